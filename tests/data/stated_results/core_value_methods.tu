@@ -1,0 +1,30 @@
+extends Node
+
+# Methods of the math values, colours, paths and RIDs at their edges.
+func _ready():
+	print("normalized zero = ", Vector2(0, 0).normalized(), " ", Vector3(0, 0, 0).normalized(), ", direction_to itself = ", Vector2(1, 1).direction_to(Vector2(1, 1)))
+	print("Rect2 has_point on its end = ", Rect2(0, 0, 10, 10).has_point(Vector2(10, 5)), ", AABB = ", AABB(Vector3(0, 0, 0), Vector3(10, 10, 10)).has_point(Vector3(10, 5, 5)))
+	var r = Rect2(0, 0, 10, 10)
+	print("encloses itself = ", r.encloses(r), ", a smaller one = ", r.encloses(Rect2(0, 0, 5, 5)))
+	print("intersects touching = ", r.intersects(Rect2(10, 0, 5, 5)), ", clip = ", r.clip(Rect2(10, 0, 5, 5)))
+	var margin = 4
+	print("grow_margin(4, 1) = ", r.grow_margin(margin, 1), ", abs = ", Rect2(5, 5, -2, -3).abs())
+	var box = AABB(Vector3(1, 2, 3), Vector3(4, 5, 6))
+	print("get_endpoint(5) = ", box.get_endpoint(5), ", (8) = ", box.get_endpoint(8))
+	print("get_support(1, -1, 0) = ", box.get_support(Vector3(1, -1, 0)))
+	print("intersects_ray parallel = ", Plane(0, 1, 0, 0).intersects_ray(Vector3(0, 1, 0), Vector3(1, 0, 0)))
+	print("max_axis = ", Vector3(1, 1, 0).max_axis(), ", min_axis = ", Vector3(1, 1, 2).min_axis())
+	print("has_point default tolerance = ", Plane(0, 1, 0, 0).has_point(Vector3(0, 0.000009, 0)), " ", Plane(0, 1, 0, 0).has_point(Vector3(0, 0.00002, 0)))
+	print("to_argb32 = ", Color(1, 0, 0, 1).to_argb32(), ", to_rgba64 = ", Color(1, 1, 1, 1).to_rgba64())
+	print("to_html(false) = ", Color(0.5, 0.5, 0.5).to_html(false), ", to_html() = ", Color(1, 0, 0, 0.5).to_html())
+	print("blend over opaque = ", Color(0.2, 0.3, 0.4, 0.5).blend(Color(1, 0, 0, 1)), ", two transparent = ", Color(1, 1, 1, 0).blend(Color(1, 0, 0, 0)))
+	print("from_hsv(0, 1, 1) = ", Color().from_hsv(0, 1, 1), ", (1, 1, 1) = ", Color().from_hsv(1, 1, 1))
+	print("gray = ", Color(0.3, 0.6, 0.9).gray(), " ", Color(0.3, 0.6, 0.9).gray())
+	print("lightened(1) = ", Color(0.2, 0.3, 0.4, 0.5).lightened(1), ", darkened(1) = ", Color(0.2, 0.3, 0.4, 0.5).darkened(1))
+	var empty = NodePath()
+	print("empty path: absolute = ", empty.is_absolute(), ", empty = ", empty.is_empty(), ", counts = ", empty.get_name_count(), " ", empty.get_subname_count(), ", property path = [", empty.get_as_property_path(), "]")
+	print("empty path name 0 = [", empty.get_name(0), "]")
+	var path = NodePath("/root/Node:position:x")
+	print("path: absolute = ", path.is_absolute(), ", names = ", path.get_name_count(), ", name 1 = ", path.get_name(1), ", subnames = ", path.get_subname_count(), ", concatenated = ", path.get_concatenated_subnames(), ", property path = ", path.get_as_property_path())
+	print("name -1 = [", path.get_name(-1), "]")
+	print("get_id of the empty RID = ", RID().get_id())
