@@ -2,7 +2,6 @@
 
 #include "drivers/unix/folder_entry.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,19 +11,43 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 // Names tried before giving up: each taken name is one someone else made in
 // the folder, so a few hundred means the folder is being flooded.
 static const int TEMPORARY_NAME_ATTEMPTS = 256;
-// Random bytes in each name: 64 bits, past guessing.
+// Random bytes in each unpredictable name: 64 bits, past guessing.
 static const int TEMPORARY_NAME_RANDOM_BYTES = 8;
 // The final name is cut to this many characters in the temporary's, so that
 // it stays inside the system's limit on a name (255 bytes) at four bytes a
 // character.
 static const int TEMPORARY_NAME_KEPT_CHARS = 50;
+// Ends the fixed name, after the final one: the name a save's file has had
+// since the first save-and-swap wrote PATH.tmp, hidden.
+static const char *const FIXED_NAME_END = ".tmp";
+
+// The mark a save's file carries from before it is named until it is moved
+// into place: the name it was made under. Only a file at that very name is
+// ever taken for a dead save's, so the mark a kill leaves on a file moved into
+// place (a game's ".save.tmp", say, saved whole) never makes it one; nothing
+// the engine offers writes this mark otherwise.
+static const char *const NEW_FILE_MARK = "user.tandu.unfinished-save";
+
+static std::atomic<int> features_used(TemporaryOutput::FEATURE_ALL);
+static std::atomic<TemporaryOutput::StepObserver> step_observer(nullptr);
+
+static void _reached(TemporaryOutput::Step p_step) {
+	const TemporaryOutput::StepObserver observer = step_observer.load();
+	if (observer) {
+		observer(p_step);
+	}
+}
+
+static bool _uses(int p_feature) {
+	return (features_used.load() & p_feature) != 0;
+}
 
 static bool _system_random(uint8_t *r_bytes, int p_count) {
 	int filled = 0;
@@ -41,11 +64,11 @@ static bool _system_random(uint8_t *r_bytes, int p_count) {
 	return true;
 }
 
-// Takes the lock that marks a new file as its save's while it is under way.
-// The lock is on the open file, shared by every descriptor of it (the
-// stream's too) and dropped by the system when the last one closes, so a
-// save that dies lets go of it, in this process or another. False when the
-// file is not ours after all: one clearing away what dead saves left took it
+// Takes the lock that marks a file made at a name as its save's while it is
+// under way. The lock is on the open file, shared by every descriptor of it
+// (the stream's too) and dropped by the system when the last one closes, so
+// a save that dies lets go of it, in this process or another. False when the
+// file is not ours after all: one clearing away what a dead save left took it
 // between its making and the lock (it is removed), or already removed it.
 // A file system without locks makes no one's file removable, and the save
 // goes on without one.
@@ -57,75 +80,32 @@ static bool _hold_new_file(int p_fd) {
 	return fstat(p_fd, &st) == 0 && st.st_nlink > 0;
 }
 
-// Whether p_name is a new file's name for the final name whose kept part
-// gives p_prefix (".NAME."): the prefix, then the random bytes in hex.
-static bool _is_new_file_name(const char *p_name, const CharString &p_prefix) {
-	if (strncmp(p_name, p_prefix.get_data(), p_prefix.length()) != 0) {
-		return false;
-	}
-	const char *hex = p_name + p_prefix.length();
-	for (int i = 0; i < TEMPORARY_NAME_RANDOM_BYTES * 2; i++) {
-		if (!((hex[i] >= '0' && hex[i] <= '9') || (hex[i] >= 'a' && hex[i] <= 'f'))) {
-			return false;
-		}
-	}
-	return hex[TEMPORARY_NAME_RANDOM_BYTES * 2] == 0;
-}
-
-// The mark a new file carries while it is a save's, from its making until
-// it is moved into place or removed: only a file that carries it is ever
-// cleared away, and no game's file can carry it (nothing the engine offers
-// writes one, and a save's file loses it before it takes its final name).
-static const char *const NEW_FILE_MARK = "user.tandu.unfinished-save";
-// On the folder, followed by the name pattern's prefix: how many saves of
-// that pattern have marked a file there and not yet ended. A save adds
-// itself before its file is marked and takes itself off once the file is
-// gone, so a dead save stays counted: the folder is listed only while the
-// count is above the saves under way, which only a listing can tell.
-static const char *const FOLDER_COUNT_MARK = "user.tandu.unfinished-saves";
-
-static std::atomic<uint64_t> folder_listings(0);
-
-// The folder's count for the prefix: -1 when it cannot be read (no such
-// mark on this file system, say), 0 when it is not there.
-static int64_t _folder_count(int p_folder, const CharString &p_key) {
-	char value[32];
-	const ssize_t got = fgetxattr(p_folder, p_key.get_data(), value, sizeof(value) - 1);
-	if (got < 0) {
-		return errno == ENODATA ? 0 : -1;
-	}
-	value[got] = 0;
-	char *end = nullptr;
-	const long long count = strtoll(value, &end, 10);
-	return end == value + got && count >= 0 ? int64_t(count) : -1;
-}
-
-static bool _set_folder_count(int p_folder, const CharString &p_key, int64_t p_count) {
-	if (p_count <= 0) {
-		return fremovexattr(p_folder, p_key.get_data()) == 0 || errno == ENODATA;
-	}
-	char value[32];
-	const int length = snprintf(value, sizeof(value), "%lld", (long long)p_count);
-	return fsetxattr(p_folder, p_key.get_data(), value, size_t(length), 0) == 0;
-}
-
 static String _system_error() {
 	return String::utf8(strerror(errno));
 }
 
-TemporaryOutput::TemporaryOutput(RandomSource p_random) :
-		random(p_random ? p_random : _system_random) {
+void TemporaryOutput::set_features_used(int p_features) {
+	features_used.store(p_features);
+}
+
+void TemporaryOutput::set_step_observer(StepObserver p_observer) {
+	step_observer.store(p_observer);
+}
+
+TemporaryOutput::TemporaryOutput(RandomSource p_random)
+    : random(p_random ? p_random : _system_random) {
 }
 
 TemporaryOutput::~TemporaryOutput() {
+	// Removed while still locked: once the lock goes, another save may take
+	// the name for a file of its own, which this must not remove.
+	if (folder_fd >= 0 && !name.empty()) {
+		unlinkat(folder_fd, name.utf8().get_data(), 0);
+	}
 	if (fd >= 0) {
 		close(fd);
 	}
 	if (folder_fd >= 0) {
-		if (!name.empty()) {
-			unlinkat(folder_fd, name.utf8().get_data(), 0);
-			_end_count();
-		}
 		close(folder_fd);
 	}
 }
@@ -153,157 +133,137 @@ Error TemporaryOutput::create_in(int p_folder_fd, const String &p_final, String 
 		r_why = p_final + ": its folder cannot be opened (" + _system_error() + ")";
 		return ERR_CANT_OPEN;
 	}
-	const String prefix = "." + final_name.substr(0, TEMPORARY_NAME_KEPT_CHARS) + ".";
-	for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; attempt++) {
-		uint8_t bytes[TEMPORARY_NAME_RANDOM_BYTES];
-		if (!random(bytes, TEMPORARY_NAME_RANDOM_BYTES)) {
-			r_why = p_final + ": no random name for the file to write first (" + _system_error() + ")";
-			return ERR_CANT_CREATE;
+	const String kept = final_name.substr(0, TEMPORARY_NAME_KEPT_CHARS);
+	random_prefix = "." + kept + ".";
+	fixed_name = "." + kept + FIXED_NAME_END;
+	const int access = p_read_back ? O_RDWR : O_WRONLY;
+	// Unnamed, the file can be named only through /proc (a link by descriptor
+	// alone is a privilege); where it is missing, the file is named at once.
+	if (_uses(FEATURE_UNNAMED_FILES) && faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0) {
+		fd = openat(folder_fd, ".", access | O_TMPFILE | O_CLOEXEC, p_mode);
+		if (fd >= 0) {
+			_reached(STEP_MADE);
+			// No one else can reach it before it is named: the lock is
+			// held from here so that it is on the file once it is.
+			flock(fd, LOCK_EX | LOCK_NB);
+			_reached(STEP_HELD);
+			return OK;
 		}
-		const String candidate = prefix + String::hex_encode_buffer(bytes, TEMPORARY_NAME_RANDOM_BYTES);
-		fd = openat(folder_fd, candidate.utf8().get_data(), (p_read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, p_mode);
-		if (fd >= 0 && !_hold_new_file(fd)) {
+		// A file system or system without unnamed files: it is named from
+		// the start, and a real failure (a full disk) shows there too.
+	}
+	made_mode = p_mode;
+	made_access = access;
+	return _take_a_name(true, r_why);
+}
+
+bool TemporaryOutput::_take_name(const String &p_candidate, bool p_make) {
+	const CharString bytes = p_candidate.utf8();
+	if (p_make) {
+		fd = openat(folder_fd, bytes.get_data(), made_access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made_mode);
+		if (fd < 0) {
+			return false;
+		}
+		_reached(STEP_MADE);
+		if (!_hold_new_file(fd)) {
 			close(fd);
 			fd = -1;
-			continue;
+			errno = EEXIST; // Another's now: the next name is tried.
+			return false;
 		}
-		if (fd >= 0) {
-			name = candidate;
-			_begin_count(prefix);
+		_reached(STEP_HELD);
+		name = p_candidate;
+		_mark(p_candidate);
+		_reached(STEP_MARKED);
+		return true;
+	}
+	_mark(p_candidate);
+	_reached(STEP_MARKED);
+	char by_descriptor[64];
+	snprintf(by_descriptor, sizeof(by_descriptor), "/proc/self/fd/%d", fd);
+	// A link never replaces what stands at the name: EEXIST.
+	if (linkat(AT_FDCWD, by_descriptor, folder_fd, bytes.get_data(), AT_SYMLINK_FOLLOW) != 0) {
+		return false;
+	}
+	name = p_candidate;
+	_reached(STEP_NAMED);
+	return true;
+}
+
+Error TemporaryOutput::_take_a_name(bool p_make, String &r_why) {
+	for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; attempt++) {
+		String candidate = fixed_name;
+		if (attempt > 0) {
+			uint8_t bytes[TEMPORARY_NAME_RANDOM_BYTES];
+			if (!random(bytes, TEMPORARY_NAME_RANDOM_BYTES)) {
+				r_why = final_path + ": no random name for the file to write first (" + _system_error() + ")";
+				return ERR_CANT_CREATE;
+			}
+			candidate = random_prefix + String::hex_encode_buffer(bytes, TEMPORARY_NAME_RANDOM_BYTES);
+		}
+		if (_take_name(candidate, p_make)) {
+			return OK;
+		}
+		if (errno == EEXIST && attempt == 0 && _clear_dead(candidate) && _take_name(candidate, p_make)) {
 			return OK;
 		}
 		if (errno != EEXIST) {
 			break;
 		}
 	}
-	r_why = p_final + ": cannot make the file to write first in its folder (" + _system_error() + ")";
+	r_why = final_path + (p_make ? ": cannot make the file to write first in its folder (" : ": cannot name the new file in its folder (") + _system_error() + ")";
 	return ERR_CANT_CREATE;
 }
 
-// Tries at the folder's lock, a little apart, before a save goes on without
-// it: other saves hold it only while they count.
-static const int FOLDER_LOCK_ATTEMPTS = 200;
-static const useconds_t FOLDER_LOCK_PAUSE_US = 50;
-
-// Holds the folder's lock for one scope, so that the saves of one folder
-// change its counts one at a time. Waited for only briefly: whoever holds it
-// longer (anyone who may read the folder can) leaves the count unknown.
-class FolderCountLock {
-	int fd = -1;
-
-public:
-	explicit FolderCountLock(int p_folder) {
-		fd = openat(p_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-		for (int attempt = 0; fd >= 0; attempt++) {
-			if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-				break;
-			}
-			if (errno != EWOULDBLOCK || attempt + 1 >= FOLDER_LOCK_ATTEMPTS) {
-				close(fd);
-				fd = -1;
-				break;
-			}
-			usleep(FOLDER_LOCK_PAUSE_US);
-		}
-	}
-	~FolderCountLock() {
-		if (fd >= 0) {
-			close(fd); // Lets go of the lock.
-		}
-	}
-	FolderCountLock(const FolderCountLock &) = delete;
-	FolderCountLock &operator=(const FolderCountLock &) = delete;
-	// The folder, open for reading; -1 when it is not held.
-	int held() const { return fd; }
-};
-
-void TemporaryOutput::_begin_count(const String &p_prefix) {
-	count_key = (String(FOLDER_COUNT_MARK) + p_prefix).utf8();
-	FolderCountLock lock(folder_fd);
-	const int64_t count = lock.held() < 0 ? -1 : _folder_count(lock.held(), count_key);
-	// Counted first, then marked: a save that dies between the two is only
-	// counted, which costs the next save a listing.
-	counted = count >= 0 && _set_folder_count(lock.held(), count_key, count + 1);
-	marked = fsetxattr(fd, NEW_FILE_MARK, "1", 1, 0) == 0;
-	// Unmarked (no such marks here), no run's file is ever cleared away.
-	if (marked && (!counted || count > 0)) {
-		// Something may be left to clear away, or the count cannot tell.
-		const int64_t left = _remove_abandoned(p_prefix);
-		if (counted) {
-			_set_folder_count(lock.held(), count_key, left + 1);
-		}
+void TemporaryOutput::_mark(const String &p_candidate) {
+	if (_uses(FEATURE_MARKS)) {
+		const CharString bytes = p_candidate.utf8();
+		// Unmarked (no marks here), the file is one of the fixed name's
+		// bound.
+		fsetxattr(fd, NEW_FILE_MARK, bytes.get_data(), size_t(bytes.length()), 0);
 	}
 }
 
-void TemporaryOutput::_end_count() {
-	if (!counted) {
-		return;
+bool TemporaryOutput::_clear_dead(const String &p_candidate) {
+	const CharString bytes = p_candidate.utf8();
+	// Never followed, and never written.
+	const int found = openat(folder_fd, bytes.get_data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (found < 0) {
+		const bool gone = errno == ENOENT; // Free again: tried once more.
+		errno = EEXIST;
+		return gone;
 	}
-	counted = false;
-	// A folder held by another is left counting this save: the next save
-	// lists it and counts again.
-	FolderCountLock lock(folder_fd);
-	const int64_t count = lock.held() < 0 ? -1 : _folder_count(lock.held(), count_key);
-	if (count > 0) {
-		_set_folder_count(lock.held(), count_key, count - 1);
+	struct stat st;
+	bool dead = fstat(found, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+	if (dead) {
+		char mark[NAME_MAX + 1];
+		const ssize_t got = _uses(FEATURE_MARKS) ? fgetxattr(found, NEW_FILE_MARK, mark, sizeof(mark)) : -1;
+		if (got >= 0) {
+			dead = got == bytes.length() && memcmp(mark, bytes.get_data(), size_t(got)) == 0;
+		} else if (_uses(FEATURE_MARKS) && errno == ENODATA) {
+			dead = st.st_size == 0; // Made and killed before its mark: nothing in it.
+		} else {
+			dead = !_uses(FEATURE_MARKS) || errno == ENOTSUP;
+		}
 	}
-}
-
-int64_t TemporaryOutput::_remove_abandoned(const String &p_prefix) {
-	folder_listings++;
-	// A descriptor of its own, so the listing's position is not the
-	// folder's.
-	const int listed_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	DIR *listing = listed_fd < 0 ? nullptr : fdopendir(listed_fd);
-	if (!listing) {
-		if (listed_fd >= 0) {
-			close(listed_fd);
-		}
-		return 0;
-	}
-	const CharString prefix = p_prefix.utf8();
-	const CharString own = name.utf8();
-	int64_t left = 0;
-	while (const dirent *entry = readdir(listing)) {
-		if (!_is_new_file_name(entry->d_name, prefix) || strcmp(entry->d_name, own.get_data()) == 0) {
-			continue;
-		}
-		// Never followed; only a file of this user's that a save marked as
-		// its own and that no save holds, still the one at that name when
-		// it goes.
-		const int found = openat(folder_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-		if (found < 0) {
-			continue;
-		}
-		char mark[2];
-		struct stat st;
-		struct stat now;
-		if (fstat(found, &st) == 0 && S_ISREG(st.st_mode) && fgetxattr(found, NEW_FILE_MARK, mark, sizeof(mark)) >= 0) {
-			if (st.st_uid == geteuid() && flock(found, LOCK_EX | LOCK_NB) == 0 &&
-					fstatat(folder_fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
-					unlinkat(folder_fd, entry->d_name, 0) == 0) {
-				close(found);
-				continue;
-			}
-			left++; // A live save's, or one this user cannot clear away.
-		}
-		close(found);
-	}
-	closedir(listing);
-	return left;
-}
-
-uint64_t TemporaryOutput::get_folder_listings() {
-	return folder_listings.load();
+	// No save holds it, and it is still the file at that name.
+	struct stat now;
+	dead = dead && flock(found, LOCK_EX | LOCK_NB) == 0 &&
+	       fstatat(folder_fd, bytes.get_data(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+	       unlinkat(folder_fd, bytes.get_data(), 0) == 0;
+	close(found);
+	errno = EEXIST;
+	return dead;
 }
 
 int TemporaryOutput::take_unnamed() {
 	if (fd < 0) {
 		return -1;
 	}
-	unlinkat(folder_fd, name.utf8().get_data(), 0);
-	name = String();
-	_end_count();
+	if (!name.empty()) {
+		unlinkat(folder_fd, name.utf8().get_data(), 0);
+		name = String();
+	}
 	const int taken = fd;
 	fd = -1;
 	return taken;
@@ -314,40 +274,41 @@ Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 		r_why = final_path + ": nothing was written";
 		return ERR_UNCONFIGURED;
 	}
-	// Unmarked before it takes its final name, which may itself be one of
-	// the pattern (a game's ".save.<hex>"): no file at a name of the game's
-	// choosing carries the mark.
-	const bool unmarked = !marked || fremovexattr(fd, NEW_FILE_MARK) == 0 || errno == ENODATA;
-	marked = !unmarked;
-	const bool moded = unmarked && (p_mode == MODE_AS_MADE || fchmod(fd, p_mode) == 0);
+	const bool moded = p_mode == MODE_AS_MADE || fchmod(fd, p_mode) == 0;
 	// A write the system deferred can still fail at the sync or the close;
 	// synced first, the new file is whole on the disk before its name
 	// replaces the old one's.
-	const bool synced = moded && fsync(fd) == 0;
-	// The lock that marks the file as a live save's is held by this second
-	// descriptor until the move: closed, the file would be anyone's to
-	// clear away before it is in place.
-	const int held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-	const bool closed = close(fd) == 0;
-	fd = -1;
-	if (!moded || !synced || !closed) {
+	if (!moded || fsync(fd) != 0) {
 		r_why = final_path + ": cannot be written (" + _system_error() + ")";
-		if (held >= 0) {
-			close(held);
-		}
 		return ERR_FILE_CANT_WRITE;
 	}
-	const bool moved = renameat(folder_fd, name.utf8().get_data(), folder_fd, final_name.utf8().get_data()) == 0;
-	const int move_errno = errno;
-	if (held >= 0) {
-		close(held);
+	_reached(STEP_SYNCED);
+	if (name.empty()) {
+		const Error named = _take_a_name(false, r_why);
+		if (named != OK) {
+			return named;
+		}
 	}
-	if (!moved) {
-		errno = move_errno;
+	// The close is checked on a second descriptor: this one keeps the lock
+	// that tells a live save's file until the move, and takes the mark off
+	// after it.
+	const int closing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+	if (closing < 0 || close(closing) != 0) {
+		r_why = final_path + ": cannot be written (" + _system_error() + ")";
+		return ERR_FILE_CANT_WRITE;
+	}
+	_reached(STEP_CLOSED);
+	if (renameat(folder_fd, name.utf8().get_data(), folder_fd, final_name.utf8().get_data()) != 0) {
 		r_why = final_path + ": cannot move the new file into place (" + _system_error() + ")";
 		return ERR_CANT_CREATE;
 	}
 	name = String(); // Moved into place: nothing left to remove.
-	_end_count();
+	_reached(STEP_MOVED);
+	if (_uses(FEATURE_MARKS)) {
+		fremovexattr(fd, NEW_FILE_MARK);
+	}
+	_reached(STEP_UNMARKED);
+	close(fd);
+	fd = -1;
 	return OK;
 }

@@ -7,38 +7,71 @@
 
 #include <cstdint>
 
-// A file written under a fresh name in the folder of its final place and
-// renamed over that place once complete: a run that fails, or is cut short,
-// never leaves a half-written file where the old one stood, and every
-// failure path removes what it made (the destructor, unless commit() moved
-// it into place).
+// A file written beside its final place and renamed over that place once
+// complete: a run that fails, or is cut short, never leaves a half-written
+// file where the old one stood, and every failure path removes what it made
+// (the destructor, unless commit() moved it into place).
 //
-// That folder may be shared (a temporary folder anyone writes in), so the
-// file is made as mkstemp makes one: an unpredictable name, O_CREAT|O_EXCL|
-// O_NOFOLLOW and mode 0600 (or the mode asked, less the umask) until
-// commit() gives it its own. A link or a file
-// planted at any name is never opened, let alone written through, and a
-// name taken is passed over for another. The name is hidden
-// (".OUT.XXXXXXXXXXXXXXXX"), so a folder walk that skips hidden entries,
-// as the game packer's does when OUT lies in the game, never takes it in.
-// The folder is opened once and the rename goes through its descriptor, so
-// the file lands in the folder it was made in.
+// A run can be killed at any instant, so the file has no name at all while it
+// is written (O_TMPFILE): the system frees it with the run. It takes a name
+// only once it is whole and synced, for the moment between that and the
+// rename over the final place, and that name is the fixed hidden
+// ".OUT.tmp": a run killed in that moment leaves one file there, which the
+// next run for OUT removes when it finds the name taken. A file system that
+// makes no unnamed files gets the file at that name from the start.
 //
-// A run killed while it writes cannot remove its file, so a new output
-// removes those that dead runs for the same final name left: files of its
-// name pattern that a run marked as its own (an extended attribute, which it
-// takes off before the final move) and that no run holds. A run holds its
-// file by a lock on it from its making until it is moved or removed; the
-// system drops the lock of a run that dies, in this process or another, and
-// so tells the dead from the live without a clock. The folder counts the
-// runs of each pattern that began and have not ended, so it is listed only
-// when one may have died. Where no mark can be written, nothing is cleared. commit() checks every step
-// (mode, sync, close, rename): a full disk that a write let pass shows there.
+// A dead run's file is told from a live one's by a lock the run holds on it
+// from its making until the end, which the system drops for a run that dies,
+// in this process or another; and from a file of the game's own at that name
+// by a mark (an extended attribute naming the name it was made under, taken
+// off after the move). So only a file of this user's, unlocked, that is
+// marked as made at that name, or empty (killed before it was marked), is
+// ever removed. Where the file system keeps no marks, any unlocked file of
+// this user's at the fixed name is taken for a dead run's: the bound of one
+// leftover per final name.
+//
+// That folder may be shared (a temporary folder anyone writes in), so a name
+// is taken as mkstemp takes one: O_CREAT|O_EXCL|O_NOFOLLOW (or a link that
+// fails when the name exists), mode 0600 (or the mode asked, less the umask)
+// until commit() gives it its own. A link or a file planted at any name is
+// never opened to write, let alone written through: a fixed name someone
+// else holds is passed over for an unpredictable one (".OUT.XXXXXXXXXXXXXXXX").
+// Hidden names keep the file out of a folder walk that skips hidden entries,
+// as the game packer's does when OUT lies in the game. The folder is opened
+// once and every step goes through its descriptor, so the file lands in the
+// folder it was made in. commit() checks every step (mode, sync, close,
+// rename): a full disk that a write let pass shows there.
 class TemporaryOutput {
 public:
 	// Fills p_count bytes at r_bytes with unpredictable ones; false when it
 	// cannot. Tests give a predictable one, to plant links at its names.
 	typedef bool (*RandomSource)(uint8_t *r_bytes, int p_count);
+
+	// What an output uses of its file system, where the system offers it.
+	// Tests take either away, to meet the file systems that lack them (a
+	// memory card's, an older tmpfs).
+	enum Feature {
+		FEATURE_UNNAMED_FILES = 1,
+		FEATURE_MARKS = 2,
+		FEATURE_ALL = FEATURE_UNNAMED_FILES | FEATURE_MARKS,
+	};
+	static void set_features_used(int p_features);
+
+	// The instants of a run, in the order it meets them (some only where the
+	// file is named from the start, or where it is unnamed), handed to an
+	// observer that tests set to stop a run at each one.
+	enum Step {
+		STEP_MADE,     // The file exists, not yet locked.
+		STEP_HELD,     // Locked.
+		STEP_MARKED,   // Marked with the name it is taking (or has).
+		STEP_SYNCED,   // Whole on the disk, its mode given.
+		STEP_NAMED,    // An unnamed file has its hidden name.
+		STEP_CLOSED,   // The close is checked.
+		STEP_MOVED,    // At the final place, still marked.
+		STEP_UNMARKED, // Done.
+	};
+	typedef void (*StepObserver)(Step p_step);
+	static void set_step_observer(StepObserver p_observer);
 
 	explicit TemporaryOutput(RandomSource p_random = nullptr);
 	~TemporaryOutput();
@@ -59,39 +92,40 @@ public:
 	Error create_in(int p_folder_fd, const String &p_final, String &r_why, mode_t p_mode = 0600, bool p_read_back = false);
 	// Open for writing, from create() until commit().
 	int get_fd() const { return fd; }
-	// Its name in the folder, for reports.
-	const String &get_name() const { return name; }
-	// Gives the file p_mode (unless MODE_AS_MADE), syncs and closes it and
-	// renames it over the final place.
+	// Its name in the folder, or the one it takes first once whole while it
+	// has none, for reports.
+	const String &get_name() const { return name.empty() ? fixed_name : name; }
+	// Gives the file p_mode (unless MODE_AS_MADE), syncs it, names it if it
+	// has no name, closes it and renames it over the final place.
 	Error commit(mode_t p_mode, String &r_why);
-	// Removes the file's name and hands its descriptor to the caller, who
-	// closes it: a scratch file that no one else can open and that nothing
-	// leaves behind, however the process ends. -1 when nothing was made.
+	// Hands the file's descriptor to the caller, who closes it, with no name
+	// left in the folder: a scratch file that no one else can open and that
+	// nothing leaves behind, however the process ends. -1 when nothing was
+	// made.
 	int take_unnamed();
 
-	// Folder listings made to clear away what dead runs left, since the
-	// process started.
-	static uint64_t get_folder_listings();
-
 private:
-	// Counts this run in its folder, marks its file as a run's, and clears
-	// away what dead runs of the same pattern left when the count says there
-	// may be some.
-	void _begin_count(const String &p_prefix);
-	// Takes this run off its folder's count, once its file is gone.
-	void _end_count();
-	// Removes the marked files of dead runs whose names start with
-	// p_prefix; the marked files of the pattern left (live runs') are
-	// counted.
-	int64_t _remove_abandoned(const String &p_prefix);
+	// Takes the first free name of the fixed one (cleared first of what a
+	// dead run left there) and unpredictable ones: making the file there
+	// (p_make) or naming the unnamed one.
+	Error _take_a_name(bool p_make, String &r_why);
+	// Makes or names the file at p_candidate; false with errno otherwise
+	// (EEXIST for a name that is not to be had).
+	bool _take_name(const String &p_candidate, bool p_make);
+	// Removes the file at p_candidate when a dead run left it (see above).
+	bool _clear_dead(const String &p_candidate);
+	// Marks the file as made under p_candidate, where marks are kept.
+	void _mark(const String &p_candidate);
 
 	RandomSource random;
-	bool marked = false;
-	bool counted = false;
-	CharString count_key;
+	// How a file made at a name is opened, for each name tried.
+	int made_access = 0;
+	mode_t made_mode = 0600;
 	int folder_fd = -1;
 	int fd = -1;
-	String name;
-	String final_path; // As given, for reports.
-	String final_name; // In the folder.
+	String name;          // In the folder; empty while the file has none.
+	String fixed_name;    // The name it takes first.
+	String random_prefix; // Of the unpredictable names.
+	String final_path;    // As given, for reports.
+	String final_name;    // In the folder.
 };

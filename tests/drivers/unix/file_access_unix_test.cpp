@@ -18,8 +18,12 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <climits>
 #include <string>
 #include <thread>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -286,17 +290,14 @@ TEST_F(FileAccessUnixTest, SaveAndSwapWritesATemporaryFileFirst) {
 	{
 		FileScope f(open(dir.file("target"), FileAccess::WRITE));
 		ASSERT_TRUE(f);
-		// A fresh hidden name beside the target, as a whole-file save's.
-		const std::vector<std::string> during = hidden_entries(dir.path());
-		ASSERT_EQ(during.size(), 1u);
-		EXPECT_EQ(during[0].rfind(".target.", 0), 0u) << during[0];
-		EXPECT_EQ(during[0].size(), std::string(".target.").size() + 16) << during[0];
-		EXPECT_EQ(u8(f->get_path_absolute()), dir.file(during[0]));
+		// The file written has no name until it is whole, as a whole-file
+		// save's; the path shown is the hidden one it then takes.
+		EXPECT_EQ(u8(f->get_path_absolute()), dir.file(".target.tmp"));
 		EXPECT_EQ(u8(f->get_path()), dir.file("target"));
 		f->store_string("new");
 		f->flush();
 		EXPECT_EQ(read_file(dir.file("target")), "old");
-		EXPECT_EQ(read_file(dir.file(during[0])), "new");
+		EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
 	}
 	EXPECT_EQ(read_file(dir.file("target")), "new");
 	EXPECT_TRUE(hidden_entries(dir.path()).empty());
@@ -528,6 +529,9 @@ TEST_F(RootConfinementTest, TheTemporaryFileOfASaveIsNeverALinkPlantedForIt) {
 	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/save.tmp").c_str()), 0);
 	ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/fresh.tmp").c_str()), 0);
 	ASSERT_EQ(symlink(dir.file("user/inside").c_str(), dir.file("user/other.tmp").c_str()), 0);
+	// And at the hidden name a save's file takes once whole.
+	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/.save.tmp").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/.fresh.tmp").c_str()), 0);
 	UserDataDirScope user(dir.file("user"));
 	BackupSaveScope backup;
 	for (const char *name : { "save", "fresh", "other" }) {
@@ -549,7 +553,10 @@ TEST_F(RootConfinementTest, TheTemporaryFileOfASaveIsNeverALinkPlantedForIt) {
 	EXPECT_EQ(read_file(dir.file("secret")), "outside");
 	EXPECT_EQ(read_file(dir.file("user/inside")), "inside");
 	EXPECT_EQ(access(dir.file("nowhere").c_str(), F_OK), -1);
-	EXPECT_TRUE(hidden_entries(dir.file("user")).empty());
+	EXPECT_EQ(hidden_entries(dir.file("user")), (std::vector<std::string>{ ".fresh.tmp", ".save.tmp" }));
+	struct stat st;
+	ASSERT_EQ(lstat(dir.file("user/.save.tmp").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // A save whose folder is swapped for a link out of the root between the
@@ -763,9 +770,33 @@ TEST(ScratchFileTest, AScratchFileHasNoNameInItsFolder) {
 	EXPECT_EQ(read_file(dir.file("target")), "old");
 }
 
-// A save in a child process, under way when this returns: it has made its
-// new file beside p_target and written into it, and waits to be killed.
-pid_t start_save_in_child(const std::string &p_target) {
+// Where a save in a child process stops: killed at that step, or paused
+// there as a live save is, until the parent kills it.
+int child_stop_step = -1;
+bool child_stop_dies = true;
+int child_ready_fd = -1;
+
+void child_stop_at(TemporaryOutput::Step p_step) {
+	if (int(p_step) != child_stop_step) {
+		return;
+	}
+	if (child_stop_dies) {
+		raise(SIGKILL);
+	}
+	const char said = 'y';
+	if (write(child_ready_fd, &said, 1) == 1) {
+		while (true) {
+			pause();
+		}
+	}
+	_exit(1);
+}
+
+// A save of p_target holding p_text in a child process that stops at
+// p_step. Returns the child's id (-1 when it could not start), with the
+// child dead at the step (p_dies) or paused there; a child that never met
+// the step (not one of this kind of file) ends, and 0 is returned.
+pid_t start_save_in_child(const std::string &p_target, TemporaryOutput::Step p_step, bool p_dies, const char *p_text) {
 	int ready[2];
 	if (pipe(ready) != 0) {
 		return -1;
@@ -776,40 +807,47 @@ pid_t start_save_in_child(const std::string &p_target) {
 		close(ready[0]);
 		// Gone with the test, however it ends.
 		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		child_stop_step = int(p_step);
+		child_stop_dies = p_dies;
+		child_ready_fd = ready[1];
+		TemporaryOutput::set_step_observer(child_stop_at);
 		FileAccess *f = FileAccess::open_replacing(str(p_target));
 		if (f) {
-			const std::string chunk(1 << 20, 's');
-			f->store_buffer((const uint8_t *)chunk.data(), int(chunk.size()));
-			f->flush();
+			f->store_string(p_text);
+			f->close();
+			memdelete(f);
 		}
-		const char said = f ? 'y' : 'n';
-		if (write(ready[1], &said, 1) == 1) {
-			while (true) {
-				pause();
-			}
-		}
-		_exit(1);
+		_exit(0);
 	}
 	close(ready[1]);
-	char said = 0;
-	const bool under_way = pid > 0 && read(ready[0], &said, 1) == 1 && said == 'y';
-	close(ready[0]);
-	if (pid > 0 && !under_way) {
-		kill(pid, SIGKILL);
-		waitpid(pid, nullptr, 0);
+	if (pid < 0) {
+		close(ready[0]);
 		return -1;
 	}
-	return pid;
+	char said = 0;
+	const bool paused = read(ready[0], &said, 1) == 1 && said == 'y';
+	close(ready[0]);
+	if (paused) {
+		return pid;
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? pid : 0;
 }
 
-// Kills a save in a child, at the latest when the scope ends: a test that
-// stops early leaves no child waiting forever on the run's output.
+// A save of p_target killed at p_step in a child: true when it died there.
+bool save_killed_at(const std::string &p_target, TemporaryOutput::Step p_step, const char *p_text = "killed") {
+	return start_save_in_child(p_target, p_step, true, p_text) > 0;
+}
+
+// A save in a child paused at a step, killed at the latest when the scope
+// ends: a test that stops early leaves no child waiting forever.
 class SavingChild {
 	pid_t pid;
 
 public:
-	explicit SavingChild(const std::string &p_target)
-	    : pid(start_save_in_child(p_target)) {}
+	SavingChild(const std::string &p_target, TemporaryOutput::Step p_step)
+	    : pid(start_save_in_child(p_target, p_step, false, "live")) {}
 	~SavingChild() { kill_now(); }
 	SavingChild(const SavingChild &) = delete;
 	SavingChild &operator=(const SavingChild &) = delete;
@@ -823,71 +861,6 @@ public:
 	}
 };
 
-// The one entry of p_after that p_before lacks ("" for none or several).
-std::string added_entry(const std::vector<std::string> &p_before, const std::vector<std::string> &p_after) {
-	std::vector<std::string> added;
-	std::set_difference(p_after.begin(), p_after.end(), p_before.begin(), p_before.end(), std::back_inserter(added));
-	return added.size() == 1 ? added[0] : std::string();
-}
-
-// A save killed while it writes leaves its new file. The next whole-file
-// save of the same target removes it, and never the new file of a save
-// still under way, in this process or another; what dead saves of another
-// target left waits for that target's next save, and a link at such a name
-// is never followed or removed.
-TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatDeadSavesOfItLeft) {
-	TempDir dir;
-	dir.write("target", "old");
-	const std::string target = dir.file("target");
-	const std::string link_name = ".target.0123456789abcdef";
-	ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(link_name).c_str()), 0);
-
-	std::vector<std::string> dead;
-	for (const char *name : { "target", "target", "other" }) {
-		const std::vector<std::string> before = replacing_entries(dir.path());
-		SavingChild child(dir.file(name));
-		ASSERT_TRUE(child.under_way());
-		child.kill_now();
-		dead.push_back(added_entry(before, replacing_entries(dir.path())));
-		ASSERT_NE(dead.back(), "") << "a killed save leaves its new file";
-	}
-	std::vector<std::string> before = replacing_entries(dir.path());
-	SavingChild live_child(target);
-	ASSERT_TRUE(live_child.under_way());
-	const std::string live_child_file = added_entry(before, replacing_entries(dir.path()));
-	before = replacing_entries(dir.path());
-	FileScope live_here(FileAccess::open_replacing(str(target)));
-	ASSERT_TRUE(live_here);
-	const std::string live_here_file = added_entry(before, replacing_entries(dir.path()));
-	ASSERT_NE(live_child_file, "");
-	ASSERT_NE(live_here_file, "");
-
-	auto save = [&](const char *p_text) {
-		FileScope f(FileAccess::open_replacing(str(target)));
-		ASSERT_TRUE(f);
-		f->store_string(p_text);
-		f->close();
-		EXPECT_EQ(f->get_error(), OK);
-	};
-	save("new");
-	EXPECT_EQ(read_file(target), "new");
-	std::vector<std::string> expected = { "target", link_name, dead[2], live_child_file, live_here_file };
-	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(replacing_entries(dir.path()), expected);
-
-	// The live saves end, one finished and one killed: the next save takes
-	// the killed one's file away.
-	live_here->store_string("here");
-	live_here->close();
-	EXPECT_EQ(read_file(target), "here");
-	live_child.kill_now();
-	save("last");
-	EXPECT_EQ(read_file(target), "last");
-	expected = { "target", link_name, dead[2] };
-	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(replacing_entries(dir.path()), expected);
-}
-
 // A save through File::open_replacing of p_target holding p_text.
 void save_whole(const std::string &p_target, const char *p_text) {
 	FileScope f(FileAccess::open_replacing(str(p_target)));
@@ -895,6 +868,105 @@ void save_whole(const std::string &p_target, const char *p_text) {
 	f->store_string(p_text);
 	f->close();
 	EXPECT_EQ(f->get_error(), OK);
+}
+
+// What a file system offers a save, as the saves of that row see it.
+struct KilledSaveCase {
+	const char *name;
+	int features;
+};
+
+void PrintTo(const KilledSaveCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+class KilledSaveTest : public ::testing::TestWithParam<KilledSaveCase> {
+protected:
+	void SetUp() override { TemporaryOutput::set_features_used(GetParam().features); }
+	void TearDown() override { TemporaryOutput::set_features_used(TemporaryOutput::FEATURE_ALL); }
+};
+
+// A save killed at any step of its run leaves the target as the last whole
+// save, and at most one file of its own, at the fixed hidden name, which the
+// next save removes; a file of the game's at a name of the pattern stays.
+TEST_P(KilledSaveTest, AKillAtAnyStepLeavesAtMostOneFileThatTheNextSaveRemoves) {
+	TempDir dir;
+	const std::string target = dir.file("target");
+	save_whole(target, "old");
+	const std::string own = ".target.00000000000000a1";
+	dir.write(own, "the game's");
+	int steps = 0;
+	for (int step = TemporaryOutput::STEP_MADE; step <= TemporaryOutput::STEP_UNMARKED; step++) {
+		SCOPED_TRACE("killed at step " + std::to_string(step));
+		const std::string before = read_file(target);
+		if (!save_killed_at(target, TemporaryOutput::Step(step))) {
+			continue; // Not a step of this kind of file.
+		}
+		steps++;
+		const std::string after = read_file(target);
+		EXPECT_TRUE(after == before || after == "killed") << after;
+		std::vector<std::string> left = hidden_entries(dir.path());
+		left.erase(std::remove(left.begin(), left.end(), own), left.end());
+		EXPECT_LE(left.size(), 1u);
+		if (left.size() == 1) {
+			EXPECT_EQ(left[0], ".target.tmp");
+		}
+		save_whole(target, "next");
+		EXPECT_EQ(read_file(target), "next");
+		EXPECT_EQ(replacing_entries(dir.path()), (std::vector<std::string>{ own, "target" }));
+	}
+	EXPECT_GE(steps, 7);
+	EXPECT_EQ(read_file(dir.file(own)), "the game's");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, KilledSaveTest,
+		::testing::Values(
+				KilledSaveCase{ "UnnamedFilesAndMarks", TemporaryOutput::FEATURE_ALL },
+				KilledSaveCase{ "UnnamedFilesOnly", TemporaryOutput::FEATURE_UNNAMED_FILES },
+				KilledSaveCase{ "MarksOnly", TemporaryOutput::FEATURE_MARKS },
+				KilledSaveCase{ "Neither", 0 }),
+		[](const ::testing::TestParamInfo<KilledSaveCase> &p_info) { return std::string(p_info.param.name); });
+
+// A save killed once its file is named leaves it. The next whole-file save
+// of the same target removes it, and never the file of a save still under
+// way in another process; what a dead save of another target left waits for
+// that target's next save, and a link at such a name is never followed or
+// removed. Dead saves of one target never leave more than one file.
+TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatADeadSaveOfItLeft) {
+	TempDir dir;
+	dir.write("target", "old");
+	dir.write("secret", "not to be overwritten");
+	const std::string target = dir.file("target");
+	const std::string link_name = ".target.0123456789abcdef";
+	ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(link_name).c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file(".third.tmp").c_str()), 0);
+
+	for (const char *name : { "target", "target", "other" }) {
+		ASSERT_TRUE(save_killed_at(dir.file(name), TemporaryOutput::STEP_NAMED)) << name;
+	}
+	std::vector<std::string> expected = { "target", "secret", link_name, ".third.tmp", ".target.tmp", ".other.tmp" };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(replacing_entries(dir.path()), expected);
+
+	SavingChild live_child(target, TemporaryOutput::STEP_NAMED);
+	ASSERT_TRUE(live_child.under_way());
+	save_whole(target, "new");
+	EXPECT_EQ(read_file(target), "new");
+	save_whole(dir.file("third"), "third");
+	EXPECT_EQ(read_file(dir.file("third")), "third");
+	expected.push_back("third");
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(replacing_entries(dir.path()), expected) << "the live save's file is kept";
+	EXPECT_EQ(read_file(dir.file("secret")), "not to be overwritten");
+
+	live_child.kill_now();
+	save_whole(target, "last");
+	EXPECT_EQ(read_file(target), "last");
+	expected.erase(std::find(expected.begin(), expected.end(), ".target.tmp"));
+	EXPECT_EQ(replacing_entries(dir.path()), expected);
+	struct stat st;
+	ASSERT_EQ(lstat(dir.file(".third.tmp").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // Files of the game's own at names of the new-file pattern are the game's,
@@ -906,15 +978,11 @@ TEST(AbandonedSaveTest, TheGamesOwnFilesAtNamesOfThePatternAreKept) {
 	dir.write("target", "old");
 	const std::string target = dir.file("target");
 	if (setxattr(target.c_str(), "user.probe", "1", 1, 0) != 0) {
-		GTEST_SKIP() << "this file system keeps no extended attributes: a save marks nothing there, and clears nothing";
+		GTEST_SKIP() << "this file system keeps no extended attributes: a save there takes any unheld file at its fixed name";
 	}
 	ASSERT_EQ(removexattr(target.c_str(), "user.probe"), 0);
-	const std::vector<std::string> before = replacing_entries(dir.path());
-	SavingChild child(target);
-	ASSERT_TRUE(child.under_way());
-	child.kill_now();
-	const std::string dead = added_entry(before, replacing_entries(dir.path()));
-	ASSERT_NE(dead, "");
+	ASSERT_TRUE(save_killed_at(target, TemporaryOutput::STEP_NAMED));
+	ASSERT_EQ(replacing_entries(dir.path()), (std::vector<std::string>{ ".target.tmp", "target" }));
 
 	const std::string written = ".target.00000000000000a1";
 	const std::string open_one = ".target.00000000000000a2";
@@ -950,36 +1018,96 @@ TEST(AbandonedSaveTest, TheGamesOwnFilesAtNamesOfThePatternAreKept) {
 	EXPECT_EQ(int(back->get_value("game", "v", 0)), 7);
 }
 
-// A save lists its folder only when a save of the same pattern may have died
-// there: saves that end leave nothing to look for, and one killed makes the
-// next save look, once.
-TEST(AbandonedSaveTest, AFolderIsListedOnlyWhenASaveMayHaveDiedInIt) {
-	TempDir dir;
-	const std::string target = dir.file("target");
-	if (setxattr(dir.path().c_str(), "user.probe", "1", 1, 0) != 0) {
-		GTEST_SKIP() << "this file system keeps no extended attributes: no save is counted or cleared there";
+// The reads of p_dir's listing while p_act runs (the system tells each as an
+// access to the folder itself, repeats in a row told once).
+int folder_listings_during(const std::string &p_dir, const std::function<void()> &p_act) {
+	const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	if (watch < 0 || inotify_add_watch(watch, p_dir.c_str(), IN_ACCESS) < 0) {
+		ADD_FAILURE() << "no watch on " << p_dir;
+		if (watch >= 0) {
+			close(watch);
+		}
+		return -1;
 	}
-	ASSERT_EQ(removexattr(dir.path().c_str(), "user.probe"), 0);
-	const int saves = 10;
-	uint64_t listed = TemporaryOutput::get_folder_listings();
-	for (int i = 0; i < saves; i++) {
-		save_whole(target, "ended");
+	p_act();
+	int listings = 0;
+	alignas(inotify_event) char buffer[4096];
+	ssize_t got = 0;
+	while ((got = read(watch, buffer, sizeof(buffer))) > 0) {
+		for (const char *at = buffer; at < buffer + got;) {
+			const inotify_event *event = reinterpret_cast<const inotify_event *>(at);
+			if ((event->mask & IN_ISDIR) && event->len == 0) {
+				listings++;
+			}
+			at += sizeof(inotify_event) + event->len;
+		}
 	}
-	EXPECT_EQ(TemporaryOutput::get_folder_listings() - listed, 0u);
-
-	{
-		SavingChild child(target);
-		ASSERT_TRUE(child.under_way());
-	}
-	ASSERT_EQ(replacing_entries(dir.path()).size(), 2u) << "a killed save leaves its new file";
-	listed = TemporaryOutput::get_folder_listings();
-	for (int i = 0; i < saves; i++) {
-		save_whole(target, "after");
-	}
-	EXPECT_EQ(TemporaryOutput::get_folder_listings() - listed, 1u);
-	EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
-	EXPECT_EQ(read_file(target), "after");
+	close(watch);
+	return listings;
 }
+
+// What an older save, a restored backup or another user left on a folder.
+struct FolderStateCase {
+	const char *name;
+	// The count an older save kept on the folder for the target's saves.
+	const char *count_mark;
+	// Another process holds a shared lock on the folder (anyone who may read
+	// it can).
+	bool locked;
+};
+
+void PrintTo(const FolderStateCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+class FolderStateSaveTest : public ::testing::TestWithParam<FolderStateCase> {
+protected:
+	TempDir dir;
+};
+
+// A save neither lists its folder nor waits on it, whatever marks the folder
+// carries and whoever holds a lock on it: what another process does to the
+// folder costs a save nothing. The waits are the thread's voluntary context
+// switches (a sync may take a few).
+TEST_P(FolderStateSaveTest, ASaveNeitherListsItsFolderNorWaitsOnIt) {
+	const FolderStateCase &c = GetParam();
+	const std::string target = dir.file("target");
+	if (c.count_mark && setxattr(dir.path().c_str(), "user.tandu.unfinished-saves.target.", c.count_mark, strlen(c.count_mark), 0) != 0) {
+		GTEST_SKIP() << "this file system keeps no extended attributes";
+	}
+	const int held = c.locked ? open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+	if (c.locked) {
+		ASSERT_GE(held, 0);
+		ASSERT_EQ(flock(held, LOCK_SH), 0);
+	}
+	const int saves = 20;
+	struct rusage before;
+	struct rusage after;
+	getrusage(RUSAGE_THREAD, &before);
+	const int listings = folder_listings_during(dir.path(), [&]() {
+		for (int i = 0; i < saves; i++) {
+			save_whole(target, "saved");
+		}
+	});
+	getrusage(RUSAGE_THREAD, &after);
+	if (held >= 0) {
+		close(held);
+	}
+	EXPECT_EQ(listings, 0);
+	EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, long(saves) * 10);
+	EXPECT_EQ(read_file(target), "saved");
+	EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderStateSaveTest,
+		::testing::Values(
+				FolderStateCase{ "Plain", nullptr, false },
+				FolderStateCase{ "ANegativeCount", "-1", false },
+				FolderStateCase{ "ACountThatIsNoNumber", "abc", false },
+				FolderStateCase{ "TheLargestCount", "9223372036854775807", false },
+				FolderStateCase{ "ACountPastTheLargest", "99999999999999999999", false },
+				FolderStateCase{ "LockedByAnother", nullptr, true }),
+		[](const ::testing::TestParamInfo<FolderStateCase> &p_info) { return std::string(p_info.param.name); });
 
 // No descriptor of a save's new file goes to a program started while the
 // save is under way: each is closed on exec.
@@ -987,21 +1115,24 @@ TEST(AbandonedSaveTest, NoDescriptorOfASaveGoesToAProgramItStarts) {
 	TempDir dir;
 	FileScope f(FileAccess::open_replacing(str(dir.file("target"))));
 	ASSERT_TRUE(f);
-	const std::vector<std::string> during = replacing_entries(dir.path());
-	ASSERT_EQ(during.size(), 1u);
-	struct stat made;
-	ASSERT_EQ(stat(dir.file(during[0]).c_str(), &made), 0);
+	// The new file has no name yet: the system names it after the folder.
+	const std::string in_folder = dir.path() + "/";
 	int descriptors = 0;
 	DIR *fds = opendir("/proc/self/fd");
 	ASSERT_NE(fds, nullptr);
 	while (const dirent *e = readdir(fds)) {
 		const int fd = atoi(e->d_name);
+		char link[PATH_MAX] = {};
+		const std::string at = std::string("/proc/self/fd/") + e->d_name;
+		if (e->d_name[0] == '.' || fd == dirfd(fds) || readlink(at.c_str(), link, sizeof(link) - 1) <= 0) {
+			continue;
+		}
 		struct stat st;
-		if (e->d_name[0] == '.' || fd == dirfd(fds) || fstat(fd, &st) != 0 || st.st_dev != made.st_dev || st.st_ino != made.st_ino) {
+		if (std::string(link).rfind(in_folder, 0) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
 			continue;
 		}
 		descriptors++;
-		EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+		EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd << " " << link;
 	}
 	closedir(fds);
 	EXPECT_GE(descriptors, 1);
@@ -1045,9 +1176,9 @@ TEST_P(ReplacingSaveTest, TheTargetIsReplacedWholeOrLeftAsItWas) {
 	ASSERT_EQ(err, OK);
 	ASSERT_NE(f, nullptr);
 	f->store_string("new");
-	// The bytes go to a hidden file beside the target until the end.
+	// The bytes go to a file with no name until the end.
 	const std::vector<std::string> during = replacing_entries(dir.path());
-	EXPECT_EQ(std::count_if(during.begin(), during.end(), [](const std::string &p_name) { return p_name[0] == '.'; }), 1);
+	EXPECT_EQ(std::count_if(during.begin(), during.end(), [](const std::string &p_name) { return p_name[0] == '.'; }), 0);
 	if (c.meanwhile) {
 		c.meanwhile(dir);
 	}

@@ -39,38 +39,50 @@ bool temporary_output_is_link(const std::string &p_path) {
 // A name someone else holds, by a link to what they want overwritten or by
 // a file of their own that a live run holds, is passed over: neither it nor
 // the link's target is touched, and the bytes reach the final name alone.
+// So whether the file is named once whole or from the start.
 TEST(TemporaryOutputTest, NamesAlreadyTakenAreNeverOpenedAndTheFileLandsInPlace) {
-	tandu_test::TempDir dir;
-	const std::string target = dir.write("target.txt", "not to be overwritten");
-	symlink(target.c_str(), dir.file(temporary_output_name(0)).c_str());
-	symlink(dir.file("would-be-made").c_str(), dir.file(temporary_output_name(1)).c_str());
-	dir.write(temporary_output_name(2), "someone's file");
-	const int held = open(dir.file(temporary_output_name(2)).c_str(), O_RDONLY | O_CLOEXEC);
-	ASSERT_GE(held, 0);
-	ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-	temporary_output_draws = 0;
-	{
-		TemporaryOutput output(temporary_output_counting);
-		String why;
-		ASSERT_EQ(output.create(String::utf8(dir.file("out.pck").c_str()), why), OK) << why.utf8().get_data();
-		EXPECT_EQ(output.get_name(), String::utf8(temporary_output_name(3).c_str()));
+	for (const int features : { int(TemporaryOutput::FEATURE_ALL), int(TemporaryOutput::FEATURE_MARKS) }) {
+		SCOPED_TRACE(features == TemporaryOutput::FEATURE_ALL ? "unnamed until whole" : "named from the start");
+		TemporaryOutput::set_features_used(features);
+		tandu_test::TempDir dir;
+		const std::string target = dir.write("target.txt", "not to be overwritten");
+		symlink(target.c_str(), dir.file(".out.pck.tmp").c_str());
+		symlink(target.c_str(), dir.file(temporary_output_name(0)).c_str());
+		symlink(dir.file("would-be-made").c_str(), dir.file(temporary_output_name(1)).c_str());
+		dir.write(temporary_output_name(2), "someone's file");
+		const int held = open(dir.file(temporary_output_name(2)).c_str(), O_RDONLY | O_CLOEXEC);
+		ASSERT_GE(held, 0);
+		ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+		temporary_output_draws = 0;
+		{
+			TemporaryOutput output(temporary_output_counting);
+			String why;
+			ASSERT_EQ(output.create(String::utf8(dir.file("out.pck").c_str()), why), OK) << why.utf8().get_data();
+			if (features == TemporaryOutput::FEATURE_MARKS) {
+				EXPECT_EQ(output.get_name(), String::utf8(temporary_output_name(3).c_str()));
+			} else {
+				EXPECT_EQ(output.get_name(), String(".out.pck.tmp"));
+			}
+			struct stat st;
+			ASSERT_EQ(fstat(output.get_fd(), &st), 0);
+			EXPECT_EQ(st.st_mode & 0777, 0600u);
+			ASSERT_EQ(write(output.get_fd(), "pack", 4), 4);
+			ASSERT_EQ(output.commit(0640, why), OK) << why.utf8().get_data();
+		}
+		EXPECT_EQ(tandu_test::read_file(dir.file("out.pck")), "pack");
 		struct stat st;
-		ASSERT_EQ(fstat(output.get_fd(), &st), 0);
-		EXPECT_EQ(st.st_mode & 0777, 0600u);
-		ASSERT_EQ(write(output.get_fd(), "pack", 4), 4);
-		ASSERT_EQ(output.commit(0640, why), OK) << why.utf8().get_data();
+		ASSERT_EQ(stat(dir.file("out.pck").c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 0777, 0640u);
+		EXPECT_EQ(tandu_test::read_file(target), "not to be overwritten");
+		EXPECT_EQ(access(dir.file("would-be-made").c_str(), F_OK), -1);
+		EXPECT_TRUE(temporary_output_is_link(dir.file(".out.pck.tmp")));
+		EXPECT_TRUE(temporary_output_is_link(dir.file(temporary_output_name(0))));
+		EXPECT_TRUE(temporary_output_is_link(dir.file(temporary_output_name(1))));
+		EXPECT_EQ(tandu_test::read_file(dir.file(temporary_output_name(2))), "someone's file");
+		EXPECT_EQ(access(dir.file(temporary_output_name(3)).c_str(), F_OK), -1);
+		close(held);
 	}
-	EXPECT_EQ(tandu_test::read_file(dir.file("out.pck")), "pack");
-	struct stat st;
-	ASSERT_EQ(stat(dir.file("out.pck").c_str(), &st), 0);
-	EXPECT_EQ(st.st_mode & 0777, 0640u);
-	EXPECT_EQ(tandu_test::read_file(target), "not to be overwritten");
-	EXPECT_EQ(access(dir.file("would-be-made").c_str(), F_OK), -1);
-	EXPECT_TRUE(temporary_output_is_link(dir.file(temporary_output_name(0))));
-	EXPECT_TRUE(temporary_output_is_link(dir.file(temporary_output_name(1))));
-	EXPECT_EQ(tandu_test::read_file(dir.file(temporary_output_name(2))), "someone's file");
-	EXPECT_EQ(access(dir.file(temporary_output_name(3)).c_str(), F_OK), -1);
-	close(held);
+	TemporaryOutput::set_features_used(TemporaryOutput::FEATURE_ALL);
 }
 
 // Given up before the commit, the file is removed and the final place keeps
@@ -84,9 +96,8 @@ TEST(TemporaryOutputTest, AnOutputNotCommittedIsRemovedAndTheOldFileStays) {
 		String why;
 		ASSERT_EQ(output.create(String::utf8(final_path.c_str()), why), OK) << why.utf8().get_data();
 		ASSERT_EQ(write(output.get_fd(), "half", 4), 4);
-		EXPECT_EQ(access(dir.file(temporary_output_name(0)).c_str(), F_OK), 0);
 	}
-	EXPECT_EQ(access(dir.file(temporary_output_name(0)).c_str(), F_OK), -1);
+	EXPECT_EQ(tandu_test::folder_names(dir.path()), std::vector<std::string>{ "out.pck" });
 	EXPECT_EQ(tandu_test::read_file(final_path), "the old pack");
 }
 

@@ -146,10 +146,10 @@ bool pack_earlier_output(const PackPlaces &p_places, const std::string &p_out, b
 	const int status = first.run(String::utf8(p_places.game.c_str()), String::utf8(p_out.c_str()), p_executable ? String::utf8(p_places.engine.c_str()) : String());
 	EXPECT_EQ(status, 0);
 	// And a run cut short left its temporary, which the next run that writes
-	// the output removes: a child starts writing the output and dies, and its
-	// file is given a known name (it stays the dead run's own).
+	// the output removes: a child writes the output whole and dies once its
+	// file has its hidden name, before the move.
 	const std::string name = p_out.substr(p_out.rfind('/') + 1);
-	const std::string dead = p_places.game + "/." + name + ".0123456789abcdef";
+	const std::string dead = p_places.game + "/." + name + ".tmp";
 	fflush(nullptr);
 	const pid_t child = fork();
 	if (child == 0) {
@@ -158,22 +158,19 @@ bool pack_earlier_output(const PackPlaces &p_places, const std::string &p_out, b
 		if (output.create(String::utf8(p_out.c_str()), why) != OK || write(output.get_fd(), "TUPC cut short", 14) != 14) {
 			_exit(1);
 		}
-		FILE *named = fopen((p_places.base + "/dead-name").c_str(), "w");
-		fputs(output.get_name().utf8().get_data(), named);
-		fclose(named);
-		_exit(0); // No destructor runs: the temporary stays behind.
+		// No destructor runs: the temporary stays behind.
+		TemporaryOutput::set_step_observer([](TemporaryOutput::Step p_step) {
+			if (p_step == TemporaryOutput::STEP_CLOSED) {
+				_exit(0);
+			}
+		});
+		output.commit(0644, why);
+		_exit(1);
 	}
 	int child_status = -1;
 	EXPECT_EQ(waitpid(child, &child_status, 0), child);
 	EXPECT_EQ(child_status, 0) << "the cut-short run could not start its output";
-	std::string left;
-	if (FILE *named = fopen((p_places.base + "/dead-name").c_str(), "r")) {
-		char line[256] = {};
-		left = fgets(line, sizeof(line), named) ? line : "";
-		fclose(named);
-		unlink((p_places.base + "/dead-name").c_str());
-	}
-	EXPECT_EQ(rename((p_places.game + "/" + left).c_str(), dead.c_str()), 0) << left;
+	EXPECT_EQ(tandu_test::read_file(dead), "TUPC cut short");
 	return status == 0;
 }
 
@@ -297,7 +294,7 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 		if (row.packed >= 0) {
 			expected.erase(out_key);
 			// What a dead run left beside OUT goes with the new pack's run.
-			expected.erase(out_key.substr(0, out_key.rfind('/') + 1) + "." + out.substr(out.rfind('/') + 1) + ".0123456789abcdef");
+			expected.erase(out_key.substr(0, out_key.rfind('/') + 1) + "." + out.substr(out.rfind('/') + 1) + ".tmp");
 			ASSERT_EQ(after.count(out_key), 1u);
 			EXPECT_EQ(after[out_key].compare(0, 5, "file "), 0) << "OUT is not a file";
 			after.erase(out_key);
@@ -307,7 +304,7 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 				EXPECT_EQ(contents.at("res://art/ship.png"), "png bytes");
 			}
 			const std::string out_name = out.substr(out.rfind('/') + 1);
-			const std::map<std::string, std::string> earlier = pack_contents(out, { "res://" + out_name, "res://." + out_name + ".0123456789abcdef" });
+			const std::map<std::string, std::string> earlier = pack_contents(out, { "res://" + out_name, "res://." + out_name + ".tmp" });
 			EXPECT_TRUE(earlier.empty()) << "an earlier output is in the pack";
 		}
 		EXPECT_EQ(after, expected);
