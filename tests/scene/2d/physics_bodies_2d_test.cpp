@@ -6,6 +6,7 @@
 
 #include "core/object_db.h"
 #include "scene/2d/area_2d.h"
+#include "scene/animation/animation_player.h"
 #include "scene/2d/joints_2d.h"
 #include "scene/2d/kinematic_body_2d.h"
 #include "scene/2d/ray_cast_2d.h"
@@ -410,6 +411,173 @@ TEST_F(PhysicsBodies2DTest, ASleepingCrateWakesWhenItOrItsFloorIsChanged) {
 		} else {
 			EXPECT_FALSE(crate->is_sleeping());
 		}
+	}
+}
+
+// A crate asleep on a floor, inside an area that pulls it down as the space
+// does, stays asleep while a script or an animation gives a setting of the
+// floor, the area, the crate or their shapes the value it already has at
+// every frame: the set changes nothing, so it wakes nothing. The server is
+// asked whether it sleeps after each of the 60 frames.
+TEST_F(PhysicsBodies2DTest, ASleepingCrateStaysAsleepWhileItsSettingsAreSetAgainEachFrame) {
+	struct Row {
+		const char *name;
+		// The node whose property is set again, from the floor, the area
+		// and the crate.
+		std::function<Object *(StaticBody2D *, Area2D *, RigidBody2D *)> node;
+		const char *property;
+		bool animated; // by a looping animation's constant key, else by a script
+	};
+	const auto floor_of = [](StaticBody2D *f, Area2D *, RigidBody2D *) -> Object * { return f; };
+	const auto area_of = [](StaticBody2D *, Area2D *a, RigidBody2D *) -> Object * { return a; };
+	const auto crate_of = [](StaticBody2D *, Area2D *, RigidBody2D *c) -> Object * { return c; };
+	const auto floor_shape_of = [](StaticBody2D *f, Area2D *, RigidBody2D *) -> Object * { return f->get_child(0); };
+	const auto floor_rectangle_of = [](StaticBody2D *f, Area2D *, RigidBody2D *) -> Object * { return Object::cast_to<CollisionShape2D>(f->get_child(0))->get_shape().ptr(); };
+	const auto crate_shape_of = [](StaticBody2D *, Area2D *, RigidBody2D *c) -> Object * { return c->get_child(0); };
+	const Row rows[] = {
+		{ "floor's position", floor_of, "position", false },
+		{ "floor's position, animated", floor_of, "position", true },
+		{ "floor's global position", floor_of, "global_position", false },
+		{ "floor's rotation", floor_of, "rotation", false },
+		{ "floor's constant velocity", floor_of, "constant_linear_velocity", false },
+		{ "floor's friction", floor_of, "friction", false },
+		{ "floor's layer", floor_of, "collision_layer", false },
+		{ "floor's shape's position", floor_shape_of, "position", false },
+		{ "floor's shape's position, animated", floor_shape_of, "position", true },
+		{ "floor's shape disabled", floor_shape_of, "disabled", false },
+		{ "floor's shape one-way", floor_shape_of, "one_way_collision", false },
+		{ "floor's rectangle's extents", floor_rectangle_of, "extents", false },
+		{ "area's gravity", area_of, "gravity", false },
+		{ "area's gravity, animated", area_of, "gravity", true },
+		{ "area's gravity vector", area_of, "gravity_vec", false },
+		{ "area's damping", area_of, "linear_damp", false },
+		{ "area's priority", area_of, "priority", false },
+		{ "area's override", area_of, "space_override", false },
+		{ "area's position", area_of, "position", false },
+		{ "crate's mode", crate_of, "mode", false },
+		{ "crate's mass", crate_of, "mass", false },
+		{ "crate's gravity scale", crate_of, "gravity_scale", false },
+		{ "crate's gravity scale, animated", crate_of, "gravity_scale", true },
+		{ "crate's can-sleep", crate_of, "can_sleep", false },
+		{ "crate's position", crate_of, "position", false },
+		{ "crate's velocity", crate_of, "linear_velocity", false },
+		{ "crate's shape's position", crate_shape_of, "position", false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		TearDown();
+		SetUp();
+		StaticBody2D *floor = floor_at(100);
+		Area2D *area = named<Area2D>(root(), "Well", Vector2(0, 90));
+		add_rect(area, Vector2(50, 50));
+		area->set_space_override_mode(Area2D::SPACE_OVERRIDE_REPLACE);
+		area->set_gravity_vector(Vector2(0, 1));
+		area->set_gravity(98);
+		RigidBody2D *crate = named<RigidBody2D>(root(), "Crate", Vector2(0, 90));
+		add_rect(crate, Vector2(10, 10));
+		steps(120);
+		ASSERT_TRUE(crate->is_sleeping());
+		const Vector2 slept = crate->get_position();
+
+		Object *target = row.node(floor, area, crate);
+		const Variant value = target->get(row.property);
+		if (row.animated) {
+			Ref<Animation> hold = memnew(Animation);
+			const int track = hold->add_track(Animation::TYPE_VALUE);
+			Node *node = Object::cast_to<Node>(target);
+			ASSERT_NE(node, nullptr);
+			hold->track_set_path(track, NodePath(String(root()->get_path_to(node)) + ":" + row.property));
+			hold->value_track_set_update_mode(track, Animation::UPDATE_CONTINUOUS);
+			hold->track_insert_key(track, 0, value);
+			hold->set_length(0.5);
+			hold->set_loop(true);
+			AnimationPlayer *player = memnew(AnimationPlayer);
+			root()->add_child(player);
+			player->add_animation("hold", hold);
+			player->set_animation_process_mode(AnimationPlayer::ANIMATION_PROCESS_PHYSICS);
+			player->play("hold");
+		}
+		int frames_asleep = 0;
+		for (int i = 0; i < 60; i++) {
+			if (!row.animated) {
+				in_physics_frame([&] { target->set(row.property, value); });
+			}
+			step();
+			frames_asleep += bool(physics->body_get_state(crate->get_rid(), Physics2DServer::BODY_STATE_SLEEPING));
+		}
+		EXPECT_EQ(frames_asleep, 60);
+		EXPECT_EQ(crate->get_position(), slept);
+	}
+}
+
+// A crate asleep on a floor falls when a script changes what holds it in the
+// crate itself (its shape, its mode, its place in the tree), the friction
+// that keeps it on a slope, or a floor shape made one-way against it, where
+// it hung where it slept.
+TEST_F(PhysicsBodies2DTest, ASleepingCrateFallsWhenItsShapeModeTreeOrHoldChanges) {
+	struct Row {
+		const char *name;
+		bool slope; // floor and crate turned by half a radian
+		std::function<void(PhysicsBodies2DTest *, RigidBody2D *, StaticBody2D *)> change;
+		real_t least_move; // px over 60 frames
+	};
+	const auto crate_shape = [](RigidBody2D *c) { return Object::cast_to<CollisionShape2D>(c->get_child(0)); };
+	const Row rows[] = {
+		{ "crate's shape disabled", false, [=](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *) { crate_shape(c)->set_disabled(true); }, 20 },
+		{ "crate's shape set to none", false, [=](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *) { crate_shape(c)->set_shape(Ref<Shape2D>()); }, 20 },
+		{ "crate's shape freed with its node", false, [=](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *) { memdelete(crate_shape(c)); }, 20 },
+		{ "crate's rectangle made flatter", false, [=](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *) { Object::cast_to<RectangleShape2D>(crate_shape(c)->get_shape().ptr())->set_extents(Vector2(10, 2)); }, 5 },
+		{ "crate's shape moved up within it", false, [=](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *) { crate_shape(c)->set_position(Vector2(0, -40)); }, 20 },
+		{ "crate made static, its floor freed, rigid again", false, [](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *f) {
+			 c->set_mode(RigidBody2D::MODE_STATIC);
+			 memdelete(f);
+			 c->set_mode(RigidBody2D::MODE_RIGID);
+		 },
+				20 },
+		{ "crate that may not sleep made kinematic, its floor freed, rigid again", false, [](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *f) {
+			 c->set_can_sleep(false);
+			 c->set_mode(RigidBody2D::MODE_KINEMATIC);
+			 memdelete(f);
+			 c->set_mode(RigidBody2D::MODE_RIGID);
+		 },
+				20 },
+		{ "crate taken out of the tree, its floor freed, added elsewhere", false, [](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *f) {
+			 Node *parent = c->get_parent();
+			 parent->remove_child(c);
+			 memdelete(f);
+			 Node2D *elsewhere = memnew(Node2D);
+			 elsewhere->set_position(Vector2(300, 0));
+			 parent->add_child(elsewhere);
+			 elsewhere->add_child(c);
+		 },
+				20 },
+		{ "floor's friction dropped to 0 on a slope", true, [](PhysicsBodies2DTest *, RigidBody2D *, StaticBody2D *f) { f->set_friction(0); }, 5 },
+		{ "crate's friction dropped to 0 on a slope", true, [](PhysicsBodies2DTest *, RigidBody2D *c, StaticBody2D *) { c->set_friction(0); }, 5 },
+		{ "floor's shape, turned over, made one-way", false, [](PhysicsBodies2DTest *, RigidBody2D *, StaticBody2D *f) { Object::cast_to<CollisionShape2D>(f->get_child(0))->set_one_way_collision(true); }, 20 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		TearDown();
+		SetUp();
+		StaticBody2D *floor = floor_at(100);
+		RigidBody2D *crate = named<RigidBody2D>(root(), "Crate", Vector2(0, 90));
+		add_rect(crate, Vector2(10, 10));
+		if (row.slope) {
+			const real_t angle = 0.5;
+			floor->set_rotation(angle);
+			crate->set_rotation(angle);
+			crate->set_position(floor->get_position() + Transform2D(angle, Vector2()).basis_xform(Vector2(0, -20.5)));
+		}
+		// Turned over, a one-way shape holds only what comes up from below.
+		Object::cast_to<CollisionShape2D>(floor->get_child(0))->set_rotation(row.slope ? 0 : Math_PI);
+		steps(120);
+		ASSERT_TRUE(crate->is_sleeping());
+		const Vector2 from = crate->get_global_position();
+		row.change(this, crate, floor);
+		steps(60);
+		// Down, or down the slope.
+		const Vector2 moved = crate->get_global_position() - from;
+		EXPECT_GT(row.slope ? moved.length() : moved.y, row.least_move) << moved.x << " " << moved.y;
 	}
 }
 
