@@ -1,7 +1,9 @@
 // Steps of the 2D physics engine against Box2D on the same scenes, each in
 // its own units (32 px = 1 m), 1/60 s steps, 8 solver iterations (Box2D: 8
 // velocity and 3 position iterations): a pyramid of boxes on a floor and
-// circles falling into a box, sleep off, and heaps of 2,000 boxes asleep. Each case steps the world 60 times
+// circles falling into a box, sleep off, and heaps of 2,000 boxes asleep
+// (also with the floor's place and the space's gravity set to what they are
+// before each step, against the plain steps). Each case steps the world 60 times
 // before timing, then times 600 steps, so both sides are measured over the
 // same stretch of the scene's life (a pile costs more than a fall). After the
 // run each side reports its highest body, its pair count, its deepest
@@ -57,6 +59,9 @@ struct PhysicsScene {
 	float floor_half = 60; // the floor runs from -floor_half to floor_half
 	bool sleep = false; // whether bodies may fall asleep
 	int warmup = PB_WARMUP; // steps before the timed ones
+	// Before every timed step, the floor's place and the space's gravity are
+	// set to what they are, as a game applying its settings at each frame.
+	bool set_again = false;
 };
 
 PhysicsScene pb_pyramid(int p_rows) {
@@ -213,6 +218,11 @@ struct EngineWorld {
 	}
 
 	void step() { stepper.step(&space, PB_DT, 8); }
+	void set_again() {
+		Body2DSW *floor = bodies.front().get();
+		floor->set_state(Physics2DServer::BODY_STATE_TRANSFORM, floor->get_transform());
+		default_area.set_param(Physics2DServer::AREA_PARAM_GRAVITY, 9.8f * PB_PX);
+	}
 
 	// The step's own stage clocks, summed over the timed steps: where the
 	// engine's time goes.
@@ -296,6 +306,7 @@ struct PeerWorld {
 	}
 
 	void step() { world.Step(PB_DT, 8, 3); }
+	void set_again() {}
 	void after_step() {}
 	void report_stages(benchmark::State &, int) {}
 
@@ -384,6 +395,9 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene, const char *p_
 	int last_moving = 0;
 	int steps = 0;
 	for (auto _ : state) {
+		if (p_scene.set_again) {
+			world.set_again();
+		}
 		world.step();
 		world.after_step();
 		steps++;
@@ -399,7 +413,9 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene, const char *p_
 	state.counters["settled_s"] = (p_scene.warmup + last_moving) * PB_DT;
 	tandu_bench_quality(state, "deepest_overlap_cm", state.counters["deepest_cm"], PB_OVERLAP_BOUND_CM);
 	tandu_bench_quality(state, "top_body_m", state.counters["top_m"], PB_TOP_BOUND_M);
-	pb_quality.record(p_case, p_side, state);
+	if (p_case) {
+		pb_quality.record(p_case, p_side, state);
+	}
 }
 
 void pyramid_20_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_pyramid(20), "physics_2d_pyramid_20_rows", PhysicsQualityTable::ENGINE); }
@@ -408,6 +424,16 @@ void pyramid_40_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_
 void pyramid_40_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(40), "physics_2d_pyramid_40_rows", PhysicsQualityTable::PEER); }
 void resting_2000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_resting(2000), "physics_2d_resting_2000", PhysicsQualityTable::ENGINE); }
 void resting_2000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_resting(2000), "physics_2d_resting_2000", PhysicsQualityTable::PEER); }
+// The same 2,000 resting boxes with their settings set again before each
+// step, against the plain steps: a set that changes nothing wakes nothing, so
+// the two paths cost the same and the boxes stay asleep in both.
+PhysicsScene pb_resting_set_again(int p_count) {
+	PhysicsScene scene = pb_resting(p_count);
+	scene.set_again = true;
+	return scene;
+}
+void resting_2000_set_again(benchmark::State &state) { pb_run<EngineWorld>(state, pb_resting_set_again(2000), nullptr, PhysicsQualityTable::ENGINE); }
+void resting_2000_plain(benchmark::State &state) { pb_run<EngineWorld>(state, pb_resting(2000), nullptr, PhysicsQualityTable::ENGINE); }
 void circles_1000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(1000), "physics_2d_circles_1000", PhysicsQualityTable::ENGINE); }
 void circles_1000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(1000), "physics_2d_circles_1000", PhysicsQualityTable::PEER); }
 void circles_4000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(4000), "physics_2d_circles_4000", PhysicsQualityTable::ENGINE); }
@@ -423,5 +449,7 @@ void circles_4000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_ci
 PB_CASE(physics_2d_pyramid_20_rows, pyramid_20_engine, pyramid_20_peer);
 PB_CASE(physics_2d_pyramid_40_rows, pyramid_40_engine, pyramid_40_peer);
 PB_CASE(physics_2d_resting_2000, resting_2000_engine, resting_2000_peer);
+BENCHMARK(resting_2000_set_again)->Name("physics_2d_resting_2000_set_again/path_a")->Iterations(PB_TIMED_STEPS)->Unit(benchmark::kMillisecond);
+BENCHMARK(resting_2000_plain)->Name("physics_2d_resting_2000_set_again/path_b")->Iterations(PB_TIMED_STEPS)->Unit(benchmark::kMillisecond);
 PB_CASE(physics_2d_circles_1000, circles_1000_engine, circles_1000_peer);
 PB_CASE(physics_2d_circles_4000, circles_4000_engine, circles_4000_peer);
