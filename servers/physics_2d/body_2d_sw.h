@@ -144,6 +144,18 @@ private:
 	void _compute_area_gravity_and_damping(const Area2DSW *p_area);
 
 	void _apply_mode(Physics2DServer::BodyMode p_mode);
+	// The forces and velocities the body moves by, as change_motion compares
+	// them.
+	struct Motion {
+		Vector2 applied_force;
+		real_t applied_torque;
+		Vector2 linear_velocity;
+		real_t angular_velocity;
+		bool operator==(const Motion &p_other) const {
+			return applied_force == p_other.applied_force && applied_torque == p_other.applied_torque && linear_velocity == p_other.linear_velocity && angular_velocity == p_other.angular_velocity;
+		}
+	};
+	Motion _motion() const { return Motion{ applied_force, applied_torque, linear_velocity, angular_velocity }; }
 	template <class T>
 	void _change_velocity(T &r_velocity, const T &p_value);
 
@@ -258,6 +270,19 @@ public:
 	}
 	_FORCE_INLINE_ Vector2 biased_velocity_at(const Vector2 &p_arm) const {
 		return biased_linear_velocity + Vector2(-biased_angular_velocity * p_arm.y, biased_angular_velocity * p_arm.x);
+	}
+
+	// What the server's force and impulse operations run p_apply through:
+	// the body wakes when it changed the forces or velocities the body moves
+	// by. Adding nothing (a zero force or impulse, the applied force it has)
+	// wakes nothing, by the same test as the wake rule's.
+	template <class F>
+	void change_motion(F p_apply) {
+		const Motion before = _motion();
+		p_apply();
+		if (!(_motion() == before)) {
+			wakeup();
+		}
 	}
 
 	void set_applied_force(const Vector2 &p_force);

@@ -258,8 +258,7 @@ void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis
 	const Vector2 axis = p_axis_velocity.normalized();
 	v -= axis * axis.dot(v);
 	v += p_axis_velocity;
-	body->set_linear_velocity(v);
-	body->wakeup();
+	body->change_motion([&]() { body->set_linear_velocity(v); });
 }
 
 void Physics2DServerSW::_wake_body(RID p_body) {

@@ -461,6 +461,8 @@ TEST_F(PhysicsBodies2DTest, ASleepingCrateStaysAsleepWhileItsSettingsAreSetAgain
 		{ "crate's can-sleep", crate_of, "can_sleep", false },
 		{ "crate's position", crate_of, "position", false },
 		{ "crate's velocity", crate_of, "linear_velocity", false },
+		{ "crate's applied force", crate_of, "applied_force", false },
+		{ "crate's applied torque", crate_of, "applied_torque", false },
 		{ "crate's shape's position", crate_shape_of, "position", false },
 	};
 	for (const Row &row : rows) {

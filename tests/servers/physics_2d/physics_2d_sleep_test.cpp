@@ -324,6 +324,10 @@ TEST_F(Physics2DSleep, ARestingBodyWakesWhenItsShapeModeSpaceOrHoldChanges) {
 		{ "floor's shape made one-way the other way up", [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->floor, 0, Transform2D(Math_PI, Vector2())); },
 				[](Physics2DSleep *t) { t->ps->body_set_shape_as_one_way_collision(t->floor, 0, true, 0); }, false, 60, FALLS },
 		{ "area pulling up placed around it", nullptr, [](Physics2DSleep *t) { t->extra = t->area(Vector2(0, 80), Vector2(0, -1)); }, false, 60, RISES },
+		// A force or an impulse that changes how it moves still wakes it.
+		{ "pushed right by a force", nullptr, [](Physics2DSleep *t) { t->ps->body_add_central_force(t->box, Vector2(200, 0)); }, false, 30, MOVES_RIGHT },
+		{ "an impulse up", nullptr, [](Physics2DSleep *t) { t->ps->body_apply_central_impulse(t->box, Vector2(0, -200)); }, false, 10, RISES },
+		{ "an axis velocity to the right", nullptr, [](Physics2DSleep *t) { t->ps->body_set_axis_velocity(t->box, Vector2(60, 0)); }, false, 10, MOVES_RIGHT },
 	};
 	run(rows);
 }
@@ -376,6 +380,17 @@ TEST_F(Physics2DSleep, ARestingBodyStaysAsleepWhileSettingsAreSetAgainEachFrame)
 		{ "box's shape's place in it", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->box, 0, Transform2D()); } },
 		{ "box's shape's size", nullptr, [](Physics2DSleep *t) { t->ps->shape_set_data(t->box_shape, Vector2(10, 10)); } },
 		{ "box's layer", nullptr, [](Physics2DSleep *t) { t->ps->body_set_collision_layer(t->box, 1); } },
+		{ "box's applied force", nullptr, [](Physics2DSleep *t) { t->ps->body_set_applied_force(t->box, Vector2()); } },
+		{ "box's applied torque", nullptr, [](Physics2DSleep *t) { t->ps->body_set_applied_torque(t->box, 0); } },
+		{ "no force added", nullptr, [](Physics2DSleep *t) { t->ps->body_add_central_force(t->box, Vector2()); } },
+		{ "no force added off its centre", nullptr, [](Physics2DSleep *t) { t->ps->body_add_force(t->box, Vector2(5, 0), Vector2()); } },
+		{ "no torque added", nullptr, [](Physics2DSleep *t) { t->ps->body_add_torque(t->box, 0); } },
+		{ "no impulse", nullptr, [](Physics2DSleep *t) { t->ps->body_apply_central_impulse(t->box, Vector2()); } },
+		{ "no impulse off its centre", nullptr, [](Physics2DSleep *t) { t->ps->body_apply_impulse(t->box, Vector2(5, 0), Vector2()); } },
+		{ "the axis velocity it has", nullptr, [](Physics2DSleep *t) {
+			 const Vector2 v = t->ps->body_get_state(t->box, PS::BODY_STATE_LINEAR_VELOCITY);
+			 t->ps->body_set_axis_velocity(t->box, Vector2(0, v.y));
+		 } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
