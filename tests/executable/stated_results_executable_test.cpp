@@ -44,7 +44,8 @@ std::string without_colour_codes(const std::string &p_text) {
 	return plain;
 }
 
-// What follows "ERROR: " on each line of p_err that has it, one a line.
+// What follows "ERROR: " on each line of p_err that begins with it, and each
+// line that begins with "SCRIPT ERROR: ", one a line, in order.
 std::string report_lines(const std::string &p_err) {
 	const std::string plain = without_colour_codes(p_err);
 	std::string reports;
@@ -57,6 +58,8 @@ std::string report_lines(const std::string &p_err) {
 		const std::string line = plain.substr(start, end - start);
 		if (line.compare(0, 7, "ERROR: ") == 0) {
 			reports += line.substr(7) + "\n";
+		} else if (line.compare(0, 14, "SCRIPT ERROR: ") == 0) {
+			reports += line + "\n";
 		}
 		start = end + 1;
 	}
