@@ -27,7 +27,15 @@ ROVozazuFunctionState::~ROVozazuFunctionState() {
 }
 
 bool ROVozazuFunctionState::is_valid(bool p_extended_check) const {
-	if (!function || !ROVozazuFunction::is_alive(function_generation) || call_state.instance_gone) {
+	// A function freed with its script (generation gone) can never go on.
+	if (!function || !ROVozazuFunction::is_alive(function_generation)) {
+		return false;
+	}
+	// Only the extended check asks after the instance the call ran on.
+	if (!p_extended_check) {
+		return true;
+	}
+	if (call_state.instance_gone) {
 		return false;
 	}
 	if (call_state.owner_id) {

@@ -718,7 +718,9 @@ TEST_F(ROVozazuRuntime, SuspendedCallOutlivingItsFunctionOrInstanceIsRefused) {
 	state = obj.call("gen");
 	EXPECT_TRUE(bool(state.call("is_valid")));
 	static_cast<Object *>(obj)->set_script(RefPtr());
-	EXPECT_FALSE(bool(state.call("is_valid")));
+	EXPECT_FALSE(bool(state.call("is_valid", true)));
+	// Without the extended check only the function is asked after.
+	EXPECT_TRUE(bool(state.call("is_valid")));
 	EXPECT_EQ(state.call("resume").get_type(), Variant::NIL);
 }
 

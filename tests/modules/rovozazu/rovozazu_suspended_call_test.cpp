@@ -72,8 +72,10 @@ Variant call_on(Object *p_obj, const char *p_method, const std::vector<Variant> 
 	return si->call(p_method, args.data(), int(args.size()), ce);
 }
 
+// Whether the state's call can still go on: the extended check, which asks
+// after the instance the call ran on as well as its function.
 bool state_valid(const Variant &p_state) {
-	return bool(const_cast<Variant &>(p_state).call("is_valid"));
+	return bool(const_cast<Variant &>(p_state).call("is_valid", true));
 }
 
 std::string refused_text(const char *p_function) {
@@ -132,6 +134,8 @@ TEST_F(ROVozazuSuspendedCall, AResumeAfterTheInstanceWentIsRefusedAndLetsGo) {
 			}
 		}
 		EXPECT_FALSE(state_valid(state));
+		// Without the extended check only the function is asked after.
+		EXPECT_TRUE(bool(state.call("is_valid")));
 
 		if (c.by_signal) {
 			emitter->emit_signal("hit");
