@@ -123,9 +123,11 @@ bool DirAccessUnix::_is_root(const String &p_physical) const {
 	if (get_access_type() == ACCESS_FILESYSTEM) {
 		return false;
 	}
+	// Through the root check, which walks a path of plain names beneath the
+	// remembered root in one look-up instead of one for each name.
 	String path;
 	String root;
-	return resolve_real_path(p_physical, path) && resolve_real_path(_get_root_path(), root) && path == root;
+	return path_is_inside_root(p_physical, _get_root_path(), &path, &root) && path == root;
 }
 
 Error DirAccessUnix::list_dir_begin() {

@@ -84,6 +84,17 @@ static String _normalise_absolute(const String &p_path) {
 	return result == "" ? String("/") : result;
 }
 
+// The names in a path: the look-ups the system makes to resolve it whole,
+// one for each.
+static uint64_t _names_in(const String &p_path) {
+	uint64_t names = 0;
+	const int length = p_path.length();
+	for (int i = 0; i < length; i++) {
+		names += p_path[i] != '/' && (i == 0 || p_path[i - 1] == '/');
+	}
+	return names > 0 ? names : 1;
+}
+
 bool resolve_real_path(const String &p_path, String &r_resolved) {
 	String head = p_path;
 	if (!head.begins_with("/")) {
@@ -98,7 +109,7 @@ bool resolve_real_path(const String &p_path, String &r_resolved) {
 	String rest;
 	while (true) {
 		char buf[PATH_MAX];
-		look_ups++;
+		look_ups += _names_in(head);
 		if (realpath(head.utf8().get_data(), buf)) {
 			String base = String::utf8(buf);
 			r_resolved = _normalise_absolute(rest == "" ? base : base + "/" + rest);
@@ -237,13 +248,18 @@ void _remember_real_root(const String &p_root, const String &p_real) {
 }
 
 // The names of p_path below the root p_root, joined by single slashes, when
-// they are plain names only (no "." or "..", no end slash); false otherwise.
-bool _plain_names_below(const String &p_path, const String &p_root, String &r_relative) {
+// they are plain names only (no "." or ".."); false otherwise. An end slash
+// makes it false too, unless p_folder_end: a path resolves the same with one
+// or without, but a file's path written with one names no file.
+bool _plain_names_below(const String &p_path, const String &p_root, String &r_relative, bool p_folder_end = false) {
 	int root_length = p_root.length();
 	while (root_length > 1 && p_root[root_length - 1] == '/') {
 		root_length--;
 	}
-	const int length = p_path.length();
+	int length = p_path.length();
+	while (p_folder_end && length > root_length + 1 && p_path[length - 1] == '/') {
+		length--;
+	}
 	if ((root_length == 1 && p_root[0] == '/') || length <= root_length + 1 || p_path[root_length] != '/' || p_path[length - 1] == '/') {
 		return false;
 	}
@@ -266,10 +282,10 @@ bool _plain_names_below(const String &p_path, const String &p_root, String &r_re
 		part = stop + 1;
 	}
 	if (plain) {
-		r_relative = p_path.substr(root_length + 1, length);
+		r_relative = p_path.substr(root_length + 1, length - root_length - 1);
 		return true;
 	}
-	const Vector<String> parts = p_path.substr(root_length + 1, length).split("/");
+	const Vector<String> parts = p_path.substr(root_length + 1, length - root_length - 1).split("/");
 	String relative;
 	for (int i = 0; i < parts.size(); i++) {
 		const String &part = parts[i];
@@ -290,11 +306,11 @@ bool _plain_names_below(const String &p_path, const String &p_root, String &r_re
 // there: then it is the root's real path followed by those names (as a full
 // resolution would append the missing part as written), told by one look-up
 // of the whole path beneath the root, or one per name up to the first
-// missing one. False for anything else ("." or "..", a link, a part below a
-// file), which is resolved in full.
+// missing one; end slashes change nothing. False for anything else ("." or
+// "..", a link, a part below a file), which is resolved in full.
 bool _resolve_plain_below(const String &p_path, const String &p_root, const String &p_real_root, String &r_resolved) {
 	String relative;
-	if (!_plain_names_below(p_path, p_root, relative)) {
+	if (!_plain_names_below(p_path, p_root, relative, true)) {
 		return false;
 	}
 	look_ups++;

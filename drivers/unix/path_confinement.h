@@ -64,8 +64,8 @@ bool path_holds_nul(const String &p_path);
 Error check_system_path(const String &p_given, const String &p_physical);
 
 // Look-ups the checks and walks above have asked of the system since the
-// process started (each resolution of a path, each open of a root or of
-// folders beneath it), for tests to bound the work of a call.
+// process started (each name of a path resolved whole, each open of a root
+// or of folders beneath it), for tests to bound the work of a call.
 uint64_t path_confinement_look_ups();
 
 // Forgets the remembered roots.

@@ -340,6 +340,71 @@ TEST_F(DirRootTest, AThousandFoldersDeepAreMadeAndReached) {
 	EXPECT_EQ(read_file(real + "/bottom"), "deep");
 }
 
+// A folder's path written with an end slash, as games write one
+// ("user://saves/"), is walked as the same path without it: a thousand
+// folders deep, each act costs a few look-ups, as without the slash (a move
+// or a removal checks that the slash names a folder, a walk or two more),
+// not one for each folder above it.
+TEST_F(DirRootTest, AFolderPathWithAnEndSlashIsWalkedAsWithoutIt) {
+	UserDataDirScope user(dir.file("user"));
+	const int depth = 1000;
+	std::string folder = "user://sub";
+	for (int i = 0; i < depth; i++) {
+		folder += "/d";
+	}
+	DirScope made(DirAccess::create(DirAccess::ACCESS_USERDATA));
+	ASSERT_EQ(made->make_dir_recursive(str(folder)), OK);
+	{
+		FileScope f(FileAccess::open(str(folder + "/bottom"), FileAccess::WRITE));
+		ASSERT_TRUE(f);
+	}
+	struct Act {
+		const char *name;
+		std::function<void(const std::string &)> run;
+	};
+	const std::vector<Act> acts = {
+		{ "opened and listed", [](const std::string &p_folder) {
+			 Error err = FAILED;
+			 DirScope da(DirAccess::open(str(p_folder), &err));
+			 ASSERT_EQ(err, OK);
+			 EXPECT_EQ(listing(da.da).size(), 3u);
+		 } },
+		{ "told there", [](const std::string &p_folder) { EXPECT_TRUE(DirAccess::exists(str(p_folder))); } },
+		{ "entered", [](const std::string &p_folder) {
+			 DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+			 EXPECT_EQ(da->change_dir(str(p_folder)), OK);
+		 } },
+		{ "asked for", [](const std::string &p_folder) {
+			 DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+			 EXPECT_TRUE(da->dir_exists(str(p_folder)));
+		 } },
+		{ "moved and back", [](const std::string &p_folder) {
+			 DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+			 const bool slash = p_folder.back() == '/';
+			 const std::string moved = p_folder.substr(0, p_folder.size() - slash) + "_moved" + (slash ? "/" : "");
+			 EXPECT_EQ(da->rename(str(p_folder), str(moved)), OK);
+			 EXPECT_EQ(da->rename(str(moved), str(p_folder)), OK);
+		 } },
+		{ "made and removed", [](const std::string &p_folder) {
+			 DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+			 const bool slash = p_folder.back() == '/';
+			 const std::string empty = p_folder.substr(0, p_folder.size() - slash) + "/empty" + (slash ? "/" : "");
+			 EXPECT_EQ(da->make_dir(str(empty)), OK);
+			 EXPECT_EQ(da->remove(str(empty)), OK);
+		 } },
+	};
+	for (const Act &act : acts) {
+		SCOPED_TRACE(act.name);
+		uint64_t looked_up = path_confinement_look_ups();
+		act.run(folder);
+		const uint64_t without = path_confinement_look_ups() - looked_up;
+		looked_up = path_confinement_look_ups();
+		act.run(folder + "/");
+		const uint64_t with = path_confinement_look_ups() - looked_up;
+		EXPECT_LE(with, 3 * without) << "without the slash: " << without;
+	}
+}
+
 TEST_F(DirRootTest, OperationsOutsideTheRootAreRefused) {
 	UserDataDirScope user(dir.file("user"));
 	DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
