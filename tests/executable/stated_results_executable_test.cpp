@@ -3,6 +3,10 @@
 // main scene in the real executable, and what it prints, and the reports it
 // causes, must be exactly what its .out file (and its .reports file) holds.
 //
+// A script runs one frame (-q), unless it holds the line
+// STATED_RESULTS_OWN_END: then it runs at a fixed 60 frames a second until
+// it quits the tree itself, for results that need frames to pass.
+//
 // A script there is a table of small cases: each prints one line naming the
 // case and the value, so a difference points at its case. Reports are the
 // "ERROR: " lines of the run's error output, in order, without colour codes;
@@ -28,6 +32,9 @@ const char *STATED_RESULTS_PROJECT = "config_version=4\n\n[application]\n\nconfi
 const char *STATED_RESULTS_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
 								   "[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
 								   "[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+
+// The line a script holds when it ends the run itself.
+const char *STATED_RESULTS_OWN_END = "# The script quits the tree itself.\n";
 
 std::string without_colour_codes(const std::string &p_text) {
 	std::string plain;
@@ -108,7 +115,11 @@ TEST_P(StatedResults, AScriptSeesWhatTheEngineIsMadeToAnswer) {
 	dir.write("game/project.tandu", STATED_RESULTS_PROJECT);
 	dir.write("game/main.tscn", STATED_RESULTS_SCENE);
 	dir.write("game/main.tu", script);
-	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(),
+	std::vector<std::string> args = { "--path", dir.file("game"), "-q" };
+	if (script.find(STATED_RESULTS_OWN_END) != std::string::npos) {
+		args = { "--path", dir.file("game"), "--fixed-fps", "60" };
+	}
+	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(),
 			{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, STATED_RESULTS_RUN_TIMEOUT_SEC);
 	ASSERT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.err;
