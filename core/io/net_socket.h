@@ -53,4 +53,9 @@ public:
 	virtual void set_ipv6_only_enabled(bool p_enabled) = 0;
 	virtual void set_tcp_no_delay_enabled(bool p_enabled) = 0;
 	virtual void set_reuse_address_enabled(bool p_enabled) = 0;
+	// The system's receive buffer, in bytes: asked for, and as granted (it
+	// may give more, for its own bookkeeping, or less, at its limit).
+	// ERR_UNAVAILABLE and -1 where a socket has none of its own.
+	virtual Error set_receive_buffer_size(int p_bytes) { return ERR_UNAVAILABLE; }
+	virtual int get_receive_buffer_size() const { return -1; }
 };

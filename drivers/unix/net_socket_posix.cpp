@@ -283,6 +283,27 @@ void NetSocketPosix::set_broadcasting_enabled(bool p_enabled) {
 	}
 }
 
+Error NetSocketPosix::set_receive_buffer_size(int p_bytes) {
+	FAIL_IF_V(!is_open(), ERR_UNCONFIGURED);
+	FAIL_IF_V(p_bytes <= 0, ERR_INVALID_PARAMETER);
+	// The system caps what a process may ask for; it doubles what it grants
+	// for its own bookkeeping.
+	if (setsockopt(_sock, SOL_SOCKET, SO_RCVBUF, &p_bytes, sizeof(p_bytes)) != 0) {
+		return FAILED;
+	}
+	return OK;
+}
+
+int NetSocketPosix::get_receive_buffer_size() const {
+	FAIL_IF_V(!is_open(), -1);
+	int bytes = 0;
+	socklen_t length = sizeof(bytes);
+	if (getsockopt(_sock, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) {
+		return -1;
+	}
+	return bytes;
+}
+
 void NetSocketPosix::set_blocking_enabled(bool p_enabled) {
 	FAIL_IF(!is_open());
 	int ret = fcntl(_sock, F_GETFL, 0);

@@ -62,6 +62,8 @@ public:
 	void set_ipv6_only_enabled(bool p_enabled) override;
 	void set_tcp_no_delay_enabled(bool p_enabled) override;
 	void set_reuse_address_enabled(bool p_enabled) override;
+	Error set_receive_buffer_size(int p_bytes) override;
+	int get_receive_buffer_size() const override;
 	virtual void set_reuse_port_enabled(bool p_enabled);
 
 	NetSocketPosix() {}

@@ -347,18 +347,13 @@ int enet_socket_receive(ENetSocket socket, ENetAddress *address, ENetBuffer *buf
 	}
 	// Datagrams from 0.0.0.0/8 would read as IPv6 tokens: no real peer
 	// sends from there, so they are passed over (a bounded number per call).
+	// The socket never blocks, so a read that finds nothing says so itself:
+	// no readiness check first, which would double the calls per datagram.
 	for (int attempt = 0; attempt < 16; attempt++) {
-		Error err = sock->poll(NetSocket::POLL_READABLE, 0);
-		if (err == ERR_BUSY) {
-			return 0;
-		}
-		if (err != OK) {
-			return -1;
-		}
 		int read = 0;
 		IP_Address sender;
 		uint16_t port = 0;
-		err = sock->recvfrom((uint8_t *)buffers[0].data, int(buffers[0].dataLength), read, sender, port);
+		Error err = sock->recvfrom((uint8_t *)buffers[0].data, int(buffers[0].dataLength), read, sender, port);
 		if (err == ERR_BUSY) {
 			return 0;
 		}
@@ -383,12 +378,35 @@ int enet_socket_wait(ENetSocket socket, enet_uint32 *condition, enet_uint32 time
 	return 0;
 }
 
+// Of ENet's options only the receive buffer is taken: the system's default
+// (208 KiB) holds a few hundred small datagrams, which a busy server gets
+// between two frames. The socket is non-blocking already; the rest stay
+// the system's.
 int enet_socket_set_option(ENetSocket socket, ENetSocketOption option, int value) {
-	return -1;
+	NetSocket *sock = socket_of(socket);
+	if (!sock || option != ENET_SOCKOPT_RCVBUF) {
+		return -1;
+	}
+	if (sock->set_receive_buffer_size(value) != OK) {
+		return -1;
+	}
+	// Where the system's cap is below ENet's size: told once, as it holds
+	// for every host alike.
+	static bool short_buffer_told = false;
+	if (sock->get_receive_buffer_size() < value && !short_buffer_told) {
+		short_buffer_told = true;
+		REPORT_WARNING("ENet's socket got a receive buffer of " + itos(sock->get_receive_buffer_size()) + " bytes of the " + itos(value) + " it asked for; busy servers lose datagrams.");
+	}
+	return 0;
 }
 
 int enet_socket_get_option(ENetSocket socket, ENetSocketOption option, int *value) {
-	return -1;
+	NetSocket *sock = socket_of(socket);
+	if (!sock || !value || option != ENET_SOCKOPT_RCVBUF) {
+		return -1;
+	}
+	*value = sock->get_receive_buffer_size();
+	return *value < 0 ? -1 : 0;
 }
 
 int enet_socket_shutdown(ENetSocket socket, ENetSocketShutdown how) {
