@@ -62,13 +62,7 @@ void NetworkedMultiplayerENet::_configure_host() {
 	host->maximumPacketSize = MAX_PACKET_SIZE;
 	host->maximumWaitingData = MAX_PACKET_SIZE;
 	host->intercept = _intercept;
-	half_open.clear();
-	asked.clear();
 	half_open_told = false;
-	asked_seed = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_ticks_usec()), uint32_t(uintptr_t(this)));
-	// Without its list (after a report) the host keeps no ages of peers
-	// that have not finished their handshake, and gives none up early.
-	FAIL_IF(half_open.resize(int(host->peerCount)) != OK);
 }
 
 // A server's peer that ENet made for a connect request and that has not
@@ -82,13 +76,14 @@ int NetworkedMultiplayerENet::_intercept(ENetHost *p_host, ENetEvent *r_event) {
 	if (!self || self->host != p_host || !self->server || p_host->receivedDataLength < 2) {
 		return 0;
 	}
-	// The header's peer field, flags and session cleared, names no peer
-	// only in a connect request: nothing else is read without a peer.
+	// The header's peer field, flags and session cleared: one that names no
+	// peer is a connect request, the echo of a proof, or nothing ENet reads.
 	const enet_uint16 field = enet_uint16((p_host->receivedData[0] << 8) | p_host->receivedData[1]);
-	if ((field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
-		return self->_admit_connect();
+	if ((field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+		return 0;
 	}
-	return 0;
+	const bool room = self->peer_map.size() < self->max_players;
+	return self->connect_gate.screen(p_host, room) == ENetConnectGate::DROPPED ? 1 : 0;
 }
 
 void NetworkedMultiplayerENet::_tell_half_open(const String &p_what) {
@@ -97,139 +92,6 @@ void NetworkedMultiplayerENet::_tell_half_open(const String &p_what) {
 	}
 	half_open_told = true;
 	REPORT_ERROR("ENet server on port " + itos(host->address.port) + ": " + p_what + " (told once per burst).");
-}
-
-// The connect id of the request being read, when it is not compressed.
-static bool _read_connect_id(const ENetHost *p_host, enet_uint32 &r_id) {
-	const enet_uint8 *data = p_host->receivedData;
-	const size_t length = p_host->receivedDataLength;
-	const enet_uint16 field = enet_uint16((data[0] << 8) | data[1]);
-	if (field & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) {
-		return false;
-	}
-	const size_t at = (field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : offsetof(ENetProtocolHeader, sentTime);
-	if (length < at + sizeof(ENetProtocolConnect) || (data[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) {
-		return false;
-	}
-	// As ENet keeps it in the peer: in the datagram's byte order.
-	memcpy(&r_id, data + at + offsetof(ENetProtocolConnect, connectID), sizeof(r_id));
-	return true;
-}
-
-bool NetworkedMultiplayerENet::_asked_before(uint32_t p_tag, enet_uint32 p_now) {
-	if (asked.empty() && asked.resize(ASKED_TABLE_SIZE) != OK) {
-		asked.clear();
-		return false;
-	}
-	AskedConnect *set = asked.ptrw() + (p_tag % uint32_t(ASKED_TABLE_SIZE / 4)) * 4;
-	// Its place: one that is stale, else the oldest of the set.
-	AskedConnect *replace = nullptr;
-	bool replace_fresh = true;
-	for (int i = 0; i < 4; i++) {
-		const bool fresh = set[i].tag != 0 && ENET_TIME_DIFFERENCE(p_now, set[i].time) < ASKED_MEMORY_MSEC;
-		if (fresh && set[i].tag == p_tag) {
-			return true;
-		}
-		if (!fresh) {
-			if (replace_fresh) {
-				replace = &set[i];
-				replace_fresh = false;
-			}
-		} else if (replace_fresh && (!replace || ENET_TIME_LESS(set[i].time, replace->time))) {
-			replace = &set[i];
-		}
-	}
-	replace->tag = p_tag;
-	replace->time = p_now;
-	return false;
-}
-
-// Which of two half-open peers is given up first: one whose client never
-// asked again before one whose client did, and of those the one that has
-// waited longer.
-bool NetworkedMultiplayerENet::_gives_way_before(const HalfOpenPeer &p_a, const HalfOpenPeer &p_b) {
-	if (p_a.asked_again != p_b.asked_again) {
-		return !p_a.asked_again;
-	}
-	return ENET_TIME_LESS(p_a.since, p_b.since);
-}
-
-int NetworkedMultiplayerENet::_admit_connect() {
-	if (refuse_new_connections) {
-		// Reset at its connect event anyway.
-		return 0;
-	}
-	const enet_uint32 now = enet_time_get();
-	const ENetAddress &from = host->receivedAddress;
-	enet_uint32 connect_id = 0;
-	const bool has_id = _read_connect_id(host, connect_id);
-	int players = 0;
-	bool free_slot = false;
-	int first_to_go = -1;
-	for (size_t i = 0; i < host->peerCount; i++) {
-		const ENetPeer &peer = host->peers[i];
-		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
-			free_slot = true;
-			continue;
-		}
-		if (!_is_half_open(peer)) {
-			players++;
-			continue;
-		}
-		if (int(i) >= half_open.size()) {
-			continue;
-		}
-		HalfOpenPeer &seen = half_open.write_proxy[int(i)];
-		if (!seen.tracked || seen.connect_id != peer.connectID) {
-			seen = HalfOpenPeer();
-			seen.tracked = true;
-			seen.connect_id = peer.connectID;
-			seen.since = now;
-		}
-		if (peer.address.host == from.host && peer.address.port == from.port && (!has_id || peer.connectID == connect_id)) {
-			// A resend of a request ENet answered, which ENet passes over:
-			// its client is there, and waits for the answer.
-			seen.asked_again = true;
-			return 0;
-		}
-		if (first_to_go < 0 || _gives_way_before(seen, half_open[first_to_go])) {
-			first_to_go = int(i);
-		}
-	}
-	if (players >= max_players) {
-		// No room in the game: unanswered, as ENet leaves a request that
-		// finds every slot taken.
-		return 1;
-	}
-	// The sender by its address as the layer has it, so that an IPv6
-	// sender is known again after its table entry went to another.
-	const IP_Address ip = enet_layer::get_address_ip(from);
-	uint32_t tag = hash_djb2_buffer(ip.get_ipv6(), 16, asked_seed);
-	tag = hash_djb2_one_32(uint32_t(from.port), tag);
-	tag = hash_djb2_one_32(has_id ? uint32_t(connect_id) : 0u, tag);
-	tag = tag ? tag : 1;
-	if (free_slot) {
-		// Remembered too once the slots have filled before, so that a peer
-		// given up and asked for again is known.
-		if (!asked.empty()) {
-			_asked_before(tag, now);
-		}
-		return 0;
-	}
-	const bool again = _asked_before(tag, now);
-	if (!again) {
-		_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; new connection requests are answered when they are sent again");
-		return 1;
-	}
-	if (first_to_go < 0) {
-		return 1;
-	}
-	// Told, so that a client that got the answer does not take itself for
-	// connected; a sender that never answers hears nothing it can use.
-	enet_peer_disconnect_now(&host->peers[first_to_go], 0);
-	half_open.write_proxy[first_to_go] = HalfOpenPeer();
-	_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; a connection request sent again took the place of a peer that had waited longest on its handshake");
-	return 0;
 }
 
 void NetworkedMultiplayerENet::_forget_half_open_burst() {
@@ -267,6 +129,8 @@ Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int
 	host = enet_host_create(&address, peer_count, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
 	max_players = p_max_clients;
+	// A new secret, and no address proven, for every server opened.
+	connect_gate.restart();
 	// Its peers keep their IPv6 address entries from here on.
 	enet_layer::watch_host(host);
 	_configure_host();
@@ -519,6 +383,7 @@ void NetworkedMultiplayerENet::poll() {
 	}
 
 	ENetEvent event;
+	uint32_t read_this_poll = 0;
 	while (true) {
 		if (!host || !active) {
 			return;
@@ -527,9 +392,18 @@ void NetworkedMultiplayerENet::poll() {
 			break;
 		}
 		servicing = server ? this : nullptr;
+		const enet_uint32 read_before = host->totalReceivedPackets;
 		const int serviced = enet_host_service(host, &event, 0);
 		servicing = nullptr;
 		if (serviced <= 0) {
+			// A call that read ENet's whole share stopped short of what
+			// waits: the rest is read in this poll, not left to the system's
+			// buffer to overflow.
+			const enet_uint32 read = host->totalReceivedPackets - read_before;
+			read_this_poll += read;
+			if (read >= DATAGRAMS_PER_SERVICE && read_this_poll < MAX_DATAGRAMS_PER_POLL) {
+				continue;
+			}
 			break;
 		}
 		switch (event.type) {

@@ -6,6 +6,7 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "core/set.h"
+#include "modules/enet/enet_connect_gate.h"
 
 #include <enet/enet.h>
 
@@ -58,19 +59,16 @@ public:
 	// A server holds peers that have not finished ENet's handshake (their
 	// connect request answered, the answer not acknowledged) in slots of
 	// their own, this many past the game's (ENet's 4,095 at most), so
-	// requests that are never finished take no player's room. When every
-	// slot is taken, a new request is not answered but remembered: an
-	// honest client asks again within a second, and its second request
-	// takes the place of the peer that waited longest. A sender that asks
-	// once and never again thus never displaces a handshake in progress.
+	// handshakes under way take no player's room. Only senders that proved
+	// their address (ENetConnectGate) get that far.
 	static const int HALF_OPEN_ROOM = 256;
-	// How long a request is remembered for its resend: an ENet client asks
-	// again after 0.5, 1.5 and 3.5 s.
-	static const uint32_t ASKED_MEMORY_MSEC = 4000;
-	// Requests remembered, in sets of four (8 bytes each): a flood of
-	// 10,000 new requests a second pushes out an honest one before its
-	// resend only rarely.
-	static const int ASKED_TABLE_SIZE = 1 << 17;
+	// ENet reads at most this many datagrams in one service call, and then
+	// ends the call as if none were left.
+	static const uint32_t DATAGRAMS_PER_SERVICE = 256;
+	// What one poll reads at most, so that a frame ends under a flood faster
+	// than the machine can read: at 60 frames a second this is 3.9 million
+	// datagrams a second, past what one core reads and screens.
+	static const uint32_t MAX_DATAGRAMS_PER_POLL = 1 << 16;
 
 private:
 	struct Packet {
@@ -113,39 +111,19 @@ private:
 
 	// The clients a server takes, as asked of create_server.
 	int max_players = 0;
-	// Per ENet peer slot of a server, the half-open peer seen there (by
-	// ENet's connect id), the ENet time it was first seen, and whether its
-	// client asked again while it waited (honest clients do).
-	struct HalfOpenPeer {
-		bool tracked = false;
-		bool asked_again = false;
-		enet_uint32 connect_id = 0;
-		enet_uint32 since = 0;
-	};
-	Vector<HalfOpenPeer> half_open;
-	// Connect requests seen lately, by a hash of sender and connect id:
-	// empty until the slots first fill.
-	struct AskedConnect {
-		uint32_t tag = 0;
-		enet_uint32 time = 0;
-	};
-	Vector<AskedConnect> asked;
-	uint32_t asked_seed = 0;
-	// Set when a line told of connect requests put off or peers given up
-	// for them; cleared once poll finds none half-open.
+	// Keeps connect requests from ENet until their senders proved their
+	// address.
+	ENetConnectGate connect_gate;
+	// Set when a line told of a handshake let go for want of a slot;
+	// cleared once poll finds none half-open.
 	bool half_open_told = false;
 	// The server being serviced on this thread, for the intercept hook.
 	static thread_local NetworkedMultiplayerENet *servicing;
 
 	// Sees every datagram a server receives before ENet reads it, and
-	// decides what becomes of a connect request: 1 drops it, 0 lets ENet
-	// read it.
+	// decides what becomes of one that names no peer: 1 drops it, 0 lets
+	// ENet read it.
 	static int _intercept(ENetHost *p_host, ENetEvent *r_event);
-	int _admit_connect();
-	static bool _gives_way_before(const HalfOpenPeer &p_a, const HalfOpenPeer &p_b);
-	// Whether the request was seen within ASKED_MEMORY_MSEC; it is
-	// remembered from now either way.
-	bool _asked_before(uint32_t p_tag, enet_uint32 p_now);
 	void _tell_half_open(const String &p_what);
 	// Lets the next burst be told once no peer is half-open.
 	void _forget_half_open_burst();
@@ -245,6 +223,8 @@ public:
 
 	// The host, for tests that look at what ENet was told.
 	ENetHost *get_host() const { return host; }
+	// A server's door, for tests and benchmarks.
+	const ENetConnectGate &get_connect_gate() const { return connect_gate; }
 
 	NetworkedMultiplayerENet();
 	~NetworkedMultiplayerENet();

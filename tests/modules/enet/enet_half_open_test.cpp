@@ -9,8 +9,13 @@
 
 #include <enet/protocol.h>
 
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -18,7 +23,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace tandu_test;
@@ -440,18 +444,327 @@ TEST(ENetInNamespace, SlowHandshakesAreWaitedForWhileThereIsRoom) {
 	server->close_connection(0);
 }
 
+// Sends connect requests from forged sources: raw datagrams whose source
+// port (and, over IPv4, address in 127.0.0.0/8) is drawn at random, so no
+// answer reaches anyone. Each request is sent again, from its own source with
+// its own connect id, as a client that never hears the answer would: 2 ms
+// later, or on ENet's own schedule (0.5, 1.5 and 3.5 s later). The rate of
+// new requests may change while it runs.
+class ForgedFlood {
+public:
+	enum Resend {
+		RESEND_AFTER_2_MSEC,
+		RESEND_AS_ENET_DOES,
+	};
+
+private:
+	struct Forged {
+		int64_t due_msec;
+		uint8_t ip4[4];
+		uint16_t port;
+		enet_uint32 connect_id;
+	};
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+	std::atomic<int> rate{ 0 };
+	int fd = -1;
+	bool v6 = false;
+	int server_port = 0;
+
+	void send_one(const Forged &p_f) {
+		const std::vector<uint8_t> request = connect_request(p_f.connect_id);
+		uint8_t datagram[128];
+		size_t at = 0;
+		if (!v6) {
+			// IPv4 header; the system fills in its checksum and id.
+			memset(datagram, 0, 20);
+			datagram[0] = 0x45;
+			const uint16_t total = uint16_t(20 + 8 + request.size());
+			datagram[2] = uint8_t(total >> 8);
+			datagram[3] = uint8_t(total);
+			datagram[8] = 64;
+			datagram[9] = IPPROTO_UDP;
+			memcpy(datagram + 12, p_f.ip4, 4);
+			const uint8_t to[4] = { 127, 0, 0, 1 };
+			memcpy(datagram + 16, to, 4);
+			at = 20;
+		}
+		const uint16_t udp_length = uint16_t(8 + request.size());
+		const uint8_t udp[8] = { uint8_t(p_f.port >> 8), uint8_t(p_f.port), uint8_t(server_port >> 8), uint8_t(server_port), uint8_t(udp_length >> 8), uint8_t(udp_length), 0, 0 };
+		memcpy(datagram + at, udp, 8);
+		memcpy(datagram + at + 8, request.data(), request.size());
+		const size_t length = at + 8 + request.size();
+		sockaddr_storage to = {};
+		socklen_t to_len = 0;
+		if (v6) {
+			sockaddr_in6 *a = (sockaddr_in6 *)&to;
+			a->sin6_family = AF_INET6;
+			a->sin6_addr = in6addr_loopback;
+			to_len = sizeof(*a);
+		} else {
+			sockaddr_in *a = (sockaddr_in *)&to;
+			a->sin_family = AF_INET;
+			a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			to_len = sizeof(*a);
+		}
+		if (sendto(fd, datagram, length, MSG_DONTWAIT, (const sockaddr *)&to, to_len) > 0) {
+			sent_datagrams++;
+		}
+	}
+
+public:
+	std::atomic<int64_t> requests{ 0 };
+	std::atomic<int64_t> sent_datagrams{ 0 };
+
+	ForgedFlood(const IP_Address &p_ip, int p_port, Resend p_resend, uint32_t p_seed) :
+			v6(!p_ip.is_ipv4()), server_port(p_port) {
+		if (v6) {
+			// The system writes the IPv6 header and the UDP checksum.
+			fd = socket(AF_INET6, SOCK_RAW, IPPROTO_UDP);
+			const int offset = 6;
+			if (fd >= 0 && setsockopt(fd, IPPROTO_IPV6, IPV6_CHECKSUM, &offset, sizeof(offset)) != 0) {
+				close(fd);
+				fd = -1;
+			}
+		} else {
+			fd = socket(AF_INET, SOCK_RAW, IPPROTO_RAW);
+		}
+		if (fd < 0) {
+			return;
+		}
+		thread = std::thread([=]() {
+			std::mt19937 random(p_seed);
+			const std::vector<int64_t> resend_after = p_resend == RESEND_AFTER_2_MSEC ? std::vector<int64_t>{ 2 } : std::vector<int64_t>{ 500, 1500, 3500 };
+			// Per resend, the requests waiting for it, in the order they are due.
+			std::vector<std::deque<Forged>> waiting(resend_after.size());
+			const auto start = std::chrono::steady_clock::now();
+			int64_t last_msec = 0;
+			double owed = 0;
+			while (!stop_asked) {
+				const int64_t msec = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+				// Catches up after a pause, as a flood from elsewhere would.
+				owed += double(msec - last_msec) * rate / 1000.0;
+				last_msec = msec;
+				for (; owed >= 1; owed -= 1) {
+					Forged f;
+					f.due_msec = msec;
+					f.ip4[0] = 127;
+					f.ip4[1] = uint8_t(1 + random() % 254);
+					f.ip4[2] = uint8_t(random());
+					f.ip4[3] = uint8_t(1 + random() % 254);
+					f.port = uint16_t(1024 + random() % 31000);
+					f.connect_id = random();
+					send_one(f);
+					requests++;
+					for (size_t k = 0; k < resend_after.size(); k++) {
+						Forged later = f;
+						later.due_msec = msec + resend_after[k];
+						waiting[k].push_back(later);
+					}
+				}
+				for (std::deque<Forged> &queue : waiting) {
+					while (!queue.empty() && queue.front().due_msec <= msec) {
+						send_one(queue.front());
+						queue.pop_front();
+					}
+				}
+				std::this_thread::sleep_for(std::chrono::microseconds(500));
+			}
+		});
+	}
+	bool is_open() const { return fd >= 0; }
+	void set_rate(int p_per_second) { rate = p_per_second; }
+	void stop() {
+		stop_asked = true;
+		if (thread.joinable()) {
+			thread.join();
+		}
+	}
+	~ForgedFlood() {
+		stop();
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+};
+
+// Connect requests a second this machine's server screens and answers now,
+// over the family of p_ip: sent from one socket in batches it takes whole.
+int screened_per_second(const IP_Address &p_ip) {
+	Ref<NetworkedMultiplayerENet> server;
+	server.instance();
+	const int port = free_udp_port(!p_ip.is_ipv4());
+	if (server->create_server(port, 32) != OK) {
+		return 0;
+	}
+	const int fd = loopback_socket(p_ip);
+	socklen_t len = 0;
+	const sockaddr_storage to = loopback_address(p_ip, port, len);
+	const int BATCH = 200;
+	int screened = 0;
+	double seconds = 0;
+	for (int round = 0; round < 20; round++) {
+		const enet_uint32 before = server->get_host()->totalReceivedPackets;
+		for (int i = 0; i < BATCH; i++) {
+			const std::vector<uint8_t> request = connect_request(enet_uint32(round * BATCH + i + 1));
+			sendto(fd, request.data(), request.size(), 0, (const sockaddr *)&to, len);
+		}
+		const auto start = std::chrono::steady_clock::now();
+		for (int guard = 0; guard < 100000 && server->get_host()->totalReceivedPackets - before < enet_uint32(BATCH); guard++) {
+			server->poll();
+		}
+		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		screened += int(server->get_host()->totalReceivedPackets - before);
+	}
+	close(fd);
+	server->close_connection(0);
+	return seconds > 0 ? int(screened / seconds) : 0;
+}
+
+// Whether a peer of the server came from a forged request (they all carry
+// the client id connect_request writes).
+bool has_forged_peer(const Ref<NetworkedMultiplayerENet> &p_server) {
+	const ENetHost *host = p_server->get_host();
+	for (size_t i = 0; i < host->peerCount; i++) {
+		if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host->peers[i].eventData == 12345) {
+			return true;
+		}
+	}
+	return false;
+}
+
+struct ForgedRow {
+	const char *address;
+	int slots;
+	ForgedFlood::Resend resend;
+};
+
+// Forged connect requests sent again and again, at up to 50,000 new ones a
+// second, neither keep an honest player out nor push one out: at least nine
+// of ten tries at every rate get in within 5 s, the player already in stays,
+// and no forged request ever becomes an ENet peer. The rates step up under
+// one flood, so that ENet-timed resends of the earlier ones arrive with the
+// later ones.
+//
+// A flood past what the machine can read loses honest datagrams in the
+// system with the forged ones, which no rule of admission helps: each rate
+// is held to half of what this machine's server screens a second (measured
+// first; a loaded or instrumented machine screens less), and a row says
+// when it was.
+TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
+	if (!getenv(ENET_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_enet_registered();
+	const ForgedRow rows[] = {
+		{ "127.0.0.1", 32, ForgedFlood::RESEND_AFTER_2_MSEC },
+		{ "127.0.0.1", 32, ForgedFlood::RESEND_AS_ENET_DOES },
+		{ "127.0.0.1", 2, ForgedFlood::RESEND_AFTER_2_MSEC },
+		{ "127.0.0.1", 2, ForgedFlood::RESEND_AS_ENET_DOES },
+		{ "::1", 32, ForgedFlood::RESEND_AFTER_2_MSEC },
+		{ "::1", 32, ForgedFlood::RESEND_AS_ENET_DOES },
+		{ "::1", 2, ForgedFlood::RESEND_AFTER_2_MSEC },
+		{ "::1", 2, ForgedFlood::RESEND_AS_ENET_DOES },
+	};
+	const int rates[] = { 100, 1000, 10000, 50000 };
+	const int capacity_v4 = screened_per_second(IP_Address("127.0.0.1"));
+	const int capacity_v6 = screened_per_second(IP_Address("::1"));
+	printf("forged flood rows: this server screens %d requests a second over IPv4, %d over IPv6\n", capacity_v4, capacity_v6);
+	const int TRIES = 10;
+	// Each rate runs at least this long, so that ENet-timed resends of its
+	// requests overlap the next rate's.
+	const int RATE_MSEC = 1000;
+	uint32_t seed = 1;
+	for (const ForgedRow &row : rows) {
+		SCOPED_TRACE(std::string(row.address) + ", " + std::to_string(row.slots) + " slots, " + (row.resend == ForgedFlood::RESEND_AFTER_2_MSEC ? "resent after 2 ms" : "resent as ENet does"));
+		const IP_Address ip(row.address);
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(!ip.is_ipv4());
+		ASSERT_EQ(server->create_server(port, row.slots), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
+		ReportCapture capture;
+
+		Ref<NetworkedMultiplayerENet> resident;
+		resident.instance();
+		ASSERT_EQ(resident->create_client(row.address, port), OK);
+		bool forged_peer = false;
+		auto both = [&]() {
+			server->poll();
+			resident->poll();
+			forged_peer = forged_peer || has_forged_peer(server);
+		};
+		ASSERT_TRUE(pump_until([&]() { return resident->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, resident->get_unique_id()); }, both));
+		const int resident_id = resident->get_unique_id();
+
+		ForgedFlood flood(ip, port, row.resend, seed++);
+		ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
+		for (int rate : rates) {
+			SCOPED_TRACE(std::to_string(rate) + " a second");
+			// Datagrams a request costs: the request and its resends.
+			const int datagrams = row.resend == ForgedFlood::RESEND_AFTER_2_MSEC ? 2 : 4;
+			const int capacity = ip.is_ipv4() ? capacity_v4 : capacity_v6;
+			const int per_second = MIN(rate / FLOOD_SLOWDOWN, capacity / 2 / datagrams);
+			if (per_second < rate) {
+				printf("forged flood row %s, %d slots: %d a second held to %d\n", row.address, row.slots, rate, per_second);
+			}
+			flood.set_rate(per_second);
+			const int64_t requests_before = flood.requests;
+			const uint64_t started = OS::get_singleton()->get_ticks_msec();
+			pump_until([]() { return false; }, both, 100);
+			int joined = 0;
+			for (int t = 0; t < TRIES; t++) {
+				Ref<NetworkedMultiplayerENet> honest;
+				honest.instance();
+				ASSERT_EQ(honest->create_client(row.address, port), OK);
+				const bool in = pump_until([&]() { return honest->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, honest->get_unique_id()); },
+						[&]() {
+							both();
+							honest->poll();
+						},
+						5000);
+				joined += in ? 1 : 0;
+				// Its slot is free for the next try at once, whatever the
+				// flood does to its farewell.
+				if (holds(server_log, honest->get_unique_id())) {
+					server->disconnect_peer(honest->get_unique_id(), true);
+				}
+				honest->close_connection(0);
+			}
+			const uint64_t remaining = RATE_MSEC - MIN(uint64_t(RATE_MSEC), OS::get_singleton()->get_ticks_msec() - started);
+			pump_until([]() { return false; }, both, int(remaining));
+			EXPECT_GE(joined, 9) << "of " << TRIES << " tries";
+			const int64_t requests = flood.requests - requests_before;
+			const uint64_t elapsed = OS::get_singleton()->get_ticks_msec() - started;
+			EXPECT_GT(requests, int64_t(elapsed) * per_second / 2000) << "the flood fell short: " << requests << " in " << elapsed << " ms";
+		}
+		flood.stop();
+		// The player already in never left, as either end sees it.
+		EXPECT_EQ(resident->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		EXPECT_TRUE(holds(server_log, resident_id));
+		EXPECT_FALSE(server_log.has("peer_disconnected " + std::to_string(resident_id)));
+		// No forged request ever became a peer.
+		EXPECT_FALSE(forged_peer);
+		EXPECT_GT(server->get_connect_gate().get_answered(), uint64_t(flood.requests / 2));
+
+		resident->close_connection(0);
+		server->close_connection(0);
+	}
+}
+
 TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	char buf[4096];
 	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
 	ASSERT_GT(n, 0);
 	const std::string self(buf, size_t(n));
 	const std::string script = "ip link set lo up && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 120);
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 3 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 4 tests"), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -1,0 +1,272 @@
+#include "modules/enet/enet_socket_layer.h"
+#include "modules/enet/networked_multiplayer_enet.h"
+
+#include "enet_test_util.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <enet/protocol.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// A plain UDP socket on the loopback that speaks to a server by hand.
+class RawSender {
+	int fd = -1;
+	sockaddr_in server = {};
+
+public:
+	explicit RawSender(int p_server_port) {
+		fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+		sockaddr_in local = {};
+		local.sin_family = AF_INET;
+		local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(fd, (sockaddr *)&local, sizeof(local));
+		server.sin_family = AF_INET;
+		server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		server.sin_port = htons(uint16_t(p_server_port));
+	}
+	~RawSender() { close(fd); }
+	void send(const std::vector<uint8_t> &p_bytes) { sendto(fd, p_bytes.data(), p_bytes.size(), 0, (const sockaddr *)&server, sizeof(server)); }
+	// Every datagram waiting, oldest first.
+	std::vector<std::vector<uint8_t>> take() {
+		std::vector<std::vector<uint8_t>> got;
+		uint8_t buf[4096];
+		while (true) {
+			const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+			if (n < 0) {
+				return got;
+			}
+			got.push_back(std::vector<uint8_t>(buf, buf + n));
+		}
+	}
+};
+
+std::vector<uint8_t> connect_datagram(enet_uint32 p_connect_id, uint16_t p_sent_time = 77) {
+	struct ENET_PACKED {
+		ENetProtocolHeader header;
+		ENetProtocolConnect connect;
+	} d;
+	memset(&d, 0, sizeof(d));
+	d.header.peerID = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+	d.header.sentTime = ENET_HOST_TO_NET_16(p_sent_time);
+	d.connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+	d.connect.header.channelID = 0xFF;
+	d.connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+	d.connect.incomingSessionID = 0xFF;
+	d.connect.outgoingSessionID = 0xFF;
+	d.connect.mtu = ENET_HOST_TO_NET_32(1400);
+	d.connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+	d.connect.channelCount = ENET_HOST_TO_NET_32(NetworkedMultiplayerENet::SYSCH_MAX);
+	d.connect.packetThrottleInterval = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_INTERVAL);
+	d.connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
+	d.connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+	d.connect.connectID = p_connect_id;
+	d.connect.data = ENET_HOST_TO_NET_32(4321);
+	const uint8_t *bytes = (const uint8_t *)&d;
+	return std::vector<uint8_t>(bytes, bytes + sizeof(d));
+}
+
+// What an ENet client sends back for an answer that asks to be
+// acknowledged: its sequence number and its datagram's sent time.
+std::vector<uint8_t> echo_of(const std::vector<uint8_t> &p_answer, uint32_t p_tamper = 0) {
+	const uint16_t sent_time = uint16_t((p_answer[2] << 8) | p_answer[3]) ^ uint16_t(p_tamper);
+	const uint16_t sequence = uint16_t((p_answer[6] << 8) | p_answer[7]) ^ uint16_t(p_tamper >> 16);
+	struct ENET_PACKED {
+		enet_uint16 peer_id;
+		ENetProtocolAcknowledge acknowledge;
+	} d;
+	memset(&d, 0, sizeof(d));
+	d.peer_id = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID);
+	d.acknowledge.header.command = ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
+	d.acknowledge.header.channelID = 0xFF;
+	d.acknowledge.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(sequence);
+	d.acknowledge.receivedReliableSequenceNumber = ENET_HOST_TO_NET_16(sequence);
+	d.acknowledge.receivedSentTime = ENET_HOST_TO_NET_16(sent_time);
+	const uint8_t *bytes = (const uint8_t *)&d;
+	return std::vector<uint8_t>(bytes, bytes + sizeof(d));
+}
+
+int peers_made(const Ref<NetworkedMultiplayerENet> &p_server) {
+	const ENetHost *host = p_server->get_host();
+	int n = 0;
+	for (size_t i = 0; i < host->peerCount; i++) {
+		n += host->peers[i].state != ENET_PEER_STATE_DISCONNECTED ? 1 : 0;
+	}
+	return n;
+}
+
+// Polls the server until the sender has something, or a while has passed.
+std::vector<std::vector<uint8_t>> answers(Ref<NetworkedMultiplayerENet> &p_server, RawSender &p_sender) {
+	std::vector<std::vector<uint8_t>> got;
+	pump_until([&]() {
+		std::vector<std::vector<uint8_t>> more = p_sender.take();
+		got.insert(got.end(), more.begin(), more.end());
+		return !got.empty();
+	},
+			[&]() { p_server->poll(); }, 500);
+	return got;
+}
+
+class ENetConnectGateTest : public ::testing::Test {
+protected:
+	Ref<NetworkedMultiplayerENet> server;
+	int port = 0;
+
+	static void SetUpTestSuite() { ensure_enet_registered(); }
+	void SetUp() override {
+		server.instance();
+		port = free_udp_port();
+		ASSERT_EQ(server->create_server(port, 4), OK);
+	}
+	void TearDown() override { server->close_connection(0); }
+};
+
+// A request from an address that has not shown it receives there is
+// answered with one small proof request, and ENet never hears of it: no
+// peer, no answer of ENet's own, however often it comes.
+TEST_F(ENetConnectGateTest, AnUnprovenRequestGetsOneSmallAnswerAndNoPeer) {
+	RawSender sender(port);
+	for (int i = 0; i < 20; i++) {
+		sender.send(connect_datagram(1000 + i));
+		const std::vector<std::vector<uint8_t>> got = answers(server, sender);
+		ASSERT_EQ(got.size(), 1u) << "request " << i;
+		// ENet's header with its sent time and one acknowledgement that asks
+		// to be acknowledged, on the system channel, naming another number
+		// than the request's (which the client must keep).
+		ASSERT_EQ(got[0].size(), sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge));
+		EXPECT_EQ(got[0][0] & 0x80, 0x80);
+		EXPECT_EQ(got[0][4], ENET_PROTOCOL_COMMAND_ACKNOWLEDGE | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+		EXPECT_EQ(got[0][5], 0xFF);
+		EXPECT_NE((got[0][8] << 8) | got[0][9], 1);
+		// The request's own time comes back, for the client's round trip.
+		EXPECT_EQ((got[0][10] << 8) | got[0][11], 77);
+		EXPECT_EQ(peers_made(server), 0);
+	}
+	EXPECT_EQ(server->get_connect_gate().get_answered(), 20u);
+	EXPECT_EQ(server->get_connect_gate().get_proven(), 0u);
+}
+
+struct EchoCase {
+	const char *name;
+	bool from_another_port;
+	uint32_t tamper;
+	bool makes_peer;
+};
+
+// Only the echo of the answer, from the address it went to, lets the
+// request in; the request then reaches ENet as it was sent.
+TEST_F(ENetConnectGateTest, OnlyTheEchoFromTheAnsweredAddressLetsTheRequestIn) {
+	const EchoCase cases[] = {
+		{ "the echo", false, 0, true },
+		{ "the echo from another port", true, 0, false },
+		{ "a wrong sent time", false, 1, false },
+		{ "a wrong sequence number", false, 1u << 16, false },
+	};
+	for (const EchoCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		server->close_connection(0);
+		ASSERT_EQ(server->create_server(port, 4), OK);
+		RawSender sender(port);
+		RawSender other(port);
+		sender.send(connect_datagram(5555));
+		const std::vector<std::vector<uint8_t>> got = answers(server, sender);
+		ASSERT_EQ(got.size(), 1u);
+		(c.from_another_port ? other : sender).send(echo_of(got[0], c.tamper));
+		pump_until([&]() { return peers_made(server) > 0; }, [&]() { server->poll(); }, c.makes_peer ? 1000 : 200);
+		EXPECT_EQ(peers_made(server), c.makes_peer ? 1 : 0);
+		if (c.makes_peer) {
+			const ENetPeer &peer = server->get_host()->peers[0];
+			EXPECT_EQ(peer.state, ENET_PEER_STATE_ACKNOWLEDGING_CONNECT);
+			EXPECT_EQ(peer.connectID, enet_uint32(5555));
+			// ENet answered as it answers any request: its acknowledgement
+			// and its verify.
+			const std::vector<std::vector<uint8_t>> verify = answers(server, sender);
+			ASSERT_FALSE(verify.empty());
+			EXPECT_GT(verify[0].size(), sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge));
+		}
+	}
+}
+
+// An address proven once lets in the request it proved when it is sent
+// again (the client's own resend, after its first was let in or its hint
+// lost to a flood), but not another request from there: that one is
+// answered with a proof request of its own.
+TEST_F(ENetConnectGateTest, AProofLetsInOnlyTheRequestItAnswered) {
+	RawSender sender(port);
+	sender.send(connect_datagram(7777));
+	std::vector<std::vector<uint8_t>> got = answers(server, sender);
+	ASSERT_EQ(got.size(), 1u);
+	sender.send(echo_of(got[0]));
+	ASSERT_TRUE(pump_until([&]() { return server->get_connect_gate().get_proven() == 1; }, [&]() { server->poll(); }, 1000));
+	sender.take();
+	ASSERT_EQ(peers_made(server), 1);
+	enet_peer_reset(&server->get_host()->peers[0]);
+	ASSERT_EQ(peers_made(server), 0);
+
+	sender.send(connect_datagram(8888));
+	got = answers(server, sender);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].size(), sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge));
+	EXPECT_EQ(peers_made(server), 0);
+
+	sender.send(connect_datagram(7777));
+	EXPECT_TRUE(pump_until([&]() { return peers_made(server) == 1; }, [&]() { server->poll(); }, 1000));
+	EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(7777));
+}
+
+// Engine clients get in through the proof as before, over both families.
+TEST_F(ENetConnectGateTest, EngineClientsGetInThroughTheProof) {
+	for (const char *address : { "127.0.0.1", "::1" }) {
+		SCOPED_TRACE(address);
+		server->close_connection(0);
+		const IP_Address ip(address);
+		port = free_udp_port(!ip.is_ipv4());
+		ASSERT_EQ(server->create_server(port, 4), OK);
+		Ref<NetworkedMultiplayerENet> client;
+		client.instance();
+		ASSERT_EQ(client->create_client(address, port), OK);
+		EXPECT_TRUE(pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && server->get_host() && peers_made(server) == 1; },
+				[&]() {
+					server->poll();
+					client->poll();
+				}));
+		EXPECT_EQ(server->get_connect_gate().get_proven(), 1u);
+		client->close_connection(0);
+	}
+}
+
+// One poll reads every datagram that waits, past the 256 one ENet service
+// call takes, so that a busy second leaves nothing for the next frame.
+TEST_F(ENetConnectGateTest, OnePollReadsEverythingThatWaits) {
+	int buffer = 0;
+	ASSERT_EQ(enet_socket_get_option(server->get_host()->socket, ENET_SOCKOPT_RCVBUF, &buffer), 0);
+	EXPECT_GE(buffer, int(ENET_HOST_RECEIVE_BUFFER_SIZE));
+
+	RawSender sender(port);
+	const int SENT = 300;
+	// Datagrams that name no peer and carry nothing ENet reads.
+	const std::vector<uint8_t> junk = { 0x0f, 0xff, 0x00, 0x00 };
+	for (int i = 0; i < SENT; i++) {
+		sender.send(junk);
+	}
+	const enet_uint32 before = server->get_host()->totalReceivedPackets;
+	server->poll();
+	const enet_uint32 first = server->get_host()->totalReceivedPackets - before;
+	EXPECT_GT(first, enet_uint32(NetworkedMultiplayerENet::DATAGRAMS_PER_SERVICE));
+	EXPECT_EQ(first, enet_uint32(SENT));
+	server->poll();
+	EXPECT_EQ(server->get_host()->totalReceivedPackets - before, first);
+}
+
+} // namespace
