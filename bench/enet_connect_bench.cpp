@@ -1,0 +1,190 @@
+// What a connect request costs an ENet server, against a stock ENet server
+// on the system's own library and platform layer (bench/enet_stock_pair, a
+// child process).
+// - enet_forged_connect: 4,000 connect requests that are never finished,
+//   each its own connect id, sent from a plain socket in batches of 200; the
+//   time from the first service after a batch to the last datagram read,
+//   per request. The engine's server answers each with a proof request and
+//   keeps no peer; the stock one makes a peer for each and answers it.
+// - enet_honest_handshake: 100 handshakes one after another, each from a new
+//   client host on the loopback, timed from the connect call to the
+//   server's connect event, per handshake. The engine's takes a round trip
+//   more (the proof) than the stock one.
+#include "bench_engine.h"
+#include "bench_pair.h"
+
+#include "core/class_db.h"
+#include "core/os/os.h"
+#include "modules/enet/networked_multiplayer_enet.h"
+#include "modules/enet/register_types.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const int FORGED_REQUESTS = 4000;
+const int FORGED_BATCH = 200;
+const int HANDSHAKES = 100;
+
+int connect_bench_free_port() {
+	int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(a);
+	bind(fd, (sockaddr *)&a, len);
+	getsockname(fd, (sockaddr *)&a, &len);
+	close(fd);
+	return ntohs(a.sin_port);
+}
+
+std::string connect_bench_dir() {
+	char buf[4096];
+	ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+	std::string self(buf, n > 0 ? size_t(n) : 0);
+	return self.substr(0, self.rfind('/') + 1);
+}
+
+void connect_bench_setup() {
+	bench_ensure_core();
+	bench_ensure_os(Size2(64, 64), false);
+	if (!ClassDB::class_exists("NetworkedMultiplayerENet")) {
+		register_enet_types();
+	}
+}
+
+// A client's first datagram, as the stock pair writes it.
+size_t forged_request(uint8_t *r_out, uint32_t p_connect_id) {
+	memset(r_out, 0, 52);
+	r_out[0] = 0x8f;
+	r_out[1] = 0xff;
+	r_out[3] = 1;
+	r_out[4] = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+	r_out[5] = 0xff;
+	r_out[7] = 1;
+	r_out[10] = 0xff;
+	r_out[11] = 0xff;
+	r_out[14] = 0x05;
+	r_out[15] = 0x78;
+	r_out[17] = 0x01;
+	r_out[23] = 3;
+	r_out[34] = 0x13;
+	r_out[35] = 0x88;
+	r_out[39] = 2;
+	r_out[43] = 2;
+	memcpy(r_out + 44, &p_connect_id, 4);
+	r_out[51] = 7;
+	return 52;
+}
+
+double stock_ns(const std::string &p_mode, int p_count, benchmark::State &p_state) {
+	const std::string cmd = "'" + connect_bench_dir() + "enet_stock_pair' " + p_mode + " " + std::to_string(connect_bench_free_port()) + " " + std::to_string(p_count);
+	FILE *f = popen(cmd.c_str(), "r");
+	long long ns = 0;
+	if (!f || fscanf(f, "%lld", &ns) != 1) {
+		p_state.SkipWithError("the stock pair did not run");
+	}
+	if (f) {
+		pclose(f);
+	}
+	return double(ns);
+}
+
+void BM_ENetForgedConnect(benchmark::State &state) {
+	connect_bench_setup();
+	for (auto _ : state) {
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = connect_bench_free_port();
+		server->set_bind_ip(IP_Address("127.0.0.1"));
+		server->create_server(port, 32);
+		const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in to = {};
+		to.sin_family = AF_INET;
+		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		to.sin_port = htons(uint16_t(port));
+		double seconds = 0;
+		uint8_t request[52];
+		for (int sent = 0; sent < FORGED_REQUESTS;) {
+			const uint32_t before = server->get_host()->totalReceivedPackets;
+			for (int i = 0; i < FORGED_BATCH; i++, sent++) {
+				const size_t n = forged_request(request, uint32_t(sent + 1));
+				sendto(fd, request, n, 0, (const sockaddr *)&to, sizeof(to));
+			}
+			const auto start = std::chrono::steady_clock::now();
+			for (int guard = 0; guard < 1000000 && server->get_host()->totalReceivedPackets - before < uint32_t(FORGED_BATCH); guard++) {
+				server->poll();
+			}
+			seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		}
+		state.SetIterationTime(seconds / FORGED_REQUESTS);
+		close(fd);
+		server->close_connection(0);
+	}
+}
+
+void BM_ENetForgedConnectStock(benchmark::State &state) {
+	for (auto _ : state) {
+		state.SetIterationTime(stock_ns("forged", FORGED_REQUESTS, state) / 1e9 / FORGED_REQUESTS);
+	}
+}
+
+bool server_holds_a_client(const Ref<NetworkedMultiplayerENet> &p_server) {
+	const ENetHost *host = p_server->get_host();
+	for (size_t i = 0; i < host->peerCount; i++) {
+		if (host->peers[i].state == ENET_PEER_STATE_CONNECTED) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void BM_ENetHonestHandshake(benchmark::State &state) {
+	connect_bench_setup();
+	for (auto _ : state) {
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = connect_bench_free_port();
+		server->set_bind_ip(IP_Address("127.0.0.1"));
+		server->create_server(port, 32);
+		double seconds = 0;
+		for (int n = 0; n < HANDSHAKES; n++) {
+			Ref<NetworkedMultiplayerENet> client;
+			client.instance();
+			const auto start = std::chrono::steady_clock::now();
+			client->create_client("127.0.0.1", port);
+			for (int guard = 0; guard < 1000000 && !server_holds_a_client(server); guard++) {
+				client->poll();
+				server->poll();
+			}
+			seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			client->close_connection(0);
+			for (int guard = 0; guard < 1000000 && server_holds_a_client(server); guard++) {
+				server->poll();
+			}
+		}
+		state.SetIterationTime(seconds / HANDSHAKES);
+		server->close_connection(0);
+	}
+}
+
+void BM_ENetHonestHandshakeStock(benchmark::State &state) {
+	for (auto _ : state) {
+		state.SetIterationTime(stock_ns("handshake", HANDSHAKES, state) / 1e9 / HANDSHAKES);
+	}
+}
+
+} // namespace
+
+BENCHMARK(BM_ENetForgedConnect)->Name("enet_forged_connect/engine")->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ENetForgedConnectStock)->Name("enet_forged_connect/peer")->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ENetHonestHandshake)->Name("enet_honest_handshake/engine")->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ENetHonestHandshakeStock)->Name("enet_honest_handshake/peer")->UseManualTime()->Iterations(5);
