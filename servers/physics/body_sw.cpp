@@ -145,6 +145,7 @@ void BodySW::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
 			bounce = p_value;
 			break;
 		case PhysicsServer::BODY_PARAM_FRICTION:
+			wake_if_changed(friction, p_value); // it may hold the body, or what rests on it
 			friction = p_value;
 			break;
 		case PhysicsServer::BODY_PARAM_MASS:
@@ -154,9 +155,7 @@ void BodySW::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
 			_update_inertia();
 			break;
 		case PhysicsServer::BODY_PARAM_GRAVITY_SCALE:
-			if (gravity_scale != p_value) {
-				wakeup(); // what pulls it changed
-			}
+			wake_if_changed(gravity_scale, p_value); // what pulls it
 			gravity_scale = p_value;
 			break;
 		case PhysicsServer::BODY_PARAM_LINEAR_DAMP:
@@ -192,11 +191,6 @@ real_t BodySW::get_param(PhysicsServer::BodyParameter p_param) const {
 
 void BodySW::set_mode(PhysicsServer::BodyMode p_mode) {
 	const PhysicsServer::BodyMode prev = mode;
-	if (prev != p_mode) {
-		// It collides differently now (a static body never pairs with
-		// another, a kinematic one pushes): what rests on it finds out.
-		wakeup_neighbours();
-	}
 	mode = p_mode;
 
 	switch (p_mode) {
@@ -219,6 +213,11 @@ void BodySW::set_mode(PhysicsServer::BodyMode p_mode) {
 		} break;
 	}
 
+	// In the new mode: a body made rigid again falls from where it was
+	// held, and what rests on it meets a body that collides differently
+	// (a static one never pairs with another, a kinematic one pushes).
+	// The rigid bodies it touches keep their pairs whatever its mode.
+	wake_if_changed(prev, p_mode);
 	_update_inertia();
 }
 
@@ -235,41 +234,38 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 				}
 			} else if (mode == PhysicsServer::BODY_MODE_STATIC) {
 				// Before the move as well as after it: the move drops the
-				// pairs of the bodies it leaves.
-				wakeup_neighbours();
-				_set_transform(p_variant);
-				_set_inv_transform(get_transform().affine_inverse());
-				wakeup_neighbours();
+				// pairs of the bodies it leaves and makes those of the
+				// bodies it comes to. Put where it is, its boxes are placed
+				// all the same (queries before the next step find it).
+				const Transform t = p_variant;
+				const bool moved = wake_if_changed(get_transform(), t);
+				_set_transform(t);
+				_set_inv_transform(t.affine_inverse());
+				if (moved) {
+					wake_for_change();
+				}
 			} else {
 				Transform t = p_variant;
 				t.orthonormalize();
 				new_transform = get_transform(); // used as the old one
-				if (new_transform == t) {
+				if (!wake_if_changed(get_transform(), t)) {
 					break;
 				}
-				wakeup_neighbours();
 				_set_transform(t);
-				_set_inv_transform(get_transform().inverse());
-				wakeup_neighbours();
+				_set_inv_transform(t.inverse());
+				wake_for_change();
 			}
-			wakeup();
 		} break;
 		case PhysicsServer::BODY_STATE_LINEAR_VELOCITY: {
-			const Vector3 v = p_variant;
 			// A floor's constant velocity carries what rests on it.
-			if (v != linear_velocity && (mode == PhysicsServer::BODY_MODE_STATIC || mode == PhysicsServer::BODY_MODE_KINEMATIC)) {
-				wakeup_neighbours();
-			}
+			const Vector3 v = p_variant;
+			wake_if_changed(linear_velocity, v);
 			linear_velocity = v;
-			wakeup();
 		} break;
 		case PhysicsServer::BODY_STATE_ANGULAR_VELOCITY: {
 			const Vector3 v = p_variant;
-			if (v != angular_velocity && (mode == PhysicsServer::BODY_MODE_STATIC || mode == PhysicsServer::BODY_MODE_KINEMATIC)) {
-				wakeup_neighbours();
-			}
+			wake_if_changed(angular_velocity, v);
 			angular_velocity = v;
-			wakeup();
 		} break;
 		case PhysicsServer::BODY_STATE_SLEEPING: {
 			if (mode == PhysicsServer::BODY_MODE_STATIC || mode == PhysicsServer::BODY_MODE_KINEMATIC) {
@@ -285,7 +281,11 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 			}
 		} break;
 		case PhysicsServer::BODY_STATE_CAN_SLEEP: {
-			can_sleep = p_variant;
+			const bool v = p_variant;
+			if (v == can_sleep) {
+				break; // told again: a body put to sleep stays asleep
+			}
+			can_sleep = v;
 			if (mode == PhysicsServer::BODY_MODE_RIGID && !active && !can_sleep) {
 				set_active(true);
 			}
@@ -311,8 +311,10 @@ Variant BodySW::get_state(PhysicsServer::BodyState p_state) const {
 
 void BodySW::set_space(SpaceSW *p_space) {
 	if (get_space()) {
-		// Leaving ends every contact: what rested on it falls.
-		wakeup_neighbours();
+		// Leaving ends every contact: what rested on it falls, and it
+		// enters its next space awake, to find out what holds it there
+		// (unless told to sleep in between).
+		wake_for_change();
 		_leave_contacts();
 		if (contact_report_list.in_list()) {
 			get_space()->body_remove_from_contact_report_list(&contact_report_list);
@@ -352,11 +354,9 @@ void BodySW::_shapes_changed() {
 }
 
 void BodySW::set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock) {
-	if (p_lock) {
-		locked_axis |= p_axis;
-	} else {
-		locked_axis &= ~p_axis;
-	}
+	const uint16_t locked = p_lock ? (locked_axis | p_axis) : (locked_axis & ~p_axis);
+	wake_if_changed(locked_axis, locked); // a lock may be what held it
+	locked_axis = locked;
 }
 
 void BodySW::_compute_area_gravity_and_damping(const AreaSW *p_area) {

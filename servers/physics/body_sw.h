@@ -134,8 +134,9 @@ private:
 
 protected:
 	void _shapes_changed() override;
-	// A changed shape may end the contacts of the bodies resting on this one.
-	void _shapes_changing() override { wakeup_neighbours(); }
+	// A changed shape may end the body's own contacts and those of the
+	// bodies resting on it.
+	void _shapes_changing() override { wake_for_change(); }
 
 public:
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
@@ -155,8 +156,15 @@ public:
 	// space: a callback would read them before the next step records anew.
 	void drop_contacts_with(const RID &p_collider);
 
-	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
-	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }
+	// An exception taken or given up ends or allows a contact: both wake.
+	void add_exception(const RID &p_exception) {
+		wake_if_changed(has_exception(p_exception), true);
+		exceptions.insert(p_exception);
+	}
+	void remove_exception(const RID &p_exception) {
+		wake_if_changed(has_exception(p_exception), false);
+		exceptions.erase(p_exception);
+	}
 	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
 	const Set<RID> &get_exceptions() const { return exceptions; }
 
@@ -273,6 +281,28 @@ public:
 	Vector3 get_applied_force() const { return applied_force; }
 	void set_applied_torque(const Vector3 &p_torque) { applied_torque = p_torque; }
 	Vector3 get_applied_torque() const { return applied_torque; }
+	// The server's forms of the force calls: a push wakes the body, a push
+	// of nothing (or a force set to what it is) wakes nothing.
+	void push_applied_force(const Vector3 &p_force) {
+		wake_if_changed(applied_force, p_force);
+		applied_force = p_force;
+	}
+	void push_applied_torque(const Vector3 &p_torque) {
+		wake_if_changed(applied_torque, p_torque);
+		applied_torque = p_torque;
+	}
+	void push_central_force(const Vector3 &p_force) {
+		wake_if_changed(Vector3(), p_force);
+		add_central_force(p_force);
+	}
+	void push_force(const Vector3 &p_force, const Vector3 &p_pos) {
+		wake_if_changed(Vector3(), p_force);
+		add_force(p_force, p_pos);
+	}
+	void push_torque(const Vector3 &p_torque) {
+		wake_if_changed(Vector3(), p_torque);
+		add_torque(p_torque);
+	}
 
 	void set_continuous_collision_detection(bool p_enable) { continuous_cd = p_enable; }
 	bool is_continuous_collision_detection_enabled() const { return continuous_cd; }
@@ -312,8 +342,39 @@ public:
 	// Counts the body's still time from nothing: something moves it.
 	void restart_still_time() { still_time = 0; }
 	// Wakes every sleeping rigid body that shares a constraint with this
-	// one: what it rests on, or what rests on it, has changed.
+	// one; those already awake keep the still time they have counted.
 	void wakeup_neighbours();
+
+	// The server's wake rule, the one place every setter goes through when
+	// what holds or pulls a body, or what rests on it, may change: the body
+	// itself wakes (when rigid or character, in a space) and so does every
+	// sleeping rigid body it shares a constraint with. Called before the
+	// change lands, while the pairs it may end still name their bodies.
+	void wake_for_change() {
+		wakeup();
+		wakeup_neighbours();
+	}
+	// The rule's one test: wakes only when p_new differs from p_old, so a
+	// value set each frame to what it already is wakes nothing and a body
+	// resting under such a setting goes on sleeping. True when it differs.
+	template <class T>
+	bool wake_if_changed(const T &p_old, const T &p_new) {
+		if (p_old == p_new) {
+			return false;
+		}
+		wake_for_change();
+		return true;
+	}
+	// Layer and mask through the rule: another one may end or allow a
+	// contact.
+	void change_collision_layer(uint32_t p_layer) {
+		wake_if_changed(get_collision_layer(), p_layer);
+		set_collision_layer(p_layer);
+	}
+	void change_collision_mask(uint32_t p_mask) {
+		wake_if_changed(get_collision_mask(), p_mask);
+		set_collision_mask(p_mask);
+	}
 
 	// Calls the force integration callback with the shared direct state;
 	// drops a callback whose receiver is gone.

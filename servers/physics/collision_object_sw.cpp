@@ -38,6 +38,9 @@ void CollisionObjectSW::add_shape(ShapeSW *p_shape, const Transform &p_transform
 
 void CollisionObjectSW::set_shape(int p_index, ShapeSW *p_shape) {
 	FAIL_INDEX(p_index, shapes.size());
+	if (shapes[p_index].shape == p_shape) {
+		return; // set again: nothing to wake or refresh
+	}
 	_shapes_changing();
 	shapes[p_index].shape->remove_owner(this);
 	shapes.write_proxy[p_index].shape = p_shape;
@@ -47,6 +50,9 @@ void CollisionObjectSW::set_shape(int p_index, ShapeSW *p_shape) {
 
 void CollisionObjectSW::set_shape_transform(int p_index, const Transform &p_transform) {
 	FAIL_INDEX(p_index, shapes.size());
+	if (shapes[p_index].xform == p_transform) {
+		return;
+	}
 	_shapes_changing();
 	shapes.write_proxy[p_index].xform = p_transform;
 	shapes.write_proxy[p_index].xform_inv = p_transform.affine_inverse();

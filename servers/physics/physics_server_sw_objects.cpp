@@ -297,8 +297,8 @@ void PhysicsServerSW::body_apply_central_impulse(RID p_body, const Vector3 &p_im
 	FAIL_IF(!body);
 	FAIL_IF(!is_finite_sw(p_impulse));
 	_update_shapes();
+	body->wake_if_changed(Vector3(), p_impulse); // a push of nothing wakes nothing
 	body->apply_central_impulse(p_impulse);
-	body->wakeup();
 }
 
 void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const Vector3 &p_impulse) {
@@ -306,8 +306,8 @@ void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const
 	FAIL_IF(!body);
 	FAIL_IF(!is_finite_sw(p_pos) || !is_finite_sw(p_impulse));
 	_update_shapes();
+	body->wake_if_changed(Vector3(), p_impulse);
 	body->apply_impulse(p_pos, p_impulse);
-	body->wakeup();
 }
 
 void PhysicsServerSW::body_apply_torque_impulse(RID p_body, const Vector3 &p_impulse) {
@@ -315,8 +315,8 @@ void PhysicsServerSW::body_apply_torque_impulse(RID p_body, const Vector3 &p_imp
 	FAIL_IF(!body);
 	FAIL_IF(!is_finite_sw(p_impulse));
 	_update_shapes();
+	body->wake_if_changed(Vector3(), p_impulse);
 	body->apply_torque_impulse(p_impulse);
-	body->wakeup();
 }
 
 void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_velocity) {
@@ -328,8 +328,8 @@ void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_v
 	const Vector3 axis = p_axis_velocity.normalized();
 	v -= axis * axis.dot(v);
 	v += p_axis_velocity;
+	body->wake_if_changed(body->get_linear_velocity(), v);
 	body->set_linear_velocity(v);
-	body->wakeup();
 }
 
 void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) {

@@ -31,6 +31,7 @@ struct SleepWorld {
 	RID box_shape;
 	RID area; // the last area made
 	RID kinematic; // the last kinematic body made
+	RID own_shape; // the last shape made for one body alone
 	std::vector<RID> boxes; // the rigid bodies, in the order made
 	std::vector<RID> owned;
 
@@ -195,6 +196,24 @@ static RID box_in_zero_gravity(SleepWorld &w) {
 	return w.add_box(Vector3(0, 3, 0));
 }
 
+// A box on the floor with a shape of its own, which a row may change.
+static RID box_of_its_own_shape(SleepWorld &w) {
+	w.own_shape = w.ps->shape_create(PS::SHAPE_BOX);
+	w.ps->shape_set_data(w.own_shape, Vector3(0.5, 0.5, 0.5));
+	w.owned.insert(w.owned.begin(), w.own_shape);
+	return w.add_body(PS::BODY_MODE_RIGID, w.own_shape, Vector3(0, 0.5, 0));
+}
+
+// A box held by friction on the floor tilted by 20 degrees, a slope that
+// friction 1 holds and friction 0 does not.
+static RID box_on_slope(SleepWorld &w) {
+	const Basis tilt(Vector3(0, 0, 1), Math::deg2rad(20.0));
+	w.ps->body_set_state(w.floor, PS::BODY_STATE_TRANSFORM, Transform(tilt, tilt.xform(Vector3(0, -0.5, 0))));
+	const RID b = w.add_box(Vector3());
+	w.ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(tilt, tilt.xform(Vector3(0, 0.5, 0))));
+	return b;
+}
+
 TEST(PhysicsSleep, ASleepingBodyWakesWhenWhatHoldsOrPullsItChangesAndMovesAsItSays) {
 	const WakeCase cases[] = {
 		{ "teleported up", light_box_on_floor,
@@ -276,6 +295,72 @@ TEST(PhysicsSleep, ASleepingBodyWakesWhenWhatHoldsOrPullsItChangesAndMovesAsItSa
 				[](SleepWorld &w, RID) { w.ps->area_set_shape_disabled(w.area, 0, true); }, nullptr, FALLS, 1 },
 		{ "the zero-gravity area's override turned off", box_in_zero_gravity,
 				[](SleepWorld &w, RID) { w.ps->area_set_space_override_mode(w.area, PS::AREA_SPACE_OVERRIDE_DISABLED); }, nullptr, FALLS, 1 },
+		// What changes is the body's own: it wakes, not only what touches it.
+		{ "its own shape disabled", box_of_its_own_shape,
+				[](SleepWorld &w, RID b) { w.ps->body_set_shape_disabled(b, 0, true); }, nullptr, FALLS, 1 },
+		{ "its own shape removed", box_of_its_own_shape,
+				[](SleepWorld &w, RID b) { w.ps->body_remove_shape(b, 0); }, nullptr, FALLS, 1 },
+		{ "its own shape freed", box_of_its_own_shape,
+				[](SleepWorld &w, RID) {
+					w.ps->free(w.own_shape);
+					w.forget(w.own_shape);
+				},
+				nullptr, FALLS, 1 },
+		{ "its own shape shrunk", box_of_its_own_shape,
+				[](SleepWorld &w, RID) { w.ps->shape_set_data(w.own_shape, Vector3(0.1, 0.1, 0.1)); }, nullptr, SINKS, 1 },
+		{ "its own shape moved up", box_of_its_own_shape,
+				[](SleepWorld &w, RID b) { w.ps->body_set_shape_transform(b, 0, Transform(Basis(), Vector3(0, 2, 0))); }, nullptr, FALLS, 1.5 },
+		// Made rigid again, it falls from where it was held; with can_sleep
+		// off too. The floor goes while it is not rigid, which wakes only
+		// rigid bodies.
+		{ "made static, its floor freed, made rigid", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_mode(b, PS::BODY_MODE_STATIC);
+					w.ps->free(w.floor);
+					w.forget(w.floor);
+					w.ps->body_set_mode(b, PS::BODY_MODE_RIGID);
+				},
+				nullptr, FALLS, 1 },
+		{ "made kinematic, its floor freed, made rigid", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_mode(b, PS::BODY_MODE_KINEMATIC);
+					w.ps->free(w.floor);
+					w.forget(w.floor);
+					w.ps->body_set_mode(b, PS::BODY_MODE_RIGID);
+				},
+				nullptr, FALLS, 1 },
+		{ "told it may not sleep, made static, its floor freed, made rigid", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_state(b, PS::BODY_STATE_CAN_SLEEP, false);
+					w.ps->body_set_mode(b, PS::BODY_MODE_STATIC);
+					w.ps->free(w.floor);
+					w.forget(w.floor);
+					w.ps->body_set_mode(b, PS::BODY_MODE_RIGID);
+				},
+				nullptr, FALLS, 1 },
+		{ "made a character, its floor freed while static", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_mode(b, PS::BODY_MODE_STATIC);
+					w.ps->free(w.floor);
+					w.forget(w.floor);
+					w.ps->body_set_mode(b, PS::BODY_MODE_CHARACTER);
+				},
+				nullptr, FALLS, 1 },
+		// Out of the space and in again once its floor went: it enters
+		// awake and finds nothing under it.
+		{ "taken out of the space, its floor freed, put back", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_space(b, RID());
+					w.ps->free(w.floor);
+					w.forget(w.floor);
+					w.ps->body_set_space(b, w.space);
+				},
+				nullptr, FALLS, 1 },
+		// What held it by friction holds it no more.
+		{ "its friction taken away on a slope", box_on_slope,
+				[](SleepWorld &w, RID b) { w.ps->body_set_param(b, PS::BODY_PARAM_FRICTION, 0); }, nullptr, SHIFTS, 1 },
+		{ "its floor's friction taken away on a slope", box_on_slope,
+				[](SleepWorld &w, RID) { w.ps->body_set_param(w.floor, PS::BODY_PARAM_FRICTION, 0); }, nullptr, SHIFTS, 1 },
 	};
 	for (const WakeCase &wc : cases) {
 		SCOPED_TRACE(wc.name);
@@ -311,6 +396,130 @@ TEST(PhysicsSleep, ASleepingBodyWakesWhenWhatHoldsOrPullsItChangesAndMovesAsItSa
 			case STAYS_AWAKE:
 				break;
 		}
+	}
+}
+
+// A game that applies a setting every frame (a manager script, an
+// animation track holding a key) sets most of them to what they already
+// are: a box asleep on the floor sleeps through all of its 60 frames of
+// that. Waking it restarts its still time, so one wake in each frame would
+// keep it awake for good.
+TEST(PhysicsSleep, AValueSetEachFrameToWhatItIsWakesNothing) {
+	struct SameCase {
+		const char *name;
+		std::function<RID(SleepWorld &)> build;
+		std::function<void(SleepWorld &, RID)> each_frame;
+	};
+	const SameCase cases[] = {
+		{ "the floor put where it is", box_on_floor,
+				[](SleepWorld &w, RID) { w.ps->body_set_state(w.floor, PS::BODY_STATE_TRANSFORM, w.transform(w.floor)); } },
+		{ "the box put where it is", box_on_floor,
+				[](SleepWorld &w, RID b) { w.ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, w.transform(b)); } },
+		{ "the box given the velocity it has", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, w.ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY));
+					w.ps->body_set_state(b, PS::BODY_STATE_ANGULAR_VELOCITY, w.ps->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY));
+				} },
+		{ "the floor given the velocity it has", box_on_floor,
+				[](SleepWorld &w, RID) { w.ps->body_set_state(w.floor, PS::BODY_STATE_LINEAR_VELOCITY, Vector3()); } },
+		{ "the box's mode, can_sleep and sleeping set as they are", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_mode(b, PS::BODY_MODE_RIGID);
+					w.ps->body_set_state(b, PS::BODY_STATE_CAN_SLEEP, true);
+					w.ps->body_set_state(b, PS::BODY_STATE_SLEEPING, true);
+				} },
+		{ "the floor's mode set as it is", box_on_floor,
+				[](SleepWorld &w, RID) { w.ps->body_set_mode(w.floor, PS::BODY_MODE_STATIC); } },
+		{ "the floor's and the box's layers and masks set as they are", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					for (const RID &body : { w.floor, b }) {
+						w.ps->body_set_collision_layer(body, 1);
+						w.ps->body_set_collision_mask(body, 1);
+					}
+				} },
+		// The space's handle names no body: the exception holds nothing off.
+		{ "an exception the floor has given again", [](SleepWorld &w) {
+					w.ps->body_add_collision_exception(w.floor, w.space);
+					return box_on_floor(w); },
+				[](SleepWorld &w, RID) { w.ps->body_add_collision_exception(w.floor, w.space); } },
+		{ "an exception the box does not have taken away", box_on_floor,
+				[](SleepWorld &w, RID b) { w.ps->body_remove_collision_exception(b, w.space); } },
+		{ "the floor's and the box's friction, bounce and gravity scale set as they are", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					for (const RID &body : { w.floor, b }) {
+						w.ps->body_set_param(body, PS::BODY_PARAM_FRICTION, 1);
+						w.ps->body_set_param(body, PS::BODY_PARAM_BOUNCE, 0);
+						w.ps->body_set_param(body, PS::BODY_PARAM_GRAVITY_SCALE, 1);
+					}
+				} },
+		{ "an axis of the box left unlocked", box_on_floor,
+				[](SleepWorld &w, RID b) { w.ps->body_set_axis_lock(b, PS::BODY_AXIS_LINEAR_X, false); } },
+		{ "no force, torque or impulse given to the box", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_applied_force(b, Vector3());
+					w.ps->body_set_applied_torque(b, Vector3());
+					w.ps->body_add_central_force(b, Vector3());
+					w.ps->body_add_force(b, Vector3(), Vector3(1, 0, 0));
+					w.ps->body_add_torque(b, Vector3());
+					w.ps->body_apply_central_impulse(b, Vector3());
+					w.ps->body_apply_impulse(b, Vector3(1, 0, 0), Vector3());
+					w.ps->body_apply_torque_impulse(b, Vector3());
+				} },
+		{ "the box's speed along an axis kept", box_on_floor,
+				[](SleepWorld &w, RID b) {
+					const Vector3 v = w.ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY);
+					w.ps->body_set_axis_velocity(b, Vector3(0, v.y, 0));
+				} },
+		{ "the floor's shape set, placed and enabled as it is", box_on_floor,
+				[](SleepWorld &w, RID) {
+					w.ps->body_set_shape(w.floor, 0, w.floor_shape);
+					w.ps->body_set_shape_transform(w.floor, 0, Transform());
+					w.ps->body_set_shape_disabled(w.floor, 0, false);
+				} },
+		{ "the box's shape set, placed and enabled as it is", box_of_its_own_shape,
+				[](SleepWorld &w, RID b) {
+					w.ps->body_set_shape(b, 0, w.own_shape);
+					w.ps->body_set_shape_transform(b, 0, Transform());
+					w.ps->body_set_shape_disabled(b, 0, false);
+				} },
+		{ "the floor's and the box's shapes given the data they have", box_of_its_own_shape,
+				[](SleepWorld &w, RID) {
+					w.ps->shape_set_data(w.floor_shape, Vector3(10, 0.5, 10));
+					w.ps->shape_set_data(w.own_shape, Vector3(0.5, 0.5, 0.5));
+				} },
+		{ "the space's gravity set as it is", box_on_floor,
+				[](SleepWorld &w, RID) {
+					for (PS::AreaParameter p : { PS::AREA_PARAM_GRAVITY, PS::AREA_PARAM_GRAVITY_VECTOR, PS::AREA_PARAM_GRAVITY_IS_POINT, PS::AREA_PARAM_GRAVITY_DISTANCE_SCALE, PS::AREA_PARAM_PRIORITY }) {
+						w.ps->area_set_param(w.space, p, w.ps->area_get_param(w.space, p));
+					}
+				} },
+		{ "the gravity of the area it is in set as it is, and the area put where it is", [](SleepWorld &w) {
+					w.add_area(Vector3(0, 0, 0), Vector3(3, 3, 3), 4);
+					return box_on_floor(w); },
+				[](SleepWorld &w, RID) {
+					for (PS::AreaParameter p : { PS::AREA_PARAM_GRAVITY, PS::AREA_PARAM_GRAVITY_VECTOR, PS::AREA_PARAM_GRAVITY_IS_POINT, PS::AREA_PARAM_GRAVITY_DISTANCE_SCALE, PS::AREA_PARAM_PRIORITY, PS::AREA_PARAM_LINEAR_DAMP }) {
+						w.ps->area_set_param(w.area, p, w.ps->area_get_param(w.area, p));
+					}
+					w.ps->area_set_space_override_mode(w.area, PS::AREA_SPACE_OVERRIDE_REPLACE);
+					w.ps->area_set_transform(w.area, w.ps->area_get_transform(w.area));
+					w.ps->area_set_shape_transform(w.area, 0, Transform());
+					w.ps->area_set_shape_disabled(w.area, 0, false);
+				} },
+	};
+	for (const SameCase &sc : cases) {
+		SCOPED_TRACE(sc.name);
+		SleepWorld w;
+		const RID watched = sc.build(w);
+		ASSERT_TRUE(w.settle());
+		const Vector3 slept = w.origin(watched);
+		int asleep = 0;
+		for (int frame = 0; frame < 60; frame++) {
+			sc.each_frame(w, watched);
+			w.step();
+			asleep += w.asleep(watched);
+		}
+		EXPECT_EQ(asleep, 60);
+		EXPECT_EQ(w.origin(watched), slept);
 	}
 }
 
