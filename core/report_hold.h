@@ -39,6 +39,7 @@ public:
 	void hold();
 	void end();
 	bool is_empty() const { return reports.empty(); }
+	int get_count() const { return reports.size(); }
 	const Report &get_first() const { return reports[0]; }
 	// Reports what it holds, as first made, and forgets it; it must not
 	// hold then.
