@@ -21,8 +21,6 @@ static const int MAX_ANNOUNCED_PATH_BYTES = 4096;
 // its way from the server, a few at a time; without a bound a hostile
 // server could name any number of senders, each kept until clear(). A
 // refused announcement goes unconfirmed, so its sender keeps the path form.
-// The same count bounds the senders with records of their own of refused
-// packets (past it they share one).
 static const int MAX_UNCONNECTED_SENDERS = 32;
 
 // Budgets, in bytes, for the paths announced by one sender and by all senders
@@ -135,10 +133,10 @@ bool MultiplayerAPI::is_refusing_new_network_connections() const {
 }
 
 void MultiplayerAPI::clear() {
+	// What was counted is told; what was told stays told, so a network
+	// peer made again and again buys no more full reports.
+	remote_reports.tell_counts();
 	connected_peers.clear();
-	told_refusals.clear();
-	address_refusals.clear();
-	peer_addresses.clear();
 	path_get_cache.clear();
 	announced_bytes = 0;
 	path_send_cache.clear();
@@ -147,6 +145,7 @@ void MultiplayerAPI::clear() {
 }
 
 void MultiplayerAPI::poll() {
+	remote_reports.tell_due_counts();
 	if (!network_peer.is_valid() || network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
 		return;
 	}
@@ -192,9 +191,8 @@ void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_
 	_dispatch_packet(p_from, p_packet, p_packet_len);
 	packet_reports = outer;
 	reports.end();
-	if (!reports.is_empty()) {
-		_tell_refusal(p_from, reports);
-	}
+	reports.cut_texts(MAX_TOLD_REPORT);
+	remote_reports.report_held(reports, p_from);
 }
 
 void MultiplayerAPI::_end_packet_reports() {
@@ -214,87 +212,6 @@ String MultiplayerAPI::peer_text_for_report(const String &p_text) {
 		return p_text;
 	}
 	return p_text.substr(0, MAX_TOLD_PEER_TEXT) + "... (" + itos(p_text.length()) + " characters)";
-}
-
-String MultiplayerAPI::_address_of(int p_id) {
-	// A network peer that knows where its peers are says so by this
-	// script method; a client knows only its server's.
-	if (!network_peer.is_valid() || !network_peer->has_method("get_peer_address")) {
-		return String();
-	}
-	if (p_id != 1 && !network_peer->is_server()) {
-		return String();
-	}
-	return network_peer->call("get_peer_address", p_id);
-}
-
-MultiplayerAPI::AddressRefusals &MultiplayerAPI::_address_record(const String &p_address) {
-	if (!address_refusals.has(p_address) && address_refusals.size() >= MAX_REMEMBERED_ADDRESSES) {
-		const String *oldest = nullptr;
-		uint64_t oldest_time = 0;
-		const String *K = nullptr;
-		while ((K = address_refusals.next(K))) {
-			const uint64_t time = address_refusals[*K].last_refused;
-			if (!oldest || time < oldest_time) {
-				oldest = K;
-				oldest_time = time;
-			}
-		}
-		address_refusals.erase(String(*oldest));
-	}
-	AddressRefusals &record = address_refusals[p_address];
-	record.last_refused = ++refusal_clock;
-	return record;
-}
-
-void MultiplayerAPI::_tell_refusal(int p_from, ReportHold &p_reports) {
-	const String *address = peer_addresses.getptr(p_from);
-	if (address && connected_peers.has(p_from)) {
-		const String at = *address;
-		_count_refusal(_address_record(at).kinds, "the sender at " + at, p_reports);
-		return;
-	}
-	int key = p_from;
-	if (!connected_peers.has(p_from) && !told_refusals.has(p_from)) {
-		int unconnected = 0;
-		const int *K = nullptr;
-		while ((K = told_refusals.next(K))) {
-			unconnected += (*K != 0 && !connected_peers.has(*K)) ? 1 : 0;
-		}
-		if (unconnected >= MAX_UNCONNECTED_SENDERS) {
-			key = 0;
-		}
-	}
-	_count_refusal(told_refusals[key], key ? "peer " + itos(key) : String("senders that are not connected"), p_reports);
-}
-
-void MultiplayerAPI::_count_refusal(Vector<RefusalKind> &r_kinds, const String &p_who, ReportHold &p_reports) {
-	p_reports.cut_texts(MAX_TOLD_REPORT);
-	const ReportHold::Report &first = p_reports.get_first();
-	for (int i = 0; i < r_kinds.size(); i++) {
-		RefusalKind &kind = r_kinds.write_proxy[i];
-		if (kind.file != first.file || kind.line != first.line) {
-			continue;
-		}
-		kind.count++;
-		if (kind.count == kind.next_told) {
-			kind.next_told *= 2;
-			REPORT_ERROR("Refused " + itos(kind.count) + " packets from " + p_who + " for what the first was told for (" + kind.first + "); told again at " + itos(kind.next_told) + ".");
-		}
-		p_reports.forget();
-		return;
-	}
-	if (r_kinds.size() >= MAX_REFUSAL_KINDS) {
-		p_reports.forget();
-		return;
-	}
-	RefusalKind kind;
-	kind.file = first.file;
-	kind.line = first.line;
-	kind.first = first.text;
-	kind.count = 1;
-	r_kinds.push_back(kind);
-	p_reports.tell();
 }
 
 void MultiplayerAPI::_dispatch_packet(int p_from, const uint8_t *p_packet, int p_packet_len) {
@@ -901,13 +818,8 @@ void MultiplayerAPI::_forget_announcements(int p_from) {
 
 void MultiplayerAPI::_add_peer(int p_id) {
 	connected_peers.insert(p_id);
-	told_refusals.erase(p_id);
-	const String address = _address_of(p_id);
-	if (address.empty()) {
-		peer_addresses.erase(p_id);
-	} else {
-		peer_addresses[p_id] = address;
-	}
+	// A new connection under the id: its refusals are a new sender's.
+	remote_reports.forget_sender(p_id);
 	_forget_announcements(p_id);
 	path_get_cache.insert(p_id, PathGetCache());
 	emit_signal("network_peer_connected", p_id);
@@ -915,8 +827,7 @@ void MultiplayerAPI::_add_peer(int p_id) {
 
 void MultiplayerAPI::_del_peer(int p_id) {
 	connected_peers.erase(p_id);
-	told_refusals.erase(p_id);
-	peer_addresses.erase(p_id);
+	remote_reports.forget_sender(p_id);
 	_forget_announcements(p_id);
 	// A later peer may get the same id: it has confirmed nothing.
 	const NodePath *K = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/hash_map.h"
 #include "core/io/networked_multiplayer_peer.h"
+#include "core/io/remote_report_limit.h"
 #include "core/map.h"
 #include "core/node_path.h"
 #include "core/reference.h"
@@ -95,20 +96,6 @@ public:
 		int held_bytes = 0;
 	};
 
-	// A sender's refusals of one kind are told in full the first time, then
-	// only counted, with a line of the count when it reaches this and each
-	// doubling after it: a peer that floods refused packets costs the log a
-	// few lines, not one per packet.
-	static const int REFUSALS_RETOLD_FROM = 1024;
-	// Kinds one sender's record keeps; there are far fewer places that
-	// refuse a packet. Kinds past it go untold.
-	static const int MAX_REFUSAL_KINDS = 64;
-	// A sender the network peer gives an address for keeps its record by
-	// that address, across its reconnections, so that connecting again
-	// does not buy it the full reports again. This many addresses are
-	// kept; a new one past it takes the place of the one refused least
-	// recently.
-	static const int MAX_REMEMBERED_ADDRESSES = 256;
 	// Text that came from a peer (a path, a name) is told up to this many
 	// characters, with its whole length.
 	static const int MAX_TOLD_PEER_TEXT = 256;
@@ -121,16 +108,6 @@ public:
 
 private:
 	static NodeHooks node_hooks;
-
-	// One kind of refusal from one sender: the place of the packet's first
-	// report, its text the first time, and how many packets had it.
-	struct RefusalKind {
-		const char *file = nullptr;
-		int line = 0;
-		String first;
-		int64_t count = 0;
-		int64_t next_told = REFUSALS_RETOLD_FROM;
-	};
 
 	Ref<NetworkedMultiplayerPeer> network_peer;
 	int rpc_sender_id = 0;
@@ -145,19 +122,8 @@ private:
 	// one outside the tree counts as none.
 	ObjectID root_node_id = 0;
 	bool allow_object_decoding = false;
-	// Per sender (senders not connected past MAX_UNCONNECTED_SENDERS share
-	// 0, no peer's id), the kinds of refusal told so far.
-	HashMap<int, Vector<RefusalKind>> told_refusals;
-	// The same by address, for connected senders with one, and when each
-	// was last refused (a count of refusals).
-	struct AddressRefusals {
-		Vector<RefusalKind> kinds;
-		uint64_t last_refused = 0;
-	};
-	HashMap<String, AddressRefusals> address_refusals;
-	uint64_t refusal_clock = 0;
-	// The address of each connected peer that has one.
-	HashMap<int, String> peer_addresses;
+	// What refused packets make this side report, told or counted.
+	RemoteReportLimit remote_reports;
 	// Holds what the packet being processed makes this side report; null
 	// outside it and while the game's code runs for the packet.
 	ReportHold *packet_reports = nullptr;
@@ -173,11 +139,6 @@ private:
 	void _process_rset(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
 	void _process_raw(int p_from, const uint8_t *p_packet, int p_packet_len);
 	void _dispatch_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
-	void _tell_refusal(int p_from, ReportHold &p_reports);
-	// Tells or counts the held reports against one sender's record.
-	static void _count_refusal(Vector<RefusalKind> &r_kinds, const String &p_who, ReportHold &p_reports);
-	AddressRefusals &_address_record(const String &p_address);
-	String _address_of(int p_id);
 	// Lets the game's code run for a packet report as itself, then holds
 	// the packet's reports again.
 	void _end_packet_reports();
@@ -239,9 +200,9 @@ public:
 
 	// One received packet from a peer, as poll hands it on. Every fault in
 	// it is reported and the packet dropped; nothing is answered. What a
-	// sender's packets make this side report is told in full once per kind
-	// (the place of the first report), then counted (REFUSALS_RETOLD_FROM);
-	// the game's code run for a packet reports as itself.
+	// sender's packets make this side report goes through RemoteReportLimit:
+	// told in full once per kind (the place of the first report), then
+	// counted; the game's code run for a packet reports as itself.
 	void _process_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
 
 	MultiplayerAPI();

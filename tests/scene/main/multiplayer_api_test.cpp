@@ -3,6 +3,7 @@
 #include "core/call_failure.h"
 #include "core/io/marshalls.h"
 #include "core/io/networked_multiplayer_peer.h"
+#include "core/io/remote_report_limit.h"
 #include "core/object_db.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -1292,57 +1293,80 @@ TEST_F(MultiplayerAPITest, ObjectsOfCallsThatDoNotHappenAreFreed) {
 	}
 }
 
-// A peer's refusals of one kind are told in full once, then counted: the
-// lines grow with the doublings of the count, not with the packets. Another
-// peer, or the same id connected again, is told afresh, and what the game's
-// own method reports is its own.
-TEST_F(MultiplayerAPITest, RefusalsOfOneKindAreToldOnceThenCounted) {
+// A platform whose clock the test moves: the intervals of the refusal counts.
+class RefusalClockOS : public TestOS {
+public:
+	uint64_t now_usec = 1000000;
+	uint64_t get_ticks_usec() const override { return now_usec; }
+	void pass_msec(uint64_t p_msec) { now_usec += p_msec * 1000; }
+};
+
+// A sender's refusals of a kind are told in full the first time, then
+// counted, and the counts told in one line an interval. The same id
+// connected again is a new sender, and a kind quiet for a whole interval is
+// told in full again. New senders buy full reports only within the
+// interval's budget; what the game's own method reports is its own.
+TEST_F(MultiplayerAPITest, RefusalsOfAKindAreToldOnceThenCountedEachInterval) {
+	ScopedOS<RefusalClockOS> clock;
+	const uint64_t interval = RemoteReportLimit::INTERVAL_MSEC;
 	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
 	player->rpc_config("missing", MultiplayerAPI::RPC_MODE_REMOTE);
 	player->rpc_config("grumble", MultiplayerAPI::RPC_MODE_REMOTE);
 	const struct {
 		const char *name;
 		std::vector<uint8_t> packet;
+		std::vector<std::string> first;
 	} kinds[] = {
-		{ "a method not open to peers", path_call("jump", {}, "Player") },
-		{ "a node not in the tree", path_call("hit", { 1 }, "Nowhere") },
-		{ "a path that leaves the root", path_call("hit", { 1 }, "/root/Player") },
-		{ "a method the node lacks", path_call("missing", {}, "Player") },
+		{ "a method not open to peers", path_call("jump", {}, "Player"), { "Condition ' !_can_call_mode(p_node, rpc_mode, p_from) ' is true." } },
+		{ "a node not in the tree", path_call("hit", { 1 }, "Nowhere"), { "Condition ' !node ' is true. returned: __null Node not found: \"Nowhere\" (relative to \"/root\").", "Failed to get path from RPC: Nowhere", "Condition ' node == __null ' is true." } },
+		{ "a path that leaves the root", path_call("hit", { 1 }, "/root/Player"), { "Refused a path from RPC that leaves the root: /root/Player", "Condition ' node == __null ' is true." } },
+		{ "a method the node lacks", path_call("missing", {}, "Player"), { "RPC - 'Target::missing': Method not found." } },
 	};
-	const int retold_from = MultiplayerAPI::REFUSALS_RETOLD_FROM;
 	int sender = 10;
 	for (const auto &k : kinds) {
 		SCOPED_TRACE(k.name);
-		// What one packet from a new sender tells.
 		peer->emit_signal("peer_connected", sender);
-		std::vector<std::string> first;
-		{
-			ReportCapture capture;
-			receive(sender, k.packet);
-			first = capture.messages();
+		EXPECT_REPORTS(receive(sender, k.packet), k.first);
+		for (int i = 0; i < 2000; i++) {
+			peer->queue(sender, k.packet);
 		}
-		ASSERT_FALSE(first.empty());
-		for (int packets : { 2 * retold_from, 8 * retold_from }) {
-			SCOPED_TRACE(packets);
-			sender++;
-			peer->emit_signal("peer_connected", sender);
-			for (int i = 0; i < packets; i++) {
-				peer->queue(sender, k.packet);
-			}
-			ReportCapture capture;
-			api->poll();
-			std::vector<std::string> expected = first;
-			for (int told = retold_from; told <= packets; told *= 2) {
-				expected.push_back("Refused " + std::to_string(told) + " packets from peer " + std::to_string(sender) + " for what the first was told for (" + first[0] + "); told again at " + std::to_string(told * 2) + ".");
-			}
-			EXPECT_EQ(capture.messages(), expected);
-			EXPECT_TRUE(player->log.empty());
-		}
-		// The same id connected again is a new peer.
+		EXPECT_NO_REPORT(api->poll());
+		EXPECT_TRUE(player->log.empty());
+		// Half an interval on, still nothing; at its end, one line.
+		clock.os.pass_msec(interval / 2);
+		EXPECT_NO_REPORT(api->poll());
+		clock.os.pass_msec(interval / 2);
+		EXPECT_REPORT(api->poll(), "Counted and did not tell 2000 reports of remote senders' data in the last 10 s: 2000 like (" + k.first[0] + "), the last from peer " + std::to_string(sender) + ".");
+		EXPECT_NO_REPORT(api->poll());
+		// Connected again, it is told in full again.
 		peer->emit_signal("peer_connected", sender);
-		EXPECT_REPORTS(receive(sender, k.packet), first);
+		EXPECT_REPORTS(receive(sender, k.packet), k.first);
+		EXPECT_NO_REPORT(receive(sender, k.packet));
+		clock.os.pass_msec(interval);
+		EXPECT_REPORT(api->poll(), "Counted and did not tell 1 reports of remote senders' data in the last 10 s: 1 like (" + k.first[0] + "), the last from peer " + std::to_string(sender) + ".");
+		// Quiet for that interval, the kind is told in full again.
+		clock.os.pass_msec(interval);
+		EXPECT_NO_REPORT(api->poll());
+		EXPECT_REPORTS(receive(sender, k.packet), k.first);
+		clock.os.pass_msec(2 * interval);
+		api->poll();
 		sender++;
 	}
+
+	// A hundred new senders: the budget's worth are told, the rest counted.
+	const int budget = RemoteReportLimit::MAX_TOLD_PER_INTERVAL;
+	{
+		ReportCapture capture;
+		for (int i = 0; i < 100; i++) {
+			sender++;
+			peer->emit_signal("peer_connected", sender);
+			peer->queue(sender, kinds[0].packet);
+		}
+		api->poll();
+		EXPECT_EQ(capture.messages(), std::vector<std::string>(budget, kinds[0].first[0]));
+	}
+	clock.os.pass_msec(interval);
+	EXPECT_REPORT(api->poll(), "Counted and did not tell " + std::to_string(100 - budget) + " reports of remote senders' data in the last 10 s: " + std::to_string(100 - budget) + " like (" + kinds[0].first[0] + "), the last from peer " + std::to_string(sender) + ".");
 
 	// A called method's own reports are told every time.
 	peer->emit_signal("peer_connected", 2);
@@ -1355,55 +1379,68 @@ TEST_F(MultiplayerAPITest, RefusalsOfOneKindAreToldOnceThenCounted) {
 	EXPECT_EQ(player->log.size(), 50u);
 }
 
-// A sender that connects again from the same address is the same sender:
-// what it was told stays told, and its refusals go on being counted. The
-// addresses kept are bounded: the one refused least recently goes first.
-TEST_F(MultiplayerAPITest, RefusalRecordsFollowTheSenderAcrossReconnections) {
+// However many addresses a sender goes through (connecting, sending refused
+// packets of several kinds, leaving), the log grows by a bounded count of
+// lines an interval: 30,000 addresses in a minute leave under 1,000 lines,
+// and the counts tell every refused packet.
+TEST_F(MultiplayerAPITest, RefusalsFromThirtyThousandAddressesStayUnderTheLogBound) {
+	ScopedOS<RefusalClockOS> clock;
 	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("missing", MultiplayerAPI::RPC_MODE_REMOTE);
 	Ref<AddressedPeer> net;
 	net.instance();
 	tree->set_network_peer(net);
-	const std::vector<uint8_t> packet = path_call("hit", { 1 }, "Nowhere");
-	const int retold_from = MultiplayerAPI::REFUSALS_RETOLD_FROM;
-	int id = 10;
-	// Connects a sender at the address, has it send so many refused
-	// packets and leave; what that told.
-	auto visit = [&](const std::string &p_address, int p_packets) {
-		id++;
-		net->addresses[id] = p_address;
+	const std::vector<uint8_t> packets[] = {
+		path_call("jump", {}, "Player"),
+		path_call("hit", { 1 }, "Nowhere"),
+		path_call("hit", { 1 }, "/root/Player"),
+		path_call("missing", {}, "Player"),
+		packet_bytes({ 4 }),
+	};
+	const int addresses = 30000;
+	const uint64_t minute_usec = 60 * 1000 * 1000;
+	ReportCapture capture;
+	for (int i = 0; i < addresses; i++) {
+		const int id = 100 + i;
+		char address[64];
+		snprintf(address, sizeof(address), "2001:db8:%x:%x::1", i >> 8, i & 0xff);
+		net->addresses[id] = address;
 		net->emit_signal("peer_connected", id);
-		for (int i = 0; i < p_packets; i++) {
-			net->queue(id, packet);
+		for (const std::vector<uint8_t> &p : packets) {
+			net->queue(id, p);
 		}
-		ReportCapture capture;
 		api->poll();
 		net->emit_signal("peer_disconnected", id);
-		return capture.messages();
-	};
-	const std::vector<std::string> first = visit("10.0.0.5", 1);
-	ASSERT_FALSE(first.empty());
-	std::vector<std::string> later;
-	const int visits = 8;
-	for (int i = 0; i < visits; i++) {
-		const std::vector<std::string> told = visit("10.0.0.5", retold_from / 4);
-		later.insert(later.end(), told.begin(), told.end());
+		clock.os.now_usec += minute_usec / addresses;
 	}
-	std::vector<std::string> counted;
-	for (int told = retold_from; told <= 1 + visits * retold_from / 4; told *= 2) {
-		counted.push_back("Refused " + std::to_string(told) + " packets from the sender at 10.0.0.5 for what the first was told for (" + first[0] + "); told again at " + std::to_string(told * 2) + ".");
-	}
-	ASSERT_EQ(counted.size(), 2u);
-	EXPECT_EQ(later, counted);
+	// The last interval's counts.
+	clock.os.pass_msec(RemoteReportLimit::INTERVAL_MSEC);
+	api->poll();
 	EXPECT_TRUE(player->log.empty());
-
-	// Another address is another sender.
-	EXPECT_EQ(visit("10.0.0.6", 1), first);
-	// Past the bound of addresses the one refused least recently is
-	// forgotten, and told again in full.
-	for (int i = 0; i < MultiplayerAPI::MAX_REMEMBERED_ADDRESSES; i++) {
-		visit("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), 1);
+	const int intervals = int(minute_usec / 1000 / RemoteReportLimit::INTERVAL_MSEC) + 1;
+	EXPECT_LE(int(capture.reports.size()), intervals * (RemoteReportLimit::MAX_TOLD_PER_INTERVAL + 2));
+	EXPECT_LT(capture.reports.size(), 1000u);
+	// The packets told in full (by their first lines) and the counts
+	// account for every refused packet.
+	const std::vector<std::string> first_lines = {
+		"Condition ' !_can_call_mode(p_node, rpc_mode, p_from) ' is true.",
+		"Condition ' !node ' is true. returned: __null Node not found: \"Nowhere\" (relative to \"/root\").",
+		"Refused a path from RPC that leaves the root: /root/Player",
+		"RPC - 'Target::missing': Method not found.",
+		"Condition ' p_packet_len < 2 ' is true.",
+	};
+	const std::string head = "Counted and did not tell ";
+	int64_t counted = 0;
+	int64_t told = 0;
+	for (const std::string &m : capture.messages()) {
+		if (m.compare(0, head.size(), head) == 0) {
+			counted += std::stoll(m.substr(head.size()));
+		} else {
+			told += std::count(first_lines.begin(), first_lines.end(), m);
+		}
 	}
-	EXPECT_EQ(visit("10.0.0.5", 1), first);
+	EXPECT_GE(told, 5);
+	EXPECT_EQ(counted + told, int64_t(addresses) * 5);
 }
 
 // Text a peer sent is told cut, with its length: a long path or name costs
