@@ -14,14 +14,23 @@
 // Compression's FastLZ least block (core/io/compression.cpp).
 static const size_t FASTLZ_SHORTEST_INPUT = 16;
 
-// Inside poll's event loop: reports the failed check like CONTINUE_IF and
-// releases the packet that failed it before going on with the next event.
-#define DROP_PACKET_IF(m_cond, m_packet)                                                                                   \
-	if (unlikely(m_cond)) {                                                                                                \
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true. Continuing..:"); \
-		enet_packet_destroy(m_packet);                                                                                     \
-		continue;                                                                                                          \
-	} else                                                                                                                 \
+// The id of the peer an event came from, for reports: its id record, or 0
+// before its connection completed.
+static int _event_sender(const ENetEvent &p_event) {
+	const uint32_t *id = p_event.peer ? (const uint32_t *)p_event.peer->data : nullptr;
+	return id ? int(*id) : 0;
+}
+
+// Inside poll's event loop: reports the failed check like CONTINUE_IF,
+// through remote_reports with the sender of the loop's `event` (a sender
+// can fail one per datagram), and releases the packet that failed it before
+// going on with the next event.
+#define DROP_PACKET_IF(m_cond, m_packet)                                                                                                                     \
+	if (unlikely(m_cond)) {                                                                                                                                  \
+		remote_reports.report(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true. Continuing..:", _event_sender(event)); \
+		enet_packet_destroy(m_packet);                                                                                                                       \
+		continue;                                                                                                                                            \
+	} else                                                                                                                                                   \
 		_ERR_PASSED()
 
 void NetworkedMultiplayerENet::set_transfer_mode(TransferMode p_mode) {
@@ -377,6 +386,7 @@ bool NetworkedMultiplayerENet::_queue_is_full() {
 
 void NetworkedMultiplayerENet::poll() {
 	FAIL_IF(!active);
+	remote_reports.tell_due_counts();
 	_pop_current_packet();
 	if (server && host) {
 		_forget_half_open_burst();
@@ -468,7 +478,8 @@ void NetworkedMultiplayerENet::poll() {
 						// more are made up, and each would be kept here and in
 						// the multiplayer API until the server took it back.
 						if (peer_map.size() >= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
-							REPORT_ERROR("Refused the server's announcement of peer " + itos(id) + ": a server has at most " + itos(ENET_PROTOCOL_MAXIMUM_PEER_ID) + " peers, and that many are known already.");
+							const String refusal = "Refused the server's announcement of peer " + itos(id) + ": a server has at most " + itos(ENET_PROTOCOL_MAXIMUM_PEER_ID) + " peers, and that many are known already.";
+							remote_reports.report(FUNCTION_STR, __FILE__, __LINE__, refusal.utf8().get_data(), 1);
 							break;
 						}
 						peer_map[id] = nullptr;
@@ -548,6 +559,7 @@ bool NetworkedMultiplayerENet::is_server() const {
 
 void NetworkedMultiplayerENet::close_connection(uint32_t wait_usec) {
 	FAIL_IF(!active);
+	remote_reports.tell_counts();
 
 	_pop_current_packet();
 

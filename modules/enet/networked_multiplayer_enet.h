@@ -3,6 +3,7 @@
 #include "core/io/compression.h"
 #include "core/io/ip_address.h"
 #include "core/io/networked_multiplayer_peer.h"
+#include "core/io/remote_report_limit.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/set.h"
@@ -103,6 +104,9 @@ private:
 	// stopped at the bound since the queue was last under it.
 	int64_t queued_bytes = 0;
 	bool queue_full_reported = false;
+	// What bad packets make this side report, told or counted: a sender
+	// can send one per datagram.
+	RemoteReportLimit remote_reports;
 	Packet current_packet;
 	Vector<uint8_t> src_compressor_mem;
 	Vector<uint8_t> dst_compressor_mem;

@@ -3,6 +3,7 @@
 
 #include "core/io/marshalls.h"
 #include "core/io/multiplayer_api.h"
+#include "core/io/remote_report_limit.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
@@ -308,6 +309,83 @@ TEST_F(ENetNetworkTest, AnIPv6FloodFromASlash64KeepsTheConnectedPeers) {
 	ASSERT_EQ(got[1].size(), 1u);
 	EXPECT_EQ(got[1][0].payload, "to server");
 	EXPECT_EQ(c->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+}
+
+// A connected client that sends 300,000 packets under another's source
+// id, or a server that sends a client 300,000 packets too short for their
+// header: each is dropped, the log grows by the bound of its report limit
+// (not a line a packet: under 1,000 lines a minute), and what is told in
+// full and the counts together account for every drop. IPv4 and IPv6.
+TEST_F(ENetNetworkTest, FloodsOfDroppedPacketsStayUnderTheLogBound) {
+	const int flood = 300000;
+	const struct {
+		const char *name;
+		bool ipv6;
+		bool hostile_client;
+		const char *drop;
+	} cases[] = {
+		{ "a client's wrong sources", false, true, "Condition ' source != *id ' is true. Continuing..:" },
+		{ "a server's short packets", false, false, "Condition ' event.packet->dataLength < 12 ' is true. Continuing..:" },
+		{ "a client's wrong sources over IPv6", true, true, "Condition ' source != *id ' is true. Continuing..:" },
+		{ "a server's short packets over IPv6", true, false, "Condition ' event.packet->dataLength < 12 ' is true. Continuing..:" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		open_server(c.ipv6);
+		Ref<ENetPeerClass> client = join(c.ipv6 ? "::1" : "127.0.0.1");
+		settle(50);
+		Ref<ENetPeerClass> victim = c.hostile_client ? server : client;
+		ENetHost *from = (c.hostile_client ? client : server)->get_host();
+		ENetPeer *to = nullptr;
+		for (size_t i = 0; i < from->peerCount; i++) {
+			if (from->peers[i].state == ENET_PEER_STATE_CONNECTED) {
+				to = &from->peers[i];
+			}
+		}
+		ASSERT_TRUE(to);
+		uint8_t bytes[12];
+		encode_uint32(uint32_t(client->get_unique_id() + 1), bytes);
+		encode_uint32(1, bytes + 4);
+		encode_uint32(ENET_PACKET_FLAG_RELIABLE, bytes + 8);
+		const size_t length = c.hostile_client ? 12 : 8;
+
+		ReportCapture capture;
+		const uint64_t start = OS::get_singleton()->get_ticks_msec();
+		// In bursts a reliable window takes, each burst polled through.
+		for (int sent = 0; sent < flood;) {
+			for (int k = 0; k < 1000 && sent < flood; k++, sent++) {
+				enet_peer_send(to, ENetPeerClass::SYSCH_RELIABLE, enet_packet_create(bytes, length, ENET_PACKET_FLAG_RELIABLE));
+			}
+			enet_host_flush(from);
+			pump_until([&]() { return enet_list_empty(&to->outgoingCommands) && enet_list_empty(&to->sentReliableCommands); }, [&]() { poll_all(); }, 10000);
+		}
+		for (int i = 0; i < 20; i++) {
+			poll_all();
+		}
+		const uint64_t msec = OS::get_singleton()->get_ticks_msec() - start;
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		// Closing tells the last counts.
+		victim->close_connection(0);
+		const int intervals = int(msec / RemoteReportLimit::INTERVAL_MSEC) + 1;
+		EXPECT_LE(int(capture.reports.size()), intervals * (RemoteReportLimit::MAX_TOLD_PER_INTERVAL + 2)) << msec << " ms";
+		// All of it well within a minute.
+		EXPECT_LT(msec, 60000u);
+		EXPECT_LT(capture.reports.size(), 1000u);
+		const std::string head = "Counted and did not tell ";
+		int64_t counted = 0;
+		int told = 0;
+		for (const std::string &m : capture.messages()) {
+			if (m.compare(0, head.size(), head) == 0) {
+				counted += std::stoll(m.substr(head.size()));
+			} else {
+				EXPECT_EQ(m, c.drop);
+				told++;
+			}
+		}
+		EXPECT_EQ(told, 1);
+		EXPECT_EQ(counted + told, flood);
+		TearDown();
+	}
 }
 
 TEST_F(ENetNetworkTest, PacketsReachTheTargetsOfTheRelayTable) {
@@ -659,12 +737,21 @@ TEST_F(ENetNetworkTest, AClientHearsOfNoMorePeersThanAServerCanHold) {
 	}
 	enet_host_flush(raw);
 	auto connected = [&]() { return std::count_if(log->events.begin(), log->events.end(), [](const std::string &e) { return e.rfind("peer_connected ", 0) == 0; }); };
-	// The server, and the 4,094 clients a full server holds besides this one.
-	ASSERT_TRUE(pump_until([&]() { return capture.messages().size() >= 3; }, service_raw, 20000)) << connected();
+	// The server, and the 4,094 clients a full server holds besides this one;
+	// the first refusal is told in full, the other two counted.
+	ASSERT_TRUE(pump_until([&]() { return capture.messages().size() >= 1 && connected() >= most; }, service_raw, 20000)) << connected();
+	for (int i = 0; i < 20; i++) {
+		service_raw();
+	}
 	EXPECT_EQ(connected(), most);
-	EXPECT_EQ(capture.messages().size(), 3u);
-	EXPECT_EQ(capture.messages().back(), "Refused the server's announcement of peer " + std::to_string(100000 + announced - 1) + ": a server has at most 4095 peers, and that many are known already.");
+	const std::string first = "Refused the server's announcement of peer " + std::to_string(100000 + most - 1) + ": a server has at most 4095 peers, and that many are known already.";
+	EXPECT_EQ(capture.messages(), std::vector<std::string>({ first }));
 	c->close_connection(0);
+	ASSERT_EQ(capture.messages().size(), 2u);
+	const std::string counts = capture.messages()[1];
+	EXPECT_EQ(counts.rfind("Counted and did not tell 2 reports of remote senders' data in the last ", 0), 0u) << counts;
+	const std::string counts_end = " s: 2 like (" + first + "), the last from peer 1.";
+	EXPECT_EQ(counts.substr(counts.size() - std::min(counts.size(), counts_end.size())), counts_end);
 	enet_host_destroy(raw);
 }
 
