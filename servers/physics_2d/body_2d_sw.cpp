@@ -237,7 +237,7 @@ void Body2DSW::_change_velocity(T &r_velocity, const T &p_value) {
 	if (mode == Physics2DServer::BODY_MODE_STATIC) {
 		_change_field(r_velocity, p_value);
 	} else {
-		_change_waking(r_velocity, p_value, [&]() { r_velocity = p_value; }, [this]() { wakeup(); });
+		WakeRule2DSW::change(r_velocity, p_value, [&]() { r_velocity = p_value; }, [this]() { wakeup(); });
 	}
 }
 

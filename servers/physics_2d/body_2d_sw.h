@@ -275,7 +275,7 @@ public:
 	// What the server's force and impulse operations run p_apply through:
 	// the body wakes when it changed the forces or velocities the body moves
 	// by. Adding nothing (a zero force or impulse, the applied force it has)
-	// wakes nothing, by the same test as the wake rule's.
+	// wakes nothing, by the same test as WakeRule2DSW's.
 	template <class F>
 	void change_motion(F p_apply) {
 		const Motion before = _motion();

@@ -6,6 +6,7 @@
 #include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d/shape_owner_2d_sw.h"
+#include "servers/physics_2d/wake_rule_2d_sw.h"
 
 class Shape2DSW;
 class Space2DSW;
@@ -108,17 +109,11 @@ protected:
 	virtual void _shapes_changed() = 0;
 	void _set_space(Space2DSW *p_space);
 
-	// The server's wake rule, in one place. Every setter whose value may
-	// change what holds, pushes or pulls a body makes its change through
-	// _change: a value equal to the one held changes nothing and wakes
-	// nothing, so a game that applies its settings again at every frame (a
-	// manager script, an animation track holding a key) keeps its resting
-	// bodies asleep. A change wakes what it may concern (_wake_concerned)
-	// twice: before it, while the pairs it may end still name the bodies,
-	// and after it, for the pairs it made and the object in its new state.
+	// The wake rule (WakeRule2DSW) for what the object concerns: every
+	// setter of a value that may change what holds, pushes or pulls a body.
 	template <class T, class F>
 	bool _change(const T &p_held, const T &p_value, F p_apply) {
-		return _change_waking(p_held, p_value, p_apply, [this]() { _wake_concerned(); });
+		return WakeRule2DSW::change(p_held, p_value, p_apply, [this]() { _wake_concerned(); });
 	}
 	template <class T>
 	bool _change_field(T &r_field, const T &p_value) {
@@ -130,18 +125,6 @@ protected:
 		_wake_concerned();
 		p_apply();
 		_wake_concerned();
-	}
-	// The same with p_wake for what the change concerns, where that is less
-	// than _wake_concerned.
-	template <class T, class F, class W>
-	static bool _change_waking(const T &p_held, const T &p_value, F p_apply, W p_wake) {
-		if (p_held == p_value) {
-			return false;
-		}
-		p_wake();
-		p_apply();
-		p_wake();
-		return true;
 	}
 	// A body: itself and the bodies it shares a constraint with; an area:
 	// the bodies its gravity and damping reach.

@@ -29,6 +29,14 @@ Joint2DSW::Joint2DSW(Body2DSW *p_A, Body2DSW *p_B) :
 	}
 }
 
+void Joint2DSW::wake_bodies() {
+	for (Body2DSW *body : bodies) {
+		if (body) {
+			body->wakeup();
+		}
+	}
+}
+
 void Joint2DSW::detach_body(Body2DSW *p_body) {
 	if (!A) {
 		return;
@@ -130,7 +138,7 @@ void PinJoint2DSW::solve(real_t p_step) {
 
 void PinJoint2DSW::set_param(Physics2DServer::PinJointParam p_param, real_t p_value) {
 	if (p_param == Physics2DServer::PIN_JOINT_SOFTNESS) {
-		softness = p_value;
+		_change_field(softness, p_value);
 	}
 }
 
@@ -274,13 +282,13 @@ void DampedSpringJoint2DSW::solve(real_t p_step) {
 void DampedSpringJoint2DSW::set_param(Physics2DServer::DampedStringParam p_param, real_t p_value) {
 	switch (p_param) {
 		case Physics2DServer::DAMPED_STRING_REST_LENGTH: {
-			rest_length = p_value;
+			_change_field(rest_length, p_value);
 		} break;
 		case Physics2DServer::DAMPED_STRING_DAMPING: {
-			damping = p_value;
+			_change_field(damping, p_value);
 		} break;
 		case Physics2DServer::DAMPED_STRING_STIFFNESS: {
-			stiffness = p_value;
+			_change_field(stiffness, p_value);
 		} break;
 	}
 }

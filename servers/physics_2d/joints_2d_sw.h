@@ -2,6 +2,7 @@
 
 #include "core/math/transform_2d.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
+#include "servers/physics_2d/wake_rule_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
 class Body2DSW;
@@ -29,15 +30,24 @@ protected:
 	// The bias factor: the joint's own, or its space's default when 0.
 	real_t _get_bias() const;
 
+	// Each setting holds the bodies differently: the wake rule.
+	template <class T>
+	void _change_field(T &r_field, const T &p_value) {
+		WakeRule2DSW::change(r_field, p_value, [&]() { r_field = p_value; }, [this]() { wake_bodies(); });
+	}
+
 	Joint2DSW(Body2DSW *p_A, Body2DSW *p_B);
 
 public:
-	void set_max_force(real_t p_force) { max_force = p_force; }
+	void set_max_force(real_t p_force) { _change_field(max_force, p_force); }
 	real_t get_max_force() const { return max_force; }
-	void set_bias(real_t p_bias) { bias = p_bias; }
+	void set_bias(real_t p_bias) { _change_field(bias, p_bias); }
 	real_t get_bias() const { return bias; }
-	void set_max_bias(real_t p_bias) { max_bias = p_bias; }
+	void set_max_bias(real_t p_bias) { _change_field(max_bias, p_bias); }
 	real_t get_max_bias() const { return max_bias; }
+
+	// What it holds may now move: made, freed or set otherwise.
+	void wake_bodies();
 
 	virtual Physics2DServer::JointType get_type() const = 0;
 

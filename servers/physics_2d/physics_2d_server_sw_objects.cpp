@@ -343,6 +343,8 @@ RID Physics2DServerSW::_make_joint(Joint2DSW *p_joint) {
 		return RID();
 	}
 	p_joint->set_self(rid);
+	// What it holds may now move, also when both bodies sleep.
+	p_joint->wake_bodies();
 	return rid;
 }
 
@@ -485,12 +487,7 @@ void Physics2DServerSW::_free_body(RID p_rid) {
 void Physics2DServerSW::_free_joint(RID p_rid) {
 	Joint2DSW *joint = joint_owner.getornull(p_rid);
 	// What it held may now fall or swing.
-	Body2DSW *const *bodies = joint->get_body_ptr();
-	for (int i = 0; i < joint->get_body_count(); i++) {
-		if (bodies[i]) {
-			bodies[i]->wakeup();
-		}
-	}
+	joint->wake_bodies();
 	joint_owner.free(p_rid);
 	memdelete(joint);
 }

@@ -97,6 +97,19 @@ public:
 		}
 	}
 
+	// A static body without shapes for joints to hold on to.
+	RID anchor(const Vector2 &p_at) {
+		const RID b = ps->body_create();
+		ps->body_set_mode(b, PS::BODY_MODE_STATIC);
+		ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform2D(0, p_at));
+		ps->body_set_space(b, space);
+		return b;
+	}
+	// A spring at its rest length from the box up to an anchor 100 px above.
+	void hang_on_spring() {
+		extra = ps->damped_spring_joint_create(Vector2(0, 80), Vector2(0, -20), box, anchor(Vector2(0, -20)));
+	}
+
 	// Tilts the floor by half a radian and puts the box on it, turned alike:
 	// the friction of the two holds it there.
 	void on_slope() {
@@ -324,6 +337,8 @@ TEST_F(Physics2DSleep, ARestingBodyWakesWhenItsShapeModeSpaceOrHoldChanges) {
 		{ "floor's shape made one-way the other way up", [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->floor, 0, Transform2D(Math_PI, Vector2())); },
 				[](Physics2DSleep *t) { t->ps->body_set_shape_as_one_way_collision(t->floor, 0, true, 0); }, false, 60, FALLS },
 		{ "area pulling up placed around it", nullptr, [](Physics2DSleep *t) { t->extra = t->area(Vector2(0, 80), Vector2(0, -1)); }, false, 60, RISES },
+		{ "a groove made that holds it higher up", nullptr, [](Physics2DSleep *t) { t->extra = t->ps->groove_joint_create(Vector2(-10, 0), Vector2(10, 0), Vector2(0, 80), t->anchor(Vector2(0, 0)), t->box); }, false, 60, RISES },
+		{ "its spring's rest length shortened", [](Physics2DSleep *t) { t->hang_on_spring(); }, [](Physics2DSleep *t) { t->ps->damped_string_joint_set_param(t->extra, PS::DAMPED_STRING_REST_LENGTH, 0); }, false, 60, RISES },
 		// A force or an impulse that changes how it moves still wakes it.
 		{ "pushed right by a force", nullptr, [](Physics2DSleep *t) { t->ps->body_add_central_force(t->box, Vector2(200, 0)); }, false, 30, MOVES_RIGHT },
 		{ "an impulse up", nullptr, [](Physics2DSleep *t) { t->ps->body_apply_central_impulse(t->box, Vector2(0, -200)); }, false, 10, RISES },
@@ -380,6 +395,12 @@ TEST_F(Physics2DSleep, ARestingBodyStaysAsleepWhileSettingsAreSetAgainEachFrame)
 		{ "box's shape's place in it", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->box, 0, Transform2D()); } },
 		{ "box's shape's size", nullptr, [](Physics2DSleep *t) { t->ps->shape_set_data(t->box_shape, Vector2(10, 10)); } },
 		{ "box's layer", nullptr, [](Physics2DSleep *t) { t->ps->body_set_collision_layer(t->box, 1); } },
+		{ "its spring's rest length", [](Physics2DSleep *t) { t->hang_on_spring(); }, [](Physics2DSleep *t) { t->ps->damped_string_joint_set_param(t->extra, PS::DAMPED_STRING_REST_LENGTH, t->ps->damped_string_joint_get_param(t->extra, PS::DAMPED_STRING_REST_LENGTH)); } },
+		{ "its spring's stiffness", [](Physics2DSleep *t) { t->hang_on_spring(); }, [](Physics2DSleep *t) { t->ps->damped_string_joint_set_param(t->extra, PS::DAMPED_STRING_STIFFNESS, 20); } },
+		{ "its spring's damping", [](Physics2DSleep *t) { t->hang_on_spring(); }, [](Physics2DSleep *t) { t->ps->damped_string_joint_set_param(t->extra, PS::DAMPED_STRING_DAMPING, 1.5); } },
+		{ "its spring's bias", [](Physics2DSleep *t) { t->hang_on_spring(); }, [](Physics2DSleep *t) { t->ps->joint_set_param(t->extra, PS::JOINT_PARAM_BIAS, 0); } },
+		{ "its spring's greatest force", [](Physics2DSleep *t) { t->hang_on_spring(); }, [](Physics2DSleep *t) { t->ps->joint_set_param(t->extra, PS::JOINT_PARAM_MAX_FORCE, t->ps->joint_get_param(t->extra, PS::JOINT_PARAM_MAX_FORCE)); } },
+		{ "its pin's softness", [](Physics2DSleep *t) { t->extra = t->ps->pin_joint_create(Vector2(0, 80), t->box); }, [](Physics2DSleep *t) { t->ps->pin_joint_set_param(t->extra, PS::PIN_JOINT_SOFTNESS, 0); } },
 		{ "box's applied force", nullptr, [](Physics2DSleep *t) { t->ps->body_set_applied_force(t->box, Vector2()); } },
 		{ "box's applied torque", nullptr, [](Physics2DSleep *t) { t->ps->body_set_applied_torque(t->box, 0); } },
 		{ "no force added", nullptr, [](Physics2DSleep *t) { t->ps->body_add_central_force(t->box, Vector2()); } },
