@@ -25,9 +25,17 @@ namespace {
 
 // Bytes in each save: a save takes long enough to be killed while it writes.
 const int KILLED_SAVE_BYTES = 64 * 1024;
+// Sanitizer builds save several times slower: the pauses stretch to match,
+// and fewer kills keep the run as short (what those builds look for, each
+// kill meets alike).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int KILLED_SAVE_SLOWDOWN = 10;
+#else
+const int KILLED_SAVE_SLOWDOWN = 1;
+#endif
 // The longest pause before a kill: a few saves, so that kills fall on every
 // instant of one.
-const int KILLED_SAVE_LONGEST_PAUSE_US = 12000;
+const int KILLED_SAVE_LONGEST_PAUSE_US = 12000 * KILLED_SAVE_SLOWDOWN;
 
 // The text of save number p_number: its number, then bytes that tell it
 // from every other save's.
@@ -129,10 +137,11 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 	ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
 	std::mt19937 pauses(153);
 	std::uniform_int_distribution<int> pause_us(0, KILLED_SAVE_LONGEST_PAUSE_US);
+	const int kills = c.kills * 2 / (1 + KILLED_SAVE_SLOWDOWN);
 	int left = 0;
 	int broken = 0;
 	int child_saves = 0;
-	for (int kill_count = 0; kill_count < c.kills; kill_count++) {
+	for (int kill_count = 0; kill_count < kills; kill_count++) {
 		const int first = number + 1;
 		fflush(nullptr);
 		const pid_t pid = fork();
@@ -159,11 +168,11 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 		left += int(folder_names(dir.path()).size()) - 1;
 	}
 	EXPECT_EQ(broken, 0) << "kills after which the target was no save whole";
-	EXPECT_EQ(left, 0) << "files left beside the target after the save that followed a kill, in " << c.kills << " kills";
+	EXPECT_EQ(left, 0) << "files left beside the target after the save that followed a kill, in " << kills << " kills";
 	EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{ c.file });
 	EXPECT_EQ(killed_save_number(c.load(target)), number);
 	// The children saved between kills, so kills fell on saves under way.
-	EXPECT_GT(child_saves, c.kills / 4);
+	EXPECT_GT(child_saves, kills / 4);
 }
 
 const int KILLED_SAVE_ALL = TemporaryOutput::FEATURE_ALL;
