@@ -1530,6 +1530,8 @@ TEST_F(ENetNetworkTest, AStockENetClientJoinsAndItsHostilePacketsAreDropped) {
 	EXPECT_EQ(got[0].payload, "stock hello");
 	EXPECT_EQ(got[0].from, stock_id);
 	EXPECT_TRUE(server_log->has("peer_connected " + std::to_string(stock_id)));
+	// It came in through the proof of its address, as every client does.
+	EXPECT_EQ(server->get_connect_gate().get_proven(), 1u);
 
 	// The connection is still there: the answer reaches the stock client.
 	server->set_target_peer(stock_id);
