@@ -10,11 +10,17 @@
 //   client host on the loopback, timed from the connect call to the
 //   server's connect event, per handshake. The engine's takes a round trip
 //   more (the proof) than the stock one.
+// - enet_ipv6_new_sender: the address table entry of a new IPv6 sender
+//   while a 32-player server's 288 peer slots are watched and the table is
+//   full (a forged flood from a /64), against a floor of hashing the
+//   address into a fixed array.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
 #include "core/os/os.h"
+#include "core/hashfuncs.h"
+#include "modules/enet/enet_socket_layer.h"
 #include "modules/enet/networked_multiplayer_enet.h"
 #include "modules/enet/register_types.h"
 
@@ -182,8 +188,53 @@ void BM_ENetHonestHandshakeStock(benchmark::State &state) {
 	}
 }
 
+const int NEW_SENDERS = 100000;
+
+void new_sender_address(uint8_t *r_ip16, uint32_t p_n) {
+	memset(r_ip16, 0, 16);
+	r_ip16[0] = 0xfd;
+	for (int k = 0; k < 4; k++) {
+		r_ip16[12 + k] = uint8_t(p_n >> (8 * k));
+	}
+}
+
+void BM_ENetIPv6NewSender(benchmark::State &state) {
+	connect_bench_setup();
+	Ref<NetworkedMultiplayerENet> server;
+	server.instance();
+	server->create_server(connect_bench_free_port(), 32);
+	uint32_t n = 0;
+	uint8_t ip[16];
+	ENetAddress address = {};
+	for (auto _ : state) {
+		for (int i = 0; i < NEW_SENDERS; i++) {
+			new_sender_address(ip, n++);
+			enet_layer::set_address_ip(&address, ip);
+		}
+		benchmark::DoNotOptimize(address.host);
+	}
+	state.counters["ns/sender"] = benchmark::Counter(double(NEW_SENDERS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	server->close_connection(0);
+}
+
+void BM_ENetIPv6NewSenderFloor(benchmark::State &state) {
+	static uint32_t table[enet_layer::MAX_IPV6_ENDPOINTS];
+	uint32_t n = 0;
+	uint8_t ip[16];
+	for (auto _ : state) {
+		for (int i = 0; i < NEW_SENDERS; i++) {
+			new_sender_address(ip, n++);
+			const uint32_t h = hash_djb2_buffer(ip, 16);
+			table[h % enet_layer::MAX_IPV6_ENDPOINTS] = n;
+		}
+		benchmark::DoNotOptimize(table[0]);
+	}
+	state.counters["ns/sender"] = benchmark::Counter(double(NEW_SENDERS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+TANDU_BENCH_FLOOR(enet_ipv6_new_sender, BM_ENetIPv6NewSender, BM_ENetIPv6NewSenderFloor);
 BENCHMARK(BM_ENetForgedConnect)->Name("enet_forged_connect/engine")->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ENetForgedConnectStock)->Name("enet_forged_connect/peer")->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ENetHonestHandshake)->Name("enet_honest_handshake/engine")->UseManualTime()->Iterations(5);

@@ -71,8 +71,21 @@ void mark_held_entries(bool *r_held) {
 	}
 }
 
-// The entry a new address may take: a free one, else the one heard from
-// least recently that no peer holds; -1 when peers hold them all.
+// Which entries no peer held at the last count, and the clock then. An
+// entry heard from since may have been taken by a peer (a peer gets its
+// address only from a datagram heard or a connect made, both of which stamp
+// the entry), so only one neither held then nor heard from since may go.
+// Counting the peers once per round of the table, not once per new sender,
+// keeps a flood of new senders from costing a pass over every peer each.
+bool held_at_count[enet_layer::MAX_IPV6_ENDPOINTS];
+uint64_t counted_at = 0;
+int eviction_hand = 0;
+int held_counts = 0;
+
+// The entry a new address may take: a free one, else one no peer held at
+// the last count and heard from before it, the next of those in a round of
+// the table (the table is counted again when a round finds none); -1 when
+// peers hold them all.
 int free_entry() {
 	if (ipv6_index.size() < enet_layer::MAX_IPV6_ENDPOINTS) {
 		for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
@@ -81,18 +94,20 @@ int free_entry() {
 			}
 		}
 	}
-	static bool held[enet_layer::MAX_IPV6_ENDPOINTS];
-	memset(held, 0, sizeof(held));
-	mark_held_entries(held);
-	int slot = -1;
-	uint64_t oldest = UINT64_MAX;
-	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
-		if (!held[i] && ipv6_entries[i].last_seen < oldest) {
-			oldest = ipv6_entries[i].last_seen;
-			slot = i;
+	for (int pass = 0; pass < 2; pass++) {
+		for (int n = 0; n < enet_layer::MAX_IPV6_ENDPOINTS; n++) {
+			const int i = eviction_hand;
+			eviction_hand = (eviction_hand + 1) % enet_layer::MAX_IPV6_ENDPOINTS;
+			if (!held_at_count[i] && ipv6_entries[i].last_seen <= counted_at) {
+				return i;
+			}
 		}
+		memset(held_at_count, 0, sizeof(held_at_count));
+		mark_held_entries(held_at_count);
+		counted_at = ipv6_clock;
+		held_counts++;
 	}
-	return slot;
+	return -1;
 }
 
 // The token of an address, given an entry when it has none; REFUSED_TOKEN
@@ -184,9 +199,17 @@ int get_ipv6_endpoint_count() {
 	return ipv6_index.size();
 }
 
+int get_held_entry_counts() {
+	return held_counts;
+}
+
 void release_tables() {
 	watched_hosts.clear();
 	refusal_told = false;
+	memset(held_at_count, 0, sizeof(held_at_count));
+	counted_at = 0;
+	eviction_hand = 0;
+	held_counts = 0;
 	ipv6_index.clear();
 	for (int i = 0; i < MAX_IPV6_ENDPOINTS; i++) {
 		ipv6_entries[i] = IPv6Entry();

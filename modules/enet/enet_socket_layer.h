@@ -24,8 +24,8 @@
 namespace enet_layer {
 
 // The table keeps this many IPv6 addresses: as many peers as one ENet host
-// can hold (4,095) and room for a sender more. When full, the one heard
-// from least recently that no peer holds makes room.
+// can hold (4,095) and room for a sender more. When full, one that no peer
+// holds and that was not heard from lately makes room.
 static const int MAX_IPV6_ENDPOINTS = 4096;
 
 // Sets the record's host from a 16-byte address (IPv4 in mapped form); the
@@ -42,8 +42,10 @@ void forget_host(ENetHost *p_host);
 // longer in the table.
 IP_Address get_address_ip(const ENetAddress &p_address);
 
-// What the table holds now (for tests).
+// What the table holds now, and how often the peers holding entries were
+// counted (for tests).
 int get_ipv6_endpoint_count();
+int get_held_entry_counts();
 
 // Forgets the table and closes sockets left open, at shutdown.
 void release_tables();

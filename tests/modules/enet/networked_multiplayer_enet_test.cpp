@@ -1422,6 +1422,26 @@ INSTANTIATE_TEST_SUITE_P(PeerStates, HeldEntryTest,
 				HeldEntryCase{ "Disconnected", ENET_PEER_STATE_DISCONNECTED, false }),
 		[](const ::testing::TestParamInfo<HeldEntryCase> &p_info) { return std::string(p_info.param.name); });
 
+// A flood of new senders through a full table counts the peers holding
+// entries once per round of the table, not once per sender (a pass over
+// every peer slot of every host each), and the peers keep their entries.
+TEST_F(HeldEntryTest, AFloodOfNewSendersCountsThePeersOncePerRound) {
+	WatchedHostRecord record(288);
+	for (int i = 0; i < 288; i++) {
+		ASSERT_TRUE(enet_layer::set_address_ip(&record.peers[i].address, held_entry_sender(100000 + i)));
+		record.peers[i].state = ENET_PEER_STATE_CONNECTED;
+	}
+	const int ROUNDS = 4;
+	for (int i = 0; i < ROUNDS * enet_layer::MAX_IPV6_ENDPOINTS; i++) {
+		ENetAddress a = {};
+		ASSERT_TRUE(enet_layer::set_address_ip(&a, held_entry_sender(i)));
+	}
+	EXPECT_LE(enet_layer::get_held_entry_counts(), ROUNDS + 2);
+	for (int i = 0; i < 288; i++) {
+		EXPECT_EQ(enet_layer::get_address_ip(record.peers[i].address), IP_Address(held_entry_sender(100000 + i)));
+	}
+}
+
 // Peers holding every entry: new senders are refused in one line, the
 // peers keep theirs, and a freed entry serves the next sender.
 TEST_F(HeldEntryTest, AFullTableRefusesNewSendersInOneLine) {
