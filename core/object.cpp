@@ -72,16 +72,10 @@ void postinitialize_handler(Object *p_object) {
 }
 
 bool predelete_handler(Object *p_object) {
-	if (p_object->predelete_state == 0 && Object::CallOutScope::holds(p_object)) {
-		if (p_object->_refuses_free_now()) {
-			return false;
-		}
-		// Freed from a handler of its own call-out: the free waits for the
-		// outermost scope on it (CallOutScope), which frees it on leaving.
-		if (!p_object->free_put_off_on) {
-			p_object->free_put_off_on = Object::CallOutScope::thread_mark();
-			Object::frees_put_off_on_thread++;
-		}
+	if (p_object->predelete_state == 5) {
+		// Detached by an earlier free: its memory already waits for the
+		// outermost scope, and engine code that goes on with a bare pointer
+		// may well free it again.
 		return false;
 	}
 	if (p_object->predelete_state == 3) {
@@ -91,13 +85,25 @@ bool predelete_handler(Object *p_object) {
 		REPORT_ERROR("Can't free an object while its deletion is under way.");
 		return false;
 	}
+	const bool two_steps = Object::CallOutScope::any_on_thread() && (!p_object->counted_by_handles || Object::CallOutScope::holds(p_object));
 	p_object->predelete_state = 4;
-	p_object->notification(Object::NOTIFICATION_PREDELETE, true);
-	if (p_object->predelete_state) {
-		// The base destructors ask the class for its name again.
-		p_object->class_name_ptr = nullptr;
+	{
+		// The deletion's own handlers run under a scope too: what they free
+		// (a node's children, and whatever their scripts free) is detached,
+		// and released at the latest as the notice ends.
+		const Object::CallOutScope deleting(p_object);
+		p_object->notification(Object::NOTIFICATION_PREDELETE, true);
+		if (p_object->predelete_state == 0) {
+			return false; // Kept by its class.
+		}
+		if (two_steps) {
+			p_object->_detach();
+			return false;
+		}
 	}
-	return p_object->predelete_state != 0;
+	// The base destructors ask the class for its name again.
+	p_object->class_name_ptr = nullptr;
+	return true;
 }
 
 bool Object::_take_deletion_notice() {
@@ -133,20 +139,78 @@ bool Object::CallOutScope::holds(const Object *p_object) {
 	return false;
 }
 
-bool Object::_is_free_put_off() const {
-	return free_put_off_on == CallOutScope::thread_mark();
+namespace {
+
+// One object detached on this thread, waiting for its second step.
+struct DetachedObject {
+	Object *object = nullptr;
+	// Taken from the object at once, deleted with it: a script function of
+	// the instance may still be running (the handler that freed it).
+	ScriptInstance *script_instance = nullptr;
+	// What memnew handed out (the most derived object's address).
+	void *memory = nullptr;
+};
+
+Vector<DetachedObject> &detached_objects() {
+	static thread_local Vector<DetachedObject> objects;
+	return objects;
 }
 
-void Object::CallOutScope::_end_where_frees_wait() const {
-	if (object->_is_free_put_off() && !holds(object)) {
-		object->_free_put_off();
+} // namespace
+
+void Object::_detach() {
+	_mark_emissions(true);
+	DetachedObject detached;
+	detached.object = this;
+	detached.script_instance = script_instance;
+	detached.memory = dynamic_cast<void *>(this);
+	script_instance = nullptr;
+	if (detached.script_instance) {
+		detached.script_instance->owner_detached();
 	}
+	_drop_connections_and_id();
+	// Engine code that goes on with the object may still emit: nobody hears.
+	signals_blocked = true;
+	predelete_state = 5;
+	deletions_on_thread++;
+	Vector<DetachedObject> &objects = detached_objects();
+	if (objects.push_back(detached) != OK) {
+		// No room to wait: released now, as a free with no scope would be.
+		REPORT_ERROR("Out of memory keeping a freed object until its callers return; it is released at once.");
+		if (detached.script_instance) {
+			memdelete(detached.script_instance);
+		}
+		class_name_ptr = nullptr;
+		this->~Object();
+		Memory::free_static(detached.memory, false);
+		return;
+	}
+	detached_on_thread++;
 }
 
-void Object::_free_put_off() {
-	free_put_off_on = nullptr;
-	frees_put_off_on_thread--;
-	memdelete(this);
+void Object::_release_detached() {
+	// A destructor that holds a scope of its own ends it here again: the
+	// loop below already takes what that scope detached.
+	static thread_local bool releasing = false;
+	if (releasing) {
+		return;
+	}
+	releasing = true;
+	Vector<DetachedObject> &objects = detached_objects();
+	// In the order they were detached: a node's children before the node,
+	// as a free with no scope destroys them.
+	for (int i = 0; i < objects.size(); i++) {
+		const DetachedObject detached = objects[i];
+		if (detached.script_instance) {
+			memdelete(detached.script_instance);
+		}
+		detached.object->class_name_ptr = nullptr;
+		detached.object->~Object();
+		Memory::free_static(detached.memory, false);
+	}
+	objects.clear();
+	detached_on_thread = 0;
+	releasing = false;
 }
 
 void Object::cancel_delete() {
@@ -167,13 +231,7 @@ Object::Object() :
 	script_instance = nullptr;
 }
 
-Object::~Object() {
-	_mark_emissions(true);
-	if (script_instance) {
-		memdelete(script_instance);
-	}
-	script_instance = nullptr;
-
+void Object::_drop_connections_and_id() {
 	// Outgoing connections: drop each slot's copy from its target's list.
 	// Nothing is called on the targets here; those of a watched method hear
 	// of it once this object can no longer be found (ConnectionLoss).
@@ -205,14 +263,28 @@ Object::~Object() {
 		}
 	}
 
+	// The id stays the object's own until it is destroyed: a detached
+	// object's destructors still name it (to a server, to a resource's
+	// owners), and nothing finds it by the id any more.
 	ObjectDB::remove_instance(this);
-	instance_id = 0;
-	predelete_state = 2;
-	deletions_on_thread++;
 
 	for (int i = 0; i < lost_targets.size(); i++) {
 		ConnectionLoss::tell(lost_targets[i].first, lost_targets[i].second);
 	}
+}
+
+Object::~Object() {
+	_mark_emissions(true);
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = nullptr;
+	// Again for a detached object: engine code that went on with it may
+	// have connected it anew.
+	_drop_connections_and_id();
+	instance_id = 0;
+	predelete_state = 2;
+	deletions_on_thread++;
 
 	if (!ScriptServer::languages_finished) {
 		for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
@@ -329,9 +401,8 @@ bool Object::_is_gone(ObjectID p_id, const Object *p_object) {
 
 void Object::_notification_with_script(int p_notification, bool p_reversed) {
 	const DeletionMark mark = _deletion_mark();
-	const uint32_t put_off = frees_put_off_on_thread;
 	_notificationv(p_notification, p_reversed);
-	if (_freed_since(mark, this) || _freed_under_call_out_since(put_off)) {
+	if (_freed_since(mark, this)) {
 		return; // Freed by a handler of the class chain.
 	}
 	if (p_notification == NOTIFICATION_PREDELETE) {
@@ -362,12 +433,15 @@ void Object::set_script(const RefPtr &p_script) {
 	script = p_script;
 	// Held for the rest of the call.
 	Ref<Script> s(script);
-	// The new instance's initializer may free the object: the free waits
-	// for this scope, so the instance is stored in an object still there
-	// and goes with it as the scope ends.
+	// The new instance's initializer may free the object: it is detached
+	// then, with the instance it already had, which goes with its memory as
+	// the outermost scope ends; the instance is not stored again.
 	const CallOutScope call_out(this);
 	if (!s.is_null() && s->can_instance()) {
-		script_instance = s->instance_create(this);
+		ScriptInstance *made = s->instance_create(this);
+		if (!call_out.freed()) {
+			script_instance = made;
+		}
 	}
 
 	emit_signal(CoreStringNames::get_singleton()->script_changed);

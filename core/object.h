@@ -122,16 +122,15 @@ protected:                                                                      
 	virtual void _notificationv(int p_notification, bool p_reversed) override {                                       \
 		if constexpr (Object::_declares<decltype(&m_class::_notification), void (m_class::*)(int)>()) {              \
 			const Object::DeletionMark mark = _deletion_mark();                                                       \
-			const uint32_t put_off = frees_put_off_on_thread;                                                         \
 			if (!p_reversed) {                                                                                        \
 				m_inherits::_notificationv(p_notification, p_reversed);                                               \
-				if (_freed_since(mark, this) || _freed_under_call_out_since(put_off)) {                              \
+				if (_freed_since(mark, this)) {                                                                       \
 					return;                                                                                           \
 				}                                                                                                     \
 				m_class::_notification(p_notification);                                                               \
 			} else {                                                                                                  \
 				m_class::_notification(p_notification);                                                               \
-				if (_freed_since(mark, this) || _freed_under_call_out_since(put_off)) {                              \
+				if (_freed_since(mark, this)) {                                                                       \
 					return;                                                                                           \
 				}                                                                                                     \
 				m_inherits::_notificationv(p_notification, p_reversed);                                               \
@@ -160,7 +159,8 @@ private:
 // registers the class chain on first use and sends NOTIFICATION_POSTINITIALIZE
 // base class first. memdelete runs predelete_handler (NOTIFICATION_PREDELETE,
 // most derived class first), which may cancel the deletion, and only then the
-// destructors, which drop every connection on both sides.
+// destructors, which drop every connection on both sides. Under a
+// CallOutScope the destructors and the memory wait (see there).
 class Object {
 public:
 	enum {
@@ -261,12 +261,12 @@ private:
 	bool signals_blocked = false;
 	// 0 after construction, 4 as deletion starts and its notice is due, 1
 	// once the notice goes out, 3 once the class chain kept it and the
-	// script hears of it, 2 once destroyed.
+	// script hears of it, 5 once detached by a free under a CallOutScope
+	// (its memory waits for the outermost scope), 2 once destroyed.
 	int32_t predelete_state = 0;
-	// The thread whose CallOutScope put off a free() of the object (its
-	// mark, see CallOutScope), or null. Written and read by that thread; a
-	// thread asks it only while it has frees of its own put off.
-	const void *free_put_off_on = nullptr;
+	// A Reference: its handles own it, and a free of one under a scope waits
+	// only where a scope holds that very object (see predelete_handler).
+	bool counted_by_handles = false;
 	// A copy of every connection whose target is this object.
 	List<Connection> connections;
 	Set<Object *> change_receptors;
@@ -319,8 +319,15 @@ private:
 	void _clear_internal_resource_paths(const Variant &p_var);
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();
-	// The free put off by the last CallOutScope on this object, done now.
-	void _free_put_off();
+	// Drops every connection on both sides and the entry in ObjectDB: what
+	// the destructor does first, and a detach at once.
+	void _drop_connections_and_id();
+	// The first step of a free under a CallOutScope: everything a caller
+	// can see of a freed object, the memory left for the outermost scope.
+	void _detach();
+	// The second step, for every object this thread detached: the script
+	// instance, the destructors and the memory.
+	static void _release_detached();
 
 public:
 	// The name of one class, made by the first object of the class and
@@ -389,10 +396,9 @@ protected:
 	}
 	static bool _is_gone(ObjectID p_id, const Object *p_object);
 
-	// Frees put off by a CallOutScope on this thread. While there are any, an
-	// emission first asks whether its object goes with one of them, and a
-	// scope that ends whether it ends the last hold on one.
-	static inline thread_local uint32_t frees_put_off_on_thread = 0;
+	// Objects this thread detached whose memory waits for the end of its
+	// outermost CallOutScope.
+	static inline thread_local uint32_t detached_on_thread = 0;
 
 	// Object's own class hooks: nothing to add. Classes declare their own.
 	static void _bind_methods();
@@ -573,69 +579,66 @@ public:
 	// From a PREDELETE handler: keeps the object alive.
 	void cancel_delete();
 
-	// Whether a free of this object waits for a CallOutScope on it.
-	bool _is_free_put_off() const;
-	// Asked, before a free is put off, whether the class refuses it (and
-	// reports why): a class that refuses a free while it is busy (the scene
-	// tree while it runs) would no longer be busy once the scope ends.
+	// Asked by a class's own deletion notice: whether it refuses the free
+	// now (and reports why), as the scene tree does while it runs.
 	virtual bool _refuses_free_now() { return false; }
-	// Whether a free put off takes this object with it (a node's goes with
-	// its parent's): a freed object says nothing more, so its signals reach
-	// nobody until the free is done, and a pass that hands back whether it
-	// may go on answers no for it.
-	virtual bool _goes_with_put_off_free() const { return _is_free_put_off(); }
-	// Whether the object was freed while a CallOutScope holds it (only to
-	// be asked under one: without, a freed object is no longer there).
-	_FORCE_INLINE_ bool _is_freed_under_call_out() const { return frees_put_off_on_thread != 0 && _goes_with_put_off_free(); }
-	// The same, for a free put off after p_put_off was read from
-	// frees_put_off_on_thread: a dispatch stops where one of its handlers
-	// freed the object, and one sent to an object whose free already waits
-	// runs through.
-	bool _freed_under_call_out_since(uint32_t p_put_off) const { return frees_put_off_on_thread != p_put_off && _goes_with_put_off_free(); }
+	// Whether the object was freed and only its memory is left, waiting for
+	// the outermost CallOutScope of this thread (see there). Only to be
+	// asked while a scope holds the object: without, a freed object is no
+	// longer there.
+	_FORCE_INLINE_ bool _is_freed_under_call_out() const { return predelete_state == 5; }
 
-	// Held by a method of the object around the work that calls out of it
-	// (emits signals, runs handlers, moves children whose handlers run): a
-	// free of the object meanwhile waits until the outermost scope on it
-	// ends, so that nothing between the call-outs runs on a freed object and
-	// no hand check after each call-out is needed. The caller of that method
-	// finds the object gone once it returns, as if it had been freed at once.
-	// Every bound method call and every notification holds one, so a method
-	// reached from a script or a dispatch needs none of its own.
+	// Marks engine work that calls out of the object (emits signals, runs
+	// handlers or scripts, moves children whose handlers run), which may
+	// free the object or any other. Every bound method call, every
+	// notification and every step of the main loop holds one, so no engine
+	// frame that a script can reach runs outside a scope.
 	//
-	// A scope belongs to the thread that holds it: it puts off only a free
-	// made on that thread, the one free a call-out of its own can make. A
-	// free from another thread of an object this thread works on is a race
-	// no scope could mend (the freeing thread would have to wait). So the
-	// scopes are kept in a list per thread, linked through the scopes
-	// themselves on the stack, and the object is not written at all: two
-	// threads may hold scopes on one object (the render thread reading a
-	// project setting while the main thread does) with nothing shared
-	// between them. A count in the object would need an atomic add and
-	// subtract on every bound call, several times the cost of the call's
-	// own bookkeeping; the list costs two thread-local stores. A free walks
-	// its thread's list, a few scopes deep (one per native call or dispatch
-	// under way), to ask whether its object is held.
+	// A free made on this thread while it holds any scope goes in two steps.
+	// At once, everything a game can see of a freed object: the deletion
+	// notice (a node leaves its parent and the tree, its children are freed
+	// the same way), the id leaves ObjectDB (is_instance_valid is false),
+	// every connection goes on both sides, the script instance is gone and
+	// the object emits nothing more. Its memory, with its destructors and
+	// the script instance's, goes only when the thread's outermost scope
+	// ends, before the engine goes on to its next step. So engine code that
+	// goes on after a call-out with a bare pointer reads a detached object,
+	// never freed memory; it must still not take a detached node for one in
+	// the tree (freed() and Node::is_inside_tree() say which). A free with
+	// no scope on the thread (plain engine code, a test) is done at once.
+	// A Reference belongs to its handles: its free takes two steps only
+	// while a scope holds that very object.
+	//
+	// A scope belongs to the thread that holds it: it marks only frees made
+	// on that thread, the ones a call-out of its own can make. A free from
+	// another thread of an object this thread works on is a race no scope
+	// could mend. So the scopes are kept in a list per thread, linked
+	// through the scopes themselves on the stack, and the object is not
+	// written at all: two threads may hold scopes on one object with nothing
+	// shared between them. The list costs two thread-local stores.
 	class CallOutScope {
 	public:
+		// p_object may be null for a step of the main loop that holds no
+		// one object; freed() is then not to be asked.
 		_FORCE_INLINE_ explicit CallOutScope(Object *p_object) :
 				object(p_object), outer(innermost_on_thread) { innermost_on_thread = this; }
 		// Inline: scopes sit on per-item paths (a bound call, a redraw, a
-		// layout), and almost none of them ends with a free to do. Forced,
-		// as the compiler otherwise decides per batch of files, and has
-		// left a bound call's scope out of line.
+		// layout), and almost none of them ends with memory to release.
+		// Forced, as the compiler otherwise decides per batch of files, and
+		// has left a bound call's scope out of line.
 		_FORCE_INLINE_ ~CallOutScope() {
 			innermost_on_thread = outer;
-			if (unlikely(frees_put_off_on_thread != 0)) {
-				_end_where_frees_wait();
+			if (unlikely(!outer && detached_on_thread != 0)) {
+				_release_detached();
 			}
 		}
 		CallOutScope(const CallOutScope &) = delete;
 		CallOutScope &operator=(const CallOutScope &) = delete;
 
 		// Whether the object was freed meanwhile (by its own free, or for a
-		// node by an ancestor's), the free waiting for the scope: a method
-		// that ends its work where its object is freed asks this after a
-		// call-out, and the object stays readable either way.
+		// node by an ancestor's): the one question engine code asks after a
+		// call-out before it goes on with the object. The object stays
+		// readable either way until this scope ends.
 		_FORCE_INLINE_ bool freed() const { return object->_is_freed_under_call_out(); }
 		// The same as the result of a method that held the scope: of one
 		// whose work went through, and of one that stops short here.
@@ -644,14 +647,10 @@ public:
 
 		// Whether a scope of this thread holds p_object.
 		static bool holds(const Object *p_object);
-		// What tells this thread from the others (the address of its list).
-		static const void *thread_mark() { return &innermost_on_thread; }
+		// Whether this thread holds any scope: a free now takes two steps.
+		_FORCE_INLINE_ static bool any_on_thread() { return innermost_on_thread != nullptr; }
 
 	private:
-		// Does the free of the object put off on this thread once no
-		// scope of this thread holds it any more.
-		void _end_where_frees_wait() const;
-
 		Object *object;
 		const CallOutScope *outer;
 		// Scopes end in the reverse order they begin (they live on the

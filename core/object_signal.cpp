@@ -224,9 +224,6 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (signals_blocked) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
-	if (unlikely(frees_put_off_on_thread > 0) && _goes_with_put_off_free()) {
-		return ERR_CANT_ACQUIRE_RESOURCE;
-	}
 
 	// The signal the last emission found is asked first.
 	Signal *s = last_emitted.load(std::memory_order_relaxed);
@@ -576,11 +573,20 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 
 void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force) {
 	FAIL_NULL(p_to_object);
+	// A freed object's connections went as it was detached; its destructors,
+	// run later, may still disconnect what they made.
+	const bool detached = predelete_state == 5 || p_to_object->predelete_state == 5;
 	Signal *s = signal_map.getptr(p_signal);
+	if (!s && detached) {
+		return;
+	}
 	FAIL_IF(!s);
 
 	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
 	if (!s->slot_map.has(target)) {
+		if (detached) {
+			return;
+		}
 		FAIL_NOW();
 	}
 

@@ -133,6 +133,7 @@ void Reference::_bind_methods() {
 Reference::Reference() :
 		refcount(1),
 		refcount_init(1) {
+	counted_by_handles = true;
 }
 
 Reference::~Reference() {

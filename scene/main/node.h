@@ -240,8 +240,6 @@ public:
 	// freed during a walk over its parent or its children, or during a
 	// removal, goes at the next flush.
 	bool _refuses_free_now() override;
-	// A node goes with its parent's free as well as with its own.
-	bool _goes_with_put_off_free() const override { return _is_free_put_off() || (data.parent && data.parent->_goes_with_put_off_free()); }
 
 	// Names.
 	StringName get_name() const { return data.name; }

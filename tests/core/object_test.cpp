@@ -902,10 +902,11 @@ TEST_F(ObjectTest, AListingThatFreesTheObjectEndsThere) {
 	mallopt(M_PERTURB, 0);
 }
 
-// A free that comes while the object holds a call-out scope waits for the
-// outermost scope to end, once however often it came; without one it is at
-// once, and a scope with no free in it leaves the object alone.
-TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
+// A free that comes while the object holds a call-out scope detaches it at
+// once (its deletion notice, its id gone), once however often it came, and
+// leaves its memory to the outermost scope; without one it is at once, and a
+// scope with no free in it leaves the object alone.
+TEST_F(ObjectTest, AFreeDuringACallOutDetachesAtOnceAndWaitsForTheOutermostScope) {
 	const std::vector<std::string> deleted = { "C:1", "P:1", "G:1" };
 	TestChild *c = memnew(TestChild);
 	const ObjectID id = c->get_instance_id();
@@ -918,11 +919,11 @@ TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
 			memdelete(c);
 			EXPECT_TRUE(inner.freed());
 			memdelete(c);
-			EXPECT_EQ(ObjectDB::get_instance(id), c);
+			EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 		}
 		EXPECT_TRUE(outer.freed());
-		EXPECT_EQ(ObjectDB::get_instance(id), c);
-		EXPECT_TRUE(notification_log().empty());
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(notification_log(), deleted);
 	}
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	EXPECT_EQ(notification_log(), deleted);
@@ -966,7 +967,7 @@ TEST_F(ObjectTest, GetsFromTwoThreadsOnOneObjectShareNoScope) {
 	EXPECT_EQ(wrong.load(), 0);
 
 	// Another thread's scope on the object while this one frees it under a
-	// scope of its own: the free waits for this thread's scope and not for
+	// scope of its own: the memory waits for this thread's scope and not for
 	// the other's, which ends first.
 	std::atomic<int> step{ 0 };
 	std::thread holder([&]() {
@@ -984,7 +985,9 @@ TEST_F(ObjectTest, GetsFromTwoThreadsOnOneObjectShareNoScope) {
 		EXPECT_TRUE(scope.freed());
 		step = 2;
 		holder.join();
-		EXPECT_EQ(ObjectDB::get_instance(id), shared);
+		// Detached at once; the memory still waits for this thread's scope.
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_TRUE(scope.freed());
 	}
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
