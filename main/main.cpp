@@ -1213,6 +1213,10 @@ bool Main::iteration() {
 	MainLoop *main_loop = os->get_main_loop();
 
 	for (int iters = 0; iters < advance.physics_steps; ++iters) {
+		// Each step is a call-out: what its handlers free is detached at
+		// once and released as the step ends, so no engine code of the step
+		// meets freed memory (Object::CallOutScope).
+		const Object::CallOutScope physics_step_scope(main_loop);
 		const uint64_t physics_begin = os->get_ticks_usec();
 
 		if (physics_server) {
@@ -1251,10 +1255,13 @@ bool Main::iteration() {
 
 	const uint64_t idle_begin = os->get_ticks_usec();
 
-	if (main_loop) {
-		main_loop->idle(step * time_scale);
+	{
+		const Object::CallOutScope idle_step_scope(main_loop);
+		if (main_loop) {
+			main_loop->idle(step * time_scale);
+		}
+		message_queue->flush();
 	}
-	message_queue->flush();
 
 	DodazoRuzudu *rendering_server = DodazoRuzudu::get_singleton();
 	if (rendering_server) {

@@ -275,8 +275,9 @@ void Area2D::_clear_map(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_m
 	}
 }
 
+// Also from inside a report (locked), where a handler freed the area or
+// took it out: the report reads nothing of the records after its handler.
 void Area2D::_clear_monitoring() {
-	FAIL_IF(locked);
 	const ObjectID self_id = get_instance_id();
 	_clear_map(BODY_KIND, body_map);
 	if (ObjectDB::get_instance(self_id)) {

@@ -215,7 +215,11 @@ void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_uniq
 
 void Node::remove_child(Node *p_child) {
 	FAIL_NULL(p_child);
-	FAIL_IF(data.blocked > 0);
+	// A node being freed empties itself during its own walks too: the walks
+	// read the children anew each round, and end with none.
+	if (!data.freeing) {
+		FAIL_IF(data.blocked > 0);
+	}
 	// Taken out again and put back, or under another parent, a node in the
 	// last steps of leaving would run its exit twice, and the first would
 	// then finish on the node placed anew (a control stayed among the
@@ -454,7 +458,11 @@ void Node::set_name(const String &p_name) {
 
 	if (is_inside_tree()) {
 		emit_signal("renamed");
-		get_tree()->tree_changed();
+		// A handler that freed the node took it out of the tree, and told
+		// the tree so.
+		if (is_inside_tree()) {
+			get_tree()->tree_changed();
+		}
 	}
 }
 
@@ -891,7 +899,10 @@ bool Node::_refuses_free_now() {
 }
 
 bool Node::_defer_delete_while_blocked() {
-	const bool walked = data.blocked > 0 || (data.parent && data.parent->data.blocked > 0);
+	// A walk over this node's own children is no reason: each round reads
+	// the children anew, and freeing the node frees them all (detached, as
+	// the walk's scope holds), which ends the walk.
+	const bool walked = data.parent && data.parent->data.blocked > 0;
 	if (!walked && data.removing == 0) {
 		return false;
 	}
@@ -1054,13 +1065,13 @@ void Node::_notification(int p_notification) {
 /* Notifications */
 
 void Node::propagate_notification(int p_notification) {
+	const CallOutScope call_out(this);
 	data.blocked++;
 	notification(p_notification);
-	// The raised counter keeps the child list as it is until the walk ends.
-	Node *const *children = data.children.ptr();
-	int child_count = data.children.size();
-	for (int i = 0; i < child_count; i++) {
-		children[i]->propagate_notification(p_notification);
+	// The raised counter keeps the child list as it is until the walk ends,
+	// unless this node is freed meanwhile, which frees its children.
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->propagate_notification(p_notification);
 	}
 	data.blocked--;
 }

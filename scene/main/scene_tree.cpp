@@ -386,6 +386,7 @@ Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
 /* Main loop */
 
 void SceneTree::init() {
+	const CallOutScope call_out(this);
 	RunningScope running_scope(running);
 	initialized = true;
 	input_handled = false;
@@ -515,11 +516,13 @@ void SceneTree::_free_root() {
 }
 
 void SceneTree::input_text(const String &p_text) {
+	const CallOutScope call_out(this);
 	RunningScope running_scope(running);
 	call_group_flags(GROUP_CALL_REALTIME, "_viewports", "_vp_input_text", p_text);
 }
 
 void SceneTree::input_event(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	// A script may call this with null; no viewport or node takes one.
 	FAIL_IF(p_event.is_null());
 	// Positions that are no number would reach every viewport's GUI and

@@ -865,12 +865,12 @@ TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
 	tracer->to_free = area;
 	const ObjectID id = area->get_instance_id();
 	body->set_position(Vector2());
-	// Freed inside its own report, the area says nothing more of it (the
-	// entered shape is not told) and goes once the report is over, telling
-	// what it had recorded as gone as any area leaving the tree does.
+	// Freed inside its own report, the area leaves the tree at once, telling
+	// what it had recorded as gone as any area leaving the tree does: the
+	// body it had just told of, not the shape it had not recorded yet.
 	EXPECT_NO_REPORT(steps(4));
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
-	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover", "Zone:body_shape_exited:Mover:0:0", "Zone:body_exited:Mover" }));
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover", "Zone:body_exited:Mover" }));
 }
 
 // An area's priority is kept as an integer, truncated toward zero: one past
