@@ -15,7 +15,15 @@ void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
 	// The set changes first, so every handler already sees the new answer.
 	if (viewports.size() == 1) {
 		emit_signal("screen_entered");
+		// A handler may have freed this notifier or the viewport, or taken
+		// either out of the tree: leaving took the viewport from the set.
+		if (call_out.freed() || !viewports.has(p_viewport)) {
+			return;
+		}
 		_screen_enter();
+		if (call_out.freed() || !viewports.has(p_viewport)) {
+			return;
+		}
 	}
 	emit_signal("viewport_entered", p_viewport);
 }
@@ -25,6 +33,9 @@ void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
 	FAIL_IF(!viewports.has(p_viewport));
 	viewports.erase(p_viewport);
 	emit_signal("viewport_exited", p_viewport);
+	if (call_out.freed()) {
+		return;
+	}
 	if (viewports.size() == 0) {
 		emit_signal("screen_exited");
 		_screen_exit();

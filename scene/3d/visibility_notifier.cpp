@@ -39,7 +39,15 @@ void VisibilityNotifier::_enter_camera(Camera *p_camera) {
 	cameras.insert(p_camera);
 	if (cameras.size() == 1) {
 		emit_signal("screen_entered");
+		// A handler may have freed this notifier or the camera, or taken
+		// either out of the tree: leaving took the camera from the set.
+		if (call_out.freed() || !cameras.has(p_camera)) {
+			return;
+		}
 		_screen_enter();
+		if (call_out.freed() || !cameras.has(p_camera)) {
+			return;
+		}
 	}
 	emit_signal("camera_entered", p_camera);
 }
@@ -49,6 +57,9 @@ void VisibilityNotifier::_exit_camera(Camera *p_camera) {
 	FAIL_IF(!cameras.has(p_camera));
 	cameras.erase(p_camera);
 	emit_signal("camera_exited", p_camera);
+	if (call_out.freed()) {
+		return;
+	}
 	if (cameras.empty()) {
 		emit_signal("screen_exited");
 		_screen_exit();

@@ -1416,6 +1416,11 @@ void Tree::_draw() {
 
 void Tree::_notification(int p_what) {
 	switch (p_what) {
+		case NOTIFICATION_PREDELETE:
+			// The items go with the tree as it is freed, also where a
+			// handler freed it and only its memory waits.
+			_free_items();
+			break;
 		case NOTIFICATION_ENTER_TREE:
 		case NOTIFICATION_THEME_CHANGED:
 			update_cache();
@@ -1692,16 +1697,27 @@ void Tree::remove_child_notify(Node *p_child) {
 	}
 }
 
+void Tree::_free_items() {
+	if (root) {
+		TreeItem *freed = root;
+		root = nullptr;
+		memdelete(freed);
+	}
+	// Items a script keeps outside the hierarchy live on without a tree.
+	for (int i = 0; i < detached_items.size(); i++) {
+		detached_items[i]->_forget_tree();
+	}
+	detached_items.clear();
+	selected_item = nullptr;
+	edited_item = nullptr;
+	popup_edited_item = nullptr;
+}
+
 Tree::~Tree() {
 	// A tree freed outside the scene tree mid-drag still owes the pointer
 	// its visible mode.
 	_end_range_drag();
-	if (root) {
-		memdelete(root);
-	}
-	for (int i = 0; i < detached_items.size(); i++) {
-		detached_items[i]->_forget_tree();
-	}
+	_free_items();
 }
 
 // ---------------------------------------------------------------------------

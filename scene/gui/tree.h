@@ -233,6 +233,8 @@ private:
 
 protected:
 	void _notification(int p_what);
+	// Frees every item, the hierarchy and those kept outside it.
+	void _free_items();
 	void remove_child_notify(Node *p_child) override;
 	static void _bind_methods();
 

@@ -760,10 +760,25 @@ TreeItem::TreeItem(Tree *p_tree) {
 	tree = p_tree;
 }
 
-TreeItem::~TreeItem() {
+void TreeItem::_notification(int p_what) {
+	if (p_what == NOTIFICATION_PREDELETE) {
+		_leave_tree();
+	}
+}
+
+void TreeItem::_leave_tree() {
 	clear_children();
 	if (parent) {
 		parent->remove_child(this);
 	}
 	_unlink_from_tree();
+	// Not to be found again by the destructor, which may come after the
+	// tree's own.
+	tree = nullptr;
+}
+
+TreeItem::~TreeItem() {
+	// Done already by the deletion notice, unless the item was destroyed
+	// without one.
+	_leave_tree();
 }

@@ -116,6 +116,10 @@ private:
 
 protected:
 	static void _bind_methods();
+	// Leaves the tree with its subtree as the free is asked for: a free
+	// under a call-out keeps only the memory for later (Object::CallOutScope).
+	void _notification(int p_what);
+	void _leave_tree();
 
 public:
 	void set_cell_mode(int p_column, TreeCellMode p_mode);

@@ -263,7 +263,12 @@ void Viewport::update_worlds() {
 	Rect2 abstracted_rect = Rect2(Vector2(), get_visible_rect().size);
 	Rect2 xformed_rect = (global_canvas_transform * canvas_transform).affine_inverse().xform(abstracted_rect);
 	find_world_2d()->_update_viewport(this, xformed_rect);
+	const CallOutScope call_out(this);
 	find_world_2d()->_update();
+	// The notifiers' handlers may have freed this viewport or taken it out.
+	if (!is_inside_tree()) {
+		return;
+	}
 	Ref<World> w = find_world();
 	if (w.is_valid()) {
 		w->_update(get_tree()->get_frame());
@@ -680,16 +685,20 @@ Ref<InputEvent> Viewport::_make_input_local(const Ref<InputEvent> &p_event) {
 	return p_event->xformed_by(_get_local_transform(), -_get_window_offset());
 }
 
+// The input passes run handlers that may free this viewport or take it out
+// of the tree: after each, the pass goes on only while the viewport is in
+// the tree (a freed one is detached, out of it, until the scope ends).
 void Viewport::input(const Ref<InputEvent> &p_event) {
 	FAIL_IF(!is_inside_tree());
 	if (_refuse_input_not_finite(p_event)) {
 		return;
 	}
+	const CallOutScope call_out(this);
 	local_input_handled = false;
 	if (!is_input_handled()) {
 		get_tree()->_call_input_pause(input_group, "_input", p_event);
 	}
-	if (!is_input_handled()) {
+	if (is_inside_tree() && !is_input_handled()) {
 		_gui_input_event(p_event);
 	}
 }
@@ -699,9 +708,16 @@ void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 	if (_refuse_input_not_finite(p_event)) {
 		return;
 	}
+	const CallOutScope call_out(this);
 	get_tree()->_call_input_pause(unhandled_input_group, "_unhandled_input", p_event);
+	if (!is_inside_tree()) {
+		return;
+	}
 	if (!get_tree()->is_input_handled() && Object::cast_to<InputEventKey>(p_event.ptr())) {
 		get_tree()->_call_input_pause(unhandled_key_input_group, "_unhandled_key_input", p_event);
+		if (!is_inside_tree()) {
+			return;
+		}
 	}
 	_picking_queue(p_event);
 }

@@ -293,12 +293,15 @@ static bool _gui_switch_menu(Control *p_over, const List<Control *> &p_modal_sta
 	if (!same_bar && !holds_popup) {
 		return false;
 	}
-	// A handler of the close may free either: the frees wait for these.
+	// A handler of the close may free either: a freed popup left the stack
+	// and the tree as it went.
 	const Object::CallOutScope popup_call_out(popup);
 	const Object::CallOutScope over_call_out(over);
 	popup->notification(Control::NOTIFICATION_MODAL_CLOSE);
-	popup->_modal_stack_remove();
-	popup->hide();
+	if (!popup_call_out.freed()) {
+		popup->_modal_stack_remove();
+		popup->hide();
+	}
 	if (over_call_out.freed()) {
 		return false;
 	}
@@ -371,9 +374,11 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 					if (!_gui_alive(top_id)) {
 						continue;
 					}
+					// Read first: a "popup_hide" handler may free the popup.
+					const bool pass_on = top->data.pass_on_modal_close_click;
 					top->_modal_stack_remove();
 					top->hide();
-					if (!top->data.pass_on_modal_close_click) {
+					if (!pass_on) {
 						consumed = true;
 					}
 				}

@@ -147,7 +147,19 @@ void Viewport::_process_picking() {
 		}
 	}
 
-	while (!pk.events.empty()) {
+	// The deliveries run handlers that may free this viewport or take it out
+	// of the tree (its parent freed or moved): the events left then wait for
+	// nothing, and the pass ends. A freed viewport is only detached while
+	// this scope holds (Object::CallOutScope).
+	const CallOutScope call_out(this);
+	auto left_tree = [this, &pk]() {
+		if (is_inside_tree()) {
+			return false;
+		}
+		pk.events.clear();
+		return true;
+	};
+	while (!pk.events.empty() && !left_tree()) {
 		const Ref<InputEvent> ev = pk.events.front()->get();
 		pk.events.pop_front();
 
@@ -236,6 +248,9 @@ void Viewport::_process_picking() {
 						if (!F) {
 							pk.mouseover_2d.insert(id, frame);
 							co->_mouse_enter();
+							if (left_tree()) {
+								return;
+							}
 						} else {
 							F->get() = frame;
 							if (ev->get_device() == PICKING_MADE_UP_DEVICE && Object::cast_to<InputEventMouseMotion>(ev.ptr())) {
@@ -245,6 +260,9 @@ void Viewport::_process_picking() {
 					}
 					if (send_event && ObjectDB::get_instance(id) == co) {
 						co->_input_event(this, ev, results[i].shape);
+						if (left_tree()) {
+							return;
+						}
 					}
 				}
 			}
@@ -259,6 +277,9 @@ void Viewport::_process_picking() {
 				for (List<ObjectID>::Element *E = gone.front(); E; E = E->next()) {
 					if (CollisionObject2D *co = Object::cast_to<CollisionObject2D>(ObjectDB::get_instance(E->get()))) {
 						co->_mouse_exit();
+						if (left_tree()) {
+							return;
+						}
 					}
 				}
 				for (List<ObjectID>::Element *E = gone.front(); E; E = E->next()) {
@@ -274,6 +295,9 @@ void Viewport::_process_picking() {
 			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(pk.capture_object_id));
 			if (co && camera) {
 				_collision_object_input_event(co, camera, ev, Vector3(), Vector3(), 0);
+				if (left_tree()) {
+					return;
+				}
 				const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(ev.ptr());
 				if (mb && mb->get_button_index() == 1 && !mb->is_pressed()) {
 					pk.capture_object_id = 0;
@@ -289,6 +313,9 @@ void Viewport::_process_picking() {
 			CollisionObject *co = last_id ? Object::cast_to<CollisionObject>(ObjectDB::get_instance(last_id)) : nullptr;
 			if (co && camera) {
 				_collision_object_input_event(co, camera, ev, last_result.position, last_result.normal, last_result.shape);
+				if (left_tree()) {
+					return;
+				}
 				co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(last_id));
 				if (co && co->get_capture_input_on_drag() && _picking_is_left_press(ev)) {
 					pk.capture_object_id = last_id;
@@ -311,6 +338,9 @@ void Viewport::_process_picking() {
 					CollisionObject *co = result.collider_id ? Object::cast_to<CollisionObject>(ObjectDB::get_instance(result.collider_id)) : nullptr;
 					if (co) {
 						_collision_object_input_event(co, camera, ev, result.position, result.normal, result.shape);
+						if (left_tree()) {
+							return;
+						}
 						last_id = result.collider_id;
 						last_result = result;
 						new_over = result.collider_id;
@@ -324,9 +354,15 @@ void Viewport::_process_picking() {
 			if (is_mouse_event && new_over != pk.over_object_id) {
 				if (CollisionObject *old = Object::cast_to<CollisionObject>(ObjectDB::get_instance(pk.over_object_id))) {
 					old->_mouse_exit();
+					if (left_tree()) {
+						return;
+					}
 				}
 				if (CollisionObject *over = Object::cast_to<CollisionObject>(ObjectDB::get_instance(new_over))) {
 					over->_mouse_enter();
+					if (left_tree()) {
+						return;
+					}
 				}
 				pk.over_object_id = new_over;
 			}

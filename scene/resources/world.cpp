@@ -118,9 +118,24 @@ struct SpatialIndexer {
 		if (!dirty) {
 			return;
 		}
+		// The handlers told below may free a camera or a notifier, or take
+		// one out of the tree, which removes it from this index: the walk
+		// goes by a copy of the cameras and asks the index again after each
+		// call. A freed one is only detached while the walk's scope holds
+		// (Object::CallOutScope), so an address in the copy can't name a
+		// newer object.
+		const Object::CallOutScope walk(nullptr);
+		Vector<Camera *> walked;
 		for (Map<Camera *, CameraData>::Element *E = cameras.front(); E; E = E->next()) {
+			walked.push_back(E->key());
+		}
+		for (int ci = 0; ci < walked.size(); ci++) {
+			Camera *c = walked[ci];
+			Map<Camera *, CameraData>::Element *E = cameras.find(c);
+			if (!E) {
+				continue;
+			}
 			pass++;
-			Camera *c = E->key();
 			const Vector<Plane> planes = hooks.get_frustum(c);
 			// Without planes the camera sees nothing (an empty list would
 			// bound nothing and take in everything).
@@ -137,7 +152,7 @@ struct SpatialIndexer {
 				if (F) {
 					F->get() = pass;
 				} else {
-					seen.insert(n, pass);
+					// Recorded as it is told, below.
 					added.push_back(n);
 				}
 			}
@@ -147,11 +162,23 @@ struct SpatialIndexer {
 				}
 			}
 			for (List<VisibilityNotifier *>::Element *F = added.front(); F; F = F->next()) {
-				hooks.enter_camera(F->get(), c);
+				Map<Camera *, CameraData>::Element *still = cameras.find(c);
+				if (!still) {
+					break;
+				}
+				if (notifiers.has(F->get())) {
+					still->get().notifiers.insert(F->get(), pass);
+					hooks.enter_camera(F->get(), c);
+				}
 			}
 			for (List<VisibilityNotifier *>::Element *F = removed.front(); F; F = F->next()) {
-				seen.erase(F->get());
-				hooks.exit_camera(F->get(), c);
+				Map<Camera *, CameraData>::Element *still = cameras.find(c);
+				if (!still) {
+					break;
+				}
+				if (still->get().notifiers.erase(F->get()) && notifiers.has(F->get())) {
+					hooks.exit_camera(F->get(), c);
+				}
 			}
 		}
 		dirty = false;

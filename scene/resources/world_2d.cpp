@@ -199,12 +199,13 @@ struct SpatialIndexer2D {
 		viewports.erase(p_viewport);
 	}
 
-	void _see(ViewportData &r_data, Node *p_notifier, List<Node *> &r_added) {
+	// A notifier new to the viewport is recorded as it is told (update).
+	void _see(ViewportData &r_data, Node *p_notifier, List<Node *> &r_added, Set<Node *> &r_added_set) {
 		Map<Node *, uint64_t>::Element *E = r_data.notifiers.find(p_notifier);
 		if (E) {
 			E->get() = pass;
-		} else {
-			r_data.notifiers.insert(p_notifier, pass);
+		} else if (!r_added_set.has(p_notifier)) {
+			r_added_set.insert(p_notifier);
 			r_added.push_back(p_notifier);
 		}
 	}
@@ -213,11 +214,28 @@ struct SpatialIndexer2D {
 		if (!dirty) {
 			return;
 		}
+		// The notifiers' handlers may free a notifier or a viewport, or take
+		// one out of the tree, which removes it from this index: the walk
+		// goes by a copy of the viewports and asks the index again after
+		// each call. A freed one is only detached while the walk's scope
+		// holds (Object::CallOutScope), so an address in the copy can't name
+		// a newer object.
+		const Object::CallOutScope walk(nullptr);
+		Vector<Viewport *> walked;
 		for (Map<Viewport *, ViewportData>::Element *E = viewports.front(); E; E = E->next()) {
+			walked.push_back(E->key());
+		}
+		for (int vi = 0; vi < walked.size(); vi++) {
+			Viewport *viewport = walked[vi];
+			Map<Viewport *, ViewportData>::Element *E = viewports.find(viewport);
+			if (!E) {
+				continue;
+			}
 			ViewportData &vd = E->get();
 			const CellRange range = _range_of(vd.rect);
 			pass++;
 			List<Node *> added;
+			Set<Node *> added_set;
 			List<Node *> removed;
 
 			if (!range.empty) {
@@ -229,7 +247,7 @@ struct SpatialIndexer2D {
 							continue;
 						}
 						for (Map<Node *, int>::Element *G = F->get().notifiers.front(); G; G = G->next()) {
-							_see(vd, G->key(), added);
+							_see(vd, G->key(), added, added_set);
 						}
 					}
 				} else {
@@ -243,14 +261,14 @@ struct SpatialIndexer2D {
 								continue;
 							}
 							for (Map<Node *, int>::Element *G = F->get().notifiers.front(); G; G = G->next()) {
-								_see(vd, G->key(), added);
+								_see(vd, G->key(), added, added_set);
 							}
 						}
 					}
 				}
 				for (Map<Node *, CellRange>::Element *F = big_notifiers.front(); F; F = F->next()) {
 					if (F->get().overlaps(range)) {
-						_see(vd, F->key(), added);
+						_see(vd, F->key(), added, added_set);
 					}
 				}
 			}
@@ -261,11 +279,23 @@ struct SpatialIndexer2D {
 				}
 			}
 			for (List<Node *>::Element *F = added.front(); F; F = F->next()) {
-				F->get()->call("_enter_viewport", E->key());
+				Map<Viewport *, ViewportData>::Element *still = viewports.find(viewport);
+				if (!still) {
+					break;
+				}
+				if (notifiers.has(F->get())) {
+					still->get().notifiers.insert(F->get(), pass);
+					F->get()->call("_enter_viewport", viewport);
+				}
 			}
 			for (List<Node *>::Element *F = removed.front(); F; F = F->next()) {
-				vd.notifiers.erase(F->get());
-				F->get()->call("_exit_viewport", E->key());
+				Map<Viewport *, ViewportData>::Element *still = viewports.find(viewport);
+				if (!still) {
+					break;
+				}
+				if (still->get().notifiers.erase(F->get()) && notifiers.has(F->get())) {
+					F->get()->call("_exit_viewport", viewport);
+				}
 			}
 		}
 		dirty = false;
