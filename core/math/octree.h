@@ -81,8 +81,12 @@ private:
 		// The element's pairs, in the order they were made; each entry names
 		// the other element too, so a move tests the other's box without
 		// reading the pair. An array rather than a list: a body's move walks
-		// all its pairs every step.
+		// all its pairs every step. A pair that goes leaves a gap (no pair)
+		// until the gaps are half the array: an element leaving a thousand
+		// pairs one after another (a floor freed under a pile) moved the rest
+		// of the array down each time.
 		Vector<PairRef> pair_refs;
+		int pair_gaps = 0;
 		List<OctantOwner, AL> octant_owners;
 		// The element moved right after this one last time, or 0: owners move
 		// their elements in much the same order step after step.
@@ -248,6 +252,7 @@ private:
 	void _prefetch_next_moves(Element *p_element);
 	// Keeps the order of the rest: pairs are reported in it.
 	static void _erase_pair_ref(Element *p_element, int p_index);
+	static void _close_pair_gaps(Element *p_element);
 	void _insert_element(Element *p_element, Octant *p_octant);
 	// Grows the root until it holds the box, up to MAX_ROOT_EDGE; past that
 	// the root stays as it is, with an error when p_report.
@@ -364,17 +369,33 @@ template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_erase_pair_ref(Element *p_element, int p_index) {
 	const int count = p_element->pair_refs.size();
 	FAIL_INDEX(p_index, count);
-	PairRef *refs = p_element->pair_refs.ptrw();
-	for (int i = p_index + 1; i < count; i++) {
-		refs[i - 1] = refs[i];
-		PairData *moved = refs[i - 1].pair;
-		if (moved->first_element == p_element) {
-			moved->first_index = i - 1;
-		} else {
-			moved->second_index = i - 1;
-		}
+	p_element->pair_refs.ptrw()[p_index] = PairRef();
+	p_element->pair_gaps++;
+	if (p_element->pair_gaps * 2 > count) {
+		_close_pair_gaps(p_element);
 	}
-	p_element->pair_refs.resize_shrink(count - 1);
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_close_pair_gaps(Element *p_element) {
+	const int count = p_element->pair_refs.size();
+	PairRef *refs = p_element->pair_refs.ptrw();
+	int kept = 0;
+	for (int i = 0; i < count; i++) {
+		if (!refs[i].pair) {
+			continue;
+		}
+		refs[kept] = refs[i];
+		PairData *moved = refs[kept].pair;
+		if (moved->first_element == p_element) {
+			moved->first_index = kept;
+		} else {
+			moved->second_index = kept;
+		}
+		kept++;
+	}
+	p_element->pair_refs.resize_shrink(kept);
+	p_element->pair_gaps = 0;
 }
 
 template <class T, bool use_pairs, class AL>
@@ -382,6 +403,9 @@ void Octree<T, use_pairs, AL>::_update_element_pairs(Element *p_element) {
 	const int count = p_element->pair_refs.size();
 	PairRef *refs = p_element->pair_refs.ptrw();
 	for (int i = 0; i < count; i++) {
+		if (!refs[i].pair) {
+			continue; // a gap
+		}
 		bool meet = _boxes_meet(p_element->element_box, refs[i].other->element_box);
 		if (meet == refs[i].intersecting) {
 			continue;
@@ -711,10 +735,12 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 		// Boxes far out (1e30) give octants whose bounds lost their precision,
 		// which the walk above can miss: the pairs it left go now, so that no
 		// pair outlives its element (the other would read it when it moves).
+		_close_pair_gaps(p_element);
 		while (!p_element->pair_refs.empty()) {
 			const PairRef left = p_element->pair_refs[0];
 			left.pair->reference_count = 1;
 			_unreference_pair(p_element, left.other);
+			_close_pair_gaps(p_element);
 			if (!p_element->pair_refs.empty() && p_element->pair_refs[0].pair == left.pair) {
 				break; // Not in the index: cannot happen, but never loop on it.
 			}
