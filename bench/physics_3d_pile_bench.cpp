@@ -16,6 +16,11 @@
 //   asleep (both sides settle for two seconds first): what a resting scene
 //   costs per step, which the sleeping bodies' wake rules must keep flat.
 //   Aim: within 1.5x.
+// - freeing the floor under 1,000 and 4,000 boxes set down at rest on it,
+//   one step after they were put there (each side has made its pair or
+//   manifold with each box; the quality is their count): the floor's
+//   pairs go one after another, which must cost in proportion to their
+//   number. Aim: the time per box flat from 1,000 to 4,000, as Bullet's.
 // - one pair test: two overlapping boxes, and a box against a convex hull,
 //   the engine's separating-axis test with contacts against Bullet's own
 //   algorithm for the pair (box-box detector, GJK with EPA) filling a
@@ -29,6 +34,7 @@
 
 #include "core/math/random_pcg.h"
 #include "core/os/memory.h"
+#include "servers/physics/body_sw.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics/shape_sw.h"
@@ -121,6 +127,7 @@ real_t rest_floor(int p_count) {
 struct EnginePile {
 	PhysicsServerSW *server = nullptr;
 	RID space;
+	RID floor;
 	std::vector<RID> bodies;
 
 	EnginePile(const std::vector<PileBody> &p_scene, real_t p_floor) {
@@ -132,7 +139,7 @@ struct EnginePile {
 		ps->space_set_active(space, true);
 		const RID floor_shape = ps->shape_create(PhysicsServer::SHAPE_BOX);
 		ps->shape_set_data(floor_shape, Vector3(p_floor, 1, p_floor));
-		const RID floor = ps->body_create(PhysicsServer::BODY_MODE_STATIC);
+		floor = ps->body_create(PhysicsServer::BODY_MODE_STATIC);
 		ps->body_add_shape(floor, floor_shape);
 		ps->body_set_state(floor, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, -1, 0)));
 		ps->body_set_space(floor, space);
@@ -221,6 +228,12 @@ struct BulletPile {
 		world.addRigidBody(bodies.back().get());
 	}
 	void step() { world.stepSimulation(PILE_DT, 0, PILE_DT); }
+	// Takes the floor (the first body) out of the world for good.
+	void remove_floor() {
+		world.removeRigidBody(bodies[0].get());
+		floor_removed = true;
+	}
+	bool floor_removed = false;
 	std::vector<Transform> places() const {
 		std::vector<Transform> out;
 		for (size_t i = 1; i < bodies.size(); i++) {
@@ -238,8 +251,8 @@ struct BulletPile {
 		return count;
 	}
 	~BulletPile() {
-		for (auto &b : bodies) {
-			world.removeRigidBody(b.get());
+		for (size_t i = floor_removed ? 1 : 0; i < bodies.size(); i++) {
+			world.removeRigidBody(bodies[i].get());
 		}
 		gDeactivationTime = saved_deactivation_time;
 	}
@@ -354,6 +367,52 @@ void BM_Physics3DRest_Bullet(benchmark::State &state) {
 		rest.step();
 	}
 	state.counters["sleeping"] = rest.sleeping();
+	state.counters["bodies"] = N;
+	state.SetItemsProcessed(state.iterations() * N);
+}
+
+// Freeing the floor: each iteration builds the resting space anew outside
+// the timing, steps it once and times the floor's removal alone.
+constexpr int FREE_FLOOR_ITERATIONS = 5;
+
+template <int N>
+void BM_Physics3DFreeFloor_Engine(benchmark::State &state) {
+	int pairs = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::unique_ptr<EnginePile> rest(new EnginePile(rest_scene(N), rest_floor(N)));
+		rest->step();
+		pairs = rest->server->get_body(rest->floor)->get_constraint_map().size();
+		state.ResumeTiming();
+		rest->server->free(rest->floor);
+		state.PauseTiming();
+		rest.reset();
+		state.ResumeTiming();
+	}
+	tandu_bench_quality(state, "pairs_taken", pairs, N / 100);
+	state.counters["bodies"] = N;
+	state.SetItemsProcessed(state.iterations() * N);
+}
+
+template <int N>
+void BM_Physics3DFreeFloor_Bullet(benchmark::State &state) {
+	int pairs = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::unique_ptr<BulletPile> rest(new BulletPile(rest_scene(N), rest_floor(N), 0.1, 0.1, 0.5));
+		rest->step();
+		pairs = 0;
+		for (int i = 0; i < rest->dispatcher.getNumManifolds(); i++) {
+			const btPersistentManifold *m = rest->dispatcher.getManifoldByIndexInternal(i);
+			pairs += m->getBody0() == rest->bodies[0].get() || m->getBody1() == rest->bodies[0].get();
+		}
+		state.ResumeTiming();
+		rest->remove_floor();
+		state.PauseTiming();
+		rest.reset();
+		state.ResumeTiming();
+	}
+	tandu_bench_quality(state, "pairs_taken", pairs, N / 100);
 	state.counters["bodies"] = N;
 	state.SetItemsProcessed(state.iterations() * N);
 }
@@ -507,6 +566,10 @@ PILE_BENCH(physics_3d_pile_4000_boxes, 4000, PILE_BOXES);
 PILE_BENCH(physics_3d_pile_1000_spheres_capsules, 1000, PILE_ROUND);
 BENCHMARK(BM_Physics3DRest_Engine<2000>)->Name("physics_3d_rest_2000_boxes/engine")->Iterations(PILE_TIMED_STEPS);
 BENCHMARK(BM_Physics3DRest_Bullet<2000>)->Name("physics_3d_rest_2000_boxes/peer")->Iterations(PILE_TIMED_STEPS);
+BENCHMARK(BM_Physics3DFreeFloor_Engine<1000>)->Name("physics_3d_free_floor_1000_boxes/engine")->Iterations(FREE_FLOOR_ITERATIONS);
+BENCHMARK(BM_Physics3DFreeFloor_Bullet<1000>)->Name("physics_3d_free_floor_1000_boxes/peer")->Iterations(FREE_FLOOR_ITERATIONS);
+BENCHMARK(BM_Physics3DFreeFloor_Engine<4000>)->Name("physics_3d_free_floor_4000_boxes/engine")->Iterations(FREE_FLOOR_ITERATIONS);
+BENCHMARK(BM_Physics3DFreeFloor_Bullet<4000>)->Name("physics_3d_free_floor_4000_boxes/peer")->Iterations(FREE_FLOOR_ITERATIONS);
 TANDU_BENCH_PEER(physics_3d_pair_box_box, BM_Physics3DPair_Engine<false>, BM_Physics3DPair_Bullet<false>);
 TANDU_BENCH_PEER(physics_3d_pair_box_convex, BM_Physics3DPair_Engine<true>, BM_Physics3DPair_Bullet<true>);
 TANDU_BENCH_PATHS(physics_3d_concave_cull_1e6_vs_1e3, BM_Physics3DConcaveCull<1000000>, BM_Physics3DConcaveCull<1000>);

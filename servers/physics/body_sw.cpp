@@ -623,39 +623,78 @@ void BodySW::apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t
 	}
 }
 
-void BodySW::add_constraint(ConstraintSW *p_constraint, int p_pos) {
-	const ConstraintSWCreationOrder before;
-	// Constraints are mostly made after those the body has: search from the end.
-	int at = constraint_map.size();
-	while (at > 0 && !before(constraint_map[at - 1].constraint, p_constraint)) {
-		if (constraint_map[at - 1].constraint == p_constraint) {
-			constraint_map.write_proxy[at - 1].position = p_pos;
-			return;
+uint64_t BodySW::constraint_map_work = 0;
+
+int BodySW::_find_constraint(uint64_t p_creation_id) const {
+	const ConstraintEntry *entries = constraint_map.ptr();
+	int low = 0;
+	int high = constraint_map.size();
+	while (low < high) {
+		const int middle = (low + high) / 2;
+		constraint_map_work++;
+		if (entries[middle].creation_id < p_creation_id) {
+			low = middle + 1;
+		} else {
+			high = middle;
 		}
-		at--;
+	}
+	return low;
+}
+
+void BodySW::_close_constraint_gaps() const {
+	ConstraintEntry *entries = constraint_map.ptrw();
+	const int size = constraint_map.size();
+	int kept = 0;
+	for (int i = 0; i < size; i++) {
+		if (entries[i].constraint) {
+			entries[kept++] = entries[i];
+		}
+	}
+	constraint_map_work += size;
+	constraint_map.resize_shrink(kept);
+	constraint_gaps = 0;
+}
+
+void BodySW::add_constraint(ConstraintSW *p_constraint, int p_pos) {
+	const uint64_t id = p_constraint->get_creation_id();
+	const int at = _find_constraint(id);
+	if (at < constraint_map.size() && constraint_map[at].creation_id == id) {
+		// Already there (a gap is never reused: ids are not).
+		constraint_map.write_proxy[at].position = p_pos;
+		return;
 	}
 	ConstraintEntry entry;
 	entry.constraint = p_constraint;
+	entry.creation_id = id;
 	entry.position = p_pos;
-	constraint_map.insert(at, entry);
+	// Constraints are mostly made after those the body has: at the end.
+	constraint_map_work += constraint_map.size() - at;
+	if (constraint_map.insert(at, entry) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 void BodySW::remove_constraint(ConstraintSW *p_constraint) {
-	for (int i = 0; i < constraint_map.size(); i++) {
-		if (constraint_map[i].constraint == p_constraint) {
-			constraint_map.remove(i);
-			return;
-		}
+	const uint64_t id = p_constraint->get_creation_id();
+	const int at = _find_constraint(id);
+	if (at == constraint_map.size() || constraint_map[at].constraint != p_constraint) {
+		return;
+	}
+	constraint_map.write_proxy[at].constraint = nullptr;
+	constraint_gaps++;
+	if (constraint_gaps * 2 > constraint_map.size()) {
+		_close_constraint_gaps();
 	}
 }
 
 void BodySW::wakeup_neighbours() {
-	for (int e = 0; e < constraint_map.size(); e++) {
-		const ConstraintSW *c = constraint_map[e].constraint;
+	const ConstraintMap &constraints = get_constraint_map();
+	for (int e = 0; e < constraints.size(); e++) {
+		const ConstraintSW *c = constraints[e].constraint;
 		BodySW **n = c->get_body_ptr();
 		const int bc = c->get_body_count();
 		for (int i = 0; i < bc; i++) {
-			if (i == constraint_map[e].position) {
+			if (i == constraints[e].position) {
 				continue;
 			}
 			BodySW *b = n[i];

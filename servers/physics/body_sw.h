@@ -48,14 +48,22 @@ public:
 		Vector3 collider_velocity_at_pos;
 	};
 
-	// One constraint of the body and the body's position in its body array.
+	// One constraint of the body, the body's position in its body array,
+	// and the constraint's creation id, which orders the array. A removed
+	// constraint leaves its entry with no constraint until the gaps close.
 	struct ConstraintEntry {
 		ConstraintSW *constraint = nullptr;
+		uint64_t creation_id = 0;
 		int position = 0;
 	};
 	// The body's constraints in creation order (islands are gathered in it,
 	// so that a scene built twice steps alike). An array, not a tree: every
 	// step walks each moving body's few constraints to build the islands.
+	// A constraint is found by its creation id in a binary search, and one
+	// that goes leaves a gap that the next read closes (or the next removal,
+	// once the gaps are half the array): a floor freed under N bodies loses
+	// N pairs one after another, which closing each gap at once made cost N
+	// squared.
 	typedef Vector<ConstraintEntry> ConstraintMap;
 
 private:
@@ -67,7 +75,9 @@ private:
 	uint64_t island_step = 0;
 	BodySW *island_next = nullptr;
 	BodySW *island_list_next = nullptr;
-	ConstraintMap constraint_map;
+	// Compacted by the const reads too: a gap is never seen outside.
+	mutable ConstraintMap constraint_map;
+	mutable int constraint_gaps = 0;
 
 	Vector3 linear_velocity;
 	Vector3 angular_velocity;
@@ -131,6 +141,13 @@ private:
 	void _leave_contacts();
 	void _update_contact_report_entry();
 	void _compute_area_gravity_and_damping(const AreaSW *p_area);
+	// Where an entry of the creation id is, or would go.
+	int _find_constraint(uint64_t p_creation_id) const;
+	void _close_constraint_gaps() const;
+
+	// Entries the constraint maps' edits have read or moved, in the
+	// process: the tests bound it by the edits made.
+	static uint64_t constraint_map_work;
 
 protected:
 	void _shapes_changed() override;
@@ -187,8 +204,17 @@ public:
 	// A constraint already there only takes the new position.
 	void add_constraint(ConstraintSW *p_constraint, int p_pos);
 	void remove_constraint(ConstraintSW *p_constraint);
-	const ConstraintMap &get_constraint_map() const { return constraint_map; }
-	void clear_constraint_map() { constraint_map.clear(); }
+	const ConstraintMap &get_constraint_map() const {
+		if (constraint_gaps) {
+			_close_constraint_gaps();
+		}
+		return constraint_map;
+	}
+	void clear_constraint_map() {
+		constraint_map.clear();
+		constraint_gaps = 0;
+	}
+	static uint64_t get_constraint_map_work() { return constraint_map_work; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }
