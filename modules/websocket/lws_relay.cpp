@@ -14,7 +14,10 @@ LWSRelay::LWSRelay(int p_outside_fd, int p_inside_fd, WebSocketFrameCheck::Sende
 		inside_fd(p_inside_fd),
 		remote(p_remote),
 		incoming(p_remote),
-		outgoing(p_remote == WebSocketFrameCheck::SENDER_CLIENT ? WebSocketFrameCheck::SENDER_SERVER : WebSocketFrameCheck::SENDER_CLIENT) {}
+		outgoing(p_remote == WebSocketFrameCheck::SENDER_CLIENT ? WebSocketFrameCheck::SENDER_SERVER : WebSocketFrameCheck::SENDER_CLIENT) {
+	taken_usec = OS::get_singleton()->get_ticks_usec();
+	heard_usec = taken_usec;
+}
 
 LWSRelay::LWSRelay(const Ref<StreamPeerSSL> &p_tls, const Ref<StreamPeerTCP> &p_tcp, int p_inside_fd, WebSocketFrameCheck::Sender p_remote) :
 		LWSRelay(-1, p_inside_fd, p_remote) {
@@ -31,7 +34,7 @@ LWSRelay::~LWSRelay() {
 	}
 }
 
-bool LWSRelay::_read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bool p_sound_only, bool &r_moved) {
+bool LWSRelay::_read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bool p_sound_only, bool &r_moved, bool *r_heard) {
 	if (p_into.empty()) {
 		p_into.start = p_into.end = 0;
 	}
@@ -49,6 +52,9 @@ bool LWSRelay::_read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bo
 	const size_t sound = p_check.check(p_into.bytes + p_into.end, size_t(n));
 	p_into.end += int(p_sound_only ? sound : size_t(n));
 	r_moved = true;
+	if (r_heard) {
+		*r_heard = true;
+	}
 	return true;
 }
 
@@ -65,7 +71,13 @@ bool LWSRelay::_write(int p_fd, Pending &p_from, bool &r_moved) {
 }
 
 bool LWSRelay::_read_outside(bool &r_moved) {
-	return tls.is_valid() ? _read_tls(r_moved) : _read(outside_fd, to_inside, incoming, true, r_moved);
+	bool heard = false;
+	const bool open = tls.is_valid() ? _read_tls(r_moved) : _read(outside_fd, to_inside, incoming, true, r_moved, &heard);
+	if (heard) {
+		heard_usec = OS::get_singleton()->get_ticks_usec();
+		ping_sent = false;
+	}
+	return open;
 }
 
 bool LWSRelay::_write_outside(bool &r_moved) {
@@ -163,6 +175,33 @@ void LWSRelay::_queue_close() {
 	}
 }
 
+void LWSRelay::_check_quiet(uint64_t p_now_usec) {
+	if (remote != WebSocketFrameCheck::SENDER_CLIENT || outside_ended) {
+		return;
+	}
+	// Until the library answered the handshake, the handshake's time runs.
+	if (!outgoing.has_head_ended()) {
+		if (p_now_usec - taken_usec >= uint64_t(HANDSHAKE_MSEC) * 1000) {
+			outside_ended = true;
+		}
+		return;
+	}
+	const uint64_t quiet_usec = p_now_usec - heard_usec;
+	if (quiet_usec >= uint64_t(PING_AFTER_MSEC + PONG_WAIT_MSEC) * 1000) {
+		outside_ended = true;
+		return;
+	}
+	// A ping of no payload, as a server sends it (unmasked), between two
+	// of the library's frames. The client's pong goes to the library,
+	// which takes an unasked one as the protocol allows.
+	const uint8_t ping[2] = { 0x89, 0x00 };
+	if (quiet_usec >= uint64_t(PING_AFTER_MSEC) * 1000 && !ping_sent && outgoing.is_between_frames() && BUFFER_SIZE - to_outside.end >= int(sizeof(ping))) {
+		memcpy(to_outside.bytes + to_outside.end, ping, sizeof(ping));
+		to_outside.end += int(sizeof(ping));
+		ping_sent = true;
+	}
+}
+
 bool LWSRelay::_inside_closed() const {
 	if (inside_ended) {
 		return true;
@@ -173,6 +212,7 @@ bool LWSRelay::_inside_closed() const {
 }
 
 bool LWSRelay::pump() {
+	_check_quiet(OS::get_singleton()->get_ticks_usec());
 	bool moved = true;
 	while (moved) {
 		moved = false;

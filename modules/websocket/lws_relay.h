@@ -28,6 +28,16 @@ public:
 	// the library has closed its end: a peer that stopped reading cannot
 	// hold its connection open after the library let go of it.
 	static const int LINGER_MSEC = 2000;
+	// A server's relay (one facing a client) ends connections that hold a
+	// slot and do nothing, so that quiet ones cannot keep others out: a
+	// client that has not had the library's handshake answer this long
+	// after it connected (one that sends its request slowly, or never)...
+	static const int HANDSHAKE_MSEC = 10000;
+	// ... and one that has sent nothing for this long is sent a ping...
+	static const int PING_AFTER_MSEC = 20000;
+	// ... and ended when this much longer goes by without a byte from it
+	// (an honest client answers the ping at once).
+	static const int PONG_WAIT_MSEC = 10000;
 
 	// p_remote: who is at the far end (a client when the server relays).
 	LWSRelay(int p_outside_fd, int p_inside_fd, WebSocketFrameCheck::Sender p_remote);
@@ -77,10 +87,15 @@ private:
 	bool close_sent = false;
 	// When the lingering ends, in OS ticks; 0 until the library closed.
 	uint64_t linger_end_usec = 0;
+	// A server's relay: when the connection was taken and when the client
+	// last sent a byte, in OS ticks; whether the ping for its quiet went.
+	uint64_t taken_usec = 0;
+	uint64_t heard_usec = 0;
+	bool ping_sent = false;
 
 	// One read from p_fd into p_into, through the check (keeping only the
 	// sound bytes when asked); false when nothing more will come.
-	static bool _read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bool p_sound_only, bool &r_moved);
+	static bool _read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bool p_sound_only, bool &r_moved, bool *r_heard = nullptr);
 	// Writes what is pending; false when the socket is gone.
 	static bool _write(int p_fd, Pending &p_from, bool &r_moved);
 	// The peer's side, over the socket or the TLS stream.
@@ -90,6 +105,9 @@ private:
 	bool _write_tls(bool &r_moved);
 	void _end_outside();
 	void _queue_close();
+	// A server's relay: ends a connection quiet past its time, and pings
+	// one quiet for PING_AFTER_MSEC.
+	void _check_quiet(uint64_t p_now_usec);
 	// True once the library closed its end, read to the end or not.
 	bool _inside_closed() const;
 };

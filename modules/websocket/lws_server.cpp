@@ -122,16 +122,45 @@ Error LWSServer::_open_listen_socket(int p_port) {
 	return OK;
 }
 
+// What a peer's connections count against: its IPv4 address, or the /64
+// of its IPv6 one (a host may hold a whole /64).
+static String _address_key(const sockaddr_storage &p_addr) {
+	const uint8_t *bytes = nullptr;
+	int size = 0;
+	if (p_addr.ss_family == AF_INET) {
+		bytes = (const uint8_t *)&((const sockaddr_in *)&p_addr)->sin_addr;
+		size = 4;
+	} else if (p_addr.ss_family == AF_INET6) {
+		const uint8_t *v6 = ((const sockaddr_in6 *)&p_addr)->sin6_addr.s6_addr;
+		static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
+		const bool v4 = memcmp(v6, mapped, sizeof(mapped)) == 0;
+		bytes = v4 ? v6 + 12 : v6;
+		size = v4 ? 4 : 8;
+	}
+	String key = size == 4 ? "4:" : "6:";
+	for (int i = 0; i < size; i++) {
+		key += String::num_int64(bytes[i], 16) + ".";
+	}
+	return key;
+}
+
 void LWSServer::_accept_connections() {
+	const int per_address = get_max_connections_per_address();
 	while (listen_fd >= 0 && context != nullptr) {
-		int outside = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+		sockaddr_storage from;
+		socklen_t from_len = sizeof(from);
+		memset(&from, 0, sizeof(from));
+		int outside = accept4(listen_fd, (sockaddr *)&from, &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
 		if (outside < 0) {
 			return;
 		}
 		// Each connection holds a relay's buffers and three descriptors from
 		// here, before its handshake: ones that never send it would pile up
-		// past the limit until the library let them go.
-		if (relays.size() >= max_connections) {
+		// past the limit until the library let them go. And one address
+		// holds only its share, so that its connections leave others room.
+		const String address = _address_key(from);
+		const int *held = address_connections.getptr(address);
+		if (relays.size() >= max_connections || (held && *held >= per_address)) {
 			::close(outside);
 			continue;
 		}
@@ -148,7 +177,11 @@ void LWSServer::_accept_connections() {
 			::close(outside);
 			::close(pair[0]);
 		} else {
-			relays[pair[1]] = memnew(LWSRelay(outside, pair[0], WebSocketFrameCheck::SENDER_CLIENT));
+			Taken taken;
+			taken.relay = memnew(LWSRelay(outside, pair[0], WebSocketFrameCheck::SENDER_CLIENT));
+			taken.address = address;
+			relays[pair[1]] = taken;
+			address_connections[address] = (held ? *held : 0) + 1;
 		}
 		if (_lws_ref->destroy_pending) {
 			destroy_context();
@@ -157,23 +190,30 @@ void LWSServer::_accept_connections() {
 	}
 }
 
+void LWSServer::_release(Map<int, Taken>::Element *p_taken) {
+	int *held = address_connections.getptr(p_taken->get().address);
+	if (held && --(*held) <= 0) {
+		address_connections.erase(p_taken->get().address);
+	}
+	memdelete(p_taken->get().relay);
+	relays.erase(p_taken);
+}
+
 void LWSServer::_pump_relays() {
-	Map<int, LWSRelay *>::Element *E = relays.front();
+	Map<int, Taken>::Element *E = relays.front();
 	while (E) {
-		Map<int, LWSRelay *>::Element *next = E->next();
-		if (!E->get()->pump()) {
-			memdelete(E->get());
-			relays.erase(E);
+		Map<int, Taken>::Element *next = E->next();
+		if (!E->get().relay->pump()) {
+			_release(E);
 		}
 		E = next;
 	}
 }
 
 void LWSServer::_close_relays() {
-	for (Map<int, LWSRelay *>::Element *E = relays.front(); E; E = E->next()) {
-		memdelete(E->get());
+	while (relays.front()) {
+		_release(relays.front());
 	}
-	relays.clear();
 	if (listen_fd >= 0) {
 		::close(listen_fd);
 		listen_fd = -1;
@@ -213,9 +253,9 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 				peer_data->id = 0;
 				return -1;
 			}
-			Map<int, LWSRelay *>::Element *relay = relays.find(lws_library().lws_get_socket_fd(wsi));
-			if (relay) {
-				peer->set_address_fd(relay->get()->get_outside_fd());
+			Map<int, Taken>::Element *taken = relays.find(lws_library().lws_get_socket_fd(wsi));
+			if (taken) {
+				peer->set_address_fd(taken->get().relay->get_outside_fd());
 			}
 
 			_peer_map[id] = peer;

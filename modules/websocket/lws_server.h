@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hash_map.h"
 #include "core/map.h"
 #include "modules/websocket/lws_helper.h"
 #include "modules/websocket/lws_peer.h"
@@ -24,13 +25,22 @@ private:
 	unsigned int _out_pkt_size;
 
 	int listen_fd = -1;
-	// By the library's end of the pair; each relay is owned here.
-	Map<int, LWSRelay *> relays;
+	// A connection taken: its relay (owned here) and the address it counts
+	// against (get_max_connections_per_address).
+	struct Taken {
+		LWSRelay *relay = nullptr;
+		String address;
+	};
+	// By the library's end of the pair.
+	Map<int, Taken> relays;
+	// Connections taken per address, while they last.
+	HashMap<String, int> address_connections;
 
 	void _detach_peers();
 	Error _open_listen_socket(int p_port);
 	void _accept_connections();
 	void _pump_relays();
+	void _release(Map<int, Taken>::Element *p_taken);
 	void _close_relays();
 
 public:

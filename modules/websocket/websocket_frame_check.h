@@ -40,6 +40,8 @@ public:
 	// True once the opening head has ended and no frame is under way: a
 	// frame of one's own may go in here.
 	bool is_between_frames() const { return state == STATE_FRAME_START; }
+	// True once the opening head has ended (or the direction failed).
+	bool has_head_ended() const { return state != STATE_HEAD; }
 
 private:
 	enum State {

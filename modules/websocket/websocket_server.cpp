@@ -57,6 +57,11 @@ int WebSocketServer::get_max_connections() const {
 	return max_connections;
 }
 
+int WebSocketServer::get_max_connections_per_address() const {
+	const int share = MAX(max_connections / 4, MIN(MIN_CONNECTIONS_PER_ADDRESS, max_connections - 1));
+	return MAX(share, 1);
+}
+
 void WebSocketServer::set_bind_ip(const IP_Address &p_ip) {
 	FAIL_IF(!p_ip.is_valid() && !p_ip.is_wildcard());
 	bind_ip = p_ip;

@@ -41,6 +41,13 @@ public:
 
 	void set_max_connections(int p_max);
 	int get_max_connections() const;
+
+	// One address holds at most a quarter of max_connections, or up to this
+	// many when that is more (players behind one router), and never all of
+	// them: quiet connections from one host leave room for the others. An
+	// IPv6 /64 counts as one address, since one host may hold a whole one.
+	static const int MIN_CONNECTIONS_PER_ADDRESS = 8;
+	int get_max_connections_per_address() const;
 	void set_bind_ip(const IP_Address &p_ip);
 	IP_Address get_bind_ip() const;
 

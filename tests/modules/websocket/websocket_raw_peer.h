@@ -219,9 +219,16 @@ private:
 // A hand-made client.
 class RawWebSocketClient : public RawWebSocketConnection {
 public:
-	explicit RawWebSocketClient(int p_port) {
+	// From p_source (an IPv4 loopback address) when given.
+	explicit RawWebSocketClient(int p_port, const char *p_source = nullptr) {
 		fd = socket(AF_INET, SOCK_STREAM, 0);
 		_set_timeout(5);
+		if (p_source) {
+			sockaddr_in from = {};
+			from.sin_family = AF_INET;
+			inet_pton(AF_INET, p_source, &from.sin_addr);
+			bind(fd, (sockaddr *)&from, sizeof(from));
+		}
 		sockaddr_in a = {};
 		a.sin_family = AF_INET;
 		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,3 +1,4 @@
+#include "modules/websocket/lws_relay.h"
 #include "modules/websocket/websocket_client.h"
 #include "modules/websocket/websocket_server.h"
 
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -274,8 +277,9 @@ TEST_F(WebSocketServerTest, ConnectionsPastTheLimitAreTurnedAwayBeforeTheirHands
 	ASSERT_EQ(server->listen(port), OK);
 	server->set_max_connections(3);
 	std::vector<std::unique_ptr<RawWebSocketClient>> silent;
+	// Each from an address of its own: one address holds only its share.
 	for (int i = 0; i < 10; i++) {
-		silent.emplace_back(new RawWebSocketClient(port));
+		silent.emplace_back(new RawWebSocketClient(port, ("127.0.0." + std::to_string(10 + i)).c_str()));
 	}
 	auto closed_count = [&]() {
 		int n = 0;
@@ -557,6 +561,141 @@ TEST_F(WebSocketServerTest, AnotherProtocolVersionIsAnsweredWithTheSupportedOne)
 		EXPECT_NE(head.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << head;
 	}
 	EXPECT_TRUE(log.events.empty());
+}
+
+// A platform whose clock the test moves: the server's limits on quiet
+// connections. Each read moves it a microsecond, as a clock does (new peer
+// ids are drawn from it until one is free).
+class QuietClockOS : public TestOS {
+public:
+	mutable uint64_t now_usec = 1000000;
+	uint64_t get_ticks_usec() const override { return now_usec++; }
+};
+
+// A hand-made client whose bytes the test takes as they come.
+class QuietRawClient : public RawWebSocketClient {
+public:
+	using RawWebSocketClient::RawWebSocketClient;
+	std::string take() {
+		std::string out;
+		char chunk[4096];
+		ssize_t n;
+		while ((n = recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT)) > 0) {
+			out.append(chunk, size_t(n));
+		}
+		return out;
+	}
+};
+
+// ws_pump_until on the machine's clock, which the test's platform does not
+// move by itself.
+bool real_pump_until(const std::function<bool()> &p_done, const std::function<void()> &p_round, int p_msec = 5000) {
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_msec);
+	while (std::chrono::steady_clock::now() < end) {
+		p_round();
+		if (p_done()) {
+			return true;
+		}
+		usleep(1000);
+	}
+	return false;
+}
+
+// Connections that hold a slot and do nothing are ended: one whose
+// handshake is not done 10 s after it connected, and one quiet for 20 s
+// that does not answer the ping it then gets within 10 s. One that answers
+// stays, and so does the engine's own client, which answers by itself.
+TEST_F(WebSocketServerTest, QuietConnectionsArePingedThenClosed) {
+	ScopedOS<QuietClockOS> clock;
+	ASSERT_EQ(server->listen(port), OK);
+	Ref<WebSocketClient> engine_client = Ref<WebSocketClient>(WebSocketClient::create());
+	WebSocketSignalLog engine_log;
+	engine_log.watch_client(engine_client.ptr());
+	auto serve = [&]() {
+		for (int i = 0; i < 10; i++) {
+			poll();
+			if (engine_client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+				engine_client->poll();
+			}
+			usleep(1000);
+		}
+	};
+	auto handshaken = [&](QuietRawClient &p_client) {
+		std::string head;
+		std::atomic<bool> done{ false };
+		std::thread t([&] {
+			head = p_client.handshake("13");
+			done = true;
+		});
+		real_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 8000);
+		t.join();
+		return head.rfind("HTTP/1.1 101", 0) == 0;
+	};
+	QuietRawClient slow(port);
+	ASSERT_TRUE(slow.send_bytes("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+	QuietRawClient silent(port);
+	ASSERT_TRUE(handshaken(silent));
+	QuietRawClient answering(port);
+	ASSERT_TRUE(handshaken(answering));
+	ASSERT_EQ(engine_client->connect_to_url(url().c_str()), OK);
+	ASSERT_TRUE(real_pump_until([&]() { return engine_log.has("established default"); }, [&]() {
+		poll();
+		engine_client->poll();
+	}));
+	const std::string ping = std::string("\x89\x00", 2);
+	auto pass_msec = [&](uint64_t p_msec) {
+		clock.os.now_usec += p_msec * 1000;
+		serve();
+	};
+
+	pass_msec(LWSRelay::HANDSHAKE_MSEC - 500);
+	EXPECT_FALSE(slow.closed_now());
+	pass_msec(1000);
+	EXPECT_TRUE(slow.closed_now());
+
+	pass_msec(LWSRelay::PING_AFTER_MSEC - LWSRelay::HANDSHAKE_MSEC - 1000);
+	EXPECT_EQ(silent.take(), "");
+	EXPECT_EQ(answering.take(), "");
+	pass_msec(1000);
+	EXPECT_EQ(silent.take(), ping);
+	EXPECT_EQ(answering.take(), ping);
+	EXPECT_TRUE(answering.send_bytes(RawWebSocketConnection::frame(0xA, "", true)));
+	serve();
+	pass_msec(LWSRelay::PONG_WAIT_MSEC - 1000);
+	EXPECT_FALSE(silent.closed_now());
+	EXPECT_EQ(log.count("client_disconnected unclean"), 0);
+	pass_msec(1000);
+	EXPECT_TRUE(real_pump_until([&]() { return silent.closed_now(); }, [&]() { serve(); }, 3000));
+	EXPECT_TRUE(real_pump_until([&]() { return log.count("client_disconnected unclean") == 1; }, [&]() { serve(); }, 3000));
+
+	// A minute more, answering each ping.
+	for (int i = 0; i < 12; i++) {
+		pass_msec(5000);
+		if (answering.take() == ping) {
+			EXPECT_TRUE(answering.send_bytes(RawWebSocketConnection::frame(0xA, "", true)));
+		}
+	}
+	serve();
+	EXPECT_FALSE(answering.closed_now());
+	EXPECT_EQ(engine_client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+	EXPECT_FALSE(engine_log.has("closed unclean"));
+	EXPECT_EQ(log.count("client_connected default"), 3);
+	EXPECT_EQ(log.count("client_disconnected unclean"), 1);
+	engine_client->disconnect_from_host();
+	serve();
+}
+
+// The share of the connections one address may hold, by the limit.
+TEST_F(WebSocketServerTest, OneAddressHoldsAShareOfTheConnections) {
+	const struct {
+		int max;
+		int per_address;
+	} cases[] = { { 1, 1 }, { 2, 1 }, { 3, 2 }, { 8, 7 }, { 9, 8 }, { 32, 8 }, { 40, 10 }, { 1024, 256 } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.max);
+		server->set_max_connections(c.max);
+		EXPECT_EQ(server->get_max_connections_per_address(), c.per_address);
+	}
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+#include "modules/websocket/websocket_client.h"
+#include "modules/websocket/websocket_server.h"
+
+#include "support/child_process.h"
+#include "support/test_os.h"
+#include "websocket_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// Set in the child that runs the IPv6 rows in a network namespace of its
+// own, whose loopback has the address they flood from.
+const char *QUIET_NAMESPACE_ENV = "TANDU_WEBSOCKET_QUIET_IN_NAMESPACE";
+const char *NAMESPACE_FLOOD_SOURCE = "2001:db8:8::1";
+
+const char *const UPGRADE_REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+									"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+
+sockaddr_storage socket_address(const char *p_ip, int p_port, socklen_t &r_len) {
+	sockaddr_storage addr = {};
+	if (strchr(p_ip, ':')) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
+		a->sin6_family = AF_INET6;
+		inet_pton(AF_INET6, p_ip, &a->sin6_addr);
+		a->sin6_port = htons(uint16_t(p_port));
+		r_len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&addr;
+		a->sin_family = AF_INET;
+		inet_pton(AF_INET, p_ip, &a->sin_addr);
+		a->sin_port = htons(uint16_t(p_port));
+		r_len = sizeof(*a);
+	}
+	return addr;
+}
+
+// A TCP port nothing listens on now, for either family.
+int free_tcp_port() {
+	const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+	sockaddr_in6 a = {};
+	a.sin6_family = AF_INET6;
+	a.sin6_addr = in6addr_any;
+	socklen_t len = sizeof(a);
+	bind(fd, (sockaddr *)&a, len);
+	getsockname(fd, (sockaddr *)&a, &len);
+	close(fd);
+	return ntohs(a.sin6_port);
+}
+
+// Connections from one source address that do as little as they can: each
+// sends the upgrade request and then nothing, or (slowly) its request one
+// byte a second, never finishing it. Pumped from the test's loop.
+class QuietFlood {
+	struct Connection {
+		int fd = -1;
+		size_t sent = 0;
+	};
+	std::vector<Connection> connections;
+	bool slow;
+	std::string request = UPGRADE_REQUEST;
+	std::chrono::steady_clock::time_point next_byte = std::chrono::steady_clock::now();
+
+public:
+	int answered = 0;
+
+	QuietFlood(const char *p_source, const char *p_server, int p_port, int p_count, bool p_slow) :
+			slow(p_slow) {
+		socklen_t from_len = 0;
+		const sockaddr_storage from = socket_address(p_source, 0, from_len);
+		socklen_t to_len = 0;
+		const sockaddr_storage to = socket_address(p_server, p_port, to_len);
+		for (int i = 0; i < p_count; i++) {
+			Connection c;
+			c.fd = socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+			if (c.fd < 0 || bind(c.fd, (const sockaddr *)&from, from_len) != 0) {
+				if (c.fd >= 0) {
+					close(c.fd);
+				}
+				continue;
+			}
+			connect(c.fd, (const sockaddr *)&to, to_len);
+			connections.push_back(c);
+		}
+	}
+	~QuietFlood() {
+		for (Connection &c : connections) {
+			if (c.fd >= 0) {
+				close(c.fd);
+			}
+		}
+	}
+	int made() const { return int(connections.size()); }
+	int open() const {
+		int n = 0;
+		for (const Connection &c : connections) {
+			n += c.fd >= 0;
+		}
+		return n;
+	}
+	void pump() {
+		const auto now = std::chrono::steady_clock::now();
+		const bool byte_due = now >= next_byte;
+		if (byte_due) {
+			next_byte = now + std::chrono::seconds(1);
+		}
+		for (Connection &c : connections) {
+			if (c.fd < 0) {
+				continue;
+			}
+			// The slow ones never send the request's last byte.
+			const size_t want = slow ? (byte_due ? std::min(c.sent + 1, request.size() - 1) : c.sent) : request.size();
+			if (c.sent < want) {
+				const ssize_t n = send(c.fd, request.data() + c.sent, want - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+				if (n > 0) {
+					c.sent += size_t(n);
+				} else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN && errno != EINPROGRESS) {
+					close(c.fd);
+					c.fd = -1;
+					continue;
+				}
+			}
+			char buf[512];
+			const ssize_t n = recv(c.fd, buf, sizeof(buf), MSG_DONTWAIT);
+			if (n > 0) {
+				answered += std::string(buf, size_t(n)).rfind("HTTP/1.1 101", 0) == 0;
+			} else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
+				close(c.fd);
+				c.fd = -1;
+			}
+		}
+	}
+};
+
+// 1,100 connections from one host that finish their handshake and go quiet,
+// or that send their request a byte a second, leave an honest client from
+// another address able to connect, three tries in three: one address holds
+// only its share of the server's connections.
+void run_quiet_floods(bool p_ipv6) {
+	ensure_websocket_registered();
+	const char *flood_source = p_ipv6 ? NAMESPACE_FLOOD_SOURCE : "127.0.0.2";
+	const char *server_address = p_ipv6 ? "::1" : "127.0.0.1";
+	for (bool slow : { false, true }) {
+		SCOPED_TRACE(std::string(p_ipv6 ? "IPv6" : "IPv4") + (slow ? ", slow requests" : ", quiet after the handshake"));
+		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+		ASSERT_TRUE(server.is_valid());
+		const int port = free_tcp_port();
+		ASSERT_EQ(server->listen(port), OK);
+		const int share = server->get_max_connections_per_address();
+		QuietFlood flood(flood_source, server_address, port, 1100, slow);
+		ASSERT_EQ(flood.made(), 1100);
+		// Until the server has taken or turned away every one.
+		ws_pump_until([&]() { return flood.open() <= share && (slow || flood.answered >= share); }, [&]() {
+			server->poll();
+			flood.pump();
+		},
+				10000);
+		EXPECT_LE(flood.open(), share);
+		if (!slow) {
+			EXPECT_EQ(flood.answered, share);
+		}
+
+		int joined = 0;
+		for (int attempt = 0; attempt < 3; attempt++) {
+			Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+			WebSocketSignalLog log;
+			log.watch_client(client.ptr());
+			// By host (a URL's host cannot be an IPv6 address here).
+			ASSERT_EQ(client->connect_to_host(server_address, "/", uint16_t(port), false), OK);
+			const bool in = ws_pump_until([&]() { return log.has("established default"); }, [&]() {
+				server->poll();
+				client->poll();
+				flood.pump();
+			},
+					5000);
+			joined += in;
+			client->disconnect_from_host();
+			for (int i = 0; i < 20; i++) {
+				server->poll();
+				client->poll();
+				usleep(1000);
+			}
+		}
+		EXPECT_EQ(joined, 3);
+		// The quiet ones still hold their share: nothing above let them go.
+		if (!slow) {
+			EXPECT_EQ(flood.open(), share);
+		}
+		server->stop();
+	}
+}
+
+TEST(WebSocketQuietFlood, OneHostsQuietConnectionsLeaveOthersRoomOverIPv4) {
+	run_quiet_floods(false);
+}
+
+TEST(WebSocketQuietFloodInNamespace, OneHostsQuietConnectionsLeaveOthersRoomOverIPv6) {
+	if (!getenv(QUIET_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that WebSocketQuietFlood.RunsInANetworkOfItsOwn makes";
+	}
+	run_quiet_floods(true);
+}
+
+TEST(WebSocketQuietFlood, RunsInANetworkOfItsOwn) {
+	char buf[4096];
+	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+	ASSERT_GT(n, 0);
+	const std::string self(buf, size_t(n));
+	const std::string script = std::string("ip link set lo up && ip -6 addr add ") + NAMESPACE_FLOOD_SOURCE + "/128 dev lo nodad && exec '" + self + "' --gtest_filter='WebSocketQuietFloodInNamespace.*'";
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(QUIET_NAMESPACE_ENV) + "=1" }, 120);
+	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
+		GTEST_SKIP() << "no network namespaces here: " << run.err;
+	}
+	EXPECT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+} // namespace
