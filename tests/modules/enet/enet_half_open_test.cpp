@@ -445,8 +445,8 @@ TEST(ENetInNamespace, SlowHandshakesAreWaitedForWhileThereIsRoom) {
 }
 
 // Sends connect requests from forged sources: raw datagrams whose source
-// port (and, over IPv4, address in 127.0.0.0/8) is drawn at random, so no
-// answer reaches anyone. Each request is sent again, from its own source with
+// address (in 127.0.0.0/8, or in fd77::/64, which the namespace routes to
+// itself) and port are drawn at random, so no answer reaches anyone. Each request is sent again, from its own source with
 // its own connect id, as a client that never hears the answer would: 2 ms
 // later, or on ENet's own schedule (0.5, 1.5 and 3.5 s later). The rate of
 // new requests may change while it runs.
@@ -461,6 +461,7 @@ private:
 	struct Forged {
 		int64_t due_msec;
 		uint8_t ip4[4];
+		uint8_t ip6[16];
 		uint16_t port;
 		enet_uint32 connect_id;
 	};
@@ -471,15 +472,37 @@ private:
 	bool v6 = false;
 	int server_port = 0;
 
+	static uint16_t ones_complement_sum(const uint8_t *p_data, size_t p_length, uint32_t p_sum) {
+		for (size_t i = 0; i + 1 < p_length; i += 2) {
+			p_sum += uint32_t((p_data[i] << 8) | p_data[i + 1]);
+		}
+		if (p_length & 1) {
+			p_sum += uint32_t(p_data[p_length - 1] << 8);
+		}
+		while (p_sum >> 16) {
+			p_sum = (p_sum & 0xFFFF) + (p_sum >> 16);
+		}
+		return uint16_t(p_sum);
+	}
+
 	void send_one(const Forged &p_f) {
 		const std::vector<uint8_t> request = connect_request(p_f.connect_id);
-		uint8_t datagram[128];
-		size_t at = 0;
-		if (!v6) {
-			// IPv4 header; the system fills in its checksum and id.
-			memset(datagram, 0, 20);
+		uint8_t datagram[160];
+		const size_t ip_header = v6 ? 40 : 20;
+		const uint16_t udp_length = uint16_t(8 + request.size());
+		memset(datagram, 0, ip_header);
+		if (v6) {
+			datagram[0] = 0x60;
+			datagram[4] = uint8_t(udp_length >> 8);
+			datagram[5] = uint8_t(udp_length);
+			datagram[6] = IPPROTO_UDP;
+			datagram[7] = 64;
+			memcpy(datagram + 8, p_f.ip6, 16);
+			datagram[24 + 15] = 1;
+		} else {
+			// The system fills in the checksum and id.
 			datagram[0] = 0x45;
-			const uint16_t total = uint16_t(20 + 8 + request.size());
+			const uint16_t total = uint16_t(20 + udp_length);
 			datagram[2] = uint8_t(total >> 8);
 			datagram[3] = uint8_t(total);
 			datagram[8] = 64;
@@ -487,13 +510,22 @@ private:
 			memcpy(datagram + 12, p_f.ip4, 4);
 			const uint8_t to[4] = { 127, 0, 0, 1 };
 			memcpy(datagram + 16, to, 4);
-			at = 20;
 		}
-		const uint16_t udp_length = uint16_t(8 + request.size());
-		const uint8_t udp[8] = { uint8_t(p_f.port >> 8), uint8_t(p_f.port), uint8_t(server_port >> 8), uint8_t(server_port), uint8_t(udp_length >> 8), uint8_t(udp_length), 0, 0 };
-		memcpy(datagram + at, udp, 8);
-		memcpy(datagram + at + 8, request.data(), request.size());
-		const size_t length = at + 8 + request.size();
+		uint8_t *udp = datagram + ip_header;
+		const uint8_t udp_header[8] = { uint8_t(p_f.port >> 8), uint8_t(p_f.port), uint8_t(server_port >> 8), uint8_t(server_port), uint8_t(udp_length >> 8), uint8_t(udp_length), 0, 0 };
+		memcpy(udp, udp_header, 8);
+		memcpy(udp + 8, request.data(), request.size());
+		if (v6) {
+			// IPv6 requires the checksum: over the addresses, the length,
+			// the protocol and the datagram.
+			uint32_t sum = ones_complement_sum(datagram + 8, 32, 0);
+			sum += udp_length + IPPROTO_UDP;
+			uint16_t checksum = uint16_t(~ones_complement_sum(udp, udp_length, sum));
+			checksum = checksum ? checksum : 0xFFFF;
+			udp[6] = uint8_t(checksum >> 8);
+			udp[7] = uint8_t(checksum);
+		}
+		const size_t length = ip_header + udp_length;
 		sockaddr_storage to = {};
 		socklen_t to_len = 0;
 		if (v6) {
@@ -518,16 +550,12 @@ public:
 
 	ForgedFlood(const IP_Address &p_ip, int p_port, Resend p_resend, uint32_t p_seed) :
 			v6(!p_ip.is_ipv4()), server_port(p_port) {
-		if (v6) {
-			// The system writes the IPv6 header and the UDP checksum.
-			fd = socket(AF_INET6, SOCK_RAW, IPPROTO_UDP);
-			const int offset = 6;
-			if (fd >= 0 && setsockopt(fd, IPPROTO_IPV6, IPV6_CHECKSUM, &offset, sizeof(offset)) != 0) {
-				close(fd);
-				fd = -1;
-			}
-		} else {
-			fd = socket(AF_INET, SOCK_RAW, IPPROTO_RAW);
+		// Raw sockets that take the whole datagram, IP header included.
+		fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_RAW, IPPROTO_RAW);
+		if (fd >= 0 && v6) {
+			const int on = 1;
+			// IPV6_HDRINCL, which the system's headers may not name yet.
+			setsockopt(fd, IPPROTO_IPV6, 36, &on, sizeof(on));
 		}
 		if (fd < 0) {
 			return;
@@ -552,7 +580,13 @@ public:
 					f.ip4[1] = uint8_t(1 + random() % 254);
 					f.ip4[2] = uint8_t(random());
 					f.ip4[3] = uint8_t(1 + random() % 254);
-					f.port = uint16_t(1024 + random() % 31000);
+					f.ip6[0] = 0xfd;
+					f.ip6[1] = 0x77;
+					memset(f.ip6 + 2, 0, 6);
+					for (int k = 8; k < 16; k++) {
+						f.ip6[k] = uint8_t(random());
+					}
+					f.port = uint16_t(1024 + random() % 64000);
 					f.connect_id = random();
 					send_one(f);
 					requests++;
@@ -758,7 +792,7 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
 	ASSERT_GT(n, 0);
 	const std::string self(buf, size_t(n));
-	const std::string script = "ip link set lo up && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
+	const std::string script = "ip link set lo up && (ip -6 route add local fd77::/64 dev lo || true) && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
 	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
