@@ -523,6 +523,22 @@ TEST(PhysicsSleep, AValueSetEachFrameToWhatItIsWakesNothing) {
 	}
 }
 
+// A real change at every frame wakes the sleeping bodies it touches, but
+// one already awake goes on counting its still time: a box settling on a
+// floor whose friction a script nudges at every frame still falls asleep.
+TEST(PhysicsSleep, AChangeEachFrameLetsTheAwakeBodiesItTouchesFallAsleep) {
+	SleepWorld w;
+	const RID b = w.add_box(Vector3(0, 0.6, 0));
+	int asleep = 0;
+	for (int frame = 0; frame < 120; frame++) {
+		w.ps->body_set_param(w.floor, PS::BODY_PARAM_FRICTION, frame % 2 ? 1 : 0.9);
+		w.step();
+		asleep += w.asleep(b);
+	}
+	// Once asleep, each change wakes it again for its half second.
+	EXPECT_GT(asleep, 0);
+}
+
 // Stacks set down at rest: they fall asleep within a second or two and
 // then lie still, each box where it slept, for ten seconds more: the wakes
 // above are not set off by resting contacts themselves.
