@@ -1068,7 +1068,8 @@ protected:
 // A save neither lists its folder nor waits on it, whatever marks the folder
 // carries and whoever holds a lock on it: what another process does to the
 // folder costs a save nothing. The waits are the thread's voluntary context
-// switches (a sync may take a few).
+// switches: a sync takes a few, on a busy disk some more; waiting on the
+// folder took over 200 a save.
 TEST_P(FolderStateSaveTest, ASaveNeitherListsItsFolderNorWaitsOnIt) {
 	const FolderStateCase &c = GetParam();
 	const std::string target = dir.file("target");
@@ -1094,7 +1095,7 @@ TEST_P(FolderStateSaveTest, ASaveNeitherListsItsFolderNorWaitsOnIt) {
 		close(held);
 	}
 	EXPECT_EQ(listings, 0);
-	EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, long(saves) * 10);
+	EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, long(saves) * 50);
 	EXPECT_EQ(read_file(target), "saved");
 	EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
 }
