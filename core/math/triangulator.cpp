@@ -345,8 +345,10 @@ int TriangulatorPartition::ConvexPartition_HM(const TriangulatorPoly &p_poly, Li
 		}
 	}
 
+	// A triangle is convex as it is; so are one point and two (a point and a
+	// segment), which come back as a single piece of themselves.
 	if (p_poly.GetNumPoints() <= 3) {
-		if (p_poly.GetNumPoints() < 3) {
+		if (p_poly.GetNumPoints() == 0) {
 			return 0;
 		}
 		r_parts->push_back(p_poly);

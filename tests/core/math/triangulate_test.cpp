@@ -219,7 +219,6 @@ TEST(ConvexDecomposition, RandomSimplePolygons) {
 TEST(ConvexDecomposition, FailuresReportOnce) {
 	const Vector<Vector2> bad[] = {
 		poly({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }), // no area
-		poly({ { 0, 0 }, { 1, 0 } }),
 		Vector<Vector2>(),
 		poly({ { 0, 0 }, { NAN, 0 }, { 1, 1 }, { 0, 1 } }),
 	};
@@ -227,6 +226,16 @@ TEST(ConvexDecomposition, FailuresReportOnce) {
 		Vector<Vector<Vector2>> pieces;
 		EXPECT_REPORT(pieces = Geometry::decompose_polygon_in_convex(p), "Convex decomposing failed!");
 		EXPECT_EQ(pieces.size(), 0);
+	}
+	// One point or two come back whole, as a single piece.
+	for (const Vector<Vector2> &few : { poly({ { 3, 4 } }), poly({ { 0, 0 }, { 1, 0 } }) }) {
+		Vector<Vector<Vector2>> single;
+		EXPECT_NO_REPORT(single = Geometry::decompose_polygon_in_convex(few));
+		ASSERT_EQ(single.size(), 1);
+		ASSERT_EQ(single[0].size(), few.size());
+		for (int i = 0; i < few.size(); i++) {
+			EXPECT_EQ(single[0][i], few[i]);
+		}
 	}
 	// A repeated point is dropped, not a failure.
 	Vector<Vector<Vector2>> pieces = Geometry::decompose_polygon_in_convex(poly({ { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
