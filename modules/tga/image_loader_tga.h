@@ -7,7 +7,10 @@
 // origins; always loaded as FORMAT_RGBA8.
 class ImageLoaderTGA : public ImageFormatLoader {
 public:
-	enum tga_type_e : uint8_t { // A byte of the file: any value reads.
+	// A byte of the file, held in 32 bits: any value reads (the type is
+	// fixed), and the header below keeps its in-memory size of 24 bytes, the
+	// shortest file the loader takes.
+	enum tga_type_e : uint32_t {
 		TGA_TYPE_NO_DATA = 0,
 		TGA_TYPE_INDEXED = 1,
 		TGA_TYPE_RGB = 2,
@@ -40,6 +43,7 @@ public:
 		uint8_t pixel_depth;
 		uint8_t image_descriptor;
 	};
+	static_assert(sizeof(tga_header_s) == 24, "a TGA file shorter than the header in memory is refused");
 
 protected:
 	static Error decode_tga_rle(const uint8_t *p_compressed_buffer, size_t p_compressed_size, size_t p_pixel_size, uint8_t *p_uncompressed_buffer, size_t p_output_size);
