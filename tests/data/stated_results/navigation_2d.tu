@@ -1,0 +1,26 @@
+extends Node
+
+# 2D navigation as a script builds and asks it.
+func _ready():
+	var nav = Navigation2D.new()
+	add_child(nav)
+	var poly = NavigationPolygon.new()
+	poly.vertices = PoolVector2Array([Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), Vector2(2, 0), Vector2(2, 1), Vector2(20, 20), Vector2(21, 20), Vector2(21, 21), Vector2(20, 21)])
+	poly.add_polygon(PoolIntArray([0, 1, 2, 3]))
+	poly.add_polygon(PoolIntArray([1, 4, 5, 2]))
+	poly.add_polygon(PoolIntArray([6, 7, 8, 9]))
+	var id = nav.navpoly_add(poly, Transform2D())
+	print("inside one polygon = ", nav.get_simple_path(Vector2(0.2, 0.3), Vector2(0.7, 0.4)))
+	print("across with optimize = ", nav.get_simple_path(Vector2(0.5, 0.3), Vector2(1.5, 0.3), true))
+	print("across without = ", nav.get_simple_path(Vector2(0.5, 0.3), Vector2(1.5, 0.3), false))
+	print("to another island = ", nav.get_simple_path(Vector2(0.5, 0.3), Vector2(20.5, 20.5)))
+	print("closest point inside = ", nav.get_closest_point(Vector2(0.5, 0.25)), ", outside = ", nav.get_closest_point(Vector2(0.5, -3)))
+	var outlines = NavigationPolygon.new()
+	outlines.make_polygons_from_outlines()
+	print("no outlines = ", outlines.vertices.size(), " ", outlines.get_polygon_count())
+	outlines.add_outline(PoolVector2Array([Vector2(0, 0), Vector2(10, 0)]))
+	outlines.make_polygons_from_outlines()
+	print("an outline of two points = ", outlines.get_outline_count(), " ", outlines.get_polygon_count())
+	outlines.add_outline_at_index(PoolVector2Array([Vector2(0, 0), Vector2(10, 0), Vector2(0, 10)]), 1)
+	outlines.add_outline_at_index(PoolVector2Array([Vector2(0, 0), Vector2(10, 0), Vector2(0, 10)]), 5)
+	print("add at the count, and past it = ", outlines.get_outline_count())
