@@ -214,10 +214,35 @@ Transform GridMap::_cell_transform(const IndexKey &p_key, const Cell &p_cell) co
 	return xform;
 }
 
-bool GridMap::_cell_in_range(int p_x, int p_y, int p_z) const {
-	FAIL_INDEX_V(ABS(int64_t(p_x)), GRID_MAP_CELL_RANGE, false);
-	FAIL_INDEX_V(ABS(int64_t(p_y)), GRID_MAP_CELL_RANGE, false);
-	FAIL_INDEX_V(ABS(int64_t(p_z)), GRID_MAP_CELL_RANGE, false);
+// The bound every grid map sets on a cell coordinate's magnitude.
+static const int64_t GRID_MAP_COORDINATE_BOUND = 1 << 20;
+
+bool GridMap::_cell_in_range(const char *p_call, int p_x, int p_y, int p_z) {
+	// Widened first (the magnitude of the smallest int is no int). The
+	// bound every grid map has is reported as the call a game made met it,
+	// in its own words; then the sixteen bits a stored cell keeps, so that
+	// no coordinate lands on another cell.
+	struct Axis {
+		int64_t magnitude;
+		const char *text;
+	};
+	const Axis axes[3] = {
+		{ ABS(int64_t(p_x)), "(((p_x) < 0) ? (-(p_x)) : (p_x))" },
+		{ ABS(int64_t(p_y)), "(((p_y) < 0) ? (-(p_y)) : (p_y))" },
+		{ ABS(int64_t(p_z)), "(((p_z) < 0) ? (-(p_z)) : (p_z))" },
+	};
+	for (const Axis &axis : axes) {
+		if (axis.magnitude >= GRID_MAP_COORDINATE_BOUND) {
+			_err_print_index_error(p_call, __FILE__, __LINE__, axis.magnitude, GRID_MAP_COORDINATE_BOUND, axis.text, "1 << 20");
+			return false;
+		}
+	}
+	for (const Axis &axis : axes) {
+		if (axis.magnitude >= GRID_MAP_CELL_RANGE) {
+			_err_print_index_error(p_call, __FILE__, __LINE__, axis.magnitude, GRID_MAP_CELL_RANGE, axis.text, "GRID_MAP_CELL_RANGE");
+			return false;
+		}
+	}
 	return true;
 }
 
@@ -257,7 +282,7 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 		_recreate_octant_data();
 	}
 
-	if (!_cell_in_range(p_x, p_y, p_z)) {
+	if (!_cell_in_range(FUNCTION_STR, p_x, p_y, p_z)) {
 		return;
 	}
 
@@ -287,7 +312,7 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 }
 
 int GridMap::get_cell_item(int p_x, int p_y, int p_z) const {
-	if (!_cell_in_range(p_x, p_y, p_z)) {
+	if (!_cell_in_range(FUNCTION_STR, p_x, p_y, p_z)) {
 		return INVALID_CELL_ITEM;
 	}
 	IndexKey key;
@@ -299,7 +324,7 @@ int GridMap::get_cell_item(int p_x, int p_y, int p_z) const {
 }
 
 int GridMap::get_cell_item_orientation(int p_x, int p_y, int p_z) const {
-	if (!_cell_in_range(p_x, p_y, p_z)) {
+	if (!_cell_in_range(FUNCTION_STR, p_x, p_y, p_z)) {
 		return -1;
 	}
 	IndexKey key;
@@ -644,7 +669,7 @@ void GridMap::_recreate_octant_data(bool p_regroup) {
 	for (Map<IndexKey, Cell>::Element *E = cell_map.front(); E;) {
 		Map<IndexKey, Cell>::Element *next = E->next();
 		const IndexKey key = E->key();
-		if (!_cell_in_range(key.x, key.y, key.z)) {
+		if (!_cell_in_range(FUNCTION_STR, key.x, key.y, key.z)) {
 			cell_map.erase(E);
 			E = next;
 			continue;

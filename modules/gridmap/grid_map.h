@@ -125,7 +125,8 @@ private:
 	OctantKey _octant_key(const IndexKey &p_key) const;
 
 	// Reports a coordinate past the 16-bit range.
-	bool _cell_in_range(int p_x, int p_y, int p_z) const;
+	// Whether a cell's coordinates are in reach; if not, reported as p_call.
+	static bool _cell_in_range(const char *p_call, int p_x, int p_y, int p_z);
 	// The cell's octant, made (with its body) when missing, marked dirty.
 	Octant &_octant_add_cell(Map<IndexKey, Cell>::Element *p_cell);
 	void _reset_collision_bits();

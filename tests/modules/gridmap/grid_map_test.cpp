@@ -217,10 +217,10 @@ TEST_F(GridMapTest, CoordinatesOutsideSixteenBitsAndOctantSizesBelowOneAreRefuse
 		const char *report;
 	};
 	const Case cases[] = {
-		{ 32768, 0, 0, "Index (((int64_t(p_x)) < 0) ? (-(int64_t(p_x))) : (int64_t(p_x)))=32768 out of size (GRID_MAP_CELL_RANGE=32768)" },
-		{ 0, -32768, 0, "Index (((int64_t(p_y)) < 0) ? (-(int64_t(p_y))) : (int64_t(p_y)))=32768 out of size (GRID_MAP_CELL_RANGE=32768)" },
-		{ 0, 0, 1048576, "Index (((int64_t(p_z)) < 0) ? (-(int64_t(p_z))) : (int64_t(p_z)))=1048576 out of size (GRID_MAP_CELL_RANGE=32768)" },
-		{ -2147483647 - 1, 0, 0, "Index (((int64_t(p_x)) < 0) ? (-(int64_t(p_x))) : (int64_t(p_x)))=2147483648 out of size (GRID_MAP_CELL_RANGE=32768)" },
+		{ 32768, 0, 0, "Index (((p_x) < 0) ? (-(p_x)) : (p_x))=32768 out of size (GRID_MAP_CELL_RANGE=32768)" },
+		{ 0, -32768, 0, "Index (((p_y) < 0) ? (-(p_y)) : (p_y))=32768 out of size (GRID_MAP_CELL_RANGE=32768)" },
+		{ 0, 0, 1048576, "Index (((p_z) < 0) ? (-(p_z)) : (p_z))=1048576 out of size (1 << 20=1048576)" },
+		{ -2147483647 - 1, 0, 0, "Index (((p_x) < 0) ? (-(p_x)) : (p_x))=2147483648 out of size (1 << 20=1048576)" },
 	};
 	for (const Case &c : cases) {
 		// Would have wrapped onto cell (0, 0, 0) or (-1, ...) before.
