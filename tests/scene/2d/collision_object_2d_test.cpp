@@ -329,8 +329,9 @@ TEST_F(CollisionObject2DTest, PolygonBuildModes) {
 	Vector<Vector2> at_origin;
 	at_origin.push_back(Vector2());
 	at_origin.push_back(Vector2());
-	// Two points at one place have no convex pieces.
-	EXPECT_REPORT(poly->set_polygon(at_origin), "Convex decomposing failed!");
+	// Two points, even at one place, come back as one piece of themselves.
+	EXPECT_NO_REPORT(poly->set_polygon(at_origin));
+	EXPECT_EQ(body->shape_owner_get_shape_count(owner), 1);
 	EXPECT_EQ(poly->_edit_get_rect(), Rect2(-10, -10, 20, 20));
 	EXPECT_FALSE(poly->_edit_is_selected_on_click(Vector2(), 0));
 }
