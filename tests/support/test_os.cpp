@@ -102,6 +102,12 @@ class TestOSEnvironment : public ::testing::Environment {
 
 public:
 	void SetUp() override {
+		// An area run in shares (ctest) tells each process its share through
+		// these; by now this process has chosen its tests, and a child it
+		// starts (a test run again inside a network of its own, say) must
+		// run the tests it is asked for, not a share of them.
+		unsetenv("GTEST_TOTAL_SHARDS");
+		unsetenv("GTEST_SHARD_INDEX");
 		if (!OS::get_singleton()) {
 			os = new TestOS;
 		}
