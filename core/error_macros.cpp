@@ -69,7 +69,70 @@ void remove_error_handler(ErrorHandlerList *p_handler) {
 	error_handler_mutex.unlock();
 }
 
+// A check written with nullptr would print "nullptr" where one written with
+// NULL prints its expansion, "__null": reports give the one spelling. Only the
+// check's own text changes (the condition, and the first word of the value
+// returned), never a cause written after it.
+static bool _err_is_word_char(CharType p_c) {
+	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z') || (p_c >= '0' && p_c <= '9') || p_c == '_';
+}
+
+static bool _err_is_null_word(const String &p_text, int p_at) {
+	static const int word_length = 7;
+	if (p_text.find("nullptr", p_at) != p_at) {
+		return false;
+	}
+	const bool open_before = p_at == 0 || !_err_is_word_char(p_text[p_at - 1]);
+	const bool open_after = p_at + word_length >= p_text.length() || !_err_is_word_char(p_text[p_at + word_length]);
+	return open_before && open_after;
+}
+
+// Respells the null words in [p_from, p_to) and gives the span's new end.
+static int _err_respell_span(String &r_text, int p_from, int p_to) {
+	for (int at = r_text.find("nullptr", p_from); at >= 0 && at < p_to; at = r_text.find("nullptr", at + 1)) {
+		if (_err_is_null_word(r_text, at)) {
+			r_text = r_text.substr(0, at) + "__null" + r_text.substr(at + 7, r_text.length() - at - 7);
+			p_to -= 1;
+		}
+	}
+	return p_to;
+}
+
+static void _err_respell_returned(String &r_text, const char *p_lead, int p_at) {
+	const int value = p_at + int(strlen(p_lead));
+	if (r_text.find(p_lead, p_at) == p_at && _err_is_null_word(r_text, value)) {
+		_err_respell_span(r_text, value, value + 1);
+	}
+}
+
+static bool _err_respell_null(const char *p_error, CharString &r_respelled) {
+	if (!strstr(p_error, "nullptr")) {
+		return false;
+	}
+	String text = String::utf8(p_error);
+	const int start = text.begins_with("FATAL: ") ? 7 : 0;
+	const String condition_lead = "Condition ' ";
+	const String condition_end = " ' is true.";
+	if (text.find(condition_lead, start) == start) {
+		const int from = start + condition_lead.length();
+		const int to = text.find(condition_end, from);
+		if (to < 0) {
+			return false;
+		}
+		const int after = _err_respell_span(text, from, to) + condition_end.length();
+		_err_respell_returned(text, " returned: ", after);
+	} else {
+		_err_respell_returned(text, "Method/Function Failed, returning: ", start);
+	}
+	r_respelled = text.utf8();
+	return true;
+}
+
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {
+	CharString respelled;
+	if (p_type != ERR_HANDLER_SCRIPT && _err_respell_null(p_error, respelled)) {
+		p_error = respelled.get_data();
+	}
 	if (ReportHold::_take(p_function, p_file, p_line, p_error, p_type)) {
 		_err_error_exists = false;
 		return;

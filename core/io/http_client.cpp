@@ -876,7 +876,7 @@ PoolVector<uint8_t> HTTPClient::_read_plain(Error &r_err) {
 }
 
 PoolVector<uint8_t> HTTPClient::read_response_body_chunk() {
-	FAIL_IF_V(status != STATUS_BODY, PoolVector<uint8_t>());
+	FAIL_IF_V(status != STATUS_BODY, PoolByteArray());
 
 	Error err = OK;
 	PoolVector<uint8_t> ret = chunked ? _read_chunked(err) : _read_plain(err);

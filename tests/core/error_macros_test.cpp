@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 using tandu_test::ReportCapture;
 
@@ -73,6 +75,36 @@ void deprecated() {
 	WARN_DEPRECATED_ONCE();
 }
 
+// Checks written with nullptr, in each form that names a condition or a value.
+int *null_returned(bool p_fail) {
+	FAIL_IF_V(p_fail, nullptr);
+	return nullptr;
+}
+
+int null_condition(int *p_ptr) {
+	FAIL_IF_V(p_ptr == nullptr || p_ptr != nullptr, 0);
+	return 1;
+}
+
+int *null_returned_with_cause(bool p_fail) {
+	FAIL_IF_V_MSG(p_fail, nullptr, "The cause keeps its nullptr and nullptr_t.");
+	return nullptr;
+}
+
+int *null_failed() {
+	FAIL_NOW_V(nullptr);
+}
+
+void null_fatal_free(int *p_not_nullptr) {
+	FAIL_IF(p_not_nullptr == nullptr);
+}
+
+void null_in_loop() {
+	for (int i = 0; i < 1; i++) {
+		CONTINUE_IF(i != 1 || nullptr == nullptr);
+	}
+}
+
 } // namespace
 
 TEST(ErrorMacros, FailedChecksReportTheirExactTexts) {
@@ -97,6 +129,28 @@ TEST(ErrorMacros, FailedChecksReportTheirExactTexts) {
 	EXPECT_REPORT(EXPECT_EQ(fail_null_v(nullptr), 7), "Parameter ' p_ptr ' is null.");
 	EXPECT_REPORT(EXPECT_EQ(fail_now(), -3), "Method/Function Failed, returning: -3");
 	EXPECT_REPORT(fail_now_void(), "Method/Function Failed.");
+}
+
+TEST(ErrorMacros, NullPointersAreSpelledAsTheirExpansion) {
+	int value = 1;
+	const struct {
+		const char *name;
+		std::function<void()> check;
+		std::string message;
+	} cases[] = {
+		{ "returned", [] { null_returned(true); }, "Condition ' p_fail ' is true. returned: __null" },
+		{ "compared, twice", [&] { null_condition(&value); }, "Condition ' p_ptr == __null || p_ptr != __null ' is true. returned: 0" },
+		{ "with a cause", [] { null_returned_with_cause(true); }, "Condition ' p_fail ' is true. returned: __null The cause keeps its nullptr and nullptr_t." },
+		{ "failed", [] { null_failed(); }, "Method/Function Failed, returning: __null" },
+		{ "inside a longer word", [] { null_fatal_free(nullptr); }, "Condition ' p_not_nullptr == __null ' is true." },
+		{ "in a loop", [] { null_in_loop(); }, "Condition ' i != 1 || __null == __null ' is true. Continuing..:" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_REPORT(c.check(), c.message);
+	}
+	// A text made elsewhere keeps its words.
+	EXPECT_REPORT(REPORT_ERROR("nullptr stays nullptr"), "nullptr stays nullptr");
 }
 
 TEST(ErrorMacros, IndexChecksNameExpressionsAndValues) {

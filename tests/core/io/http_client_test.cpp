@@ -408,7 +408,7 @@ TEST(HTTPClient, BlockingPiecesFollowTheChunkSize) {
 	}
 	EXPECT_EQ(c->read_response_body_chunk().size(), 1696);
 	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTED);
-	EXPECT_REPORT(c->read_response_body_chunk(), "Condition ' status != STATUS_BODY ' is true. returned: PoolVector<uint8_t>()");
+	EXPECT_REPORT(c->read_response_body_chunk(), "Condition ' status != STATUS_BODY ' is true. returned: PoolByteArray()");
 
 	EXPECT_REPORT(c->set_read_chunk_size(255), "Condition ' p_size < 256 || p_size > (1 << 24) ' is true.");
 	EXPECT_REPORT(c->set_read_chunk_size((1 << 24) + 1), "Condition ' p_size < 256 || p_size > (1 << 24) ' is true.");

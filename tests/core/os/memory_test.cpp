@@ -167,5 +167,5 @@ TEST(Memory, CountedArrays) {
 TEST(Memory, CountedArrayOfMoreThan32BitsOfBytesIsRefused) {
 	// Never a block smaller than the count asks for, on 32-bit hosts included.
 	EXPECT_REPORT(EXPECT_EQ(memnew_arr(int64_t, (size_t)UINT32_MAX / 4), nullptr),
-			"Condition ' p_elements > (4294967295U) / sizeof(T) ' is true. returned: nullptr");
+			"Condition ' p_elements > (4294967295U) / sizeof(T) ' is true. returned: __null");
 }

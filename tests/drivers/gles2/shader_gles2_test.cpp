@@ -163,7 +163,7 @@ TEST_F(ShaderGLES2Test, FailedProgramsStayCached) {
 		EXPECT_FALSE(shader->bind());
 		ASSERT_EQ(capture.reports.size(), 3u);
 		EXPECT_NE(capture.reports[0].message.find("TestShaderGLES2: Fragment shader compilation failed:\n"), std::string::npos);
-		EXPECT_EQ(capture.reports[1].message, "Method/Function Failed, returning: nullptr");
+		EXPECT_EQ(capture.reports[1].message, "Method/Function Failed, returning: __null");
 		EXPECT_EQ(capture.reports[2].message, "Condition ' !version ' is true. returned: false");
 		EXPECT_NE(capture.printed.find("1: #version 100"), std::string::npos);
 	}

@@ -171,8 +171,8 @@ TEST_F(CSGShapeTest, ARefusedPolygonIsToldOnceForEachOutline) {
 		std::string told;
 	} cases[] = {
 		{ "too many points", round_outline(limit + 2, 1, 0.9), too_many },
-		{ "a point not finite", not_finite, "Condition ' !is_finite(polygon) ' is true. returned: nullptr" },
-		{ "an outline that crosses itself", outline({ Vector2(0, 0), Vector2(1, 1), Vector2(1, 0), Vector2(0, 1) }), "Condition ' !Triangulate::triangulate(final_polygon, triangles) || triangles.size() < 3 ' is true. returned: nullptr" },
+		{ "a point not finite", not_finite, "Condition ' !is_finite(polygon) ' is true. returned: __null" },
+		{ "an outline that crosses itself", outline({ Vector2(0, 0), Vector2(1, 1), Vector2(1, 0), Vector2(0, 1) }), "Condition ' !Triangulate::triangulate(final_polygon, triangles) || triangles.size() < 3 ' is true. returned: __null" },
 	};
 	const CSGShapeBuild::Mode modes[] = { CSGShapeBuild::MODE_ALWAYS, CSGShapeBuild::MODE_NEVER };
 	for (const CSGShapeBuild::Mode mode : modes) {

@@ -1508,7 +1508,7 @@ TEST(ENetSocketLayer, AddressesClockAndReceivesFollowENetsConventions) {
 	ENetAddress from = {};
 	EXPECT_EQ(enet_socket_receive(s, &from, &one, 1), 0);
 	EXPECT_REPORTS(EXPECT_EQ(enet_socket_receive(s, &from, two, 2), -1), "Condition ' bufferCount != 1 ' is true. returned: -1");
-	EXPECT_REPORTS(EXPECT_EQ(enet_socket_send(s, nullptr, &one, 1), -1), "Condition ' address == nullptr ' is true. returned: -1");
+	EXPECT_REPORTS(EXPECT_EQ(enet_socket_send(s, nullptr, &one, 1), -1), "Condition ' address == __null ' is true. returned: -1");
 	enet_socket_destroy(s);
 }
 

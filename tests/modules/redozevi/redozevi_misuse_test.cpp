@@ -123,13 +123,13 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 										  "tandu_method_bind_ptrcall needs the method's arguments and a place for its result",
 										  "Condition ' !_fits_length(int64_t(p_len) * 2) ' is true. returned: String()",
 										  // Constructors without their source: each block made empty.
-										  "Condition ' p_src == nullptr ' is true.",
-										  "Condition ' p_name == nullptr ' is true.",
-										  "Condition ' p_src == nullptr ' is true.",
-										  "Condition ' p_src == nullptr ' is true.",
-										  "Condition ' p_src == nullptr ' is true.",
-										  "Condition ' p_a == nullptr ' is true.",
-										  "Condition ' p_s == nullptr ' is true.",
+										  "Condition ' p_src == __null ' is true.",
+										  "Condition ' p_name == __null ' is true.",
+										  "Condition ' p_src == __null ' is true.",
+										  "Condition ' p_src == __null ' is true.",
+										  "Condition ' p_src == __null ' is true.",
+										  "Condition ' p_a == __null ' is true.",
+										  "Condition ' p_s == __null ' is true.",
 										  // The remove under an open access, refused by the array.
 										  "Condition ' alloc->lock > 0 ' is true.",
 										  // A block never made, taken as nil each time it is handed in.

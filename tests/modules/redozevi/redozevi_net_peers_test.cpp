@@ -161,8 +161,8 @@ TEST_F(RedozeviNetPeers, StreamPeersFollowTheirLatestTableAndRefuseOtherClasses)
 	// A library that binds the wrong object is refused.
 	Ref<Reference> other;
 	other.instance();
-	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_stream_peer(other.ptr(), table(0)), "Condition ' peer == nullptr ' is true.");
-	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_packet_peer(peer.ptr(), nullptr), "Condition ' peer == nullptr ' is true.");
+	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_stream_peer(other.ptr(), table(0)), "Condition ' peer == __null ' is true.");
+	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_packet_peer(peer.ptr(), nullptr), "Condition ' peer == __null ' is true.");
 }
 
 } // namespace

@@ -224,7 +224,7 @@ TEST(RedozeviTables, CoreEntriesForwardToTheEngine) {
 	api_struct.tandu_object_destroy(object);
 	EXPECT_FALSE(api_1_1.tandu_is_instance_valid(object));
 	EXPECT_FALSE(api_1_1.tandu_is_instance_valid(nullptr));
-	EXPECT_REPORT(api_struct.tandu_object_destroy(nullptr), "Condition ' p_object == nullptr ' is true.");
+	EXPECT_REPORT(api_struct.tandu_object_destroy(nullptr), "Condition ' p_object == __null ' is true.");
 
 	TablesVetoObject *vetoing = memnew(TablesVetoObject);
 	api_struct.tandu_object_destroy(vetoing);
@@ -272,7 +272,7 @@ TEST(RedozeviTables, CoreEntriesForwardToTheEngine) {
 	block = api_struct.tandu_realloc(block, 64);
 	ASSERT_NE(block, nullptr);
 	EXPECT_EQ(api_struct.tandu_realloc(block, 0), nullptr);
-	EXPECT_REPORT(api_struct.tandu_free(nullptr), "Condition ' p_ptr == nullptr ' is true.");
+	EXPECT_REPORT(api_struct.tandu_free(nullptr), "Condition ' p_ptr == __null ' is true.");
 
 	ReportCapture capture;
 	api_struct.tandu_print_warning("careful", "native_fn", "native.c", 12);

@@ -259,7 +259,7 @@ TEST(UPNP, MappingThroughTheGatewayNeverTakesAnotherHostsPort) {
 	ASSERT_GT(gw.port, 0);
 	Ref<UPNP> upnp;
 	upnp.instance();
-	EXPECT_REPORTS(EXPECT_EQ(upnp->add_port_mapping(7777), UPNP::UPNP_RESULT_NO_GATEWAY), "Condition ' devices.size() < 1 ' is true. returned: nullptr");
+	EXPECT_REPORTS(EXPECT_EQ(upnp->add_port_mapping(7777), UPNP::UPNP_RESULT_NO_GATEWAY), "Condition ' devices.size() < 1 ' is true. returned: __null");
 
 	Ref<UPNPDevice> none;
 	none.instance();
@@ -473,7 +473,7 @@ TEST(UPNP, ResultCodesDeviceListAndDiscoveryArguments) {
 	EXPECT_EQ(upnp->get_device(1), devs[2]);
 	EXPECT_REPORTS(EXPECT_TRUE(upnp->get_device(2).is_null()), "Index index=2 out of size (devices.size()=2)");
 	EXPECT_REPORTS(upnp->set_device(5, Ref<UPNPDevice>()), "Index index=5 out of size (devices.size()=2)");
-	EXPECT_REPORTS(upnp->add_device(Ref<UPNPDevice>()), "Condition ' device == nullptr ' is true.");
+	EXPECT_REPORTS(upnp->add_device(Ref<UPNPDevice>()), "Condition ' device == __null ' is true.");
 
 	EXPECT_REPORTS(EXPECT_EQ(upnp->discover(-1), UPNP::UPNP_RESULT_INVALID_PARAM), "Condition ' timeout < 0 ' is true. returned: UPNP_RESULT_INVALID_PARAM");
 	EXPECT_REPORTS(EXPECT_EQ(upnp->discover(2000, -1), UPNP::UPNP_RESULT_INVALID_PARAM), "Condition ' ttl < 0 ' is true. returned: UPNP_RESULT_INVALID_PARAM");

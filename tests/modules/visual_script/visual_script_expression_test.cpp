@@ -255,7 +255,7 @@ TEST(VisualScriptExpressionParse, PrecedenceShapesAndErrors) {
 	}
 	// The check reported for two operands side by side.
 	Ref<VSE> side = expression_node("a ~ b");
-	EXPECT_REPORT(Access::tree(side.ptr()), "Condition ' next_op == -1 ' is true. returned: nullptr");
+	EXPECT_REPORT(Access::tree(side.ptr()), "Condition ' next_op == -1 ' is true. returned: __null");
 	// The first input of a name wins.
 	Ref<VSE> twice = expression_node("b", 2);
 	twice->set("input_0/name", "b");

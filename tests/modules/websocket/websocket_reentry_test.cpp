@@ -75,7 +75,7 @@ TEST(WebSocketReentry, AServerStoppedOrFreedFromItsOwnSignalGoesSafely) {
 		ASSERT_TRUE(stopped);
 		if (!drop) {
 			EXPECT_FALSE(raw->is_listening());
-			EXPECT_REPORTS(raw->poll(), "Condition ' context == nullptr ' is true.");
+			EXPECT_REPORTS(raw->poll(), "Condition ' context == __null ' is true.");
 		} else {
 			EXPECT_TRUE(handler.server.is_null());
 		}
@@ -99,7 +99,7 @@ TEST(WebSocketReentry, AClientFreedFromItsOwnSignalGoesSafely) {
 	EXPECT_TRUE(ended);
 	// And connecting again from idle works.
 	EXPECT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port) + "/"), OK);
-	EXPECT_REPORTS(EXPECT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port) + "/"), FAILED), "Condition ' context != nullptr ' is true. returned: FAILED");
+	EXPECT_REPORTS(EXPECT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port) + "/"), FAILED), "Condition ' context != __null ' is true. returned: FAILED");
 	client.unref();
 }
 

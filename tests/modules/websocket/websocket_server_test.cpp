@@ -119,7 +119,7 @@ TEST_F(WebSocketServerTest, AClientIsAcceptedEchoedAndClosesWithCodeAndReason) {
 	EXPECT_TRUE(server->is_listening());
 	EXPECT_EQ(server->get_unique_id(), 1);
 	EXPECT_EQ(server->get_max_packet_size(), 65527);
-	EXPECT_REPORTS(EXPECT_EQ(server->listen(port), FAILED), "Condition ' context != nullptr ' is true. returned: FAILED");
+	EXPECT_REPORTS(EXPECT_EQ(server->listen(port), FAILED), "Condition ' context != __null ' is true. returned: FAILED");
 
 	// Echo back whatever arrives, keeping its kind.
 	std::vector<std::string> got;
@@ -491,7 +491,7 @@ TEST_F(WebSocketServerTest, APeerHeldPastStopIsDetached) {
 	EXPECT_FALSE(held->is_connected_to_host());
 	EXPECT_REPORTS(EXPECT_EQ(held->put_packet((const uint8_t *)"x", 1), FAILED), "Condition ' !is_connected_to_host() ' is true. returned: FAILED");
 	held->close();
-	EXPECT_REPORTS(server->poll(), "Condition ' context == nullptr ' is true.");
+	EXPECT_REPORTS(server->poll(), "Condition ' context == __null ' is true.");
 	run.thread.join();
 	// Listening again works.
 	ASSERT_EQ(server->listen(port), OK);

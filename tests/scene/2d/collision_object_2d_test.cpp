@@ -96,7 +96,7 @@ TEST_F(CollisionObject2DTest, RemovingAShapeRenumbersTheRest) {
 	EXPECT_REPORT(body->shape_owner_remove_shape(a, 5), "Index p_shape=5 out of size (shapes[p_owner].shapes.size()=1)");
 	EXPECT_REPORT(EXPECT_EQ(body->shape_owner_get_shape_count(9), 0), "Condition ' !shapes.has(p_owner) ' is true. returned: 0");
 	EXPECT_REPORT(EXPECT_FALSE(body->is_shape_owner_disabled(9)), "Condition ' !shapes.has(p_owner) ' is true. returned: false");
-	EXPECT_REPORT(EXPECT_EQ(body->shape_owner_get_owner(9), nullptr), "Condition ' !shapes.has(p_owner) ' is true. returned: nullptr");
+	EXPECT_REPORT(EXPECT_EQ(body->shape_owner_get_owner(9), nullptr), "Condition ' !shapes.has(p_owner) ' is true. returned: __null");
 	EXPECT_REPORT(body->shape_owner_add_shape(a, Ref<Shape2D>()), "Condition ' p_shape.is_null() ' is true.");
 	EXPECT_EQ(server_shapes(body).size(), 2u);
 

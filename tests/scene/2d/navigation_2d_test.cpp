@@ -346,7 +346,7 @@ TEST_F(NavigationTest, QueryPointsThatAreNoNumberAreRefused) {
 		EXPECT_REPORT(closest = nav->get_closest_point(point), "Condition ' !navigation_point_finite(p_point) ' is true. returned: Vector2()");
 		EXPECT_EQ(closest, Vector2());
 		Object *found = owner;
-		EXPECT_REPORT(found = nav->get_closest_point_owner(point), "Condition ' !navigation_point_finite(p_point) ' is true. returned: nullptr");
+		EXPECT_REPORT(found = nav->get_closest_point_owner(point), "Condition ' !navigation_point_finite(p_point) ' is true. returned: __null");
 		EXPECT_EQ(found, nullptr);
 	}
 	// Finite points still find their way.

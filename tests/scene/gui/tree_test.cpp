@@ -217,8 +217,8 @@ TEST_F(TreeControlTest, CreateItemRefusesAParentThatIsGoneOrElsewhere) {
 	} cases[] = {
 		{ "freed, from a script", [&] { return Object::cast_to<TreeItem>(tree_control->call("create_item", freed_variant).operator Object *()); }, gone, false },
 		{ "freed", [&] { return tree_control->create_item(freed); }, gone, false },
-		{ "another tree's", [&] { return tree_control->create_item(elsewhere); }, "Condition ' p_parent->tree != this ' is true. returned: nullptr", false },
-		{ "another tree's, from a script", [&] { return Object::cast_to<TreeItem>(tree_control->call("create_item", elsewhere).operator Object *()); }, "Condition ' p_parent->tree != this ' is true. returned: nullptr", false },
+		{ "another tree's", [&] { return tree_control->create_item(elsewhere); }, "Condition ' p_parent->tree != this ' is true. returned: __null", false },
+		{ "another tree's, from a script", [&] { return Object::cast_to<TreeItem>(tree_control->call("create_item", elsewhere).operator Object *()); }, "Condition ' p_parent->tree != this ' is true. returned: __null", false },
 		{ "no item, from a script", [&] { return Object::cast_to<TreeItem>(tree_control->call("create_item", not_an_item).operator Object *()); }, nullptr, true },
 	};
 	for (const auto &c : cases) {

@@ -537,7 +537,7 @@ TEST(BroadPhase2DHashGrid, MissingIdsAreReported) {
 	EXPECT_REPORT(f.bp.move(7, Rect2(0, 0, 1, 1)), "Condition ' !E ' is true.");
 	EXPECT_REPORT(f.bp.set_static(7, true), "Condition ' !E ' is true.");
 	EXPECT_REPORT(f.bp.remove(7), "Condition ' !E ' is true.");
-	EXPECT_REPORT(EXPECT_EQ(f.bp.get_object(7), nullptr), "Condition ' !E ' is true. returned: nullptr");
+	EXPECT_REPORT(EXPECT_EQ(f.bp.get_object(7), nullptr), "Condition ' !E ' is true. returned: __null");
 	EXPECT_REPORT(EXPECT_FALSE(f.bp.is_static(7)), "Condition ' !E ' is true. returned: false");
 	EXPECT_REPORT(EXPECT_EQ(f.bp.get_subindex(7), -1), "Condition ' !E ' is true. returned: -1");
 	const auto id = f.bp.create(f.owners.get(3), 5);

@@ -132,7 +132,7 @@ TEST(CollisionObject2DSW, ShapesGetElementsOnlyInASpace) {
 	object->set_space(nullptr);
 	EXPECT_EQ(object->get_shape_bpid(0), 0u);
 	EXPECT_EQ(f.space.get_objects().size(), 0);
-	EXPECT_REPORT(f.bp()->get_object(id), "Condition ' !E ' is true. returned: nullptr");
+	EXPECT_REPORT(f.bp()->get_object(id), "Condition ' !E ' is true. returned: __null");
 }
 
 TEST(CollisionObject2DSW, WorldBoxesAreGrownAndSweptBoxesAreNot) {
