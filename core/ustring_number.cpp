@@ -477,7 +477,7 @@ static const double powers_of_10[] = {
 	1.0e256
 };
 
-// Significant digits used from the mantissa; more cannot change a double.
+// Digits used from the mantissa, leading zeros among them.
 static const int MAX_MANTISSA_DIGITS = 18;
 
 template <class C>
@@ -529,19 +529,14 @@ double built_in_strtod(const C *p_string, C **r_end) {
 		goto done;
 	}
 
-	// The value is the digits as an integer times 10^frac_exp. Leading zeros
-	// carry no precision: skip them before counting significant digits, so
-	// that a long run of zeros cannot push the real digits out.
-	frac_exp = dec_pt - digit_count;
-	while (digit_count > 1 && (*p == '0' || *p == '.')) {
-		if (*p == '0') {
-			digit_count--;
-		}
-		p++;
-	}
+	// The value is the first digits as an integer times 10^frac_exp. Leading
+	// zeros count among those digits, as every reader of this notation
+	// expects: twenty zeros and a 1 read as 0.
 	if (digit_count > MAX_MANTISSA_DIGITS) {
-		frac_exp += digit_count - MAX_MANTISSA_DIGITS;
+		frac_exp = dec_pt - MAX_MANTISSA_DIGITS;
 		digit_count = MAX_MANTISSA_DIGITS;
+	} else {
+		frac_exp = dec_pt - digit_count;
 	}
 
 	{

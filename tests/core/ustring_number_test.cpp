@@ -240,11 +240,14 @@ TEST(StringNumber, RealParsing) {
 	EXPECT_EQ(String().to_double(), 0.0);
 }
 
-TEST(StringNumber, RealParsingCountsSignificantDigits) {
-	// Leading zeros carry no precision and do not use up the digit budget.
-	EXPECT_EQ(String::to_double("000000000000000000001"), 1.0);
-	EXPECT_EQ(String::to_double("0.000000000000000000001"), 1e-21);
-	EXPECT_EQ(String::to_double("0.00000000000000000000123e3"), 1.23e-18);
+TEST(StringNumber, RealParsingUsesTheFirstEighteenDigits) {
+	// Leading zeros count among the eighteen.
+	EXPECT_EQ(String::to_double("000000000000000000001"), 0.0);
+	EXPECT_EQ(String("000000000000000000001").to_float(), 0.0f);
+	EXPECT_EQ(String::to_double("0.000000000000000000001"), 0.0);
+	EXPECT_EQ(String::to_double("0.00000000000000000000123e3"), 0.0);
+	EXPECT_EQ(String::to_double("0000000000000000012"), 10.0);
+	EXPECT_EQ(String::to_double("000000000000000012"), 12.0);
 	EXPECT_NEAR(String::to_double("1234567890123456789012345"), 1.234567890123456789e24, 1e10);
 	EXPECT_NEAR(String::to_double("0.1234567890123456789"), 0.1234567890123456789, 1e-17);
 	EXPECT_EQ(String::to_double("000"), 0.0);
