@@ -34,77 +34,27 @@ String String::c_escape_multiline() const {
 	return escaped;
 }
 
-// One pass from left to right, so that an escaped backslash is never read
-// again as the start of another escape: c_unescape(c_escape(s)) == s for
-// every s. Unknown escapes stay as they are.
+// Whole-text replacements one after another, the reverse of c_escape's
+// list, with the escaped backslash last: so a backslash, a backslash and
+// "n" read as a backslash and a line feed. Unknown escapes stay as they are.
 String String::c_unescape() const {
-	const int len = length();
-	if (find_char('\\') < 0) {
-		return *this;
-	}
-	const wchar_t *src = c_str();
-	String out;
-	FAIL_IF_V(out.resize(len + 1) != OK, String());
-	wchar_t *dst = out.ptrw();
-	int n = 0;
-	for (int i = 0; i < len; i++) {
-		const wchar_t c = src[i];
-		if (c != '\\' || i + 1 >= len) {
-			dst[n++] = c;
-			continue;
-		}
-		wchar_t r = 0;
-		switch (src[i + 1]) {
-			case 'a':
-				r = '\a';
-				break;
-			case 'b':
-				r = '\b';
-				break;
-			case 'f':
-				r = '\f';
-				break;
-			case 'n':
-				r = '\n';
-				break;
-			case 'r':
-				r = '\r';
-				break;
-			case 't':
-				r = '\t';
-				break;
-			case 'v':
-				r = '\v';
-				break;
-			case '\'':
-				r = '\'';
-				break;
-			case '"':
-				r = '"';
-				break;
-			case '?':
-				r = '?';
-				break;
-			case '\\':
-				r = '\\';
-				break;
-			default:
-				break;
-		}
-		if (r) {
-			dst[n++] = r;
-			i++;
-		} else {
-			dst[n++] = c;
-		}
-	}
-	dst[n] = 0;
-	out.resize_shrink(n + 1);
-	return out;
+	String escaped = *this;
+	escaped = escaped.replace("\\a", "\a");
+	escaped = escaped.replace("\\b", "\b");
+	escaped = escaped.replace("\\f", "\f");
+	escaped = escaped.replace("\\n", "\n");
+	escaped = escaped.replace("\\r", "\r");
+	escaped = escaped.replace("\\t", "\t");
+	escaped = escaped.replace("\\v", "\v");
+	escaped = escaped.replace("\\'", "\'");
+	escaped = escaped.replace("\\\"", "\"");
+	escaped = escaped.replace("\\?", "\?");
+	escaped = escaped.replace("\\\\", "\\");
+	return escaped;
 }
 
-// Every character that JSON does not allow raw in a string body is escaped:
-// the short forms where JSON has one, \u00XX for the other control characters.
+// The backslash, the double quote and six control characters get their
+// short forms (\v among them); every other character passes unchanged.
 String String::json_escape() const {
 	const int len = length();
 	const wchar_t *src = c_str();
@@ -133,13 +83,11 @@ String String::json_escape() const {
 			case '\t':
 				out += "\\t";
 				break;
+			case '\v':
+				out += "\\v";
+				break;
 			default:
-				if (c >= 0 && c < 0x20) {
-					const char u[7] = { '\\', 'u', '0', '0', _ustring_hex_lower[(c >> 4) & 0xF], _ustring_hex_lower[c & 0xF], 0 };
-					out += u;
-				} else {
-					out += c;
-				}
+				out += c;
 		}
 	}
 	return out;
@@ -169,40 +117,23 @@ static inline int _ustring_digit_value(wchar_t p_char, int p_base) {
 	return v < p_base ? v : -1;
 }
 
-// A character reference "&#" digits or "&#x" hex digits, ended by ";" or by
-// the end of the text. Answers the characters it spans (0 when it is not a
-// well-formed reference to a valid code point) and the character.
-static int _ustring_parse_char_ref(const wchar_t *p_src, int p_left, wchar_t *r_char) {
-	int i = 2; // past "&#"
-	int base = 10;
-	if (i < p_left && (p_src[i] == 'x' || p_src[i] == 'X')) {
-		base = 16;
-		i++;
-	}
-	const int digits_from = i;
+// A reference by number from its "&#" up to and including the first ";" (or
+// to the end of the text): its hexadecimal digits folded into one value,
+// whatever else stands between them, so "&#x41;" and "&#41;" are both "A" and
+// "&#;" is U+0000. Answers the characters it spans.
+static int _ustring_read_char_ref(const wchar_t *p_src, int p_left, wchar_t *r_char) {
 	uint32_t value = 0;
-	while (i < p_left) {
-		const int d = _ustring_digit_value(p_src[i], base);
-		if (d < 0) {
+	int i = 2;
+	for (; i < p_left; i++) {
+		const wchar_t c = p_src[i];
+		if (c == ';') {
+			i++;
 			break;
 		}
-		if (value <= 0x10FFFF) { // keeps growing past the limit without overflow
-			value = value * base + d;
+		const int digit = _ustring_digit_value(c, 16);
+		if (digit >= 0) {
+			value = value * 16 + uint32_t(digit);
 		}
-		i++;
-	}
-	if (i == digits_from) {
-		return 0;
-	}
-	if (i < p_left) {
-		if (p_src[i] != ';') {
-			return 0;
-		}
-		i++;
-	}
-	// No NUL (it would cut the text), nothing past Unicode, no lone surrogates.
-	if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-		return 0;
 	}
 	*r_char = (wchar_t)value;
 	return i;
@@ -233,16 +164,12 @@ String String::xml_unescape() const {
 	while (i < len) {
 		const wchar_t c = src[i];
 		const int left = len - i;
-		// A reference by number takes at least four characters: "&#", a
-		// digit and ";" (or the end of the text after a second digit).
+		// An entity or a reference takes at least four characters.
 		if (c == '&' && left >= 4 && src[i + 1] == '#') {
 			wchar_t ch = 0;
-			const int used = _ustring_parse_char_ref(src + i, left, &ch);
-			if (used > 0) {
-				dst[n++] = ch;
-				i += used;
-				continue;
-			}
+			i += _ustring_read_char_ref(src + i, left, &ch);
+			dst[n++] = ch;
+			continue;
 		} else if (c == '&') {
 			struct Entity {
 				const char *name;

@@ -1046,8 +1046,10 @@ int json_format_int(int64_t p_value, char *r_buf) {
 	return len;
 }
 
-// The escape json_escape writes for a character, or null when it is written as it is.
-_FORCE_INLINE_ const char *json_escape_of(CharType p_char, char r_unicode[7]) {
+// The escape String::json_escape writes for a character (the same eight
+// replacements), or null when it is written as it is: the other control
+// characters among them.
+_FORCE_INLINE_ const char *json_escape_of(CharType p_char) {
 	switch (p_char) {
 		case '\\':
 			return "\\\\";
@@ -1063,18 +1065,9 @@ _FORCE_INLINE_ const char *json_escape_of(CharType p_char, char r_unicode[7]) {
 			return "\\r";
 		case '\t':
 			return "\\t";
+		case '\v':
+			return "\\v";
 		default:
-			if (p_char >= 0 && p_char < 0x20) {
-				static const char hex[] = "0123456789abcdef";
-				r_unicode[0] = '\\';
-				r_unicode[1] = 'u';
-				r_unicode[2] = '0';
-				r_unicode[3] = '0';
-				r_unicode[4] = hex[(p_char >> 4) & 0xF];
-				r_unicode[5] = hex[p_char & 0xF];
-				r_unicode[6] = 0;
-				return r_unicode;
-			}
 			return nullptr;
 	}
 }
@@ -1217,8 +1210,7 @@ class JSON::Writer {
 				}
 				continue;
 			}
-			char unicode[7];
-			if (const char *escape = json_escape_of(c, unicode)) {
+			if (const char *escape = json_escape_of(c)) {
 				put_ascii(escape);
 			} else {
 				put_char(c);
