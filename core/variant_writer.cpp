@@ -154,10 +154,8 @@ void VariantWriter::_write(const Variant &p_variant, StoreStringCallback p_store
 			p_store_string_func(ud, "NodePath(\"" + str.c_escape() + "\")");
 		} break;
 		case Variant::_RID: {
-			// An RID names a server object of this run only: it has no text.
-			// It is written as null, which keeps the surrounding text readable
-			// (an array holding one reads back with null in its place).
-			p_store_string_func(ud, "null");
+			// An RID names a server object of this run only: it has no text,
+			// so nothing is written (an array holding only one reads back empty).
 		} break;
 		case Variant::OBJECT: {
 			Object *obj = p_variant;
