@@ -6,6 +6,7 @@
 #include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
+#include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_language.h"
 
 #include <cmath>
@@ -476,6 +477,13 @@ ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, con
 		}
 	}
 	if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' after 'preload' path")) {
+		return nullptr;
+	}
+	// A script that did not compile, or one whose load is still under way
+	// (a cycle of preloads), cannot be held as a constant.
+	const ROVozazu *script = Object::cast_to<ROVozazu>(res.ptr());
+	if (script && !script->is_valid()) {
+		_set_error("Could not fully preload the script, possible cyclic reference or compilation error. Use 'load()' instead if a cyclic reference is intended.");
 		return nullptr;
 	}
 	tokenizer->advance();

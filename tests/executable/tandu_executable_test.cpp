@@ -796,7 +796,13 @@ TEST_F(TanduExecutableTest, CheckOnlyExitsWith1OnlyForAScriptThatDoesNotCompile)
 		{ "extends MainLoop\nfunc _initialize(:\n\tpass\n", 1, "Parse Error: Expected identifier for argument." },
 		{ "extends MainLoop\nfunc _initialize():\n\tvar a = \n", 1, "Parse Error" },
 		{ "extends NoSuchClass\n", 1, "NoSuchClass" },
+		// A preloaded script is compiled with the one that holds it.
+		{ "extends MainLoop\nconst Good = preload(\"res://good.tu\")\n", 0, "" },
+		{ "extends MainLoop\nconst Bad = preload(\"res://bad.tu\")\n", 1, "Could not fully preload the script, possible cyclic reference or compilation error. Use 'load()' instead if a cyclic reference is intended." },
+		{ "extends MainLoop\nfunc _initialize():\n\tvar bad = preload(\"bad.tu\")\n", 1, "Could not fully preload the script" },
 	};
+	dir.write("project/good.tu", "extends Reference\nfunc f():\n\treturn 1\n");
+	dir.write("project/bad.tu", "extends Reference\nfunc f(:\n\treturn 1\n");
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.source);
 		dir.write("project/checked.tu", c.source);
@@ -808,6 +814,17 @@ TEST_F(TanduExecutableTest, CheckOnlyExitsWith1OnlyForAScriptThatDoesNotCompile)
 			EXPECT_NE((result.out + result.err).find(c.report), std::string::npos) << result.out << result.err;
 		}
 	}
+}
+
+TEST_F(TanduExecutableTest, AScenesScriptThatPreloadsABrokenScriptDoesNotRun) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Preload\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	dir.write("project/bad.tu", "extends Reference\nfunc f(:\n\treturn 1\n");
+	dir.write("project/main.tu", "extends Node\nconst Bad = preload(\"res://bad.tu\")\nfunc _ready():\n\tprint(\"ready ran with \", Bad)\n");
+	RunResult result = tandu({ "--path", project_dir, "--quit" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.out.find("ready ran"), std::string::npos) << result.out;
+	EXPECT_NE((result.out + result.err).find("Could not fully preload the script"), std::string::npos) << result.out << result.err;
 }
 
 TEST_F(TanduExecutableTest, AMissingNodeIsReportedWithItsPathAndTheScriptLineThatAsked) {
