@@ -39,6 +39,10 @@ String _value_text(const Variant &p_value) {
 		}
 		return "null";
 	}
+	// An RID writes no text of its own; its default is the empty handle.
+	if (p_value.get_type() == Variant::_RID) {
+		return "null";
+	}
 	String text;
 	VariantWriter::write_to_string(p_value, text);
 	return text;
