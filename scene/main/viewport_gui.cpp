@@ -40,12 +40,6 @@ static int _button_bit(int p_index) {
 	return (p_index >= 1 && p_index <= 32) ? 1 << (p_index - 1) : 0;
 }
 
-// The control that p_id names, or null once it is freed: script handlers
-// run during delivery may free the control they were given, or its parent.
-static Control *_gui_alive(ObjectID p_id) {
-	return Object::cast_to<Control>(ObjectDB::get_instance(p_id));
-}
-
 /* The default tooltip popup: a panel holding a label. */
 
 // The default tooltip panel: its "panel" style box behind the label.
@@ -214,17 +208,19 @@ void Viewport::_gui_call_input(Control *p_control, const Ref<InputEvent> &p_inpu
 	CanvasItem *ci = p_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
-			const ObjectID id = control->get_instance_id();
+			// A handler may free the control or take it out: either way it is
+			// out of the tree, and readable while this scope holds.
+			const CallOutScope call_out(control);
 			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->emit_signal("gui_input", ev);
 			}
-			if (gui.event_accepted || !_gui_alive(id) || !control->is_inside_tree()) {
+			if (gui.event_accepted || !control->is_inside_tree()) {
 				break;
 			}
 			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->call_multilevel("_gui_input", ev);
 			}
-			if (!_gui_alive(id) || !control->is_inside_tree() || control->is_set_as_toplevel()) {
+			if (!control->is_inside_tree() || control->is_set_as_toplevel()) {
 				break;
 			}
 			if (gui.event_accepted) {
@@ -246,11 +242,11 @@ void Viewport::_gui_call_notification(Control *p_control, int p_what) {
 	CanvasItem *ci = p_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
-			const ObjectID id = control->get_instance_id();
+			const CallOutScope call_out(control);
 			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->notification(p_what);
 			}
-			if (!_gui_alive(id) || !control->is_inside_tree() || control->is_set_as_toplevel() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+			if (!control->is_inside_tree() || control->is_set_as_toplevel() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 				break;
 			}
 		}
@@ -368,10 +364,10 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 						set_input_as_handled();
 						return;
 					}
-					const ObjectID top_id = top->get_instance_id();
+					const CallOutScope closing(top);
 					top->notification(Control::NOTIFICATION_MODAL_CLOSE);
 					// Freed by a "modal_closed" handler: it left the stack as it went.
-					if (!_gui_alive(top_id)) {
+					if (closing.freed()) {
 						continue;
 					}
 					// Read first: a "popup_hide" handler may free the popup.
@@ -489,7 +485,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 				while (ci) {
 					Control *control = Object::cast_to<Control>(ci);
 					if (control) {
-						const ObjectID id = control->get_instance_id();
+						const CallOutScope asked(control);
 						// Set while asking, so the control may set a preview.
 						gui.dragging = true;
 						// Where the drag began, in the asked control's space (the
@@ -511,7 +507,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 						}
 						gui.dragging = false;
 						// A source that freed itself ends the asking.
-						if (!_gui_alive(id) || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+						if (asked.freed() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 							break;
 						}
 					}
@@ -533,17 +529,21 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			over = nullptr;
 		}
 
-		// The hover handlers may free the control under the pointer.
-		const ObjectID over_id = over ? over->get_instance_id() : 0;
+		// The hover handlers may free the control under the pointer, or take
+		// it out of the tree.
+		const CallOutScope over_call_out(over);
+		auto over_left = [&over]() { return over && !over->is_inside_tree(); };
 		if (over != gui.hovered_control) {
 			if (gui.hovered_control) {
 				_gui_call_notification(gui.hovered_control, Control::NOTIFICATION_MOUSE_EXIT);
 				_gui_cancel_tooltip();
 			}
-			if (over && _gui_alive(over_id)) {
+			if (over && !over_left()) {
 				_gui_call_notification(over, Control::NOTIFICATION_MOUSE_ENTER);
 			}
-			over = _gui_alive(over_id);
+			if (over_left()) {
+				over = nullptr;
+			}
 		}
 		gui.hovered_control = over;
 
@@ -608,7 +608,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		}
 		set_input_as_handled();
 
-		if (gui.drag_data.get_type() != Variant::NIL && (mm->get_button_mask() & BUTTON_MASK_LEFT) && _gui_alive(over_id)) {
+		if (gui.drag_data.get_type() != Variant::NIL && (mm->get_button_mask() & BUTTON_MASK_LEFT) && !over_left()) {
 			const bool can_drop = _gui_drop(over, pos, true);
 			_set_cursor(can_drop ? Control::CURSOR_CAN_DROP : Control::CURSOR_FORBIDDEN);
 		}
@@ -717,9 +717,9 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			_gui_sort_modal_stack();
 			Control *top = gui.modal_stack.back()->get();
 			if (!top->data.modal_exclusive) {
-				const ObjectID top_id = top->get_instance_id();
+				const CallOutScope closing(top);
 				top->notification(Control::NOTIFICATION_MODAL_CLOSE);
-				if (_gui_alive(top_id)) {
+				if (!closing.freed()) {
 					top->_modal_stack_remove();
 					top->hide();
 				}
@@ -798,16 +798,16 @@ void Viewport::_post_gui_grab_click_focus() {
 	}
 	const int mask = gui.pressed_button_mask;
 	// The old owner's release handlers may hide or free it (its mouse focus
-	// then goes) or the control taking over: both are found again by id.
+	// then goes) or the control taking over: both are held meanwhile.
 	Control *old_focus = gui.mouse_focus;
-	const ObjectID old_focus_id = old_focus->get_instance_id();
-	const ObjectID grabber_id = focus_grabber->get_instance_id();
+	const CallOutScope old_focus_call_out(old_focus);
+	const CallOutScope grabber_call_out(focus_grabber);
 	Point2 click = old_focus->get_global_transform_with_canvas().affine_inverse().xform(gui.last_motion_position);
 	for (int i = 0; i < 3; i++) {
 		if (!(mask & (1 << i))) {
 			continue;
 		}
-		if (ObjectDB::get_instance(old_focus_id) != old_focus || gui.mouse_focus != old_focus) {
+		if (old_focus_call_out.freed() || gui.mouse_focus != old_focus) {
 			break;
 		}
 		Ref<InputEventMouseButton> mb;
@@ -817,7 +817,7 @@ void Viewport::_post_gui_grab_click_focus() {
 		mb->set_pressed(false);
 		old_focus->call_multilevel("_gui_input", mb);
 	}
-	if (ObjectDB::get_instance(grabber_id) != focus_grabber || !focus_grabber->is_inside_tree()) {
+	if (grabber_call_out.freed() || !focus_grabber->is_inside_tree()) {
 		return;
 	}
 
@@ -908,15 +908,15 @@ void Viewport::_gui_control_grab_focus(Control *p_control) {
 	// One focus owner in the whole tree, whatever the viewport. The old
 	// owner's "focus_exited" handlers may free the control taking focus
 	// (closing the dialog both sit in): then nobody has focus.
-	const ObjectID id = p_control->get_instance_id();
+	const CallOutScope call_out(p_control);
 	get_tree()->call_group_flags(SceneTree::GROUP_CALL_REALTIME, "_viewports", "_gui_remove_focus");
-	if (!_gui_alive(id)) {
+	if (call_out.freed()) {
 		return;
 	}
 	gui.focus_owner = p_control;
 	p_control->notification(Control::NOTIFICATION_FOCUS_ENTER);
 	// A "focus_entered" handler may have freed it.
-	if (_gui_alive(id)) {
+	if (!call_out.freed()) {
 		p_control->update();
 	}
 }
