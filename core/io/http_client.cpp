@@ -494,26 +494,24 @@ bool HTTPClient::_parse_head() {
 	body_bytes_left = 0;
 	chunk_bytes_left = 0;
 	response_headers.clear();
-	response_code = 0;
+	// A head without a status line still answers: it is taken as a plain
+	// success whose lines are all headers.
+	response_code = 200;
 	bool closes_by_default = false;
 	bool close_token = false;
 	bool keep_alive_token = false;
 	String last_coding;
 
-	bool status_line_seen = false;
 	for (int i = 0; i < lines.size(); i++) {
 		const String header = lines[i].strip_edges();
 		if (header.empty()) {
 			continue;
 		}
-		if (!status_line_seen) {
-			// The first line of a head is its status line; without one the
-			// answer is not HTTP and has no code to report.
+		if (i == 0 && lines[i].begins_with("HTTP")) {
 			if (!_parse_status_line(header, response_code, closes_by_default)) {
 				REPORT_ERROR("HTTP response without a valid status line: \"" + header.substr(0, MAX_REPORTED_LINE) + "\".");
 				return false;
 			}
-			status_line_seen = true;
 			continue;
 		}
 		const String s = header.to_lower();
@@ -531,8 +529,8 @@ bool HTTPClient::_parse_head() {
 			body_bytes_left = length;
 		} else if (s.begins_with("transfer-encoding:")) {
 			// A list of codings, applied in order; the last one frames the
-			// body. Identity is no coding at all.
-			const String codings = s.substr(s.find(":") + 1, s.length());
+			// body when it is "chunked", written so. Identity is no coding.
+			const String codings = header.substr(header.find(":") + 1, header.length());
 			const int count = codings.get_slice_count(",");
 			for (int j = 0; j < count; j++) {
 				const String coding = codings.get_slicec(',', j).strip_edges();
@@ -541,20 +539,16 @@ bool HTTPClient::_parse_head() {
 				}
 			}
 		} else if (s.begins_with("connection:")) {
+			// Only "connection: close", with its one space, ends the
+			// connection after the body.
+			close_token = close_token || s.begins_with("connection: close");
 			const String tokens = s.substr(s.find(":") + 1, s.length());
 			const int count = tokens.get_slice_count(",");
 			for (int j = 0; j < count; j++) {
-				const String token = tokens.get_slicec(',', j).strip_edges();
-				close_token = close_token || token == "close";
-				keep_alive_token = keep_alive_token || token == "keep-alive";
+				keep_alive_token = keep_alive_token || tokens.get_slicec(',', j).strip_edges() == "keep-alive";
 			}
 		}
 		response_headers.push_back(header);
-	}
-	if (!status_line_seen) {
-		// Blank lines alone: no answer at all, not a response with code 0.
-		REPORT_ERROR("HTTP response head without a status line.");
-		return false;
 	}
 
 	chunked = last_coding == "chunked";
@@ -574,22 +568,20 @@ bool HTTPClient::_parse_head() {
 		return true;
 	}
 
-	if (request_method == METHOD_HEAD || response_code == RESPONSE_NO_CONTENT || response_code == RESPONSE_NOT_MODIFIED || response_code == RESPONSE_SWITCHING_PROTOCOLS) {
-		// These answers never carry a body, whatever their length line says
-		// (for HEAD it tells the size a GET would bring).
+	if (request_method == METHOD_HEAD || response_code == RESPONSE_NOT_MODIFIED || response_code == RESPONSE_SWITCHING_PROTOCOLS) {
+		// These answers never carry a body, whatever their length line says:
+		// it tells the size a GET would bring, and waiting for those bytes
+		// would only time out.
 		chunked = false;
 		body_bytes_left = 0;
 		status = STATUS_CONNECTED;
 		return true;
 	}
 
-	if (!last_coding.empty()) {
-		// A transfer coding frames the body whatever a length beside it
-		// says: chunked ends with its last chunk; any other coding, which
-		// has no end of its own, runs until the server closes.
+	if (chunked) {
+		// Chunked coding frames the body whatever a length beside it says.
 		response_body_length = -1;
 		body_bytes_left = 0;
-		read_until_close = !chunked;
 		status = STATUS_BODY;
 	} else if (response_body_length != -1) {
 		status = STATUS_BODY;

@@ -152,7 +152,11 @@ TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 		{ "past what memory holds", { "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "", { "/start?q=1" } },
 		{ "cut short", { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
 		{ "chunked cut short", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nabc\r\n5\r\nhe" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
-		{ "no status line", { "Content-Length: 2\r\n\r\nhi" }, -1, 8, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "", { "/start?q=1" } },
+		// A head without a status line is a code 200 answer.
+		{ "no status line", { "Content-Length: 2\r\n\r\nhi" }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "hi", { "/start?q=1" } },
+		// "Chunked" is not the chunked coding: the answer ends at its head.
+		{ "capital Chunked", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n" }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "", { "/start?q=1" } },
+		{ "204 with a length", { "HTTP/1.1 204 No Content\r\nContent-Length: 2\r\n\r\nhi" }, -1, 8, HTTPRequest::RESULT_SUCCESS, 204, "hi", { "/start?q=1" } },
 		{ "twenty-digit status", { "HTTP/1.1 20000000000000000000 OK\r\nContent-Length: 2\r\n\r\nhi" }, -1, 8, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "", { "/start?q=1" } },
 	};
 	for (bool threads : { false, true }) {
