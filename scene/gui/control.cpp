@@ -811,6 +811,7 @@ void Control::_notification(int p_what) {
 			if (is_set_as_toplevel()) {
 				data.SI = gui_viewport->_gui_add_subwindow_control(this);
 				_inherit_theme_owner_at_canvas_entry();
+				_check_pending_theme_overrides();
 				break;
 			}
 
@@ -836,6 +837,7 @@ void Control::_notification(int p_what) {
 				data.RI = gui_viewport->_gui_add_root_control(this);
 			}
 			_inherit_theme_owner_at_canvas_entry();
+			_check_pending_theme_overrides();
 
 			data.parent_canvas_item = get_parent_item();
 			if (data.parent_canvas_item) {
@@ -1393,6 +1395,41 @@ void Control::_warn_of_unknown_theme_item(int p_kind, const StringName &p_name, 
 	if (_read_without_default(chain, p_kind, p_name, nullptr)) {
 		return;
 	}
+	// A scene file sets overrides before its node is in the tree, and a
+	// script may too: the themes above are not known yet.
+	if (p_override && !is_inside_tree()) {
+		Data::PendingThemeCheck pending;
+		pending.kind = p_kind;
+		pending.name = p_name;
+		pending.site = value_set_site();
+		data.pending_theme_checks.push_back(pending);
+		return;
+	}
+	_tell_unknown_theme_item(p_kind, p_name, type, p_override, p_override ? value_set_site() : script_call_site());
+}
+
+void Control::_check_pending_theme_overrides() {
+	if (data.pending_theme_checks.empty()) {
+		return;
+	}
+	const Vector<Data::PendingThemeCheck> pending = data.pending_theme_checks;
+	data.pending_theme_checks.clear();
+	const StringName type = get_class_name();
+	for (int i = 0; i < pending.size(); i++) {
+		const Data::PendingThemeCheck &p = pending[i];
+		const bool known = _walk_theme_owners(
+				type, [&](const Theme *t, const StringName &c) { return _theme_has_item(t, p.kind, p.name, c); }, _no_owner_fallback);
+		if (!known) {
+			_tell_unknown_theme_item(p.kind, p.name, type, true, p.site);
+		}
+	}
+}
+
+// The warning for a name that neither the themes above nor the class know.
+void Control::_tell_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override, const String &p_site) const {
+	const StringName &type = p_type;
+	const Ref<Theme> default_theme = Theme::get_default();
+	const ControlThemeClassChain chain(type);
 	// Asked once per name: what follows compares it with every item.
 	const String kind = THEME_ITEM_KIND_NAMES[p_kind];
 	if (!ProjectRunWarnings::first_time("theme item name " + kind + " " + String(type) + " " + String(p_name))) {
@@ -1417,9 +1454,8 @@ void Control::_warn_of_unknown_theme_item(int p_kind, const StringName &p_name, 
 	const String shown = (is_inside_tree() || get_name() != StringName()) ? shown_node(this) : get_class();
 	String text = shown + " " + (p_override ? "overrides" : "asks for") + " the " + kind + " \"" + String(p_name) + "\", which neither " + String(type) + " nor its theme has";
 	// An override may come from a scene file's line as well as a script's.
-	const String asked_at = p_override ? value_set_site() : script_call_site();
-	if (!asked_at.empty()) {
-		text += ", at " + asked_at;
+	if (!p_site.empty()) {
+		text += ", at " + p_site;
 	}
 	text += p_override ? "; nothing reads the override." : "; it gets the fallback.";
 	REPORT_WARNING(text + near);

@@ -177,6 +177,16 @@ private:
 		uint64_t modal_frame = 0;
 		Ref<Theme> theme;
 		Control *theme_owner = nullptr;
+		// Overrides set outside the tree with names the class does not
+		// know: only the themes above, known once it is in the tree, can
+		// tell a game's item from a misspelling. Each keeps the place that
+		// set it for the warning.
+		struct PendingThemeCheck {
+			int kind = 0;
+			StringName name;
+			String site;
+		};
+		mutable Vector<PendingThemeCheck> pending_theme_checks;
 		String tooltip;
 		CursorShape default_cursor = CURSOR_ARROW;
 
@@ -237,6 +247,8 @@ private:
 	// near name among the class's items. Engine code asks only for items its
 	// classes have and calls the plain forms.
 	void _warn_of_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override) const;
+	void _tell_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override, const String &p_site) const;
+	void _check_pending_theme_overrides();
 	void _add_icon_override_bind(const StringName &p_name, const Ref<Texture> &p_icon);
 	void _add_shader_override_bind(const StringName &p_name, const Ref<Shader> &p_shader);
 	void _add_style_override_bind(const StringName &p_name, const Ref<StyleBox> &p_style);

@@ -106,6 +106,16 @@ std::string mistake_callback_script(const std::string &p_function) {
 	return "extends Node2D\n\nfunc _ready():\n\t_set_score(1)\n\nfunc " + p_function + ":\n\tpass\n\nfunc _set_score(_v):\n\tpass\n";
 }
 
+// A themed panel whose theme defines a Label color named "font_colour", and
+// a Label in it that overrides that color, set by the scene file before the
+// Label is in the tree.
+const char *THEMED_OVERRIDE_SCENE = "[tu_scene load_steps=3 format=2]\n\n"
+									"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+									"[sub_resource type=\"Theme\" id=2]\nLabel/colors/font_colour = Color( 0, 1, 0, 1 )\n\n"
+									"[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n\n"
+									"[node name=\"Panel\" type=\"Control\" parent=\".\"]\ntheme = SubResource( 2 )\n\n"
+									"[node name=\"Title\" type=\"Label\" parent=\"Panel\"]\ncustom_colors/font_colour = Color( 1, 0, 0, 1 )\n";
+
 struct MistakeCase {
 	const char *name;
 	// The project's files besides project.tandu, by path, and their text.
@@ -274,7 +284,17 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				"", "Label \"/root/Main\" overrides the color \"font_colour\", which neither Label nor its theme has, at res://main.tu:4; nothing reads the override. (did you mean \"font_color\"?)", 1 },
 		{ "a misspelt theme item overridden in a scene",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Control\"]\n\n[node name=\"Title\" type=\"Label\" parent=\".\"]\ncustom_colors/font_colour = Color( 1, 0, 0, 1 )\ntext = \"Breakout\"\n" } },
-				"", "Label overrides the color \"font_colour\", which neither Label nor its theme has, at res://main.tscn:6 (node \"Title\"); nothing reads the override. (did you mean \"font_color\"?)", 1 },
+				"", "Label \"/root/Main/Title\" overrides the color \"font_colour\", which neither Label nor its theme has, at res://main.tscn:6 (node \"Title\"); nothing reads the override. (did you mean \"font_color\"?)", 1 },
+		// The themes above know the name: a scene file's override of it is
+		// the game's own, as a script's is; the same name misspelt where no
+		// theme has it is still told.
+		{ "a scene file's override of a name a theme above defines",
+				{ { "main.tscn", THEMED_OVERRIDE_SCENE }, { "main.tu", "extends Node\n" } },
+				"", "overrides the color \"font_colour\"", 0 },
+		{ "a misspelling after a scene file's override of a name a theme above defines",
+				{ { "main.tscn", THEMED_OVERRIDE_SCENE },
+						{ "main.tu", "extends Node\n\nfunc _ready():\n\tvar other = Label.new()\n\tother.name = \"Other\"\n\tadd_child(other)\n\tother.add_color_override(\"font_colour\", Color(1, 0, 0))\n" } },
+				"", "Label \"/root/Main/Other\" overrides the color \"font_colour\", which neither Label nor its theme has, at res://main.tu:7; nothing reads the override. (did you mean \"font_color\"?)", 1 },
 		{ "a misspelt theme item asked for by a script three times",
 				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Label\"]\nscript = ExtResource( 1 )\n" },
 						{ "main.tu", "extends Label\n\nfunc _ready():\n\tfor i in 3:\n\t\tprint(get_color(\"fnt_color\"))\n" } },
