@@ -424,9 +424,12 @@ void NetworkedMultiplayerENet::poll() {
 						break;
 					}
 					int id = int(int32_t(event.data));
+					// A client may ask with such an id again and again: told
+					// through the limit, as the drops are, by the id it asks.
 					if (id < 2 || peer_map.has(id)) {
 						enet_peer_reset(event.peer);
-						CONTINUE_IF(true);
+						remote_reports.report(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(true) " ' is true. Continuing..:", id);
+						continue;
 					}
 					// More handshakes finished than the game had room for:
 					// the late one is told it is not in.

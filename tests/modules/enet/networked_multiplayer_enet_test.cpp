@@ -388,6 +388,49 @@ TEST_F(ENetNetworkTest, FloodsOfDroppedPacketsStayUnderTheLogBound) {
 	}
 }
 
+// Clients that ask with a reserved id again and again are each refused,
+// and the log tells the first and then counts, as for dropped packets.
+TEST_F(ENetNetworkTest, ClientsAskingWithAReservedIdAgainAndAgainAreCounted) {
+	open_server();
+	const int asks = 100;
+	ReportCapture capture;
+	int refused = 0;
+	for (int i = 0; i < asks; i++) {
+		ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
+		ASSERT_TRUE(raw);
+		ENetAddress addr = {};
+		enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+		addr.port = uint16_t(port);
+		ENetPeer *peer = enet_host_connect(raw, &addr, 3, 0);
+		ASSERT_TRUE(peer);
+		// Its handshake done, the server hears its acknowledgement next and
+		// resets it (sending nothing).
+		const bool asked = pump_until([&]() {
+			ENetEvent ev;
+			while (enet_host_service(raw, &ev, 0) > 0) {
+				if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+					enet_packet_destroy(ev.packet);
+				}
+			}
+			return peer->state == ENET_PEER_STATE_CONNECTED;
+		},
+				[&]() { poll_all(); }, 3000);
+		refused += asked;
+		enet_host_flush(raw);
+		for (int k = 0; k < 5; k++) {
+			OS::get_singleton()->delay_usec(500);
+			poll_all();
+		}
+		enet_host_destroy(raw);
+	}
+	poll_all();
+	EXPECT_EQ(refused, asks);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Condition ' true ' is true. Continuing..:" }));
+	server->close_connection(0);
+	ASSERT_EQ(capture.messages().size(), 2u);
+	EXPECT_EQ(capture.messages()[1].rfind("Counted and did not tell " + std::to_string(asks - 1) + " reports", 0), 0u) << capture.messages()[1];
+}
+
 TEST_F(ENetNetworkTest, PacketsReachTheTargetsOfTheRelayTable) {
 	open_server();
 	Ref<ENetPeerClass> a = join();
