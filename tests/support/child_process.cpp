@@ -99,6 +99,8 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 	waitpid(pid, &wait_status, 0);
 	if (!result.timed_out && WIFEXITED(wait_status)) {
 		result.status = WEXITSTATUS(wait_status);
+	} else if (!result.timed_out && WIFSIGNALED(wait_status)) {
+		result.signal = WTERMSIG(wait_status);
 	}
 	return result;
 }

@@ -10,6 +10,8 @@ struct ChildRun {
 	// The exit status, or -1 when the run was killed or ended by a signal.
 	int status = -1;
 	bool timed_out = false;
+	// The signal that ended the run, or 0.
+	int signal = 0;
 	std::string out;
 	std::string err;
 };
