@@ -1408,6 +1408,23 @@ void Control::_warn_of_unknown_theme_item(int p_kind, const StringName &p_name, 
 	_tell_unknown_theme_item(p_kind, p_name, type, p_override, p_override ? value_set_site() : script_call_site());
 }
 
+bool Control::_has_override_of_kind(int p_kind, const StringName &p_name) const {
+	switch (p_kind) {
+		case OVERRIDE_ICON:
+			return data.icon_override.has(p_name);
+		case OVERRIDE_SHADER:
+			return data.shader_override.has(p_name);
+		case OVERRIDE_STYLE:
+			return data.style_override.has(p_name);
+		case OVERRIDE_FONT:
+			return data.font_override.has(p_name);
+		case OVERRIDE_COLOR:
+			return data.color_override.has(p_name);
+		default:
+			return data.constant_override.has(p_name);
+	}
+}
+
 void Control::_check_pending_theme_overrides() {
 	if (data.pending_theme_checks.empty()) {
 		return;
@@ -1417,6 +1434,10 @@ void Control::_check_pending_theme_overrides() {
 	const StringName type = get_class_name();
 	for (int i = 0; i < pending.size(); i++) {
 		const Data::PendingThemeCheck &p = pending[i];
+		if (!_has_override_of_kind(p.kind, p.name)) {
+			// Removed again before it was checked: nothing to tell.
+			continue;
+		}
 		const bool known = _walk_theme_owners(
 				type, [&](const Theme *t, const StringName &c) { return _theme_has_item(t, p.kind, p.name, c); }, _no_owner_fallback);
 		if (!known) {

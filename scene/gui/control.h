@@ -249,6 +249,7 @@ private:
 	void _warn_of_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override) const;
 	void _tell_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override, const String &p_site) const;
 	void _check_pending_theme_overrides();
+	bool _has_override_of_kind(int p_kind, const StringName &p_name) const;
 	void _add_icon_override_bind(const StringName &p_name, const Ref<Texture> &p_icon);
 	void _add_shader_override_bind(const StringName &p_name, const Ref<Shader> &p_shader);
 	void _add_style_override_bind(const StringName &p_name, const Ref<StyleBox> &p_style);
