@@ -45,7 +45,7 @@ pass|## Input, 32 buttons and 16 pads
 pass|## Mayhem 3 ways
 pass|long 600
 fail|long 601
-pass|words 6500
-fail|words 6501
+pass|words 7000
+fail|words 7001
 CASES
 exit $failures
