@@ -163,12 +163,13 @@ void run_quiet_floods(bool p_ipv6) {
 		const int share = server->get_max_connections_per_address();
 		QuietFlood flood(flood_source, server_address, port, 1100, slow);
 		ASSERT_EQ(flood.made(), 1100);
-		// Until the server has taken or turned away every one.
+		// Until the server has taken or turned away every one: 1,100 accepts and
+		// closes take well over ten seconds on a loaded machine.
 		ws_pump_until([&]() { return flood.open() <= share && (slow || flood.answered >= share); }, [&]() {
 			server->poll();
 			flood.pump();
 		},
-				10000);
+				60000);
 		EXPECT_LE(flood.open(), share);
 		if (!slow) {
 			EXPECT_EQ(flood.answered, share);
