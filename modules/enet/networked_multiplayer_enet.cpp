@@ -288,14 +288,16 @@ void NetworkedMultiplayerENet::_relayed_packet_freed(ENetPacket *p_packet) {
 	memdelete(tag);
 }
 
-// Sends what a client gave to another client, unless the packets relayed
-// to that one and not yet taken would pass MAX_RELAYED_BYTES; the packet is
-// released either way.
-void NetworkedMultiplayerENet::_relay(int p_target, ENetPeer *p_peer, int p_channel, ENetPacket *p_packet) {
+// Sends what client p_sender gave to another client, unless the packets
+// relayed to that one and not yet taken would pass MAX_RELAYED_BYTES; the
+// packet is released either way.
+void NetworkedMultiplayerENet::_relay(int p_sender, int p_target, ENetPeer *p_peer, int p_channel, ENetPacket *p_packet) {
 	// The sender's connection may have more channels than the target's,
-	// where ENet would drop the relay without a word.
+	// where ENet would drop the relay without a word. The sender can cause
+	// this once a packet, so it is told through the report limit.
 	if (p_peer->state == ENET_PEER_STATE_CONNECTED && size_t(p_channel) >= p_peer->channelCount) {
-		REPORT_ERROR("Dropped a packet relayed to peer " + itos(p_target) + " on channel " + itos(p_channel) + ": its connection has " + itos(int(p_peer->channelCount)) + " channels.");
+		const String text = "Dropped a packet relayed to peer " + itos(p_target) + " on channel " + itos(p_channel) + ": its connection has " + itos(int(p_peer->channelCount)) + " channels.";
+		remote_reports.report(FUNCTION_STR, __FILE__, __LINE__, text.utf8().get_data(), p_sender);
 		if (p_packet->referenceCount == 0) {
 			enet_packet_destroy(p_packet);
 		}
@@ -523,7 +525,7 @@ void NetworkedMultiplayerENet::poll() {
 								}
 								ENetPacket *copy = _copy_packet(event.packet, E->key());
 								if (copy) {
-									_relay(E->key(), E->get(), event.channelID, copy);
+									_relay(packet.from, E->key(), E->get(), event.channelID, copy);
 								}
 							}
 							_queue_packet(packet);
@@ -534,13 +536,13 @@ void NetworkedMultiplayerENet::poll() {
 								}
 								ENetPacket *copy = _copy_packet(event.packet, E->key());
 								if (copy) {
-									_relay(E->key(), E->get(), event.channelID, copy);
+									_relay(packet.from, E->key(), E->get(), event.channelID, copy);
 								}
 							}
 							enet_packet_destroy(event.packet);
 						} else {
 							DROP_PACKET_IF(!peer_map.has(target), event.packet);
-							_relay(target, peer_map[target], event.channelID, event.packet);
+							_relay(packet.from, target, peer_map[target], event.channelID, event.packet);
 						}
 					} else {
 						_queue_packet(packet);

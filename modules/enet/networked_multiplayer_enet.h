@@ -164,7 +164,7 @@ private:
 	Map<int, RelayBacklog> relay_backlog;
 
 	static void _relayed_packet_freed(ENetPacket *p_packet);
-	void _relay(int p_target, ENetPeer *p_peer, int p_channel, ENetPacket *p_packet);
+	void _relay(int p_sender, int p_target, ENetPeer *p_peer, int p_channel, ENetPacket *p_packet);
 	// The copy of a packet for one receiver, or null (reported) when ENet
 	// could not allocate it: that receiver does without.
 	ENetPacket *_copy_packet(const ENetPacket *p_packet, int p_target) const;

@@ -1299,19 +1299,30 @@ TEST_F(ENetNetworkTest, ChannelsPastWhatAConnectionHasAreRefused) {
 	}
 
 	// A client cannot know the other clients' connections: the server tells
-	// of a relay it cannot make, and the others still get theirs.
+	// of a relay it cannot make, once for the sender, and the others still
+	// get theirs. The sender can do it once a packet, so later ones are
+	// counted, not told.
 	wide->set_transfer_channel(4);
+	ReportCapture capture;
 	for (int target : { N, 0 }) {
 		SCOPED_TRACE(target);
 		wide->set_target_peer(target);
-		ReportCapture capture;
 		ASSERT_EQ(wide->put_packet((const uint8_t *)"far", 3), OK);
 		std::map<int, std::vector<Received>> got = settle(150, target == 0 ? std::vector<int>{ 1 } : std::vector<int>{});
 		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Dropped a packet relayed to peer " + std::to_string(N) + " on channel 4: its connection has 3 channels." });
 		EXPECT_TRUE(got[N].empty());
 		EXPECT_EQ(got[1].size(), target == 0 ? 1u : 0u);
 	}
+	wide->set_target_peer(N);
+	for (int i = 0; i < 300; i++) {
+		ASSERT_EQ(wide->put_packet((const uint8_t *)"far", 3), OK);
+	}
+	EXPECT_TRUE(settle(300)[N].empty());
+	EXPECT_EQ(capture.messages().size(), 1u);
 	wide->set_transfer_channel(-1);
+	server->close_connection(0);
+	ASSERT_EQ(capture.messages().size(), 2u);
+	EXPECT_EQ(capture.messages()[1].rfind("Counted and did not tell ", 0), 0u) << capture.messages()[1];
 }
 
 TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
