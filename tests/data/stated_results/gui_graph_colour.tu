@@ -9,7 +9,9 @@ func _ready():
 	print("connect twice = ", graph.connect_node("a", 0, "b", 0), " ", graph.connect_node("a", 0, "b", 0), " ", graph.get_connection_list().size())
 	graph.connect_node("a", 1, "b", 0)
 	print("another port = ", graph.get_connection_list().size(), ", activity kept out = ", graph.get_connection_list()[0].keys())
-	print("an empty graph's list = ", GraphEdit.new().get_connection_list())
+	var empty = GraphEdit.new()
+	print("an empty graph's list = ", empty.get_connection_list())
+	empty.free()
 	graph.add_valid_connection_type(1, 2)
 	print("valid types = ", graph.is_valid_connection_type(1, 2), " ", graph.is_valid_connection_type(2, 1))
 	graph.snap_distance = 5
