@@ -129,7 +129,7 @@ void Line2D::set_sharp_limit(float p_limit) {
 }
 
 void Line2D::set_round_precision(int p_precision) {
-	round_precision = CLAMP(p_precision, 1, MAX_ROUND_PRECISION);
+	round_precision = p_precision < 1 ? 1 : p_precision;
 	update();
 }
 
@@ -163,7 +163,7 @@ void Line2D::_draw() {
 	lb.joint_mode = joint_mode;
 	lb.begin_cap_mode = begin_cap_mode;
 	lb.end_cap_mode = end_cap_mode;
-	lb.round_precision = round_precision;
+	lb.round_precision = MIN(round_precision, MAX_ROUND_PRECISION);
 	lb.sharp_limit = sharp_limit;
 	lb.width = width;
 

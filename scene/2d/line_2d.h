@@ -28,8 +28,9 @@ public:
 		LINE_TEXTURE_STRETCH,
 	};
 
-	// Arc steps per half turn are capped: a saved huge value would ask for
-	// billions of points per joint.
+	// Arc steps per half turn that a drawing takes at most: a saved huge value
+	// would ask for billions of points per joint, and past this many the arc
+	// looks no rounder. The setting itself keeps the value it was given.
 	static constexpr int MAX_ROUND_PRECISION = 1024;
 
 private:
@@ -87,7 +88,7 @@ public:
 	LineCapMode get_end_cap_mode() const { return end_cap_mode; }
 	void set_sharp_limit(float p_limit);
 	float get_sharp_limit() const { return sharp_limit; }
-	// Kept within 1..MAX_ROUND_PRECISION.
+	// At least 1; drawing uses at most MAX_ROUND_PRECISION of it.
 	void set_round_precision(int p_precision);
 	int get_round_precision() const { return round_precision; }
 

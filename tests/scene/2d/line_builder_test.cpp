@@ -143,7 +143,7 @@ TEST_F(Line2DTest, SettingsAreClampedAndDrawingIsOneTriangleArray) {
 	line->set_round_precision(0);
 	EXPECT_EQ(line->get_round_precision(), 1);
 	line->set_round_precision(1 << 30);
-	EXPECT_EQ(line->get_round_precision(), Line2D::MAX_ROUND_PRECISION);
+	EXPECT_EQ(line->get_round_precision(), 1 << 30);
 	line->set_sharp_limit(-1);
 	EXPECT_EQ(line->get_sharp_limit(), 0);
 	line->set_width(10);
