@@ -14,6 +14,8 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 
+#include <climits>
+
 // The mouse travel after a popup beyond which the release of the opening
 // press counts as a choice: a press, a drag onto an item and a release.
 static const float OPENING_CLICK_SLOP = 4;
@@ -312,9 +314,12 @@ void PopupMenu::toggle_item_multistate(int p_idx) {
 	if (item.state_count < 1) {
 		return;
 	}
-	// A state set past the count (or at the int's top) starts again at 0
-	// rather than counting on.
-	item.state = item.state >= item.state_count - 1 ? 0 : item.state + 1;
+	// One on, and 0 once it reaches the count; a state set past the count
+	// counts on, wrapping at the int's top instead of overflowing.
+	item.state = item.state == INT_MAX ? INT_MIN : item.state + 1;
+	if (item.state == item.state_count) {
+		item.state = 0;
+	}
 	update();
 }
 

@@ -146,8 +146,8 @@ TEST_F(PopupMenuTest, AddersSetTheirFieldsAndIndexErrorsChangeNothing) {
 }
 
 // A multistate step counts on from the state set and starts again at 0 at
-// the count; a state set past the count, the int's top included, starts
-// again at 0 too (the top counted on into the negative).
+// the count; a state set past the count counts on, and the int's top wraps
+// to its bottom.
 TEST_F(PopupMenuTest, AMultistateStepFromAnyStateStaysInTheIntRange) {
 	struct Case {
 		int set;
@@ -156,9 +156,12 @@ TEST_F(PopupMenuTest, AMultistateStepFromAnyStateStaysInTheIntRange) {
 	const Case cases[] = {
 		{ 0, 1 },
 		{ 2, 0 },
-		{ 3, 0 },
+		{ 1, 2 },
+		{ 3, 4 },
+		{ 9, 10 },
 		{ -7, -6 },
-		{ INT_MAX, 0 },
+		{ -1, 0 },
+		{ INT_MAX, INT_MIN },
 		{ INT_MIN, INT_MIN + 1 },
 	};
 	PopupMenu *m = make_menu();
