@@ -39,8 +39,11 @@ void CSGShape::set_operation(Operation p_operation) {
 }
 
 void CSGShape::set_snap(float p_snap) {
-	// Below the hint's minimum the merge's snap cells would divide by zero.
-	snap = p_snap >= SNAP_MIN ? p_snap : SNAP_MIN;
+	// Kept as given: the merge welds at SNAP_MIN at least, so a smaller snap
+	// never reaches its cells. One that is no number is refused, as the
+	// node's other lengths are.
+	FAIL_IF(!is_finite(p_snap));
+	snap = p_snap;
 	if (is_inside_tree()) {
 		_outdate_build_ahead();
 	}

@@ -83,8 +83,7 @@ public:
 	void set_operation(Operation p_operation);
 	Operation get_operation() const { return operation; }
 
-	// Stored only: the next rebuild welds with it. Values below SNAP_MIN
-	// are held at SNAP_MIN.
+	// Stored only: the next rebuild welds with it, at SNAP_MIN at least.
 	void set_snap(float p_snap);
 	float get_snap() const { return snap; }
 

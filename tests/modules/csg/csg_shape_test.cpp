@@ -251,7 +251,7 @@ TEST_F(CSGShapeTest, SettersKeepTheirBoundsAndReportRefusals) {
 
 	CSGBox *box = add<CSGBox>();
 	box->set_snap(0);
-	EXPECT_FLOAT_EQ(box->get_snap(), CSGShape::SNAP_MIN);
+	EXPECT_FLOAT_EQ(box->get_snap(), 0);
 }
 
 // A depth, spin angle or path interval that is no number slipped past the
