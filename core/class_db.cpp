@@ -600,7 +600,6 @@ void ClassDB::_add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, cons
 	psg.type = p_pinfo.type;
 	psg.value_type = (p_pinfo.usage & PROPERTY_USAGE_INTERNAL) ? Variant::NIL : p_pinfo.type;
 	psg.name = p_pinfo.name;
-	psg.enum_values = _enum_values_of(p_pinfo);
 }
 
 void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
@@ -657,11 +656,8 @@ void ClassDB::set_property_through(Object *p_object, const PropertySetGet &p_acc
 		}
 		return; // A read-only property: nothing is set.
 	}
-	if (unlikely(!p_accessors.takes_as_is(p_value)) && _refuses_value(p_object, p_accessors, p_value)) {
-		if (r_valid) {
-			*r_valid = true; // Refused as a setter refuses, with a report.
-		}
-		return;
+	if (unlikely(!p_accessors.takes_as_is(p_value))) {
+		_check_value_type(p_object, p_accessors, p_value);
 	}
 	Variant index = p_accessors.index;
 	const Variant *arg[2] = { &index, &p_value };

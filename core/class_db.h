@@ -42,16 +42,13 @@ public:
 		// from what its setter takes (a curve's points are declared an int).
 		Variant::Type value_type = Variant::NIL;
 		StringName name;
-		// The values an enumerated property (an int with an enum hint) takes,
-		// from its hint; empty for any other property. A set outside them is
-		// refused: the setter's enum type could not hold it.
-		Vector<int> enum_values;
 
 		// Whether a value goes to the setter without a look: of the
-		// property's own type (or any, for a property of no type), and the
-		// property not enumerated.
+		// property's own type, or any for a property of no type. Every value
+		// reaches the setter: an enumerated property's setter decides what a
+		// value no constant names does, as a call of it would.
 		_FORCE_INLINE_ bool takes_as_is(const Variant &p_value) const {
-			return (p_value.get_type() == value_type || value_type == Variant::NIL) && enum_values.empty();
+			return p_value.get_type() == value_type || value_type == Variant::NIL;
 		}
 	};
 
@@ -114,11 +111,9 @@ private:
 	// Called with the lock held for writing.
 	static void _add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index);
 	// The slow road of set_property_through, for a value takes_as_is does not
-	// pass: a value of a type the property cannot take is named (and still
-	// set, converted); a value outside an enumeration is named and refused
-	// (true).
-	static bool _refuses_value(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value);
-	static Vector<int> _enum_values_of(const PropertyInfo &p_pinfo);
+	// pass: a value of a type the property cannot take is named; the setter
+	// still gets it, converted.
+	static void _check_value_type(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value);
 	// False, binding nothing, when the class has a constant of that name.
 	// Called with the lock held for writing.
 	static bool _bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant);

@@ -11,6 +11,7 @@
 #include "core/typedefs.h"
 
 #include <atomic>
+#include <type_traits>
 
 class String;
 
@@ -58,6 +59,17 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 // in front when p_fatal is set. It does not stop the program itself.
 void _err_print_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, bool p_fatal = false);
 
+// An index as the report shows it. An enum is shown as the 32-bit int it
+// holds, so that an unsigned enum given -1 reads -1, as the caller gave it.
+template <class T>
+inline int64_t _err_index_value(T p_index) {
+	if constexpr (std::is_enum<T>::value) {
+		return int64_t(int32_t(uint32_t(std::underlying_type_t<T>(p_index))));
+	} else {
+		return int64_t(p_index);
+	}
+}
+
 // Stops the process at once: no unwinding, no clean-up, no further output.
 #define GENERATE_TRAP() __builtin_trap()
 
@@ -78,7 +90,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define FAIL_INDEX(m_index, m_size)                                                                                     \
 	do {                                                                                                                \
 		if (unlikely(_ERR_INDEX_OUT(m_index, m_size))) {                                                                \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _MKSTR(m_index), _MKSTR(m_size)); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, _err_index_value(m_index), m_size, _MKSTR(m_index), _MKSTR(m_size)); \
 			return;                                                                                                     \
 		}                                                                                                               \
 		_ERR_PASSED();                                                                                         \
@@ -87,7 +99,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define FAIL_INDEX_V(m_index, m_size, m_retval)                                                                         \
 	do {                                                                                                                \
 		if (unlikely(_ERR_INDEX_OUT(m_index, m_size))) {                                                                \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _MKSTR(m_index), _MKSTR(m_size)); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, _err_index_value(m_index), m_size, _MKSTR(m_index), _MKSTR(m_size)); \
 			return m_retval;                                                                                            \
 		}                                                                                                               \
 		_ERR_PASSED();                                                                                         \
@@ -96,7 +108,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define FATAL_INDEX(m_index, m_size)                                                                                          \
 	do {                                                                                                                      \
 		if (unlikely(_ERR_INDEX_OUT(m_index, m_size))) {                                                                      \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _MKSTR(m_index), _MKSTR(m_size), true); \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, _err_index_value(m_index), m_size, _MKSTR(m_index), _MKSTR(m_size), true); \
 			GENERATE_TRAP();                                                                                                  \
 		}                                                                                                                     \
 		_ERR_PASSED();                                                                                               \

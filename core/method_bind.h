@@ -134,17 +134,23 @@ template <class E>
 struct EnumHoldsEveryInt<E, std::void_t<decltype(E{ std::declval<std::underlying_type_t<E>>() })>>
 		: std::integral_constant<bool, sizeof(std::underlying_type_t<E>) >= sizeof(int32_t)> {};
 
-// An integer as an enum argument. A value past 32 bits is held to the int
-// range, so that it stays a value no constant names rather than wrapping onto
-// one.
+// An integer as an enum argument: its low 32 bits, read as a 32-bit int, as
+// an int argument takes it (4294967297 is 1).
 template <class T>
 _FORCE_INLINE_ T enum_argument(int64_t p_value) {
-	return T(std::underlying_type_t<T>(int32_t(CLAMP(p_value, int64_t(INT32_MIN), int64_t(INT32_MAX)))));
+	return T(std::underlying_type_t<T>(int32_t(uint32_t(uint64_t(p_value)))));
+}
+
+// An enum value as an integer: its 32-bit int reading, sign extended, so that
+// an unsigned enum holding -1 reads back -1 as an int result would.
+template <class T>
+_FORCE_INLINE_ int64_t enum_result(T p_value) {
+	return int64_t(int32_t(uint32_t(std::underlying_type_t<T>(p_value))));
 }
 
 template <class T>
 struct VariantCaster<T, std::enable_if_t<std::is_enum<T>::value>> {
-	static _FORCE_INLINE_ T cast(const Variant &p_variant) { return enum_argument<T>(VariantCaster<int64_t>::cast(p_variant)); }
+	static _FORCE_INLINE_ T cast(const Variant &p_variant) { return enum_argument<T>(VariantCaster<int>::cast(p_variant)); }
 };
 
 template <class T>
@@ -166,7 +172,7 @@ struct VariantReturn {
 
 template <class T>
 struct VariantReturn<T, std::enable_if_t<std::is_enum<T>::value>> {
-	static _FORCE_INLINE_ Variant make(T p_value) { return Variant(int64_t(p_value)); }
+	static _FORCE_INLINE_ Variant make(T p_value) { return Variant(enum_result(p_value)); }
 };
 
 // Native arguments and results of ptrcall.
@@ -191,7 +197,7 @@ struct PtrToArg<T, std::enable_if_t<std::is_integral<T>::value && !std::is_same<
 template <class T>
 struct PtrToArg<T, std::enable_if_t<std::is_enum<T>::value>> {
 	static _FORCE_INLINE_ T convert(const void *p_ptr) { return enum_argument<T>(*reinterpret_cast<const int64_t *>(p_ptr)); }
-	static _FORCE_INLINE_ void encode(T p_val, void *p_ptr) { *reinterpret_cast<int64_t *>(p_ptr) = int64_t(p_val); }
+	static _FORCE_INLINE_ void encode(T p_val, void *p_ptr) { *reinterpret_cast<int64_t *>(p_ptr) = enum_result(p_val); }
 };
 
 template <class T>

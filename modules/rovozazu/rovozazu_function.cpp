@@ -512,8 +512,7 @@ const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(
 		return nullptr;
 	}
 	const RecordKey key = { { p_class.data_unique_pointer(), p_property.data_unique_pointer(), nullptr }, p_for_get };
-	// An enumerated property's setter is no plain one: its values are checked.
-	MethodBind *plain = accessors->index < 0 ? (p_for_get ? accessors->_getptr : (accessors->enum_values.empty() ? accessors->_setptr : nullptr)) : nullptr;
+	MethodBind *plain = accessors->index < 0 ? (p_for_get ? accessors->_getptr : accessors->_setptr) : nullptr;
 	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors, plain, _plain_accessor_type(plain, p_for_get), plain ? p_class.data_unique_pointer() : &no_property_record });
 }
 

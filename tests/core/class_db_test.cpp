@@ -58,7 +58,8 @@ class ValueProbe : public Object {
 	TDCLASS(ValueProbe, Object);
 
 public:
-	enum Shade : int {
+	// Unsigned, as the engine's enums without a negative constant are.
+	enum Shade : uint32_t {
 		SHADE_RED,
 		SHADE_GREEN,
 		SHADE_BLUE,
@@ -421,12 +422,14 @@ TEST_F(ClassDBTest, ResourceExtensionsFirstRegistrationWins) {
 	EXPECT_TRUE(for_object.find("tstx"));
 }
 
-// An enumerated property takes the values its hint names and refuses any
-// other before its setter sees it (an enum holding it would read back a
-// value the enum does not have); flags keep any combination. A value of a
-// type the property cannot take is named and still set, converted; one that
-// converts (an int to a float, a number to a text) is not named.
-TEST_F(ClassDBTest, ValuesAPropertyCannotTakeAreNamedAndEnumerationsRefuseOthers) {
+// An enumerated property's setter gets every int, named by its hint or not,
+// as a call of it would: the setter decides what the value does, and it
+// reads back as the int it was (-1 too, from an unsigned enum); a value past
+// 32 bits is its low 32 bits, as for an int. Flags keep any combination. A
+// value of a type the property cannot take is named and still set,
+// converted; one that converts (an int to a float, a number to a text) is
+// not named.
+TEST_F(ClassDBTest, ValuesAPropertyCannotTakeAreNamedAndEnumerationsTakeAnyInt) {
 	ValueProbe::initialize_class();
 	ValueProbe probe;
 	struct Row {
@@ -437,13 +440,14 @@ TEST_F(ClassDBTest, ValuesAPropertyCannotTakeAreNamedAndEnumerationsRefuseOthers
 	};
 	const Row rows[] = {
 		{ "shade", 2, "", 2 },
-		{ "shade", 3, "Property \"shade\" of ValueProbe takes 0 (Red), 1 (Green) or 2 (Blue), not 3; it keeps its value.", 2 },
-		{ "shade", -1, "Property \"shade\" of ValueProbe takes 0 (Red), 1 (Green) or 2 (Blue), not -1; it keeps its value.", 2 },
-		{ "shade", int64_t(1) << 32, "Property \"shade\" of ValueProbe takes 0 (Red), 1 (Green) or 2 (Blue), not 4294967296; it keeps its value.", 2 },
+		{ "shade", 3, "", 3 },
+		{ "shade", -1, "", -1 },
+		{ "shade", int64_t(1) << 32, "", 0 },
+		{ "shade", (int64_t(1) << 32) + 2, "", 2 },
 		{ "shade", 0.0, "", 0 },
 		{ "level", 7, "", 7 },
 		{ "level", -1, "", -1 },
-		{ "level", 0, "Property \"level\" of ValueProbe takes -1 (Low) or 7 (High), not 0; it keeps its value.", -1 },
+		{ "level", 0, "", 0 },
 		{ "flags", 7, "", 7 },
 		{ "flags", 1 << 20, "", 1 << 20 },
 		{ "speed", 2, "", 2.0 },
@@ -468,8 +472,8 @@ TEST_F(ClassDBTest, ValuesAPropertyCannotTakeAreNamedAndEnumerationsRefuseOthers
 
 // A bound method's enum argument reaches the method as given, on every road
 // a value from outside takes to it, whether or not a constant names it: the
-// method decides what such a value does. A value past 32 bits is held to the
-// int range rather than cut onto a constant's value.
+// method decides what such a value does. A value past 32 bits is its low 32
+// bits, read as an int, as an int argument's is.
 TEST_F(ClassDBTest, EnumArgumentsReachTheMethodOnEveryRoad) {
 	ArgumentProbe::initialize_class();
 	enum Road {
@@ -490,8 +494,11 @@ TEST_F(ClassDBTest, EnumArgumentsReachTheMethodOnEveryRoad) {
 		{ "below the first", BINDING_CALL, "set_mode", -1, -1 },
 		{ "past the last", BINDING_CALL, "set_mode", 3, 3 },
 		{ "the last", BINDING_CALL, "set_mode", 2, 2 },
-		{ "beyond 32 bits", CALLV, "set_mode", (int64_t(1) << 32) + 1, INT32_MAX },
-		{ "below 32 bits", PTRCALL, "set_mode", -(int64_t(1) << 32), INT32_MIN },
+		{ "beyond 32 bits", CALLV, "set_mode", (int64_t(1) << 32) + 1, 1 },
+		{ "beyond 32 bits by pointer", PTRCALL, "set_mode", (int64_t(1) << 32) + 2, 2 },
+		{ "below 32 bits", PTRCALL, "set_mode", -(int64_t(1) << 32), 0 },
+		{ "the low 32 bits negative", BINDING_CALL, "set_mode", (int64_t(1) << 32) - 1, -1 },
+		{ "beyond 32 bits through Object::call", OBJECT_CALL, "set_side", (int64_t(3) << 32) + 3, 3 },
 		{ "through Object::call", OBJECT_CALL, "set_mode", 5, 5 },
 		{ "through a signal", SIGNAL, "set_mode", 7, 7 },
 		{ "by pointer", PTRCALL, "set_mode", -2, -2 },

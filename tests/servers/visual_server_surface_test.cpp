@@ -379,7 +379,7 @@ TEST_F(SurfaceFormat, SurfacesThatDoNotFitTheirFormatAreRefusedWithTheirReason) 
 	ASSERT_EQ(short_arrays.resize(3), OK);
 	const RefusalCase cases[] = {
 		{ "primitive past the last", arrays_of({ { VS::ARRAY_VERTEX, three } }), Array(), 7, { "Index p_primitive=7 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" } },
-		{ "negative primitive, read unsigned", arrays_of({ { VS::ARRAY_VERTEX, three } }), Array(), -1, { "Index p_primitive=4294967295 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" } },
+		{ "negative primitive", arrays_of({ { VS::ARRAY_VERTEX, three } }), Array(), -1, { "Index p_primitive=-1 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" } },
 		{ "too few arrays", short_arrays, Array(), 4, { "Condition ' p_arrays.size() != DodazoRuzudu::ARRAY_MAX ' is true." } },
 		{ "empty vertices", arrays_of({ { VS::ARRAY_VERTEX, PoolVector<Vector3>() } }), Array(), 4, { "Condition ' array_len == 0 ' is true." } },
 		{ "no vertices", arrays_of({ { VS::ARRAY_NORMAL, three } }), Array(), 4, { "Condition ' (format & DodazoRuzudu::ARRAY_FORMAT_VERTEX) == 0 ' is true." } },

@@ -181,7 +181,7 @@ TEST_F(StorageGLES2MultiMeshes, ImmediateChunksOfUnknownPrimitivesAreRefused) {
 	} cases[] = {
 		{ V::PRIMITIVE_MAX, "Index p_primitive=7 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" },
 		{ 99, "Index p_primitive=99 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" },
-		{ -1, "Index p_primitive=4294967295 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" },
+		{ -1, "Index p_primitive=-1 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" },
 	};
 	for (const auto &c : cases) {
 		RID im = storage->immediate_create();

@@ -716,7 +716,7 @@ TEST_F(VisualScriptBuiltinNode, PortsFollowTheSelectedFunction) {
 	EXPECT_REPORT(node->set_func(VSBF::FUNC_MAX), "Index p_which=64 out of size (FUNC_MAX=64)");
 	EXPECT_REPORT(node->set_func(VSBF::BuiltinFunc(-1)), "Index p_which=-1 out of size (FUNC_MAX=64)");
 	// Stored scripts reach the setter through the property.
-	EXPECT_REPORT(node->set("function", 1000), "Property \"function\" of VisualScriptBuiltinFunc takes 0 (sin) to 63 (smoothstep), not 1000; it keeps its value.");
+	EXPECT_REPORT(node->set("function", 1000), "Index p_which=1000 out of size (FUNC_MAX=64)");
 	EXPECT_EQ(node->get_func(), VSBF::TEXT_PRINT);
 	EXPECT_EQ(node->get_input_value_port_count(), 1);
 	EXPECT_EQ(node->get_caption(), "print");

@@ -984,14 +984,14 @@ TEST_F(VisualScriptNodeLibrary, OutOfRangeStoredSettingsAreRefused) {
 		const char *report;
 	};
 	const Row rows[] = {
-		{ "call mode of a call", [&] { call->set("call_mode", 7); }, "Property \"call_mode\" of VisualScriptFunctionCall takes 0 (Self), 1 (Node Path), 2 (Instance), 3 (Basic Type) or 4 (Singleton), not 7; it keeps its value." },
-		{ "remote mode of a call", [&] { call->set("rpc_call_mode", 9); }, "Property \"rpc_call_mode\" of VisualScriptFunctionCall takes 0 (Disabled), 1 (Reliable), 2 (Unreliable), 3 (ReliableToID) or 4 (UnreliableToID), not 9; it keeps its value." },
+		{ "call mode of a call", [&] { call->set("call_mode", 7); }, "Index mode=7 out of size (CALL_MODE_SINGLETON + 1=5)" },
+		{ "remote mode of a call", [&] { call->set("rpc_call_mode", 9); }, "Index mode=9 out of size (RPC_UNRELIABLE_TO_ID + 1=5)" },
 		{ "negative default arguments", [&] { call->set("use_default_args", -3); }, "Condition ' p_amount < 0 ' is true." },
-		{ "call mode of a set", [&] { set->set("set_mode", 4); }, "Property \"set_mode\" of VisualScriptPropertySet takes 0 (Self), 1 (Node Path), 2 (Instance) or 3 (Basic Type), not 4; it keeps its value." },
-		{ "call mode of a get", [&] { get->set("set_mode", -1); }, "Property \"set_mode\" of VisualScriptPropertyGet takes 0 (Self), 1 (Node Path), 2 (Instance) or 3 (Basic Type), not -1; it keeps its value." },
-		{ "call mode of a signal wait", [&] { wait->set("call_mode", 3); }, "Property \"call_mode\" of VisualScriptYieldSignal takes 0 (Self), 1 (Node Path) or 2 (Instance), not 3; it keeps its value." },
-		{ "math constant", [&] { math->set("constant", 8); }, "Property \"constant\" of VisualScriptMathConstant takes 0 (One), 1 (PI), 2 (PI/2), 3 (TAU), 4 (E), 5 (Sqrt2), 6 (INF) or 7 (NAN), not 8; it keeps its value." },
-		{ "operator", [&] { op->set("operator", 25); }, "Property \"operator\" of VisualScriptOperator takes 0 (Are Equal) to 24 (In), not 25; it keeps its value." },
+		{ "call mode of a set", [&] { set->set("set_mode", 4); }, "Index mode=4 out of size (CALL_MODE_BASIC_TYPE + 1=4)" },
+		{ "call mode of a get", [&] { get->set("set_mode", -1); }, "Index mode=-1 out of size (CALL_MODE_BASIC_TYPE + 1=4)" },
+		{ "call mode of a signal wait", [&] { wait->set("call_mode", 3); }, "Index mode=3 out of size (CALL_MODE_INSTANCE + 1=3)" },
+		{ "math constant", [&] { math->set("constant", 8); }, "Index p_which=8 out of size (MATH_CONSTANT_MAX=8)" },
+		{ "operator", [&] { op->set("operator", 25); }, "Index p_op=25 out of size (Variant::OP_MAX=25)" },
 		{ "operator port past the inputs", [&] { op->get_input_value_port_info(2); }, "Index p_idx=2 out of size (get_input_value_port_count()=2)" },
 	};
 	for (const Row &row : rows) {

@@ -214,7 +214,7 @@ TEST_F(GIProbeTest, RefusesAnUnknownSubdivisionAndNonFiniteExtents) {
 	EXPECT_REPORT(probe->set_subdiv(GIProbe::Subdiv(-1)), "Index p_subdiv=-1 out of size (SUBDIV_MAX=4)");
 	EXPECT_EQ(probe->get_subdiv(), GIProbe::SUBDIV_256);
 	// Through the property, as a scene file sets it.
-	EXPECT_REPORT(probe->set("subdiv", 1000), "Property \"subdiv\" of GIProbe \"/root/Scene/Probe\" takes 0 (64), 1 (128), 2 (256) or 3 (512), not 1000; it keeps its value.");
+	EXPECT_REPORT(probe->set("subdiv", 1000), "Index p_subdiv=1000 out of size (SUBDIV_MAX=4)");
 	EXPECT_EQ(probe->get_subdiv(), GIProbe::SUBDIV_256);
 
 	probe->set_extents(Vector3(4, 5, 6));

@@ -195,7 +195,7 @@ TEST_F(Sprite3DTest, UnknownAxesAndValuesThatAreNoNumberAreRefused) {
 	const Case cases[] = {
 		{ "axis 3", [&] { s->set_axis(Vector3::Axis(3)); }, "Condition ' p_axis < Vector3::AXIS_X || p_axis > Vector3::AXIS_Z ' is true." },
 		{ "axis -1", [&] { s->set_axis(Vector3::Axis(-1)); }, "Condition ' p_axis < Vector3::AXIS_X || p_axis > Vector3::AXIS_Z ' is true." },
-		{ "stored axis", [&] { s->set("axis", 7); }, "Property \"axis\" of " + shown + " takes 0 (X-Axis), 1 (Y-Axis) or 2 (Z-Axis), not 7; it keeps its value." },
+		{ "stored axis", [&] { s->set("axis", 7); }, "Condition ' p_axis < Vector3::AXIS_X || p_axis > Vector3::AXIS_Z ' is true." },
 		{ "pixel size", [&] { s->set_pixel_size(NAN); }, "Condition ' !std::isfinite(p_amount) ' is true." },
 		{ "offset", [&] { s->set_offset(Vector2(INFINITY, 0)); }, "Condition ' !std::isfinite(p_offset.x) || !std::isfinite(p_offset.y) ' is true." },
 		{ "region", [&] { s->set_region_rect(Rect2(NAN, 0, 10, 10)); }, "Condition ' !_region_is_finite(p_region_rect) ' is true." },

@@ -535,7 +535,7 @@ TEST_F(HTTPRequestTest, RequestsAreRefusedOutsideTheTreeWhileBusyAndForBadURLs) 
 	const RequestCase requests[] = {
 		{ split, HTTPClient::METHOD_GET, "Condition ' HTTPClient::has_line_break(p_custom_headers[i]) ' is true. returned: ERR_INVALID_PARAMETER" },
 		{ Vector<String>(), HTTPClient::METHOD_MAX, "Index p_method=9 out of size (HTTPClient::METHOD_MAX=9)" },
-		{ Vector<String>(), -1, "Index p_method=4294967295 out of size (HTTPClient::METHOD_MAX=9)" },
+		{ Vector<String>(), -1, "Index p_method=-1 out of size (HTTPClient::METHOD_MAX=9)" },
 	};
 	for (const RequestCase &c : requests) {
 		EXPECT_REPORT(EXPECT_EQ(r->request("http://127.0.0.1:" + itos(slow.port()) + "/", c.headers, true, (HTTPClient::Method)c.method), ERR_INVALID_PARAMETER), c.report);

@@ -123,9 +123,9 @@ TEST_F(ViewportRenderTargetTest, SettingsOutOfRangeAreRefused) {
 	auto screen_kept = [](Viewport *v) { return v->get_attach_to_screen_rect() == Rect2(); };
 	const Case cases[] = {
 		{ "viewport_set_clear_mode", [](Viewport *v) { v->set_clear_mode(Viewport::ClearMode(3)); }, "Index p_mode=3 out of size (CLEAR_MODE_ONLY_NEXT_FRAME + 1=3)", clear_kept },
-		{ "viewport_set_clear_mode", [](Viewport *v) { v->set("render_target_clear_mode", -1); }, "Property \"render_target_clear_mode\" of Viewport takes 0 (Always), 1 (Never) or 2 (Next Frame), not -1; it keeps its value.", clear_kept },
+		{ "viewport_set_clear_mode", [](Viewport *v) { v->set("render_target_clear_mode", -1); }, "Index p_mode=-1 out of size (CLEAR_MODE_ONLY_NEXT_FRAME + 1=3)", clear_kept },
 		{ "viewport_set_update_mode", [](Viewport *v) { v->set_update_mode(Viewport::UpdateMode(4)); }, "Index p_mode=4 out of size (UPDATE_ALWAYS + 1=4)", update_kept },
-		{ "viewport_set_update_mode", [](Viewport *v) { v->set("render_target_update_mode", 100); }, "Property \"render_target_update_mode\" of Viewport takes 0 (Disabled), 1 (Once), 2 (When Visible) or 3 (Always), not 100; it keeps its value.", update_kept },
+		{ "viewport_set_update_mode", [](Viewport *v) { v->set("render_target_update_mode", 100); }, "Index p_mode=100 out of size (UPDATE_ALWAYS + 1=4)", update_kept },
 		{ "viewport_set_debug_draw", [](Viewport *v) { v->set_debug_draw(Viewport::DebugDraw(4)); }, "Index p_debug_draw=4 out of size (DEBUG_DRAW_WIREFRAME + 1=4)", debug_kept },
 		{ "viewport_set_shadow_atlas_size", [](Viewport *v) { v->set_shadow_atlas_size(-1); }, "Condition ' p_size < 0 ' is true.", [](Viewport *v) { return v->get_shadow_atlas_size() == 0; } },
 		{ "viewport_attach_to_screen", [](Viewport *v) { v->set_attach_to_screen_rect(Rect2(NAN, 0, 10, 10)); }, "Screen rectangle (nan, 0, 10, 10) is refused: it must be finite.", screen_kept },

@@ -198,8 +198,8 @@ TEST_F(ViewportTest, AUsageOutsideTheFourIsRefusedAndTheOldOneKept) {
 	vp->set_usage(Viewport::USAGE_2D_NO_SAMPLING);
 	const int refused[] = { -1, 4, 7, INT_MAX, INT_MIN };
 	for (int value : refused) {
-		// The usage is an unsigned enumeration: a negative one reads as large.
-		EXPECT_REPORT(vp->set_usage(Viewport::Usage(value)), "Index p_usage=" + std::to_string(uint32_t(value)) + " out of size (USAGE_3D_NO_EFFECTS + 1=4)");
+		// A negative one is named as given, though the enumeration is unsigned.
+		EXPECT_REPORT(vp->set_usage(Viewport::Usage(value)), "Index p_usage=" + std::to_string(value) + " out of size (USAGE_3D_NO_EFFECTS + 1=4)");
 		EXPECT_EQ(vp->get_usage(), Viewport::USAGE_2D_NO_SAMPLING) << value;
 	}
 	for (Viewport::Usage usage : { Viewport::USAGE_2D, Viewport::USAGE_2D_NO_SAMPLING, Viewport::USAGE_3D, Viewport::USAGE_3D_NO_EFFECTS }) {

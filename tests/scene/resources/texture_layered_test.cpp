@@ -301,7 +301,7 @@ TEST_F(TextureLayeredTest, RefusedStacksAndLayersChangeNothing) {
 		{ 4, 4, 1000000000, Image::FORMAT_RGBA8, depth },
 		{ 4, 4, 0xFFFFFFFF, Image::FORMAT_RGBA8, depth },
 		{ 4, 4, 2, 99, "Index p_format=99 out of size (Image::FORMAT_MAX=37)" },
-		{ 4, 4, 2, -1, "Index p_format=4294967295 out of size (Image::FORMAT_MAX=37)" },
+		{ 4, 4, 2, -1, "Index p_format=-1 out of size (Image::FORMAT_MAX=37)" },
 	};
 	for (const auto &c : stacks) {
 		server.clear_calls();

@@ -158,7 +158,7 @@ TEST_F(VisualShaderNodesTest, Uniforms) {
 	EXPECT_NE(code_of(tex, { "U", "" }).find("\t\tvec4 n_tex_read = texture( t , U.xy );\n"), -1);
 	EXPECT_NE(code_of(tex, { "U", "L" }).find("\t\tvec4 n_tex_read = textureLod( t , U.xy , L );\n"), -1);
 	// Past the tables: refused, the setting stays.
-	EXPECT_REPORT(tex->set("texture_type", 4), "Property \"texture_type\" of VisualShaderNodeTextureUniform takes 0 (Data), 1 (Color), 2 (Normalmap) or 3 (Aniso), not 4; it keeps its value.");
+	EXPECT_REPORT(tex->set("texture_type", 4), "Index p_type=4 out of size (TYPE_MAX=4)");
 	EXPECT_REPORT(tex->set_color_default(VisualShaderNodeTextureUniform::ColorDefault(-1)), "Index p_default=-1 out of size (COLOR_DEFAULT_MAX=2)");
 	EXPECT_EQ(tex->get_texture_type(), VisualShaderNodeTextureUniform::TYPE_ANISO);
 	EXPECT_EQ(tex->get_color_default(), VisualShaderNodeTextureUniform::COLOR_DEFAULT_BLACK);
@@ -221,7 +221,7 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	EXPECT_EQ(params[0].param, Ref<Texture>(image));
 	t->set_source(VisualShaderNodeTexture::SOURCE_TEXTURE);
 	EXPECT_EQ(t->get_editable_properties().size(), 3);
-	EXPECT_REPORT(t->set("source", 4), "Property \"source\" of VisualShaderNodeTexture takes 0 (Texture), 1 (Screen), 2 (Texture2D) or 3 (NormalMap2D), not 4; it keeps its value.");
+	EXPECT_REPORT(t->set("source", 4), "Index p_source=4 out of size (SOURCE_MAX=4)");
 
 	// The source asks an editor to rebuild the node; every texture set tells,
 	// also of the same texture.
@@ -235,7 +235,7 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	t->set_texture_type(VisualShaderNodeTexture::TYPE_DATA);
 	EXPECT_EQ(counter.changed, 4);
 	EXPECT_EQ(counter.refreshes, 1);
-	EXPECT_REPORT(t->set("texture_type", 3), "Property \"texture_type\" of VisualShaderNodeTexture takes 0 (Data), 1 (Color) or 2 (Normalmap), not 3; it keeps its value.");
+	EXPECT_REPORT(t->set("texture_type", 3), "Index p_type=3 out of size (TYPE_MAX=3)");
 
 	Ref<VisualShaderNodeCubeMap> cube = memnew(VisualShaderNodeCubeMap);
 	EXPECT_EQ(cube->generate_global(Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, 7), "uniform samplerCube cube_lgt_7;");
@@ -252,7 +252,7 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	cube->set_cube_map(map);
 	EXPECT_EQ(cube->get_cube_map(), map);
 	EXPECT_TRUE(cube->get_default_texture_parameters(VisualShader::TYPE_FRAGMENT, 2)[0].param.is_null());
-	EXPECT_REPORT(cube->set("texture_type", 3), "Property \"texture_type\" of VisualShaderNodeCubeMap takes 0 (Data), 1 (Color) or 2 (Normalmap), not 3; it keeps its value.");
+	EXPECT_REPORT(cube->set("texture_type", 3), "Index p_type=3 out of size (TYPE_MAX=3)");
 }
 
 TEST_F(VisualShaderNodesTest, Operators) {
@@ -267,7 +267,7 @@ TEST_F(VisualShaderNodesTest, Operators) {
 		EXPECT_EQ(code_of(s, { "A", "B" }), "\tO0 = " + rest_s) << op;
 		EXPECT_EQ(code_of(v, { "A", "B" }), "\tO0 = " + rest_v) << op;
 	}
-	EXPECT_REPORT(s->set("operator", 9), "Property \"operator\" of VisualShaderNodeScalarOp takes 0 (Add) to 8 (Atan2), not 9; it keeps its value.");
+	EXPECT_REPORT(s->set("operator", 9), "Index p_op=9 out of size (OP_COUNT=9)");
 	EXPECT_EQ(s->get_operator(), VisualShaderNodeScalarOp::OP_ATAN2);
 	EXPECT_REPORT(v->set_operator(VisualShaderNodeVectorOp::Operator(-3)), "Index p_op=-3 out of size (OP_COUNT=9)");
 
@@ -307,13 +307,13 @@ TEST_F(VisualShaderNodesTest, Operators) {
 	}
 	c->set_operator(VisualShaderNodeColorOp::OP_OVERLAY);
 	EXPECT_NE(code_of(c, { "A", "B" }).find("\t\t\tO0.y = 1.0 - 2.0 * (1.0 - blend) * (1.0 - base);\n"), -1);
-	EXPECT_REPORT(c->set("operator", 12), "Property \"operator\" of VisualShaderNodeColorOp takes 0 (Screen) to 8 (HardLight), not 12; it keeps its value.");
+	EXPECT_REPORT(c->set("operator", 12), "Index p_op=12 out of size (OP_COUNT=9)");
 
 	Ref<VisualShaderNodeTransformMult> m = memnew(VisualShaderNodeTransformMult);
 	EXPECT_EQ(code_of(m, { "A", "B" }), "\tO0 = A * B;\n");
 	m->set_operator(VisualShaderNodeTransformMult::OP_BxA);
 	EXPECT_EQ(code_of(m, { "A", "B" }), "\tO0 = B * A;\n");
-	EXPECT_REPORT(m->set("operator", 2), "Property \"operator\" of VisualShaderNodeTransformMult takes 0 (A x B) or 1 (B x A), not 2; it keeps its value.");
+	EXPECT_REPORT(m->set("operator", 2), "Index p_op=2 out of size (OP_COUNT=2)");
 
 	Ref<VisualShaderNodeTransformVecMult> tv = memnew(VisualShaderNodeTransformVecMult);
 	const char *products[4] = {
@@ -328,7 +328,7 @@ TEST_F(VisualShaderNodesTest, Operators) {
 	}
 	EXPECT_EQ(tv->get_output_port_name(0), "");
 	EXPECT_EQ(tv->get_caption(), "TransformVectorMult");
-	EXPECT_REPORT(tv->set("operator", 4), "Property \"operator\" of VisualShaderNodeTransformVecMult takes 0 (A x B), 1 (B x A), 2 (A x B (3x3)) or 3 (B x A (3x3)), not 4; it keeps its value.");
+	EXPECT_REPORT(tv->set("operator", 4), "Index p_op=4 out of size (OP_COUNT=4)");
 }
 
 TEST_F(VisualShaderNodesTest, Functions) {
@@ -341,7 +341,7 @@ TEST_F(VisualShaderNodesTest, Functions) {
 		s->set_function(VisualShaderNodeScalarFunc::Function(f));
 		EXPECT_EQ(code_of(s, { "X" }), "\tO0 = " + String(scalar[f]) + ";\n") << f;
 	}
-	EXPECT_REPORT(s->set("function", 20), "Property \"function\" of VisualShaderNodeScalarFunc takes 0 (Sin) to 19 (Negate), not 20; it keeps its value.");
+	EXPECT_REPORT(s->set("function", 20), "Index p_func=20 out of size (FUNC_COUNT=20)");
 	EXPECT_EQ(s->get_function(), VisualShaderNodeScalarFunc::FUNC_NEGATE);
 
 	const char *vector[4] = { "normalize(X)", "max(min(X,vec3(1.0)),vec3(0.0))", "-(X)", "1.0/(X)" };
@@ -360,7 +360,7 @@ TEST_F(VisualShaderNodesTest, Functions) {
 	EXPECT_EQ(lines_of(block), 6);
 	EXPECT_NE(block.find("\t\tO0=c.z * mix(K.xxx, clamp(p - K.xxx, 0.0, 1.0), c.y);\n"), -1);
 	EXPECT_TRUE(block.ends_with("\t}\n"));
-	EXPECT_REPORT(v->set("function", 6), "Property \"function\" of VisualShaderNodeVectorFunc takes 0 (Normalize), 1 (Saturate), 2 (Negate), 3 (Reciprocal), 4 (RGB2HSV) or 5 (HSV2RGB), not 6; it keeps its value.");
+	EXPECT_REPORT(v->set("function", 6), "Index p_func=6 out of size (FUNC_COUNT=6)");
 	EXPECT_EQ(v->get_function(), VisualShaderNodeVectorFunc::FUNC_HSV2RGB);
 }
 

@@ -637,7 +637,7 @@ TEST_F(Joints, ASixDegreeJointStartsAsABallJointAndIgnoresWhatItDoesNotSupport) 
 	ps->generic_6dof_joint_set_flag(joint, Vector3::AXIS_X, PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_SPRING, true);
 	EXPECT_FALSE(ps->generic_6dof_joint_get_flag(joint, Vector3::AXIS_X, PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_SPRING));
 	EXPECT_REPORT(ps->generic_6dof_joint_set_param(joint, Vector3::Axis(3), PS::G6DOF_JOINT_ANGULAR_ERP, 1), "Index p_axis=3 out of size (3=3)");
-	EXPECT_REPORT(EXPECT_FALSE(ps->generic_6dof_joint_get_flag(joint, Vector3::Axis(-1), PS::G6DOF_JOINT_FLAG_ENABLE_MOTOR)), "Index p_axis=4294967295 out of size (3=3)");
+	EXPECT_REPORT(EXPECT_FALSE(ps->generic_6dof_joint_get_flag(joint, Vector3::Axis(-1), PS::G6DOF_JOINT_FLAG_ENABLE_MOTOR)), "Index p_axis=-1 out of size (3=3)");
 }
 
 TEST_F(Joints, ASixDegreeJointHoldsEachAxisWithinItsLimits) {
