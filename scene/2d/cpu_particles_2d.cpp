@@ -100,16 +100,6 @@ void CPUParticles2D::set_speed_scale(float p_scale) {
 	speed_scale = p_scale;
 }
 
-void CPUParticles2D::set_draw_order(DrawOrder p_order) {
-	FAIL_INDEX(p_order, DRAW_ORDER_COUNT);
-	draw_order = p_order;
-}
-
-void CPUParticles2D::set_emission_shape(EmissionShape p_shape) {
-	FAIL_INDEX(p_shape, EMISSION_SHAPE_COUNT);
-	emission_shape = p_shape;
-}
-
 void CPUParticles2D::set_spread(float p_spread) {
 	FAIL_IF(!std::isfinite(p_spread));
 	spread = p_spread;

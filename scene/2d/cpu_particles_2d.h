@@ -21,6 +21,7 @@ class CPUParticles2D : public Node2D {
 	TDCLASS(CPUParticles2D, Node2D);
 
 public:
+	// Any int: values from a file outside the list are stored as given.
 	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
@@ -47,6 +48,7 @@ public:
 		FLAG_MAX
 	};
 
+	// Any int: values from a file outside the list are stored as given.
 	enum EmissionShape : int {
 		EMISSION_SHAPE_POINT,
 		EMISSION_SHAPE_CIRCLE,
@@ -54,11 +56,6 @@ public:
 		EMISSION_SHAPE_POINTS,
 		EMISSION_SHAPE_DIRECTED_POINTS,
 	};
-
-	// How many values the two enums above have, for the setters' range
-	// checks: a value outside its list (from a script or a file) is refused.
-	static constexpr int DRAW_ORDER_COUNT = 2;
-	static constexpr int EMISSION_SHAPE_COUNT = 5;
 
 	// Floats per instance in the multimesh buffer: two transform rows of
 	// four, the packed colour, four custom values.
@@ -207,7 +204,7 @@ public:
 	int get_fixed_fps() const { return fixed_fps; }
 	void set_fractional_delta(bool p_enable) { fractional_delta = p_enable; }
 	bool get_fractional_delta() const { return fractional_delta; }
-	void set_draw_order(DrawOrder p_order);
+	void set_draw_order(DrawOrder p_order) { draw_order = p_order; }
 	DrawOrder get_draw_order() const { return draw_order; }
 
 	void set_texture(const Ref<Texture> &p_texture);
@@ -235,7 +232,7 @@ public:
 	void set_particle_flag(Flags p_flag, bool p_enable);
 	bool get_particle_flag(Flags p_flag) const;
 
-	void set_emission_shape(EmissionShape p_shape);
+	void set_emission_shape(EmissionShape p_shape) { emission_shape = p_shape; }
 	EmissionShape get_emission_shape() const { return emission_shape; }
 	void set_emission_sphere_radius(float p_radius);
 	float get_emission_sphere_radius() const { return emission_sphere_radius; }

@@ -114,7 +114,6 @@ void Particles2D::set_fractional_delta(bool p_enable) {
 }
 
 void Particles2D::set_draw_order(DrawOrder p_order) {
-	FAIL_INDEX(p_order, DRAW_ORDER_COUNT);
 	draw_order = p_order;
 	_particles_server()->particles_set_draw_order(particles, DodazoRuzudu::ParticlesDrawOrder(p_order));
 }

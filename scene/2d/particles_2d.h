@@ -12,14 +12,11 @@ class Particles2D : public Node2D {
 	TDCLASS(Particles2D, Node2D);
 
 public:
+	// Any int: values from a file outside the list are stored as given.
 	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 	};
-
-	// How many draw orders there are, for the setter's range check: one
-	// outside the list (from a script or a file) is refused.
-	static constexpr int DRAW_ORDER_COUNT = 2;
 
 private:
 	RID particles;

@@ -126,16 +126,6 @@ void CPUParticles::set_speed_scale(float p_scale) {
 	speed_scale = p_scale;
 }
 
-void CPUParticles::set_draw_order(DrawOrder p_order) {
-	FAIL_INDEX(p_order, DRAW_ORDER_COUNT);
-	draw_order = p_order;
-}
-
-void CPUParticles::set_emission_shape(EmissionShape p_shape) {
-	FAIL_INDEX(p_shape, EMISSION_SHAPE_COUNT);
-	emission_shape = p_shape;
-}
-
 void CPUParticles::set_emitting(bool p_emitting) {
 	emitting = p_emitting;
 	// Also when stopping: the living particles still finish their lives.

@@ -24,6 +24,7 @@ class CPUParticles : public GeometryInstance {
 	TDCLASS(CPUParticles, GeometryInstance);
 
 public:
+	// Any int: values from a file outside the list are stored as given.
 	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
@@ -52,6 +53,8 @@ public:
 		FLAG_MAX
 	};
 
+	// Any int: values from a file outside the list are stored as given and
+	// emit from the origin.
 	enum EmissionShape : int {
 		EMISSION_SHAPE_POINT,
 		EMISSION_SHAPE_SPHERE,
@@ -59,11 +62,6 @@ public:
 		EMISSION_SHAPE_POINTS,
 		EMISSION_SHAPE_DIRECTED_POINTS,
 	};
-
-	// How many values the two enums above have, for the setters' range
-	// checks: a value outside its list (from a script or a file) is refused.
-	static constexpr int DRAW_ORDER_COUNT = 3;
-	static constexpr int EMISSION_SHAPE_COUNT = 5;
 
 	// Floats per instance in the multimesh buffer: three transform rows of
 	// four, the packed colour, four custom values.
@@ -218,7 +216,7 @@ public:
 	int get_fixed_fps() const { return fixed_fps; }
 	void set_fractional_delta(bool p_enable) { fractional_delta = p_enable; }
 	bool get_fractional_delta() const { return fractional_delta; }
-	void set_draw_order(DrawOrder p_order);
+	void set_draw_order(DrawOrder p_order) { draw_order = p_order; }
 	DrawOrder get_draw_order() const { return draw_order; }
 
 	void set_mesh(const Ref<Mesh> &p_mesh);
@@ -244,7 +242,7 @@ public:
 	void set_particle_flag(Flags p_flag, bool p_enable);
 	bool get_particle_flag(Flags p_flag) const;
 
-	void set_emission_shape(EmissionShape p_shape);
+	void set_emission_shape(EmissionShape p_shape) { emission_shape = p_shape; }
 	EmissionShape get_emission_shape() const { return emission_shape; }
 	void set_emission_sphere_radius(float p_radius) { emission_sphere_radius = p_radius; }
 	float get_emission_sphere_radius() const { return emission_sphere_radius; }

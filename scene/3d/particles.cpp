@@ -114,7 +114,6 @@ void Particles::set_speed_scale(float p_scale) {
 }
 
 void Particles::set_draw_order(DrawOrder p_order) {
-	FAIL_INDEX(p_order, DRAW_ORDER_COUNT);
 	draw_order = p_order;
 	PARTICLES_SEND(particles_set_draw_order(particles, DodazoRuzudu::ParticlesDrawOrder(p_order)));
 }

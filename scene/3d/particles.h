@@ -14,15 +14,12 @@ class Particles : public GeometryInstance {
 	TDCLASS(Particles, GeometryInstance);
 
 public:
+	// Any int: values from a file outside the list are passed on as given.
 	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 		DRAW_ORDER_VIEW_DEPTH,
 	};
-
-	// How many draw orders there are, for the setter's range check: one
-	// outside the list (from a script or a file) is refused.
-	static constexpr int DRAW_ORDER_COUNT = 3;
 
 	enum {
 		// The passes offered as properties; a larger count set from a script

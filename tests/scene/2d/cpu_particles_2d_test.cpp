@@ -115,24 +115,23 @@ TEST_F(CPUParticles2DTest, SettersRefuseBadValues) {
 	EXPECT_REPORT(EXPECT_EQ(node->get_param(CPUParticles2D::Parameter(12)), 0.0f), "Index p_param=12 out of size (PARAM_MAX=12)");
 	EXPECT_REPORT(EXPECT_TRUE(node->get_param_curve(CPUParticles2D::Parameter(12)).is_null()), "Index p_param=12 out of size (PARAM_MAX=12)");
 	EXPECT_REPORT(node->set_particle_flag(CPUParticles2D::Flags(1), true), "Index p_flag=1 out of size (FLAG_MAX=1)");
-	// An order or shape outside its list is refused, from a script or a file.
-	node->set_draw_order(CPUParticles2D::DRAW_ORDER_LIFETIME);
-	node->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_RECTANGLE);
+	// An order or shape outside its list is stored as given, silently,
+	// whether a call, a script or a file gives it.
 	const struct {
 		const char *property;
 		int value;
-		const char *report;
-	} refused[] = {
-		{ "draw_order", 2, "Property \"draw_order\" of CPUParticles2D takes 0 (Index) or 1 (Lifetime), not 2; it keeps its value." },
-		{ "draw_order", -1, "Property \"draw_order\" of CPUParticles2D takes 0 (Index) or 1 (Lifetime), not -1; it keeps its value." },
-		{ "emission_shape", 5, "Property \"emission_shape\" of CPUParticles2D takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not 5; it keeps its value." },
-		{ "emission_shape", -1, "Property \"emission_shape\" of CPUParticles2D takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not -1; it keeps its value." },
+	} stored[] = {
+		{ "draw_order", 2 },
+		{ "draw_order", -1 },
+		{ "emission_shape", 5 },
+		{ "emission_shape", -1 },
 	};
-	for (const auto &row : refused) {
-		EXPECT_REPORT(node->set(row.property, row.value), row.report);
+	for (const auto &row : stored) {
+		EXPECT_NO_REPORT(node->set(row.property, row.value));
+		EXPECT_EQ(node->get(row.property), Variant(row.value)) << row.property;
 	}
-	EXPECT_EQ(node->get_draw_order(), CPUParticles2D::DRAW_ORDER_LIFETIME);
-	EXPECT_EQ(node->get_emission_shape(), CPUParticles2D::EMISSION_SHAPE_RECTANGLE);
+	EXPECT_NO_REPORT(node->set_draw_order(CPUParticles2D::DrawOrder(2)));
+	EXPECT_EQ(int(node->get_draw_order()), 2);
 	EXPECT_FLOAT_EQ(node->get_param(CPUParticles2D::PARAM_SCALE), 1.0f);
 	EXPECT_FLOAT_EQ(node->get_param(CPUParticles2D::PARAM_INITIAL_LINEAR_VELOCITY), 1.0f);
 }
@@ -183,6 +182,7 @@ TEST_F(CPUParticles2DTest, HiddenPropertiesFollowTheShape) {
 		{ 2, false, "101000" },
 		{ 3, false, "100101" },
 		{ 4, false, "100111" },
+		{ 5, false, "100000" },
 		{ 0, true, "000000" },
 	};
 	for (const Case &c : cases) {
@@ -363,15 +363,14 @@ TEST_F(CPUParticles2DTest, LifetimeOrderPutsTheYoungestFirst) {
 	for (int k = 0; k < 3; k++) {
 		EXPECT_NEAR(data[k * 13 + 10], expected_ages[k], 1e-5) << k; // custom[1], the age over the lifetime
 	}
-	// The index order leaves them unsorted; an order outside the list is
-	// refused and the lifetime order kept.
-	EXPECT_REPORT(node->set_draw_order(CPUParticles2D::DrawOrder(2)), "Index p_order=2 out of size (DRAW_ORDER_COUNT=2)");
-	node->fill_buffer();
-	EXPECT_NEAR(node->get_particle_data()[10], 0.0f, 1e-5);
-	node->set_draw_order(CPUParticles2D::DRAW_ORDER_INDEX);
-	node->fill_buffer();
-	const PoolVector<float> unsorted = node->get_particle_data();
-	EXPECT_NEAR(unsorted[10], 0.4f, 1e-5);
+	// The index order, and any order outside the list, leave them unsorted.
+	for (int order : { int(CPUParticles2D::DRAW_ORDER_INDEX), 2, -1 }) {
+		node->set_draw_order(CPUParticles2D::DrawOrder(order));
+		node->fill_buffer();
+		const PoolVector<float> unsorted = node->get_particle_data();
+		EXPECT_NEAR(unsorted[10], 0.4f, 1e-5) << order;
+		EXPECT_NEAR(unsorted[13 + 10], 0.3f, 1e-5) << order;
+	}
 }
 
 TEST_F(CPUParticles2DTest, StoppedAlignedParticleKeepsItsScale) {
@@ -431,12 +430,13 @@ TEST_F(CPUParticles2DTest, EmissionShapes) {
 		const Vector2 o = particle(0).transform[2];
 		EXPECT_TRUE(std::abs(o.x) <= 3 && std::abs(o.y) <= 1) << utf8(String(o));
 	}
-	// A shape outside the list is refused: the rectangle stays.
-	EXPECT_REPORT(node->set_emission_shape(CPUParticles2D::EmissionShape(5)), "Index p_shape=5 out of size (EMISSION_SHAPE_COUNT=5)");
-	node->restart();
-	node->step(0.01f);
-	const Vector2 o = particle(0).transform[2];
-	EXPECT_TRUE(std::abs(o.x) <= 3 && std::abs(o.y) <= 1 && o != Vector2()) << utf8(String(o));
+	// A shape outside the list is stored and emits from the origin, as a point.
+	for (int shape : { 5, -1 }) {
+		node->set_emission_shape(CPUParticles2D::EmissionShape(shape));
+		node->restart();
+		node->step(0.01f);
+		EXPECT_EQ(particle(0).transform[2], Vector2()) << shape;
+	}
 }
 
 TEST_F(CPUParticles2DTest, DriverWindsDownAndBoundsPreprocessing) {

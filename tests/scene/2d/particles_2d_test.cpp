@@ -68,10 +68,13 @@ TEST_F(Particles2DTest, NewNodeSendsItsDefaultsInOrder) {
 	EXPECT_EQ(take(), (std::vector<std::string>{ "create", "emitting True", "one_shot False", "restart", "amount 8", "lifetime 1", "fixed_fps 0", "fract True", "preprocess 0", "explosiveness 0", "randomness 0", "aabb -100, -100, 0 - 200, 200, 0", "local True", "draw_order 0", "speed 1" }));
 	EXPECT_REPORT(p->set_amount(0), "Condition ' p_amount < 1 ' is true.");
 	EXPECT_REPORT(p->set_lifetime(0), "Condition ' p_lifetime <= 0 ' is true.");
-	EXPECT_REPORT(p->set_draw_order(Particles2D::DrawOrder(2)), "Index p_order=2 out of size (DRAW_ORDER_COUNT=2)");
-	EXPECT_REPORT(p->set("draw_order", -1), "Property \"draw_order\" of Particles2D takes 0 (Index) or 1 (Lifetime), not -1; it keeps its value.");
 	EXPECT_TRUE(take().empty());
-	EXPECT_EQ(p->get_draw_order(), Particles2D::DRAW_ORDER_INDEX);
+	// An order outside the list is stored and sent unchanged.
+	EXPECT_NO_REPORT(p->set_draw_order(Particles2D::DrawOrder(2)));
+	EXPECT_EQ(int(p->get_draw_order()), 2);
+	EXPECT_NO_REPORT(p->set("draw_order", -1));
+	EXPECT_EQ(p->get("draw_order"), Variant(-1));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "draw_order 2", "draw_order -1" }));
 	p->set_one_shot(true);
 	EXPECT_EQ(take(), (std::vector<std::string>{ "one_shot True" }));
 	p->set_emitting(false);

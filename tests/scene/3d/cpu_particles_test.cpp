@@ -174,30 +174,26 @@ TEST_F(CPUParticlesTest, NewNodeDefaultsAndRefusals) {
 	EXPECT_EQ(server->count_calls("multimesh_set_mesh"), 3u);
 }
 
-// An order or shape outside its list is refused where it is given (a script
-// or a scene file), and the node keeps the one it had.
-TEST_F(CPUParticlesTest, OrderAndShapeOutsideTheirListsAreRefused) {
-	node->set_draw_order(CP::DRAW_ORDER_LIFETIME);
-	node->set_emission_shape(CP::EMISSION_SHAPE_BOX);
+// An order or shape outside its list is stored as given, from a call, a
+// script or a scene file, and reads back as given.
+TEST_F(CPUParticlesTest, OrderAndShapeOutsideTheirListsAreStored) {
 	const struct {
 		const char *property;
 		int value;
-		const char *report;
 	} rows[] = {
-		{ "draw_order", 3, "Property \"draw_order\" of CPUParticles takes 0 (Index), 1 (Lifetime) or 2 (View Depth), not 3; it keeps its value." },
-		{ "draw_order", -1, "Property \"draw_order\" of CPUParticles takes 0 (Index), 1 (Lifetime) or 2 (View Depth), not -1; it keeps its value." },
-		{ "emission_shape", 5, "Property \"emission_shape\" of CPUParticles takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not 5; it keeps its value." },
-		{ "emission_shape", -2147483647 - 1, "Property \"emission_shape\" of CPUParticles takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not -2147483648; it keeps its value." },
+		{ "draw_order", 3 },
+		{ "draw_order", -1 },
+		{ "draw_order", 2 },
+		{ "emission_shape", 5 },
+		{ "emission_shape", -2147483647 - 1 },
+		{ "emission_shape", 4 },
 	};
 	for (const auto &row : rows) {
-		EXPECT_REPORT(node->set(row.property, row.value), row.report);
+		EXPECT_NO_REPORT(node->set(row.property, row.value));
+		EXPECT_EQ(node->get(row.property), Variant(row.value)) << row.property;
 	}
-	EXPECT_EQ(node->get_draw_order(), CP::DRAW_ORDER_LIFETIME);
-	EXPECT_EQ(node->get_emission_shape(), CP::EMISSION_SHAPE_BOX);
-	EXPECT_NO_REPORT(node->set("draw_order", 2));
-	EXPECT_NO_REPORT(node->set("emission_shape", 4));
-	EXPECT_EQ(node->get_draw_order(), CP::DRAW_ORDER_VIEW_DEPTH);
-	EXPECT_EQ(node->get_emission_shape(), CP::EMISSION_SHAPE_DIRECTED_POINTS);
+	EXPECT_NO_REPORT(node->set_emission_shape(CP::EmissionShape(7)));
+	EXPECT_EQ(int(node->get_emission_shape()), 7);
 }
 
 TEST_F(CPUParticlesTest, CurvesGetTheirParameterRange) {

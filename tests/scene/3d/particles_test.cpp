@@ -127,10 +127,13 @@ TEST_F(ParticlesNodeTest, SettersForwardAndRefuseWhatThePartRefuses) {
 	EXPECT_REPORT(node->set("draw_passes", INT_MAX), "Condition ' p_count > DRAW_PASS_COUNT_LIMIT ' is true.");
 	EXPECT_REPORT(node->set_draw_pass_mesh(1, Ref<Mesh>()), "Index p_pass=1 out of size (draw_passes.size()=1)");
 	EXPECT_REPORT(EXPECT_TRUE(node->get_draw_pass_mesh(-1).is_null()), "Index p_pass=-1 out of size (draw_passes.size()=1)");
-	EXPECT_REPORT(node->set_draw_order(Particles::DrawOrder(3)), "Index p_order=3 out of size (DRAW_ORDER_COUNT=3)");
-	EXPECT_REPORT(node->set("draw_order", -1), "Property \"draw_order\" of Particles takes 0 (Index), 1 (Lifetime) or 2 (View Depth), not -1; it keeps its value.");
 	EXPECT_TRUE(take().empty());
-	EXPECT_EQ(node->get_draw_order(), Particles::DRAW_ORDER_INDEX);
+	// An order outside the list is stored and sent unchanged.
+	EXPECT_NO_REPORT(node->set_draw_order(Particles::DrawOrder(3)));
+	EXPECT_EQ(int(node->get_draw_order()), 3);
+	EXPECT_NO_REPORT(node->set("draw_order", -1));
+	EXPECT_EQ(node->get("draw_order"), Variant(-1));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "draw_order 3", "draw_order -1" }));
 	EXPECT_EQ(node->get_amount(), 8);
 
 	node->set_lifetime(0.001f);
