@@ -771,9 +771,8 @@ bool NetworkedMultiplayerENet::is_refusing_new_connections() const {
 }
 
 void NetworkedMultiplayerENet::set_compression_mode(CompressionMode p_mode) {
-	// Another value installs no compressor: peers with a listed mode could
-	// not talk to this one, and nothing would say why.
-	FAIL_IF(p_mode < COMPRESS_NONE || p_mode > COMPRESS_ZSTD);
+	// Any value is stored; one no constant names installs no compressor on
+	// the next host, and a running host's hooks refuse to compress with it.
 	compression_mode = p_mode;
 }
 

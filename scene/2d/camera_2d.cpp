@@ -226,8 +226,7 @@ void Camera2D::set_offset(const Vector2 &p_offset) {
 }
 
 void Camera2D::set_anchor_mode(AnchorMode p_anchor_mode) {
-	// A scene file or script may hold any number here.
-	FAIL_INDEX((int)p_anchor_mode, 2);
+	// Any number is stored: one no constant names anchors neither way.
 	anchor_mode = p_anchor_mode;
 	_update_scroll();
 }
@@ -238,7 +237,6 @@ void Camera2D::set_rotating(bool p_rotating) {
 }
 
 void Camera2D::set_process_mode(Camera2DProcessMode p_mode) {
-	FAIL_INDEX((int)p_mode, 2);
 	if (process_mode == p_mode) {
 		return;
 	}

@@ -7,8 +7,7 @@
 #include "servers/physics_server.h"
 
 void ClippedCamera::set_process_mode(ProcessMode p_mode) {
-	// Another value would stop the clipping on both ticks for good.
-	FAIL_INDEX(int(p_mode), 2);
+	// A value no constant names is stored and clips on neither tick.
 	if (process_mode == p_mode) {
 		return;
 	}

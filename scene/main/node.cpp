@@ -1192,13 +1192,8 @@ void Node::set_process_unhandled_key_input(bool p_enable) {
 /* Pausing */
 
 void Node::set_pause_mode(PauseMode p_mode) {
-	// Another value would answer as no mode does: such a node processed
-	// while the tree was paused.
-	const int mode = int(p_mode);
-	if (mode < int(PAUSE_MODE_INHERIT) || mode > int(PAUSE_MODE_PROCESS)) {
-		REPORT_ERROR("Pause mode " + itos(mode) + " is not one of 0 (inherit), 1 (stop) and 2 (process); the node keeps its mode.");
-		return;
-	}
+	// Any value is stored: one no constant names owns its pause as the
+	// node's own mode and processes while the tree is paused.
 	if (data.pause_mode == p_mode) {
 		return;
 	}

@@ -1377,17 +1377,17 @@ TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
 	first->close_connection(0);
 }
 
-// A mode outside the list would install no compressor, and a peer using a
-// listed one could not talk to it: the mode set before stays.
-TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheListAreRefused) {
+// A mode outside the list is stored as given (it installs no compressor on
+// the next host).
+TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheListAreStored) {
 	ensure_enet_registered();
 	Ref<ENetPeerClass> p;
 	p.instance();
 	p->set_compression_mode(ENetPeerClass::COMPRESS_ZLIB);
 	for (int mode : { -1, 5, 99 }) {
 		SCOPED_TRACE(mode);
-		EXPECT_REPORTS(p->set("compression_mode", mode), "Property \"compression_mode\" of NetworkedMultiplayerENet takes 0 (None), 1 (Range Coder), 2 (FastLZ), 3 (ZLib) or 4 (ZStd), not " + std::to_string(mode) + "; it keeps its value.");
-		EXPECT_EQ(p->get_compression_mode(), ENetPeerClass::COMPRESS_ZLIB);
+		EXPECT_NO_REPORT(p->set("compression_mode", mode));
+		EXPECT_EQ(p->get("compression_mode"), Variant(mode));
 	}
 	for (int mode = ENetPeerClass::COMPRESS_NONE; mode <= int(ENetPeerClass::COMPRESS_ZSTD); mode++) {
 		EXPECT_NO_REPORT(p->set_compression_mode(ENetPeerClass::CompressionMode(mode)));

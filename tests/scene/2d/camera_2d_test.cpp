@@ -168,11 +168,13 @@ TEST_F(Camera2DTest, BadMarginsAndOutsideTheTree) {
 	EXPECT_FLOAT_EQ(c->get_drag_margin(MARGIN_TOP), 0.2f);
 	EXPECT_EQ(int(c->get("anchor_mode")), 1);
 	EXPECT_EQ(int(c->get("process_mode")), 1);
-	// Modes from a file that name no mode are refused, the old one kept.
-	EXPECT_REPORT(c->set("anchor_mode", 2), "Property \"anchor_mode\" of Camera2D takes 0 (Fixed TopLeft) or 1 (Drag Center), not 2; it keeps its value.");
-	EXPECT_REPORT(c->set("process_mode", -1), "Property \"process_mode\" of Camera2D takes 0 (Physics) or 1 (Idle), not -1; it keeps its value.");
-	EXPECT_EQ(int(c->get("anchor_mode")), 1);
-	EXPECT_EQ(int(c->get("process_mode")), 1);
+	// Modes that name no mode are stored as given.
+	EXPECT_NO_REPORT(c->set("anchor_mode", 2));
+	EXPECT_NO_REPORT(c->set("process_mode", -1));
+	EXPECT_EQ(int(c->get("anchor_mode")), 2);
+	EXPECT_EQ(int(c->get("process_mode")), -1);
+	c->set("anchor_mode", 1);
+	c->set("process_mode", 1);
 	EXPECT_FLOAT_EQ(float(c->get("smoothing_speed")), 5.0f);
 	// A zoom without a side, or one that is no number, has no canvas
 	// transform to invert: refused, the old zoom kept. A negative one mirrors.

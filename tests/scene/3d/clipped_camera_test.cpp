@@ -225,9 +225,12 @@ TEST_F(ClippedCameraTest, TheProcessModeMovesTheClippingBetweenTicks) {
 	cam->set_process_mode(ClippedCamera::CLIP_PROCESS_PHYSICS);
 	EXPECT_TRUE(cam->is_physics_processing_internal());
 	EXPECT_FALSE(cam->is_processing_internal());
-	// A value past the two modes is refused; clipping stays on its tick.
-	EXPECT_REPORT(cam->set("process_mode", 7), "Property \"process_mode\" of ClippedCamera \"" + std::string(String(cam->get_path()).utf8().get_data()) + "\" takes 0 (Physics) or 1 (Idle), not 7; it keeps its value.");
-	EXPECT_EQ(cam->get_process_mode(), ClippedCamera::CLIP_PROCESS_PHYSICS);
+	// A value past the two modes is stored and clips on neither tick.
+	EXPECT_NO_REPORT(cam->set("process_mode", 7));
+	EXPECT_EQ(int(cam->get_process_mode()), 7);
+	EXPECT_FALSE(cam->is_physics_processing_internal());
+	EXPECT_FALSE(cam->is_processing_internal());
+	cam->set_process_mode(ClippedCamera::CLIP_PROCESS_PHYSICS);
 	EXPECT_TRUE(cam->is_physics_processing_internal());
 
 	// Stored defaults and the property order.

@@ -400,19 +400,23 @@ TEST_F(NodeTreeTest, ChangingAnAncestorsModeFlipsInheritingDescendants) {
 	memdelete(outside);
 }
 
-TEST_F(NodeTreeTest, PauseModesOutsideTheThreeAreRefused) {
+TEST_F(NodeTreeTest, PauseModesOutsideTheThreeAreStored) {
 	// Through the property, as a script or a scene file sets it: a value
-	// that is no mode keeps the node's own (the binding refuses it), so a
-	// stopped node stays stopped while the tree is paused.
+	// that is no mode is stored as given; it is not "stop", so the node and
+	// the children inheriting from it process while the tree is paused.
 	for (int mode : { -1, 3, 99, INT32_MAX }) {
 		SCOPED_TRACE(mode);
 		TraceNode *n = make_node("N");
+		TraceNode *child = make_node("C");
+		n->add_child(child);
 		n->set_pause_mode(Node::PAUSE_MODE_STOP);
 		root()->add_child(n);
-		EXPECT_REPORT(n->set("pause_mode", mode), "Property \"pause_mode\" of TraceNode \"/root/N\" takes 0 (Inherit), 1 (Stop) or 2 (Process), not " + std::to_string(mode) + "; it keeps its value.");
-		EXPECT_EQ(n->get_pause_mode(), Node::PAUSE_MODE_STOP);
 		tree->set_pause(true);
-		EXPECT_FALSE(n->can_process());
+		EXPECT_FALSE(child->can_process());
+		EXPECT_NO_REPORT(n->set("pause_mode", mode));
+		EXPECT_EQ(n->get("pause_mode"), Variant(mode));
+		EXPECT_TRUE(n->can_process());
+		EXPECT_TRUE(child->can_process());
 		tree->set_pause(false);
 		memdelete(n);
 	}
