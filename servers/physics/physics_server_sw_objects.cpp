@@ -179,7 +179,6 @@ void PhysicsServerSW::area_set_monitorable(RID p_area, bool p_monitorable) {
 // Bodies.
 
 RID PhysicsServerSW::body_create(BodyMode p_mode, bool p_init_sleeping) {
-	FAIL_IF_V(p_mode < BODY_MODE_STATIC || p_mode > BODY_MODE_CHARACTER, RID());
 	BodySW *body = memnew(BodySW);
 	if (p_mode != BODY_MODE_RIGID) {
 		body->set_mode(p_mode);

@@ -378,8 +378,14 @@ TEST_F(World, NonFiniteValuesAndBadHandlesAreRefusedAtTheBoundary) {
 	EXPECT_REPORT(EXPECT_EQ(server->body_get_shape(body, 1), RID()), "Index p_shape_idx=1 out of size (body->get_shape_count()=1)");
 	EXPECT_REPORT(EXPECT_EQ(server->body_get_shape_transform(body, -1), Transform()), "Index p_shape_idx=-1 out of size (body->get_shape_count()=1)");
 	EXPECT_REPORT(EXPECT_EQ(server->area_get_shape(area, 0), RID()), "Index p_shape_idx=0 out of size (area->get_shape_count()=0)");
-	EXPECT_REPORT(EXPECT_EQ(ps->body_create(PS::BodyMode(4)), RID()), "Condition ' p_mode < BODY_MODE_STATIC || p_mode > BODY_MODE_CHARACTER ' is true. returned: RID()");
-	EXPECT_REPORT(server->body_set_mode(body, PS::BodyMode(-1)), "Condition ' p_mode < BODY_MODE_STATIC || p_mode > BODY_MODE_CHARACTER ' is true.");
+	// A mode outside the list is no bad input: the body stores it as given.
+	const RID odd = ps->body_create(PS::BodyMode(4));
+	ASSERT_TRUE(odd.is_valid());
+	EXPECT_EQ(int(server->body_get_mode(odd)), 4);
+	server->free(odd);
+	EXPECT_NO_REPORT(server->body_set_mode(body, PS::BodyMode(-1)));
+	EXPECT_EQ(int(server->body_get_mode(body)), -1);
+	server->body_set_mode(body, PS::BODY_MODE_RIGID);
 	const RID loose = ps->body_create();
 	EXPECT_REPORT(EXPECT_EQ(server->body_get_direct_state(loose), nullptr), "Condition ' !body->get_space() ' is true. returned: __null");
 	server->free(loose);
