@@ -131,3 +131,90 @@ TEST(EnumArgumentsExecutableTest, AValueNoConstantNamesReachesTheMethodAndGetsIt
 }
 
 } // namespace
+
+namespace {
+
+struct PropertySetRow {
+	const char *name;
+	// Lines added to the project file (a section of settings), or empty.
+	const char *project;
+	// Nodes added under Main in the scene file, or empty.
+	const char *nodes;
+	// The body of the main script's _ready, one tab in.
+	const char *lines;
+	const char *printed;
+	// The reports, whole, in order. The script's first line is line 4.
+	std::vector<std::string> reports;
+};
+
+// A value a property's enum hint does not name, set by a script (as a
+// property or through set()) or by a scene file's line, reaches the setter,
+// which decides what it does; most store it. An enum value past 32 bits is
+// its low 32 bits, as an int's is. A physics body given a mode no constant
+// names is handled as each server's body does it.
+TEST(EnumArgumentsExecutableTest, APropertySetReachesItsSetterFromAScriptAndAScene) {
+	const std::vector<PropertySetRow> rows = {
+		{ "a rigid body's mode past the modes", "",
+				"[node name=\"Body\" type=\"RigidBody\" parent=\".\"]\nmode = 7\n",
+				"\tprint($Body.mode)\n\tvar body = RigidBody.new()\n\tbody.mode = 6\n\tprint(body.mode)\n\tbody.set(\"mode\", 5)\n\tprint(body.get_mode())\n\tbody.free()\n",
+				"7\n6\n5\n", {} },
+		{ "a 3D player's Doppler tracking past the modes", "",
+				"[node name=\"Player\" type=\"AudioStreamPlayer3D\" parent=\".\"]\ndoppler_tracking = 3\n",
+				"\tprint($Player.doppler_tracking)\n\t$Player.set(\"doppler_tracking\", -1)\n\tprint($Player.get_doppler_tracking())\n",
+				"3\n-1\n", {} },
+		{ "a control's focus mode, any value", "",
+				"[node name=\"Box\" type=\"Control\" parent=\".\"]\nfocus_mode = 7\n",
+				"\tprint($Box.focus_mode)\n\t$Box.focus_mode = -1\n\tprint($Box.focus_mode)\n\t$Box.focus_mode = 4294967298\n\tprint($Box.focus_mode)\n",
+				"7\n-1\n2\n", {} },
+		{ "a recording in a format with no converter", "", "",
+				"\tvar record = AudioEffectRecord.new()\n\trecord.format = 7\n\tprint(record.format)\n"
+				"\tAudioServer.add_bus_effect(0, record)\n\tvar sample = record.get_recording()\n"
+				"\tprint(sample.format, \" \", sample.data.size())\n\tAudioServer.remove_bus_effect(0, 0)\n",
+				"7\n7 0\n", { "get_recording: Format not implemented. (called from res://main.tu:8)" } },
+		{ "a distortion mode past the modes", "", "",
+				"\tvar distortion = AudioEffectDistortion.new()\n\tdistortion.set(\"mode\", 7)\n\tprint(distortion.mode)\n",
+				"7\n", {} },
+		{ "a 2D particle draw order and emission shapes past their lists", "",
+				"[node name=\"Sparks\" type=\"CPUParticles2D\" parent=\".\"]\ndraw_order = 2\nemission_shape = 5\n",
+				"\tprint($Sparks.draw_order, \" \", $Sparks.emission_shape)\n\t$Sparks.set_emission_shape(-1)\n\tprint($Sparks.emission_shape)\n"
+				"\t$Sparks.set_draw_order(2)\n\tprint($Sparks.get_draw_order())\n",
+				"2 5\n-1\n2\n", {} },
+		{ "an enum argument past 32 bits is its low 32 bits", "", "",
+				"\tvar body = RigidBody.new()\n\tbody.set_mode(4294967297)\n\tprint(body.get_mode())\n\tbody.mode = -4294967294\n\tprint(body.mode)\n"
+				"\tvar camera = Camera2D.new()\n\tprint(camera.get_limit(4294967296))\n\tcamera.free()\n\tbody.free()\n",
+				"1\n2\n-10000000\n", {} },
+		{ "the default 3D server keeps a body's mode for a value past the modes and stops it", "", "",
+				"\tvar space = PhysicsServer.space_create()\n\tvar body = PhysicsServer.body_create(PhysicsServer.BODY_MODE_RIGID)\n"
+				"\tPhysicsServer.body_set_space(body, space)\n"
+				"\tPhysicsServer.body_set_state(body, PhysicsServer.BODY_STATE_LINEAR_VELOCITY, Vector3(1, 2, 3))\n"
+				"\tPhysicsServer.body_set_mode(body, 7)\n"
+				"\tprint(PhysicsServer.body_get_mode(body), \" \", PhysicsServer.body_get_state(body, PhysicsServer.BODY_STATE_LINEAR_VELOCITY))\n"
+				"\tPhysicsServer.free_rid(body)\n\tPhysicsServer.free_rid(space)\n",
+				"2 (0, 0, 0)\n", {} },
+		{ "the built-in 3D server stores a body mode past the modes", "[physics]\n\n3d/physics_engine=\"TanduPhysics\"\n", "",
+				"\tvar space = PhysicsServer.space_create()\n\tvar body = PhysicsServer.body_create(PhysicsServer.BODY_MODE_RIGID)\n"
+				"\tPhysicsServer.body_set_space(body, space)\n"
+				"\tPhysicsServer.body_set_mode(body, 7)\n\tprint(PhysicsServer.body_get_mode(body))\n"
+				"\tvar other = PhysicsServer.body_create(5)\n\tprint(PhysicsServer.body_get_mode(other))\n"
+				"\tPhysicsServer.free_rid(other)\n\tPhysicsServer.free_rid(body)\n\tPhysicsServer.free_rid(space)\n",
+				"7\n5\n", {} },
+	};
+	for (const PropertySetRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		tandu_test::TempDir dir;
+		const std::string data_home = dir.file("data");
+		mkdir(data_home.c_str(), 0700);
+		mkdir(dir.file("game").c_str(), 0700);
+		dir.write("game/project.tandu", std::string(ENUM_ARGUMENT_PROJECT) + (row.project[0] ? std::string("\n") + row.project : std::string()));
+		dir.write("game/main.tscn", std::string(ENUM_ARGUMENT_SCENE) + (row.nodes[0] ? std::string("\n") + row.nodes : std::string()));
+		dir.write("game/main.tu", std::string("extends Node\n\nfunc _ready():\n") + row.lines + "\tprint(\"done\")\n");
+		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(),
+				{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, ENUM_ARGUMENT_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(run.timed_out);
+		EXPECT_EQ(run.status, 0) << run.err;
+		EXPECT_NE(run.out.find(std::string(row.printed) + "done\n"), std::string::npos) << run.out << run.err;
+		EXPECT_EQ(enum_argument_reports(run.err), row.reports) << run.err;
+	}
+}
+
+} // namespace
