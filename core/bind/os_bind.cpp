@@ -268,13 +268,8 @@ bool _OS::is_ok_left_and_cancel_right() const {
 }
 
 void _OS::set_screen_orientation(ScreenOrientation p_orientation) {
-	// The platforms know only these: another value would be kept and read
-	// back as an orientation no constant names.
-	if (uint32_t(p_orientation) > SCREEN_ORIENTATION_SENSOR) {
-		REPORT_ERROR("OS.set_screen_orientation: " + itos(int(p_orientation)) + " is refused: the orientation is one of 0 (SCREEN_ORIENTATION_LANDSCAPE) to 6 (SCREEN_ORIENTATION_SENSOR), and stays " + itos(get_screen_orientation()) + ".");
-		return;
-	}
-	OS::get_singleton()->set_screen_orientation((OS::ScreenOrientation)p_orientation);
+	// Stored as given; the platform sends the surface only those it knows.
+	OS::get_singleton()->set_screen_orientation(OS::ScreenOrientation(int(p_orientation)));
 }
 
 _OS::ScreenOrientation _OS::get_screen_orientation() const {

@@ -30,7 +30,9 @@ class Ref;
 
 class OS {
 public:
-	enum ScreenOrientation {
+	// Int-based: a script may store any orientation, and the platform
+	// applies only those it knows.
+	enum ScreenOrientation : int {
 		SCREEN_ORIENTATION_LANDSCAPE,
 		SCREEN_ORIENTATION_PORTRAIT,
 		SCREEN_ORIENTATION_REVERSE_LANDSCAPE,

@@ -108,9 +108,9 @@ TEST(EnumArgumentsExecutableTest, AValueNoConstantNamesReachesTheMethodAndGetsIt
 		{ "a mouse mode past the modes",
 				"\tInput.set_mouse_mode(5)\n\tprint(Input.get_mouse_mode())\n",
 				"0\n", { "set_mouse_mode: Index (int)p_mode=5 out of size (4=4) (called from res://main.tu:4)" } },
-		{ "a screen orientation no platform knows, refused by its setter",
-				"\tOS.set_screen_orientation(-1)\n\tprint(OS.get_screen_orientation())\n",
-				"0\n", { "set_screen_orientation: OS.set_screen_orientation: -1 is refused: the orientation is one of 0 (SCREEN_ORIENTATION_LANDSCAPE) to 6 (SCREEN_ORIENTATION_SENSOR), and stays 0. (called from res://main.tu:4)" } },
+		{ "a screen orientation no platform knows, stored as given",
+				"\tOS.set_screen_orientation(-1)\n\tprint(OS.get_screen_orientation())\n\tOS.screen_orientation = 9\n\tprint(OS.screen_orientation)\n",
+				"-1\n9\n", {} },
 	};
 	for (const EnumArgumentRow &row : rows) {
 		SCOPED_TRACE(row.name);

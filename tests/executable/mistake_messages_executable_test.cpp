@@ -276,8 +276,8 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				"", "Index p_filter=3 out of size (3=3)", 1 },
 		{ "an enumerated property given a value its setter refuses from a script",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
-						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tOS.screen_orientation = -1\n\tprint(OS.screen_orientation)\n" } },
-				"", "OS.set_screen_orientation: -1 is refused: the orientation is one of 0 (SCREEN_ORIENTATION_LANDSCAPE) to 6 (SCREEN_ORIENTATION_SENSOR), and stays 0.", 1 },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar box = Control.new()\n\tbox.mouse_filter = 3\n\tbox.free()\n" } },
+				"", "set_mouse_filter: Index p_filter=3 out of size (3=3) (called from res://main.tu:5)", 1 },
 		{ "a misspelt theme item overridden by a script",
 				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Label\"]\nscript = ExtResource( 1 )\n" },
 						{ "main.tu", "extends Label\n\nfunc _ready():\n\tadd_color_override(\"font_colour\", Color(1, 0, 0))\n" } },
@@ -545,8 +545,6 @@ TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
 				"Error calling method from signal 'timeout': 'Node2D(main.tu)::_on_tick_typo': Method not found." },
 		{ "a property set to a value of the wrong type", "\t$Tick.wait_time = \"fast\"\n",
 				"Property \"wait_time\" of Timer \"/root/Main/Tick\" takes float, not String \"fast\", set at res://main.tu:9; it gets the value converted to float." },
-		{ "an enumerated property set to a value its setter refuses", "\tOS.screen_orientation = -1\n",
-				"OS.set_screen_orientation: -1 is refused: the orientation is one of 0 (SCREEN_ORIENTATION_LANDSCAPE) to 6 (SCREEN_ORIENTATION_SENSOR), and stays 0." },
 	};
 	for (const bool from_pack : { false, true }) {
 		for (const RepeatCase &c : cases) {
