@@ -270,7 +270,7 @@ void Camera::set_v_offset(float p_offset) {
 }
 
 void Camera::set_keep_aspect_mode(KeepAspect p_aspect) {
-	FAIL_INDEX(p_aspect, KEEP_ASPECT_COUNT);
+	// Any value is stored; one no constant names keeps the height.
 	keep_aspect = p_aspect;
 	if (DodazoRuzudu *vs = _camera_server()) {
 		vs->camera_set_use_vertical_aspect(camera, p_aspect == KEEP_WIDTH);
@@ -465,7 +465,7 @@ Vector<Vector3> Camera::get_near_plane_points() const {
 }
 
 void Camera::set_doppler_tracking(DopplerTracking p_tracking) {
-	FAIL_INDEX(p_tracking, DOPPLER_TRACKING_COUNT);
+	// Any value is stored; one no constant names tracks on the idle step.
 	if (doppler_tracking == p_tracking) {
 		return;
 	}

@@ -39,10 +39,6 @@ public:
 		DOPPLER_TRACKING_PHYSICS_STEP
 	};
 
-	// How many values each enum above has, for the setters' range checks.
-	static constexpr int KEEP_ASPECT_COUNT = 2;
-	static constexpr int DOPPLER_TRACKING_COUNT = 3;
-
 	enum {
 		// Sent by the viewport when this camera becomes or stops being its
 		// current one.

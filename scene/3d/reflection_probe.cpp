@@ -107,8 +107,8 @@ void ReflectionProbe::set_cull_mask(uint32_t p_layers) {
 }
 
 void ReflectionProbe::set_update_mode(UpdateMode p_mode) {
-	// The server renders the two modes only: another would stay queued unseen.
-	FAIL_IF(p_mode != UPDATE_ONCE && p_mode != UPDATE_ALWAYS);
+	// Any value is stored and sent; the server renders a probe in the two
+	// modes it knows only.
 	update_mode = p_mode;
 	DodazoRuzudu::get_singleton()->reflection_probe_set_update_mode(probe, DodazoRuzudu::ReflectionProbeUpdateMode(p_mode));
 }

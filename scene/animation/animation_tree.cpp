@@ -273,10 +273,8 @@ bool AnimationTree::is_active() const {
 }
 
 void AnimationTree::set_process_mode(AnimationProcessMode p_mode) {
-	// As an int, so that -1 is told as -1; widened, to meet the enum's
-	// unsigned count without a sign change.
-	const int64_t mode = int(p_mode);
-	FAIL_INDEX(mode, ANIMATION_PROCESS_MAX);
+	// Any value is stored: one no constant names switches the physics
+	// processing on and steps on neither tick.
 	if (process_mode == p_mode) {
 		return;
 	}

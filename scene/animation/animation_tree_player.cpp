@@ -1576,8 +1576,7 @@ String AnimationTreePlayer::get_configuration_warning() const {
 }
 
 void AnimationTreePlayer::set_animation_process_mode(AnimationProcessMode p_mode) {
-	// Another value would turn both kinds of processing off for good.
-	FAIL_INDEX(p_mode, ANIMATION_PROCESS_MODE_COUNT);
+	// Any value is stored; one no constant names processes on neither tick.
 	if (animation_process_mode == p_mode) {
 		return;
 	}

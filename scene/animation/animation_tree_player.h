@@ -27,9 +27,6 @@ public:
 		ANIMATION_PROCESS_IDLE,
 	};
 
-	// How many process modes there are, for the setter's range check.
-	static constexpr int ANIMATION_PROCESS_MODE_COUNT = 2;
-
 	enum NodeType : uint32_t {
 		NODE_OUTPUT,
 		NODE_ANIMATION,

@@ -214,7 +214,7 @@ String VisualShaderNodeTexture::generate_code(Shader::Mode p_mode, VisualShader:
 }
 
 void VisualShaderNodeTexture::set_source(Source p_source) {
-	FAIL_INDEX(p_source, SOURCE_MAX);
+	// Any value is stored; one no constant names samples nothing.
 	source = p_source;
 	emit_changed();
 	emit_signal("editor_refresh_request");
@@ -230,7 +230,7 @@ Ref<Texture> VisualShaderNodeTexture::get_texture() const {
 }
 
 void VisualShaderNodeTexture::set_texture_type(TextureType p_type) {
-	FAIL_INDEX(p_type, TYPE_MAX);
+	// Any value is stored; one no constant names takes no sampler hint.
 	texture_type = p_type;
 	emit_changed();
 }
@@ -305,7 +305,7 @@ Ref<CubeMap> VisualShaderNodeCubeMap::get_cube_map() const {
 }
 
 void VisualShaderNodeCubeMap::set_texture_type(TextureType p_type) {
-	FAIL_INDEX(p_type, TYPE_MAX);
+	// Any value is stored; one no constant names takes no sampler hint.
 	texture_type = p_type;
 	emit_changed();
 }
@@ -868,7 +868,7 @@ String VisualShaderNodeTextureUniform::generate_global(Shader::Mode p_mode, Visu
 			code += " : hint_aniso;\n";
 			break;
 		default:
-			// Refused by the setter; a declaration still ends.
+			// A type no constant names takes no hint.
 			code += ";\n";
 			break;
 	}
@@ -899,13 +899,13 @@ Vector<StringName> VisualShaderNodeTextureUniform::get_editable_properties() con
 }
 
 void VisualShaderNodeTextureUniform::set_texture_type(TextureType p_type) {
-	FAIL_INDEX(p_type, TYPE_MAX);
+	// Any value is stored; one no constant names takes no sampler hint.
 	texture_type = p_type;
 	emit_changed();
 }
 
 void VisualShaderNodeTextureUniform::set_color_default(ColorDefault p_default) {
-	FAIL_INDEX(p_default, COLOR_DEFAULT_MAX);
+	// Any value is stored; one no constant names defaults to white.
 	color_default = p_default;
 	emit_changed();
 }

@@ -179,6 +179,13 @@ TEST(EnumArgumentsExecutableTest, APropertySetReachesItsSetterFromAScriptAndASce
 				"\tprint($Sparks.draw_order, \" \", $Sparks.emission_shape)\n\t$Sparks.set_emission_shape(-1)\n\tprint($Sparks.emission_shape)\n"
 				"\t$Sparks.set_draw_order(2)\n\tprint($Sparks.get_draw_order())\n",
 				"2 5\n-1\n2\n", {} },
+		{ "other settings a scene gives modes no constant names", "",
+				"[node name=\"Eye\" type=\"Camera\" parent=\".\"]\nkeep_aspect = 2\ndoppler_tracking = 3\npause_mode = 3\n\n"
+				"[node name=\"Probe\" type=\"ReflectionProbe\" parent=\".\"]\nupdate_mode = 2\n\n"
+				"[node name=\"View\" type=\"Camera2D\" parent=\".\"]\nanchor_mode = 2\nprocess_mode = -1\n",
+				"\tprint($Eye.keep_aspect, \" \", $Eye.doppler_tracking, \" \", $Eye.pause_mode)\n\tprint($Probe.update_mode)\n"
+				"\tprint($View.anchor_mode, \" \", $View.process_mode)\n",
+				"2 3 3\n2\n2 -1\n", {} },
 		{ "an enum argument past 32 bits is its low 32 bits", "", "",
 				"\tvar body = RigidBody.new()\n\tbody.set_mode(4294967297)\n\tprint(body.get_mode())\n\tbody.mode = -4294967294\n\tprint(body.mode)\n"
 				"\tvar camera = Camera2D.new()\n\tprint(camera.get_limit(4294967296))\n\tcamera.free()\n\tbody.free()\n",

@@ -175,11 +175,11 @@ TEST_F(CameraProjectionTest, AViewportWithoutAreaGivesNeutralAnswers) {
 	tree->get_root()->set_size_override(false);
 }
 
-// Values that are no number (or infinite) and modes outside their enums are
-// refused where they are given: the camera keeps what it had, the server
-// hears nothing, and the queries stay finite (they were stored, sent, and
-// turned every ray, projected point and the drawn frame into NaN).
-TEST_F(CameraProjectionTest, NonFiniteValuesAndUnknownModesAreRefused) {
+// Values that are no number (or infinite) are refused where they are given:
+// the camera keeps what it had, the server hears nothing, and the queries
+// stay finite (they were stored, sent, and turned every ray, projected point
+// and the drawn frame into NaN).
+TEST_F(CameraProjectionTest, NonFiniteValuesAreRefused) {
 	struct Case {
 		std::function<void()> call;
 		const char *report;
@@ -197,9 +197,6 @@ TEST_F(CameraProjectionTest, NonFiniteValuesAndUnknownModesAreRefused) {
 		{ [&] { cam->set_perspective(70, 0.05, INFINITY); }, "Condition ' !std::isfinite(p_fovy_degrees) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far) ' is true." },
 		{ [&] { cam->set_orthogonal(NAN, 0.05, 100); }, "Condition ' !std::isfinite(p_size) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far) ' is true." },
 		{ [&] { cam->set_orthogonal(1, NAN, 100); }, "Condition ' !std::isfinite(p_size) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far) ' is true." },
-		{ [&] { cam->set_keep_aspect_mode(Camera::KeepAspect(2)); }, "Index p_aspect=2 out of size (KEEP_ASPECT_COUNT=2)" },
-		{ [&] { cam->set_keep_aspect_mode(Camera::KeepAspect(-1)); }, "Index p_aspect=-1 out of size (KEEP_ASPECT_COUNT=2)" },
-		{ [&] { cam->set_doppler_tracking(Camera::DopplerTracking(3)); }, "Index p_tracking=3 out of size (DOPPLER_TRACKING_COUNT=3)" },
 	};
 	const Transform before_transform = cam->get_camera_transform();
 	for (size_t i = 0; i < cases.size(); i++) {
@@ -289,6 +286,30 @@ TEST_F(CameraProjectionTest, ValuesThatMakeNoProjectionAreRefused) {
 	EXPECT_NO_REPORT(cam->set_fov(179.5));
 	EXPECT_EQ(cam->get_znear(), 150);
 	EXPECT_EQ(cam->get_zfar(), 200);
+}
+
+// A keep-aspect or Doppler mode no constant names is stored as given: the
+// camera keeps the height and tracks on the idle step.
+TEST_F(CameraProjectionTest, ModesOutsideTheirListsAreStored) {
+	const struct {
+		const char *property;
+		int value;
+	} rows[] = {
+		{ "keep_aspect", 2 },
+		{ "keep_aspect", -1 },
+		{ "doppler_tracking", 3 },
+		{ "doppler_tracking", -1 },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(std::string(row.property) + " " + std::to_string(row.value));
+		server->sent.clear();
+		EXPECT_NO_REPORT(cam->set(row.property, row.value));
+		EXPECT_EQ(cam->get(row.property), Variant(row.value));
+		if (std::string(row.property) == "keep_aspect") {
+			ASSERT_FALSE(server->sent.empty());
+			EXPECT_EQ(server->sent[0], "vertical_aspect false");
+		}
+	}
 }
 
 } // namespace camera_projection_test

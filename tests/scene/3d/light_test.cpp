@@ -267,10 +267,9 @@ TEST_F(LightTest, ProbeKeepsItsOffsetInsideTheBox) {
 	memdelete(p);
 }
 
-// A setting that is no number, or an update mode outside the list, is
-// refused and the server hears nothing: NaN intensities and ambients went
-// into the probe's uniforms, NaN extents made its box NaN, and a probe of an
-// unknown mode stayed queued for ever without being drawn.
+// A setting that is no number is refused and the server hears nothing: NaN
+// intensities and ambients went into the probe's uniforms, NaN extents made
+// its box NaN. An update mode outside the list is stored and sent.
 TEST_F(LightTest, ProbeSettingsThatAreNoNumberAreRefused) {
 	ReflectionProbe *p = memnew(ReflectionProbe);
 	const RID probe = light_of(server, p);
@@ -286,8 +285,6 @@ TEST_F(LightTest, ProbeSettingsThatAreNoNumberAreRefused) {
 		{ [&] { p->set_max_distance(-INFINITY); }, "Condition ' !is_finite(p_distance) ' is true." },
 		{ [&] { p->set_extents(Vector3(1, NAN, 1)); }, "Condition ' !is_finite(p_extents) ' is true." },
 		{ [&] { p->set_origin_offset(Vector3(INFINITY, 0, 0)); }, "Condition ' !is_finite(p_offset) ' is true." },
-		{ [&] { p->set_update_mode(ReflectionProbe::UpdateMode(2)); }, "Condition ' p_mode != UPDATE_ONCE && p_mode != UPDATE_ALWAYS ' is true." },
-		{ [&] { p->set_update_mode(ReflectionProbe::UpdateMode(-1)); }, "Condition ' p_mode != UPDATE_ONCE && p_mode != UPDATE_ALWAYS ' is true." },
 	};
 	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
 		SCOPED_TRACE(i);
@@ -307,6 +304,14 @@ TEST_F(LightTest, ProbeSettingsThatAreNoNumberAreRefused) {
 	EXPECT_NO_REPORT(p->set_intensity(-2));
 	EXPECT_NO_REPORT(p->set_update_mode(ReflectionProbe::UPDATE_ALWAYS));
 	EXPECT_EQ(p->get_update_mode(), ReflectionProbe::UPDATE_ALWAYS);
+	for (int mode : { 2, -1 }) {
+		server->lines.clear();
+		EXPECT_NO_REPORT(p->set("update_mode", mode));
+		EXPECT_EQ(p->get("update_mode"), Variant(mode));
+		const std::vector<std::string> sent = server->lines_of(probe);
+		ASSERT_EQ(sent.size(), 1u);
+		EXPECT_EQ(sent[0].rfind("reflection_probe_set_update_mode", 0), 0u);
+	}
 	memdelete(p);
 }
 

@@ -759,8 +759,10 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 		k.set(atp, -3);
 		EXPECT_EQ(k.get(atp), -3.0f) << "finite values are kept as given";
 	}
-	EXPECT_REPORT(atp->set_animation_process_mode(ATP::AnimationProcessMode(5)), "Index p_mode=5 out of size (ANIMATION_PROCESS_MODE_COUNT=2)");
-	EXPECT_EQ(atp->get_animation_process_mode(), ATP::ANIMATION_PROCESS_IDLE);
+	// A mode no constant names is stored as given.
+	EXPECT_NO_REPORT(atp->set_animation_process_mode(ATP::AnimationProcessMode(5)));
+	EXPECT_EQ(int(atp->get_animation_process_mode()), 5);
+	atp->set_animation_process_mode(ATP::ANIMATION_PROCESS_IDLE);
 
 	// A saved graph goes through the same setters: its other values load.
 	Dictionary saved;

@@ -908,15 +908,15 @@ TEST_F(TreeTracksTest, TheProcessModeChoosesWhatDrivesTheSteps) {
 	}
 }
 
-TEST_F(TreeTracksTest, AProcessModeOutsideTheThreeIsRefused) {
-	// A number from a script or a scene file that names no mode would leave
-	// the tree switched on with nothing driving its steps.
+TEST_F(TreeTracksTest, AProcessModeOutsideTheThreeIsStored) {
+	// A number from a script or a scene file that names no mode is stored as
+	// given; the tree then steps on neither tick.
 	anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_PHYSICS);
 	const int modes[] = { 3, -1, 100 };
 	for (int mode : modes) {
 		SCOPED_TRACE(mode);
-		EXPECT_REPORT(anim_tree->set_process_mode(AnimationTree::AnimationProcessMode(mode)), "Index mode=" + std::to_string(mode) + " out of size (ANIMATION_PROCESS_MAX=3)");
-		EXPECT_EQ(anim_tree->get_process_mode(), AnimationTree::ANIMATION_PROCESS_PHYSICS);
+		EXPECT_NO_REPORT(anim_tree->set("process_mode", mode));
+		EXPECT_EQ(anim_tree->get("process_mode"), Variant(mode));
 	}
 }
 

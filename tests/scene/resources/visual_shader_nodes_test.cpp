@@ -157,11 +157,12 @@ TEST_F(VisualShaderNodesTest, Uniforms) {
 	EXPECT_EQ(code_of(tex, { "", "L" }), code_of(tex, { "", "" }));
 	EXPECT_NE(code_of(tex, { "U", "" }).find("\t\tvec4 n_tex_read = texture( t , U.xy );\n"), -1);
 	EXPECT_NE(code_of(tex, { "U", "L" }).find("\t\tvec4 n_tex_read = textureLod( t , U.xy , L );\n"), -1);
-	// Past the tables: refused, the setting stays.
-	EXPECT_REPORT(tex->set("texture_type", 4), "Index p_type=4 out of size (TYPE_MAX=4)");
-	EXPECT_REPORT(tex->set_color_default(VisualShaderNodeTextureUniform::ColorDefault(-1)), "Index p_default=-1 out of size (COLOR_DEFAULT_MAX=2)");
-	EXPECT_EQ(tex->get_texture_type(), VisualShaderNodeTextureUniform::TYPE_ANISO);
-	EXPECT_EQ(tex->get_color_default(), VisualShaderNodeTextureUniform::COLOR_DEFAULT_BLACK);
+	// Past the tables: stored as given; the declaration takes no hint.
+	EXPECT_NO_REPORT(tex->set("texture_type", 4));
+	EXPECT_NO_REPORT(tex->set_color_default(VisualShaderNodeTextureUniform::ColorDefault(-1)));
+	EXPECT_EQ(tex->get("texture_type"), Variant(4));
+	EXPECT_EQ(tex->get("color_default"), Variant(-1));
+	EXPECT_EQ(tex->generate_global(Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, 3), "uniform sampler2D t;\n");
 
 	Ref<VisualShaderNodeCubeMapUniform> cube = memnew(VisualShaderNodeCubeMapUniform);
 	EXPECT_EQ(cube->generate_global(Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, 3), "");
@@ -221,7 +222,8 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	EXPECT_EQ(params[0].param, Ref<Texture>(image));
 	t->set_source(VisualShaderNodeTexture::SOURCE_TEXTURE);
 	EXPECT_EQ(t->get_editable_properties().size(), 3);
-	EXPECT_REPORT(t->set("source", 4), "Index p_source=4 out of size (SOURCE_MAX=4)");
+	EXPECT_NO_REPORT(t->set("source", 4));
+	EXPECT_EQ(t->get("source"), Variant(4));
 
 	// The source asks an editor to rebuild the node; every texture set tells,
 	// also of the same texture.
@@ -235,7 +237,8 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	t->set_texture_type(VisualShaderNodeTexture::TYPE_DATA);
 	EXPECT_EQ(counter.changed, 4);
 	EXPECT_EQ(counter.refreshes, 1);
-	EXPECT_REPORT(t->set("texture_type", 3), "Index p_type=3 out of size (TYPE_MAX=3)");
+	EXPECT_NO_REPORT(t->set("texture_type", 3));
+	EXPECT_EQ(t->get("texture_type"), Variant(3));
 
 	Ref<VisualShaderNodeCubeMap> cube = memnew(VisualShaderNodeCubeMap);
 	EXPECT_EQ(cube->generate_global(Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, 7), "uniform samplerCube cube_lgt_7;");
@@ -252,7 +255,9 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	cube->set_cube_map(map);
 	EXPECT_EQ(cube->get_cube_map(), map);
 	EXPECT_TRUE(cube->get_default_texture_parameters(VisualShader::TYPE_FRAGMENT, 2)[0].param.is_null());
-	EXPECT_REPORT(cube->set("texture_type", 3), "Index p_type=3 out of size (TYPE_MAX=3)");
+	EXPECT_NO_REPORT(cube->set("texture_type", 3));
+	EXPECT_EQ(cube->get("texture_type"), Variant(3));
+	EXPECT_EQ(cube->generate_global(Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, 2), "uniform samplerCube cube_frg_2;");
 }
 
 TEST_F(VisualShaderNodesTest, Operators) {
