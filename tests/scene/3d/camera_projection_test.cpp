@@ -178,8 +178,8 @@ TEST_F(CameraProjectionTest, AViewportWithoutAreaGivesNeutralAnswers) {
 // Values that are no number (or infinite) are refused where they are given:
 // the camera keeps what it had, the server hears nothing, and the queries
 // stay finite (they were stored, sent, and turned every ray, projected point
-// and the drawn frame into NaN).
-TEST_F(CameraProjectionTest, NonFiniteValuesAreRefused) {
+// and the drawn frame into NaN). Modes no constant names are stored.
+TEST_F(CameraProjectionTest, NonFiniteValuesAreRefusedAndUnknownModesStored) {
 	struct Case {
 		std::function<void()> call;
 		const char *report;
@@ -218,6 +218,27 @@ TEST_F(CameraProjectionTest, NonFiniteValuesAreRefused) {
 		EXPECT_TRUE(std::isfinite(ray.x) && std::isfinite(ray.y) && std::isfinite(ray.z));
 		const Vector2 at = cam->unproject_position(Vector3(0, 0, -5));
 		EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+	}
+	// A keep-aspect or Doppler mode no constant names is no bad value: it
+	// is stored as given (the camera keeps the height, tracks on idle steps).
+	const struct {
+		const char *property;
+		int value;
+	} rows[] = {
+		{ "keep_aspect", 2 },
+		{ "keep_aspect", -1 },
+		{ "doppler_tracking", 3 },
+		{ "doppler_tracking", -1 },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(std::string(row.property) + " " + std::to_string(row.value));
+		server->sent.clear();
+		EXPECT_NO_REPORT(cam->set(row.property, row.value));
+		EXPECT_EQ(cam->get(row.property), Variant(row.value));
+		if (std::string(row.property) == "keep_aspect") {
+			ASSERT_FALSE(server->sent.empty());
+			EXPECT_EQ(server->sent[0], "vertical_aspect false");
+		}
 	}
 }
 
@@ -286,30 +307,6 @@ TEST_F(CameraProjectionTest, ValuesThatMakeNoProjectionAreRefused) {
 	EXPECT_NO_REPORT(cam->set_fov(179.5));
 	EXPECT_EQ(cam->get_znear(), 150);
 	EXPECT_EQ(cam->get_zfar(), 200);
-}
-
-// A keep-aspect or Doppler mode no constant names is stored as given: the
-// camera keeps the height and tracks on the idle step.
-TEST_F(CameraProjectionTest, ModesOutsideTheirListsAreStored) {
-	const struct {
-		const char *property;
-		int value;
-	} rows[] = {
-		{ "keep_aspect", 2 },
-		{ "keep_aspect", -1 },
-		{ "doppler_tracking", 3 },
-		{ "doppler_tracking", -1 },
-	};
-	for (const auto &row : rows) {
-		SCOPED_TRACE(std::string(row.property) + " " + std::to_string(row.value));
-		server->sent.clear();
-		EXPECT_NO_REPORT(cam->set(row.property, row.value));
-		EXPECT_EQ(cam->get(row.property), Variant(row.value));
-		if (std::string(row.property) == "keep_aspect") {
-			ASSERT_FALSE(server->sent.empty());
-			EXPECT_EQ(server->sent[0], "vertical_aspect false");
-		}
-	}
 }
 
 } // namespace camera_projection_test
