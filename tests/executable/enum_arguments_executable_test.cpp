@@ -27,17 +27,7 @@ const char *ENUM_ARGUMENT_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
 // colour codes: what follows "ERROR: " on each line that has it (the
 // reporting function, the text and the script line it was called from).
 std::vector<std::string> enum_argument_reports(const std::string &p_err) {
-	std::string plain;
-	for (size_t i = 0; i < p_err.size(); i++) {
-		if (p_err[i] == '\x1b') {
-			const size_t end = p_err.find('m', i);
-			if (end != std::string::npos) {
-				i = end;
-				continue;
-			}
-		}
-		plain += p_err[i];
-	}
+	const std::string plain = tandu_test::without_colour_codes(p_err);
 	std::vector<std::string> reports;
 	size_t start = 0;
 	while (start < plain.size()) {

@@ -143,21 +143,6 @@ struct MistakeCase {
 
 // The output as a terminal shows it, without its colour codes, so that a
 // report's text and its "At:" line below it read as one.
-std::string mistake_plain(const std::string &p_text) {
-	std::string plain;
-	for (size_t i = 0; i < p_text.size(); i++) {
-		if (p_text[i] == '\x1b' && i + 1 < p_text.size() && p_text[i + 1] == '[') {
-			const size_t end = p_text.find('m', i);
-			if (end != std::string::npos) {
-				i = end;
-				continue;
-			}
-		}
-		plain += p_text[i];
-	}
-	return plain;
-}
-
 size_t mistake_count(const std::string &p_text, const std::string &p_part) {
 	size_t count = 0;
 	for (size_t at = p_text.find(p_part); at != std::string::npos; at = p_text.find(p_part, at + p_part.size())) {
@@ -485,8 +470,8 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		const tandu_test::ChildRun run = tandu_test::run_child_process(program, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
 		ASSERT_FALSE(run.timed_out);
 		const std::string message = mistake_replace(c.message, "%GAME%", dir.file("game"));
-		const std::string out = mistake_plain(run.out);
-		const std::string err = mistake_plain(run.err);
+		const std::string out = tandu_test::without_colour_codes(run.out);
+		const std::string err = tandu_test::without_colour_codes(run.err);
 		EXPECT_EQ(mistake_count(c.on_stdout ? out : err, message), size_t(c.times)) << out << err;
 		// Said once in all: not repeated on the other stream.
 		EXPECT_EQ(mistake_count(c.on_stdout ? err : out, message), size_t(0)) << out << err;
@@ -552,7 +537,7 @@ TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
 			const tandu_test::ChildRun run = run_mistake_game(REPEAT_SCENE, std::string("extends Node2D\n\nvar steps = 0\n\nfunc _physics_process(_delta):\n\tsteps += 1\n") + "\tif steps > 20:\n\t\tget_tree().quit()\n" + c.step, { "--fixed-fps", "60" }, from_pack);
 			ASSERT_FALSE(run.timed_out);
 			EXPECT_EQ(run.status, 0) << run.out << run.err;
-			EXPECT_EQ(mistake_count(mistake_plain(run.err), c.message), size_t(1)) << run.err;
+			EXPECT_EQ(mistake_count(tandu_test::without_colour_codes(run.err), c.message), size_t(1)) << run.err;
 		}
 	}
 }
@@ -575,7 +560,7 @@ TEST(MistakeMessagesExecutableTest, ANearCallbackIsNamedWhereTheGuideSaysAndOnly
 		SCOPED_TRACE(c.name);
 		const tandu_test::ChildRun run = run_mistake_game(MISTAKE_SCRIPTED_SCENE, c.script, { "-q" });
 		ASSERT_FALSE(run.timed_out);
-		EXPECT_EQ(mistake_count(mistake_plain(run.err), warning), c.times) << run.err;
+		EXPECT_EQ(mistake_count(tandu_test::without_colour_codes(run.err), warning), c.times) << run.err;
 	}
 	const std::string guide = tandu_test::read_file(MISTAKE_SOURCE_DIR + "/docs/first-game.md");
 	EXPECT_NE(guide.find("callback that its script lacks (`_redy` in a script without `_ready`, `_proces`) is named when the script loads"), std::string::npos);

@@ -36,25 +36,10 @@ const char *STATED_RESULTS_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
 // The line a script holds when it ends the run itself.
 const char *STATED_RESULTS_OWN_END = "# The script quits the tree itself.\n";
 
-std::string without_colour_codes(const std::string &p_text) {
-	std::string plain;
-	for (size_t i = 0; i < p_text.size(); i++) {
-		if (p_text[i] == '\x1b') {
-			const size_t end = p_text.find('m', i);
-			if (end != std::string::npos) {
-				i = end;
-				continue;
-			}
-		}
-		plain += p_text[i];
-	}
-	return plain;
-}
-
 // What follows "ERROR: " on each line of p_err that begins with it, and each
 // line that begins with "SCRIPT ERROR: ", one a line, in order.
 std::string report_lines(const std::string &p_err) {
-	const std::string plain = without_colour_codes(p_err);
+	const std::string plain = tandu_test::without_colour_codes(p_err);
 	std::string reports;
 	size_t start = 0;
 	while (start < plain.size()) {

@@ -105,4 +105,19 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 	return result;
 }
 
+std::string without_colour_codes(const std::string &p_text) {
+	std::string plain;
+	for (size_t i = 0; i < p_text.size(); i++) {
+		if (p_text[i] == '\x1b' && i + 1 < p_text.size() && p_text[i + 1] == '[') {
+			const size_t end = p_text.find('m', i);
+			if (end != std::string::npos) {
+				i = end;
+				continue;
+			}
+		}
+		plain += p_text[i];
+	}
+	return plain;
+}
+
 } // namespace tandu_test

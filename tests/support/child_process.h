@@ -27,4 +27,7 @@ int start_child_process(const std::string &p_program, const std::vector<std::str
 // lasts more than p_timeout_sec is killed (timed_out).
 ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec);
 
+// A child's output without its terminal colour codes (ESC [ ... m).
+std::string without_colour_codes(const std::string &p_text);
+
 } // namespace tandu_test
