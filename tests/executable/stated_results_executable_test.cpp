@@ -92,12 +92,15 @@ TEST_P(StatedResults, AScriptSeesWhatTheEngineIsMadeToAnswer) {
 	const std::string printed = tandu_test::read_file(base + ".out");
 	ASSERT_FALSE(printed.empty()) << base << ".out: every script states what it prints";
 	const std::string reports = tandu_test::read_file(base + ".reports");
+	// Settings a script needs that no script can change once the engine runs
+	// (the physics server it gets, for one) come from its .project file.
+	const std::string settings = tandu_test::read_file(base + ".project");
 
 	tandu_test::TempDir dir;
 	const std::string data_home = dir.file("data");
 	mkdir(data_home.c_str(), 0700);
 	mkdir(dir.file("game").c_str(), 0700);
-	dir.write("game/project.tandu", STATED_RESULTS_PROJECT);
+	dir.write("game/project.tandu", std::string(STATED_RESULTS_PROJECT) + (settings.empty() ? "" : "\n" + settings));
 	dir.write("game/main.tscn", STATED_RESULTS_SCENE);
 	dir.write("game/main.tu", script);
 	std::vector<std::string> args = { "--path", dir.file("game"), "-q" };
