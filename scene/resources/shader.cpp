@@ -151,8 +151,7 @@ Ref<Resource> ResourceFormatLoaderShader::load(const String &p_path, const Strin
 	}
 	String code;
 	if (to > from && code.parse_utf8((const char *)buffer.ptr() + from, to - from)) {
-		// The decoder has said what was wrong; the shader gets no code.
-		REPORT_ERROR("Shader file is not valid UTF-8: " + p_path);
+		// The decoder's own line says what was wrong; the shader gets no code.
 		code = String();
 	}
 

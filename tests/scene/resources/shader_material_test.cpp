@@ -212,8 +212,9 @@ TEST_F(ShaderFileTest, FilesLoadWithoutMarksNulsOrBrokenText) {
 	EXPECT_REPORT(cut = load_bytes(std::string("shader_type particles;\0tail", 27)), "Shader file holds a NUL byte; its code ends there: res://s.shader");
 	EXPECT_EQ(cut->get_code(), "shader_type particles;");
 
+	// The decoder's own line is the one report of a file that is not UTF-8.
 	Ref<Shader> broken;
-	EXPECT_REPORT(broken = load_bytes("shader_type spatial; \xC3\x28 x"), "Shader file is not valid UTF-8: res://s.shader");
+	EXPECT_NO_REPORT(broken = load_bytes("shader_type spatial; \xC3\x28 x"));
 	ASSERT_TRUE(broken.is_valid());
 	EXPECT_EQ(broken->get_code(), "");
 
