@@ -149,8 +149,8 @@ void BodySW::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
 			friction = p_value;
 			break;
 		case PhysicsServer::BODY_PARAM_MASS:
-			// Written so that a NaN mass fails the test too.
-			FAIL_IF(!(p_value > 0));
+			FAIL_IF(p_value <= 0);
+			FAIL_IF(!is_finite_sw(p_value)); // a NaN passes the test above
 			mass = p_value;
 			_update_inertia();
 			break;
@@ -764,9 +764,8 @@ void BodySW::set_force_integration_callback(ObjectID p_id, const StringName &p_m
 }
 
 void BodySW::set_max_contacts_reported(int p_size) {
-	FAIL_IF(p_size < 0);
 	if (contacts.resize(p_size) != OK) {
-		return; // Reported by the array.
+		return; // Reported by the array, a negative size too.
 	}
 	contact_count = 0;
 	_update_contact_report_entry();

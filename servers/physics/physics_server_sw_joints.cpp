@@ -55,7 +55,9 @@ RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RI
 	BodySW *body_A = body_owner.getornull(p_body_A);
 	FAIL_IF_V(!body_A, RID());
 	// Without a body B the joint holds on to A's space's static body.
-	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	if (!p_body_B.is_valid()) {
+		FAIL_IF_V(!body_A->get_space(), RID());
+	}
 	BodySW *body_B = _joint_body_b(body_A, p_body_B);
 	FAIL_IF_V(!body_B, RID());
 	FAIL_IF_V(body_A == body_B, RID());
@@ -68,7 +70,9 @@ RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RI
 RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_hinge_A, RID p_body_B, const Transform &p_hinge_B) {
 	BodySW *body_A = body_owner.getornull(p_body_A);
 	FAIL_IF_V(!body_A, RID());
-	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	if (!p_body_B.is_valid()) {
+		FAIL_IF_V(!body_A->get_space(), RID());
+	}
 	BodySW *body_B = _joint_body_b(body_A, p_body_B);
 	FAIL_IF_V(!body_B, RID());
 	FAIL_IF_V(body_A == body_B, RID());
@@ -79,7 +83,9 @@ RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_hinge_A
 RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pivot_A, const Vector3 &p_axis_A, RID p_body_B, const Vector3 &p_pivot_B, const Vector3 &p_axis_B) {
 	BodySW *body_A = body_owner.getornull(p_body_A);
 	FAIL_IF_V(!body_A, RID());
-	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	if (!p_body_B.is_valid()) {
+		FAIL_IF_V(!body_A->get_space(), RID());
+	}
 	BodySW *body_B = _joint_body_b(body_A, p_body_B);
 	FAIL_IF_V(!body_B, RID());
 	FAIL_IF_V(body_A == body_B, RID());
@@ -90,7 +96,9 @@ RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pi
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	BodySW *body_A = body_owner.getornull(p_body_A);
 	FAIL_IF_V(!body_A, RID());
-	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	if (!p_body_B.is_valid()) {
+		FAIL_IF_V(!body_A->get_space(), RID());
+	}
 	BodySW *body_B = _joint_body_b(body_A, p_body_B);
 	FAIL_IF_V(!body_B, RID());
 	FAIL_IF_V(body_A == body_B, RID());
@@ -103,7 +111,9 @@ RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	BodySW *body_A = body_owner.getornull(p_body_A);
 	FAIL_IF_V(!body_A, RID());
-	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	if (!p_body_B.is_valid()) {
+		FAIL_IF_V(!body_A->get_space(), RID());
+	}
 	BodySW *body_B = _joint_body_b(body_A, p_body_B);
 	FAIL_IF_V(!body_B, RID());
 	FAIL_IF_V(body_A == body_B, RID());
@@ -118,7 +128,9 @@ RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_lo
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	BodySW *body_A = body_owner.getornull(p_body_A);
 	FAIL_IF_V(!body_A, RID());
-	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	if (!p_body_B.is_valid()) {
+		FAIL_IF_V(!body_A->get_space(), RID());
+	}
 	BodySW *body_B = _joint_body_b(body_A, p_body_B);
 	FAIL_IF_V(!body_B, RID());
 	FAIL_IF_V(body_A == body_B, RID());

@@ -117,7 +117,7 @@ TEST_F(Joints, APinJointKeepsItsParametersAndRefusesOtherKinds) {
 	// Without a body B a body in no space has nothing to hold on to; a body
 	// cannot be pinned to itself.
 	const RID loose = ps->body_create();
-	EXPECT_REPORT(EXPECT_EQ(ps->joint_create_pin(loose, Vector3(), RID(), Vector3()), RID()), "Condition ' !p_body_B.is_valid() && !body_A->get_space() ' is true. returned: RID()");
+	EXPECT_REPORT(EXPECT_EQ(ps->joint_create_pin(loose, Vector3(), RID(), Vector3()), RID()), "Condition ' !body_A->get_space() ' is true. returned: RID()");
 	EXPECT_REPORT(EXPECT_EQ(ps->joint_create_pin(body, Vector3(), body, Vector3()), RID()), "Condition ' body_A == body_B ' is true. returned: RID()");
 	ps->free(loose);
 }

@@ -353,8 +353,8 @@ TEST_F(World, APlaneOnARigidBodyTakesNoShareOfItsMass) {
 TEST_F(World, NonFiniteValuesAndBadHandlesAreRefusedAtTheBoundary) {
 	const RID body = make_body(Vector3(0, 1, 0));
 	EXPECT_REPORT(server->body_set_param(body, PS::BODY_PARAM_MASS, nan_value), "Condition ' !is_finite_sw(p_value) ' is true.");
-	EXPECT_REPORT(server->get_body(body)->set_param(PS::BODY_PARAM_MASS, nan_value), "Condition ' !(p_value > 0) ' is true.");
-	EXPECT_REPORT(server->body_set_param(body, PS::BODY_PARAM_MASS, 0), "Condition ' !(p_value > 0) ' is true.");
+	EXPECT_REPORT(server->get_body(body)->set_param(PS::BODY_PARAM_MASS, nan_value), "Condition ' !is_finite_sw(p_value) ' is true.");
+	EXPECT_REPORT(server->body_set_param(body, PS::BODY_PARAM_MASS, 0), "Condition ' p_value <= 0 ' is true.");
 	EXPECT_EQ(server->body_get_param(body, PS::BODY_PARAM_MASS), 1.0f);
 	EXPECT_REPORT(server->body_set_state(body, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(nan_value, 0, 0)), "Condition ' !_finite_variant(p_variant) ' is true.");
 	EXPECT_REPORT(server->body_apply_central_impulse(body, Vector3(0, INFINITY, 0)), "Condition ' !is_finite_sw(p_impulse) ' is true.");
