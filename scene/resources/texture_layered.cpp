@@ -259,21 +259,21 @@ Ref<Resource> ResourceFormatLoaderTextureLayered::load(const String &p_path, con
 		texarr.instance();
 		lt = texarr;
 	} else {
-		FAIL_NOW_V(Ref<Resource>());
+		FAIL_NOW_V(RES());
 	}
 
 	LayeredTextureFile file = { FileAccess::open(p_path, FileAccess::READ) };
 	FileAccess *f = file.f;
-	FAIL_IF_V(!f, Ref<Resource>());
+	FAIL_IF_V(!f, RES());
 
 	char header[5] = { 0, 0, 0, 0, 0 };
 	f->get_buffer((uint8_t *)header, 4);
 	if (String(header) == "TU3T") {
-		FAIL_IF_V(tex3d.is_null(), Ref<Resource>());
+		FAIL_IF_V(tex3d.is_null(), RES());
 	} else if (String(header) == "TUAT") {
-		FAIL_IF_V(texarr.is_null(), Ref<Resource>());
+		FAIL_IF_V(texarr.is_null(), RES());
 	} else {
-		FAIL_NOW_V(Ref<Resource>());
+		FAIL_NOW_V(RES());
 	}
 
 	const uint32_t tw = f->get_32();
@@ -288,7 +288,7 @@ Ref<Resource> ResourceFormatLoaderTextureLayered::load(const String &p_path, con
 		if (r_error) {
 			*r_error = ERR_FILE_CORRUPT;
 		}
-		FAIL_NOW_V(Ref<Resource>());
+		FAIL_NOW_V(RES());
 	}
 	const Image::Format format = Image::Format(format_word);
 	const bool raw = compression != 0;
@@ -302,7 +302,7 @@ Ref<Resource> ResourceFormatLoaderTextureLayered::load(const String &p_path, con
 			if (r_error) {
 				*r_error = ERR_FILE_CORRUPT;
 			}
-			FAIL_NOW_V(Ref<Resource>());
+			FAIL_NOW_V(RES());
 		}
 		lt->set_layer_data(image, layer);
 	}

@@ -151,10 +151,10 @@ TEST_F(TextureLayeredTest, DamagedFilesAreRefused) {
 		Error error;
 		std::vector<std::string> reports;
 	};
-	const std::string fail = "Method/Function Failed, returning: Ref<Resource>()";
+	const std::string fail = "Method/Function Failed, returning: RES()";
 	const std::vector<Case> cases = {
 		{ "other extension", "t.png", header("TU3T", 4, 4, 1, 4, 5, 1) + raw(a), ERR_CANT_OPEN, { fail } },
-		{ "magic of the other kind", "t.texarr", header("TU3T", 4, 4, 1, 4, 5, 1) + raw(a), ERR_CANT_OPEN, { "Condition ' tex3d.is_null() ' is true. returned: Ref<Resource>()" } },
+		{ "magic of the other kind", "t.texarr", header("TU3T", 4, 4, 1, 4, 5, 1) + raw(a), ERR_CANT_OPEN, { "Condition ' tex3d.is_null() ' is true. returned: RES()" } },
 		{ "unknown magic", "t.tex3d", header("XXXX", 4, 4, 1, 4, 5, 1) + raw(a), ERR_CANT_OPEN, { fail } },
 		{ "short raw layer", "t.tex3d", header("TU3T", 4, 4, 2, 4, 5, 1) + raw(a) + "abc", ERR_FILE_CORRUPT, { "Condition ' size <= 0 || (uint64_t)size > p_file.left() ' is true. returned: ERR_FILE_CORRUPT", fail } },
 		{ "huge sides", "t.tex3d", header("TU3T", 100000, 4, 1, 4, 5, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
@@ -234,7 +234,7 @@ TEST_F(TextureLayeredTest, ALevelUnlikeItsHeaderIsRefusedBeforeItIsUnpacked) {
 		Error err = OK;
 		Ref<TextureLayered> tex;
 		if (c.report) {
-			EXPECT_REPORTS(tex = load(c.name, c.bytes, err), "Corrupt layered texture '" + dir.file(c.name) + "': " + c.report, "Method/Function Failed, returning: Ref<Resource>()");
+			EXPECT_REPORTS(tex = load(c.name, c.bytes, err), "Corrupt layered texture '" + dir.file(c.name) + "': " + c.report, "Method/Function Failed, returning: RES()");
 			EXPECT_EQ(err, ERR_FILE_CORRUPT);
 			EXPECT_TRUE(tex.is_null());
 		} else {
