@@ -256,13 +256,15 @@ float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_c
 	if (!font) {
 		return 0;
 	}
-	FAIL_IF_V(c->texture_idx < -1 || c->texture_idx >= font->textures.size(), 0);
+	// The pages of the font that holds the character (this one or a fallback).
+	const Vector<Ref<Texture>> &textures = font->textures;
+	FAIL_IF_V(c->texture_idx < -1 || c->texture_idx >= textures.size(), 0);
 	if (!p_outline && c->texture_idx != -1) {
 		Point2 cpos = p_pos;
 		cpos.x += c->offset_x;
 		cpos.y -= font->ascent;
 		cpos.y += c->offset_y;
-		DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, Rect2(cpos, c->rect.size), font->textures[c->texture_idx]->get_rid(), c->rect, p_modulate, false, RID(), false);
+		DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, Rect2(cpos, c->rect.size), textures[c->texture_idx]->get_rid(), c->rect, p_modulate, false, RID(), false);
 	}
 	return font->get_char_size(p_char, p_next).x;
 }

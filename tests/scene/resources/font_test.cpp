@@ -73,7 +73,7 @@ TEST_F(FontTest, MeasuringAndDrawing) {
 	EXPECT_EQ(font->draw_char(RID(), Point2(), ' '), 4);
 	EXPECT_TRUE(server.rects.empty());
 	font->add_char('X', 1, Rect2(0, 0, 3, 3), Vector2());
-	EXPECT_REPORT(EXPECT_EQ(font->draw_char(RID(), Point2(), 'X'), 0), "Condition ' c->texture_idx < -1 || c->texture_idx >= font->textures.size() ' is true. returned: 0");
+	EXPECT_REPORT(EXPECT_EQ(font->draw_char(RID(), Point2(), 'X'), 0), "Condition ' c->texture_idx < -1 || c->texture_idx >= textures.size() ' is true. returned: 0");
 
 	// Alignment inside a width of 20 for a text 5 wide.
 	struct Case {
