@@ -31,17 +31,10 @@ static const int TREE_NO_DROP_SECTION = -100;
 // a thousand pixels a second coasts for one.
 static const float TREE_FLING_DECELERATION = 1000;
 
-// Handlers run during the walks may free items: an item is used after an
-// emission only when its id still names it.
-static bool tree_item_alive(ObjectID p_id) {
-	return ObjectDB::get_instance(p_id) != nullptr;
-}
-
-// A handler may free the tree itself, and every item with it: the tree's
-// own fields are touched after an emission only while it still lives.
-static bool tree_alive(ObjectID p_id) {
-	return ObjectDB::get_instance(p_id) != nullptr;
-}
+// Handlers of the tree's signals may free items, or the tree and every item
+// with it. A function that goes on after an emission holds a CallOutScope on
+// the tree and on each item it goes on with, and asks freed() after it: the
+// memory of what a handler freed stays readable until the scopes end.
 
 // ---------------------------------------------------------------------------
 // Items and columns.
@@ -801,8 +794,12 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 		switched = true;
 	}
 
-	const ObjectID current_id = p_current->get_instance_id();
-	const ObjectID selected_id = p_selected->get_instance_id();
+	const CallOutScope tree_scope(this);
+	const CallOutScope current_scope(p_current);
+	const CallOutScope selected_scope(p_selected);
+	// The walk ends when a handler freed the tree, the item it visits or the
+	// one clicked.
+	auto went = [&]() { return tree_scope.freed() || current_scope.freed() || selected_scope.freed(); };
 	bool emitted_row = false;
 	for (int i = 0; i < columns.size() && i < p_current->cells.size(); i++) {
 		TreeItem::Cell &c = p_current->cells.write_proxy[i];
@@ -817,7 +814,7 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 				// A row selects all its cells but is announced once.
 				if (!emitted_row) {
 					emit_signal("item_selected");
-					if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+					if (went()) {
 						return;
 					}
 					emitted_row = true;
@@ -832,17 +829,17 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 					selected_item = p_selected;
 					selected_col = i;
 					emit_signal("cell_selected");
-					if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+					if (went()) {
 						return;
 					}
 					if (select_mode == SELECT_MULTI) {
 						emit_signal("multi_selected", p_current, i, true);
-						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+						if (went()) {
 							return;
 						}
 					} else if (select_mode == SELECT_SINGLE) {
 						emit_signal("item_selected");
-						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+						if (went()) {
 							return;
 						}
 					}
@@ -852,7 +849,7 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 					selected_item = p_selected;
 					selected_col = i;
 					emit_signal("cell_selected");
-					if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+					if (went()) {
 						return;
 					}
 				}
@@ -861,14 +858,14 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 					if (!c.selected) {
 						c.selected = true;
 						emit_signal("multi_selected", p_current, i, true);
-						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+						if (went()) {
 							return;
 						}
 					}
 				} else if (!r_in_range || p_force_deselect) {
 					if (select_mode == SELECT_MULTI && c.selected) {
 						emit_signal("multi_selected", p_current, i, false);
-						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+						if (went()) {
 							return;
 						}
 					}
@@ -882,18 +879,24 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 		*r_in_range = false;
 	}
 
-	TreeItem *c = p_current->children;
-	while (c) {
-		// The next sibling is held by id: a selection handler may free the
-		// child just visited, and its link with it.
-		const ObjectID next_id = c->next ? c->next->get_instance_id() : ObjectID();
+	// The children as they are now: a selection handler may free or move any
+	// of them. One that is no longer this item's is passed over, and the walk
+	// goes on at the next.
+	Vector<TreeItem *> children;
+	for (TreeItem *c = p_current->children; c; c = c->next) {
+		children.push_back(c);
+	}
+	for (int i = 0; i < children.size(); i++) {
+		TreeItem *c = children[i];
+		if (c->parent != p_current) {
+			continue;
+		}
 		// Hidden rows under a collapsed item are deselected, never taken into a
 		// range.
 		select_single_item(p_selected, c, p_col, p_prev, r_in_range, p_current->collapsed || p_force_deselect);
-		if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+		if (went()) {
 			return;
 		}
-		c = next_id ? Object::cast_to<TreeItem>(ObjectDB::get_instance(next_id)) : nullptr;
 	}
 }
 
@@ -905,9 +908,9 @@ void Tree::item_selected(int p_column, TreeItem *p_item) {
 		p_item->cells.write_proxy[p_column].selected = true;
 		selected_col = p_column;
 	} else {
-		const ObjectID self = get_instance_id();
+		const CallOutScope scope(this);
 		select_single_item(p_item, root, p_column);
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -1770,11 +1773,11 @@ void Tree::_go_up() {
 	}
 	// With several cells selectable the arrows move the current cell only;
 	// the selection itself changes with a click or Enter.
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	if (select_mode == SELECT_MULTI) {
 		selected_item = prev;
 		emit_signal("cell_selected");
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 		update();
@@ -1788,7 +1791,7 @@ void Tree::_go_up() {
 			return;
 		}
 		prev->select(col);
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -1816,11 +1819,11 @@ void Tree::_go_down() {
 	if (!next) {
 		return;
 	}
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	if (select_mode == SELECT_MULTI) {
 		selected_item = next;
 		emit_signal("cell_selected");
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 		update();
@@ -1833,7 +1836,7 @@ void Tree::_go_down() {
 			return;
 		}
 		next->select(col);
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -1842,7 +1845,7 @@ void Tree::_go_down() {
 }
 
 void Tree::_go_left() {
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	if (selected_col == 0) {
 		// Left on the first column folds an open item, else goes to its parent
 		// (one column), else wraps to the last column of the row above.
@@ -1863,7 +1866,7 @@ void Tree::_go_left() {
 	} else {
 		selected_item->select(selected_col - 1);
 	}
-	if (!tree_alive(self)) {
+	if (scope.freed()) {
 		return;
 	}
 	update();
@@ -1872,7 +1875,7 @@ void Tree::_go_left() {
 }
 
 void Tree::_go_right() {
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	if (selected_col == columns.size() - 1) {
 		// Right on the last column opens a folded item, else wraps to the first
 		// column of the row below.
@@ -1880,7 +1883,7 @@ void Tree::_go_right() {
 			selected_item->set_collapsed(false);
 		} else if (selected_item->get_next_visible()) {
 			selected_item->select(0);
-			if (tree_alive(self)) {
+			if (!scope.freed()) {
 				_go_down();
 			}
 			return;
@@ -1891,7 +1894,7 @@ void Tree::_go_right() {
 	} else {
 		selected_item->select(selected_col + 1);
 	}
-	if (!tree_alive(self)) {
+	if (scope.freed()) {
 		return;
 	}
 	update();
@@ -1920,9 +1923,9 @@ void Tree::_do_incr_search(const String &p_add) {
 	if (!item) {
 		return;
 	}
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	item->select(col);
-	if (!tree_alive(self)) {
+	if (scope.freed()) {
 		return;
 	}
 	ensure_cursor_is_visible();
@@ -1940,11 +1943,11 @@ void Tree::_page(bool p_down) {
 			return;
 		}
 	}
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	if (select_mode == SELECT_MULTI) {
 		selected_item = target;
 		emit_signal("cell_selected");
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 		update();
@@ -1959,43 +1962,64 @@ void Tree::_page(bool p_down) {
 			return;
 		}
 		target->select(selected_col);
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
 	ensure_cursor_is_visible();
 }
 
+// The first row after p_item's subtree in the tree's order, or null.
+static TreeItem *tree_after_subtree(TreeItem *p_item) {
+	while (p_item && !p_item->get_next()) {
+		p_item = p_item->get_parent();
+	}
+	return p_item ? p_item->get_next() : nullptr;
+}
+
+// Whether p_item is p_top or under it (a freed or taken out item has no
+// parent, and is under nothing).
+static bool tree_item_within(const TreeItem *p_item, const TreeItem *p_top) {
+	for (; p_item; p_item = p_item->get_parent()) {
+		if (p_item == p_top) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // Alt with an arrow folds or opens the cursor item and everything shown
 // below it, and nothing after it: the walk ends at the first row past the
 // subtree, which may belong to an ancestor's sibling. Fold handlers may free
-// items or the tree.
+// items or the tree: the walk ends with the tree or the cursor item, and a
+// row freed or moved out as it folds is passed over to the row after it.
 void Tree::_fold_cursor_subtree(bool p_collapse) {
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	TreeItem *top = selected_item;
-	const ObjectID top_id = top->get_instance_id();
-	TreeItem *end = top;
-	while (end && !end->next) {
-		end = end->parent;
-	}
-	end = end ? end->next : nullptr;
+	const CallOutScope top_scope(top);
+	TreeItem *end = tree_after_subtree(top);
 	top->set_collapsed(p_collapse);
-	if (!tree_alive(self) || !tree_item_alive(top_id)) {
+	if (scope.freed() || top_scope.freed()) {
 		return;
 	}
 	TreeItem *next = top->children;
 	while (next && next != end) {
-		const ObjectID next_id = next->get_instance_id();
+		const CallOutScope next_scope(next);
+		TreeItem *after = tree_after_subtree(next);
 		next->set_collapsed(p_collapse);
-		if (!tree_alive(self) || !tree_item_alive(top_id) || !tree_item_alive(next_id)) {
+		if (scope.freed() || top_scope.freed()) {
 			return;
+		}
+		if (next_scope.freed() || !tree_item_within(next, top)) {
+			next = tree_item_within(after, top) ? after : nullptr;
+			continue;
 		}
 		next = next->get_next_visible();
 	}
 }
 
 void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	bool is_command = p_key->get_command();
 	if (p_key->is_action_pressed("ui_right") && p_key->is_pressed()) {
 		// Unless the tree lets the keyboard leave it, the arrows are kept even
@@ -2050,11 +2074,11 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 			// item when it is not.
 			if (!edit_selected()) {
 				emit_signal("item_activated");
-				if (!tree_alive(self)) {
+				if (scope.freed()) {
 					return;
 				}
 				incr_search = String();
-			} else if (!tree_alive(self)) {
+			} else if (scope.freed()) {
 				return;
 			}
 		}
@@ -2071,13 +2095,13 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 				selected_item->select(selected_col);
 				emit_signal("multi_selected", selected_item, selected_col, true);
 			}
-			if (!tree_alive(self)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
 		accept_event();
 	}
-	if (!tree_alive(self)) {
+	if (scope.freed()) {
 		return;
 	}
 
@@ -2091,7 +2115,7 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 	}
 	if (p_key->get_unicode() > 0) {
 		_do_incr_search(String::chr(p_key->get_unicode()));
-		if (!tree_alive(self)) {
+		if (scope.freed()) {
 			return;
 		}
 		accept_event();
@@ -2191,9 +2215,9 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 			diff_y *= TREE_RANGE_DRAG_STEPS_PER_PIXEL;
 			range_drag_base = float(CLAMP(double(range_drag_base) + c.step * diff_y, c.min, c.max));
 			popup_edited_item->set_range(popup_edited_item_col, range_drag_base);
-			const ObjectID self = get_instance_id();
+			const CallOutScope scope(this);
 			item_edited(popup_edited_item_col, popup_edited_item);
-			if (!tree_alive(self)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -2208,12 +2232,11 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 }
 
 void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
-	const CallOutScope call_out(this);
+	const CallOutScope scope(this);
 	if (cache.font.is_null()) {
 		update_cache();
 	}
 	Point2 bg_ofs = cache.bg.is_valid() ? cache.bg->get_offset() : Point2();
-	const ObjectID self = get_instance_id();
 	if (!p_mb->is_pressed()) {
 		if (p_mb->get_button_index() != BUTTON_LEFT) {
 			return;
@@ -2225,7 +2248,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				int col = _title_column_at(pos.x);
 				if (col >= 0) {
 					emit_signal("column_title_pressed", col);
-					if (!tree_alive(self)) {
+					if (scope.freed()) {
 						return;
 					}
 				}
@@ -2236,7 +2259,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 		// press could take them all.
 		if (single_select_defer) {
 			select_single_item(single_select_defer, root, single_select_defer_column);
-			if (!tree_alive(self)) {
+			if (scope.freed()) {
 				return;
 			}
 			single_select_defer = nullptr;
@@ -2259,7 +2282,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				} else {
 					emit_signal("item_double_clicked");
 				}
-				if (!tree_alive(self)) {
+				if (scope.freed()) {
 					return;
 				}
 			}
@@ -2269,7 +2292,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			// The row is looked up again: handlers may have rebuilt the items.
 			cache.click_item = get_item_at_position(cache.click_pos);
 			emit_signal("button_pressed", cache.click_item, cache.click_column, cache.click_id);
-			if (!tree_alive(self)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -2328,7 +2351,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			// The press walks the rows from the top in content coordinates, to the
 			// row and the cell under it.
 			propagate_mouse_event(Vector2i(int(pos.x + cache.offset.x), int(pos.y + cache.offset.y)), 0, 0, p_mb->is_doubleclick(), root, p_mb->get_button_index(), p_mb);
-			if (!tree_alive(self)) {
+			if (scope.freed()) {
 				return;
 			}
 			blocked--;
@@ -2358,7 +2381,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				}
 				if (p_mb->get_button_index() == BUTTON_LEFT && !get_item_at_position(p_mb->get_position()) && !p_mb->get_shift() && !p_mb->get_control() && !p_mb->get_command()) {
 					emit_signal("nothing_selected");
-					if (!tree_alive(self)) {
+					if (scope.freed()) {
 						return;
 					}
 				}
@@ -2474,8 +2497,8 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 			x -= cache.hseparation;
 		}
 
-		ObjectID item_id = p_item->get_instance_id();
-		const ObjectID self = get_instance_id();
+		const CallOutScope item_scope(p_item);
+		const CallOutScope scope(this);
 		TreeItem::Cell &c = p_item->cells.write_proxy[col];
 		// A cell that can be neither edited nor selected folds its item when
 		// clicked, as a group heading does.
@@ -2526,7 +2549,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 					if (!c.selected || p_button == BUTTON_RIGHT) {
 						p_item->select(col);
 						emit_signal("multi_selected", p_item, col, true);
-						if (p_button == BUTTON_RIGHT && tree_alive(self) && tree_item_alive(item_id)) {
+						if (p_button == BUTTON_RIGHT && !scope.freed() && !item_scope.freed()) {
 							emit_signal("item_rmb_selected", get_local_mouse_position());
 						}
 					} else {
@@ -2536,7 +2559,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 				} else if (select_mode == SELECT_MULTI && p_mod->get_shift() && selected_item && selected_item != p_item) {
 					bool inrange = false;
 					select_single_item(p_item, root, col, selected_item, &inrange);
-					if (p_button == BUTTON_RIGHT && tree_alive(self) && tree_item_alive(item_id)) {
+					if (p_button == BUTTON_RIGHT && !scope.freed() && !item_scope.freed()) {
 						emit_signal("item_rmb_selected", get_local_mouse_position());
 					}
 				} else {
@@ -2549,18 +2572,18 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 						if (p_button != BUTTON_RIGHT || !c.selected) {
 							select_single_item(p_item, root, col);
 						}
-						if (p_button == BUTTON_RIGHT && tree_alive(self) && tree_item_alive(item_id)) {
+						if (p_button == BUTTON_RIGHT && !scope.freed() && !item_scope.freed()) {
 							emit_signal("item_rmb_selected", get_local_mouse_position());
 						}
 					}
 				}
-				if (!tree_alive(self)) {
+				if (scope.freed()) {
 					return -1;
 				}
 				update();
 			}
 		}
-		if (!tree_item_alive(item_id)) {
+		if (item_scope.freed()) {
 			return -1;
 		}
 		TreeItem::Cell &cell = p_item->cells.write_proxy[col];
@@ -2588,7 +2611,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 				// Either button toggles the box, and either is told as an edit.
 				p_item->set_checked(col, !cell.checked);
 				item_edited(col, p_item);
-				if (!tree_alive(self)) {
+				if (scope.freed()) {
 					return -1;
 				}
 				click_handled = true;
@@ -2625,7 +2648,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 							p_item->set_range(col, up ? cell.max : cell.min);
 						}
 						item_edited(col, p_item);
-						if (!tree_alive(self)) {
+						if (scope.freed()) {
 							return -1;
 						}
 						bring_up_editor = false;
@@ -2647,10 +2670,10 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 				if (on_arrow || !as_button) {
 					emit_signal("custom_popup_edited", bool(x >= (col_width - item_h / 2)));
 				}
-				if ((!as_button || !on_arrow) && tree_alive(self) && tree_item_alive(item_id)) {
+				if ((!as_button || !on_arrow) && !scope.freed() && !item_scope.freed()) {
 					item_edited(col, p_item, p_button == BUTTON_LEFT);
 				}
-				if (!tree_alive(self)) {
+				if (scope.freed()) {
 					return -1;
 				}
 				click_handled = true;
@@ -2658,7 +2681,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 			}
 		}
 		// An edit handler may have freed the item, and its cell with it.
-		if (!tree_item_alive(item_id) || cell.mode == TreeItem::CELL_MODE_CHECK || cell.mode == TreeItem::CELL_MODE_ICON) {
+		if (item_scope.freed() || cell.mode == TreeItem::CELL_MODE_CHECK || cell.mode == TreeItem::CELL_MODE_ICON) {
 			return -1;
 		}
 		if (bring_up_editor && p_button == BUTTON_LEFT) {
@@ -2714,10 +2737,10 @@ void Tree::_range_click_timeout() {
 	Ref<InputEventMouseButton> mb;
 	mb.instance();
 	activate_pending = false;
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	blocked++;
 	propagate_mouse_event(Vector2i(int(pos.x + cache.offset.x), int(pos.y + cache.offset.y)), 0, 0, false, root, BUTTON_LEFT, mb);
-	if (!tree_alive(self)) {
+	if (scope.freed()) {
 		return;
 	}
 	blocked--;
@@ -2815,11 +2838,11 @@ bool Tree::edit_selected() {
 		edited_item = s;
 		edited_col = col;
 		custom_popup_rect = Rect2(int(get_global_position().x + rect.position.x), int(get_global_position().y + rect.position.y), int(rect.size.x), int(rect.size.y));
-		const ObjectID self = get_instance_id();
-		const ObjectID item_id = s->get_instance_id();
+		const CallOutScope scope(this);
+		const CallOutScope item_scope(s);
 		emit_signal("custom_popup_edited", false);
 		// The popup's handler may have freed the item, or the tree.
-		if (tree_alive(self) && tree_item_alive(item_id)) {
+		if (!scope.freed() && !item_scope.freed()) {
 			item_edited(col, s);
 		}
 		return true;
@@ -2858,9 +2881,9 @@ void Tree::text_editor_enter(String p_text) {
 		default:
 			FAIL_NOW();
 	}
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	item_edited(popup_edited_item_col, popup_edited_item);
-	if (tree_alive(self)) {
+	if (!scope.freed()) {
 		update();
 	}
 }
@@ -2884,9 +2907,9 @@ void Tree::value_editor_changed(double p_value) {
 		return;
 	}
 	popup_edited_item->cells.write_proxy[popup_edited_item_col].value = p_value;
-	const ObjectID self = get_instance_id();
+	const CallOutScope scope(this);
 	item_edited(popup_edited_item_col, popup_edited_item);
-	if (tree_alive(self)) {
+	if (!scope.freed()) {
 		update();
 	}
 }

@@ -271,17 +271,17 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 			// The cursor was inside the folded subtree: it comes up here.
 			// A handler of the selection signals may free this item, or the
 			// tree and with it every item.
-			const ObjectID self = get_instance_id();
 			Tree *owner = tree;
-			const ObjectID owner_id = owner->get_instance_id();
+			const CallOutScope scope(this);
+			const CallOutScope owner_scope(owner);
 			if (owner->select_mode == Tree::SELECT_MULTI) {
 				owner->selected_item = this;
 				owner->emit_signal("cell_selected");
 			} else {
 				select(owner->selected_col);
 			}
-			if (!ObjectDB::get_instance(self)) {
-				if (ObjectDB::get_instance(owner_id)) {
+			if (scope.freed()) {
+				if (!owner_scope.freed()) {
 					owner->update();
 				}
 				return;
