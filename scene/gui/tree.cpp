@@ -782,24 +782,36 @@ int Tree::get_drop_section_at_position(const Point2 &p_pos) const {
 // ---------------------------------------------------------------------------
 // Selection.
 
-// Visits one item of a selection walk over every item: p_selected is the
-// item clicked, p_prev the item the range starts from (shift), and
-// *r_in_range is raised between the two, so that every item between them
-// is selected. Without r_in_range only the clicked cell is selected and
-// every other cell loses its selection.
+// A selection walk over every item from p_current: p_selected is the item
+// clicked, p_prev the item the range starts from (shift), and *r_in_range
+// is raised between the two, so that every item between them is selected.
+// Without r_in_range only the clicked cell is selected and every other cell
+// loses its selection.
 void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
+	bool prev_reached = false;
+	_select_walk(p_selected, p_current, p_col, p_prev, r_in_range, &prev_reached, p_force_deselect);
+}
+
+// Visits one item of the walk. *r_prev_reached is raised once the walk has
+// passed p_prev.
+void Tree::_select_walk(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev, bool *r_in_range, bool *r_prev_reached, bool p_force_deselect) {
 	bool switched = false;
 	if (r_in_range && !*r_in_range && (p_current == p_selected || p_current == p_prev)) {
 		*r_in_range = true;
 		switched = true;
 	}
+	if (p_current == p_prev) {
+		*r_prev_reached = true;
+	}
 
 	const CallOutScope tree_scope(this);
 	const CallOutScope current_scope(p_current);
 	const CallOutScope selected_scope(p_selected);
-	// The walk ends when a handler freed the tree, the item it visits or the
-	// one clicked.
-	auto went = [&]() { return tree_scope.freed() || current_scope.freed() || selected_scope.freed(); };
+	const CallOutScope prev_scope(p_prev);
+	// The walk ends when a handler freed the tree, the item it visits, the
+	// one clicked, or the other end of the range before the walk got there:
+	// that range would run on to the last row.
+	auto went = [&]() { return tree_scope.freed() || current_scope.freed() || selected_scope.freed() || (p_prev && !*r_prev_reached && prev_scope.freed()); };
 	bool emitted_row = false;
 	for (int i = 0; i < columns.size() && i < p_current->cells.size(); i++) {
 		TreeItem::Cell &c = p_current->cells.write_proxy[i];
@@ -893,7 +905,7 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 		}
 		// Hidden rows under a collapsed item are deselected, never taken into a
 		// range.
-		select_single_item(p_selected, c, p_col, p_prev, r_in_range, p_current->collapsed || p_force_deselect);
+		_select_walk(p_selected, c, p_col, p_prev, r_in_range, r_prev_reached, p_current->collapsed || p_force_deselect);
 		if (went()) {
 			return;
 		}

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 using namespace tandu_test;
 
@@ -1022,6 +1023,268 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheInput) {
 			tree_control->clear();
 		}
 		memdelete(freer);
+	}
+}
+
+// Tells the signals of a walk by the row each names, and frees a row from
+// the handler of the free_at-th, as a game's handler may.
+class WalkFreer : public Object {
+	TDCLASS(WalkFreer, Object);
+
+public:
+	Tree *tree = nullptr;
+	TreeItem *victim = nullptr;
+	int free_at = 0;
+	std::vector<std::string> told;
+
+	static std::string row_name(const Variant &p_item) {
+		TreeItem *item = Object::cast_to<TreeItem>(p_item.operator Object *());
+		return item ? utf8(item->get_text(0)) : "null";
+	}
+	void tell(const std::string &p_what) {
+		told.push_back(p_what);
+		if (int(told.size()) == free_at && victim) {
+			memdelete(victim);
+			victim = nullptr;
+		}
+	}
+	// A signal without arguments names the cursor's row.
+	void on_plain(const String &p_signal) { tell(utf8(p_signal) + " " + row_name(Variant(tree->get_selected()))); }
+	void on_item(const Variant &p_item, const String &p_signal) { tell(utf8(p_signal) + " " + row_name(p_item)); }
+	void on_multi(const Variant &p_item, int p_column, bool p_selected, const String &p_signal) {
+		tell(utf8(p_signal) + " " + row_name(p_item) + (p_selected ? " on" : " off"));
+	}
+	static void _bind_methods() {
+		ClassDB::bind_method("on_plain", &WalkFreer::on_plain);
+		ClassDB::bind_method("on_item", &WalkFreer::on_item);
+		ClassDB::bind_method("on_multi", &WalkFreer::on_multi);
+	}
+};
+
+// The next row depth first, folded rows' children too.
+TreeItem *next_in_order(TreeItem *p_item) {
+	if (p_item->get_children()) {
+		return p_item->get_children();
+	}
+	for (; p_item; p_item = p_item->get_parent()) {
+		if (p_item->get_next()) {
+			return p_item->get_next();
+		}
+	}
+	return nullptr;
+}
+
+// The row named p_name, shown or folded away.
+TreeItem *find_row(TreeItem *p_root, const std::string &p_name) {
+	for (TreeItem *it = p_root; it; it = next_in_order(it)) {
+		if (utf8(it->get_text(0)) == p_name) {
+			return it;
+		}
+	}
+	return nullptr;
+}
+
+// The names of p_item and the rows under it.
+std::set<std::string> subtree_names(TreeItem *p_item) {
+	std::set<std::string> out = { utf8(p_item->get_text(0)) };
+	for (TreeItem *c = p_item->get_children(); c; c = c->get_next()) {
+		for (const std::string &n : subtree_names(c)) {
+			out.insert(n);
+		}
+	}
+	return out;
+}
+
+// The rows of the tree in order, folded ones' too: the name, "*" when its
+// first cell is selected, "+" when it is folded.
+std::vector<std::string> tree_rows(TreeItem *p_item) {
+	std::vector<std::string> out;
+	for (; p_item; p_item = p_item->get_next()) {
+		out.push_back(utf8(p_item->get_text(0)) + (p_item->is_selected(0) ? "*" : "") + (p_item->is_collapsed() ? "+" : ""));
+		for (const std::string &r : tree_rows(p_item->get_children())) {
+			out.push_back(r);
+		}
+	}
+	return out;
+}
+
+std::string row_of(const std::string &p_entry) {
+	const size_t from = p_entry.find(' ') + 1;
+	const size_t to = p_entry.find(' ', from);
+	return p_entry.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::string row_name_of_state(const std::string &p_row) {
+	return p_row.substr(0, p_row.find_first_of("*+"));
+}
+
+// A handler of a signal told during a walk over the rows (a keyboard move
+// or typing selecting a row, a click, a shift click's range, the release
+// narrowing a multiple selection, Alt with an arrow folding a subtree)
+// frees a row, at each signal in turn. The walk goes on at the next row:
+// every row left ends as it would have with the freed row never there, and
+// is told the same. The other end of a range, freed before the walk gets
+// there, ends the walk: the rows not reached yet are left as they were, and
+// the range does not run on to the last row.
+TEST_F(TreeControlInputTest, AHandlerFreeingARowDuringAWalkLeavesTheWalkAtTheNextRow) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<WalkFreer>();
+		registered = true;
+	}
+	struct Hook {
+		const char *signal;
+		const char *method;
+	};
+	const Hook selection[] = { { "cell_selected", "on_plain" }, { "item_selected", "on_plain" }, { "multi_selected", "on_multi" } };
+	const Hook folding[] = { { "item_collapsed", "on_item" } };
+	// root: apple, x (cannot be selected), dune; dune selected.
+	auto three_rows = [this]() {
+		TreeItem *r = root_with_rows(0);
+		tree_control->create_item(r)->set_text(0, "apple");
+		TreeItem *x = tree_control->create_item(r);
+		x->set_text(0, "x");
+		x->set_selectable(0, false);
+		TreeItem *d = tree_control->create_item(r);
+		d->set_text(0, "dune");
+		d->select(0);
+	};
+	// root: r1 .. r6, the rows p_selected names selected, the cursor on p_cursor.
+	auto six_rows = [this](std::vector<int> p_selected, int p_cursor) {
+		TreeItem *r = root_with_rows(0);
+		std::vector<TreeItem *> rows;
+		for (int i = 1; i <= 6; i++) {
+			rows.push_back(tree_control->create_item(r));
+			rows.back()->set_text(0, "r" + itos(i));
+		}
+		for (int i : p_selected) {
+			rows[i - 1]->select(0);
+		}
+		rows[p_cursor - 1]->set_as_cursor(0);
+	};
+	// root: t(t1(t11(t111)), t2(t21(t211))), u(u1), each row with children
+	// folded (or open), the cursor on t.
+	auto subtree = [this](bool p_folded) {
+		TreeItem *r = root_with_rows(0);
+		auto add = [this](TreeItem *p_parent, const char *p_name) {
+			TreeItem *item = tree_control->create_item(p_parent);
+			item->set_text(0, p_name);
+			return item;
+		};
+		TreeItem *t = add(r, "t");
+		add(add(add(t, "t1"), "t11"), "t111");
+		add(add(add(t, "t2"), "t21"), "t211");
+		add(add(r, "u"), "u1");
+		for (TreeItem *it = t; it; it = next_in_order(it)) {
+			if (it->get_children()) {
+				it->set_collapsed(p_folded);
+			}
+		}
+		t->select(0);
+		t->set_as_cursor(0);
+	};
+	auto shift_click = [this](int p_row) {
+		for (bool pressed : { true, false }) {
+			if (pointer) {
+				pointer->position = row(p_row);
+				pointer->buttons = pressed ? 1 : 0;
+			}
+			Ref<InputEventMouseButton> mb;
+			mb.instance();
+			mb->set_button_index(BUTTON_LEFT);
+			mb->set_pressed(pressed);
+			mb->set_position(row(p_row));
+			mb->set_global_position(row(p_row));
+			mb->set_shift(true);
+			tree->input_event(mb);
+		}
+	};
+	struct Case {
+		const char *name;
+		Tree::SelectMode mode;
+		bool fold;
+		std::function<void()> build;
+		std::function<void()> act;
+		std::vector<const char *> victims;
+		// A victim whose free ends the walk.
+		const char *walk_end;
+	};
+	const Case cases[] = {
+		{ "up steps over a row that cannot be selected", Tree::SELECT_SINGLE, false, three_rows, [this] { press(KEY_UP); }, { "x", "dune" }, nullptr },
+		{ "typing selects from the top", Tree::SELECT_SINGLE, false, three_rows, [this] { press(KEY_A, 'a'); }, { "x", "dune" }, nullptr },
+		{ "a click selects", Tree::SELECT_SINGLE, false, three_rows, [this] { click(row(1)); }, { "x", "dune" }, nullptr },
+		{ "shift click selects a range down", Tree::SELECT_MULTI, false, [&] { six_rows({ 2 }, 2); }, [&] { shift_click(5); }, { "r1", "r2", "r3", "r4", "r6" }, nullptr },
+		{ "shift click selects a range up", Tree::SELECT_MULTI, false, [&] { six_rows({ 5 }, 5); }, [&] { shift_click(2); }, { "r1", "r3", "r4", "r6", "r5" }, "r5" },
+		{ "the release narrows a selection", Tree::SELECT_MULTI, false, [&] { six_rows({ 1, 2, 3, 4, 5, 6 }, 3); }, [this] { click(row(4)); }, { "r1", "r2", "r3", "r5", "r6" }, nullptr },
+		{ "Alt+Right opens the subtree", Tree::SELECT_SINGLE, true, [&] { subtree(true); }, [this] { press(KEY_RIGHT, 0, true); }, { "t1", "t11", "t111", "t2", "t21", "t211", "u" }, nullptr },
+		{ "Alt+Left folds the subtree", Tree::SELECT_SINGLE, true, [&] { subtree(false); }, [this] { press(KEY_LEFT, 0, true); }, { "t1", "t11", "t2", "t21", "u" }, nullptr },
+	};
+	struct Run {
+		bool freed = false;
+		std::set<std::string> gone;
+		std::vector<std::string> told;
+		std::vector<std::string> rows_before;
+		std::vector<std::string> rows;
+	};
+	for (const Case &c : cases) {
+		auto run = [&](const char *p_victim, int p_free_at) {
+			Run r;
+			// A new tree each time, with no search typed before.
+			memdelete(tree_control);
+			tree_control = nullptr;
+			remake_tree_if_freed();
+			tree_control->set_select_mode(c.mode);
+			c.build();
+			step();
+			r.rows_before = tree_rows(tree_control->get_root());
+			WalkFreer *freer = memnew(WalkFreer);
+			freer->tree = tree_control;
+			freer->free_at = p_free_at;
+			if (p_victim) {
+				freer->victim = find_row(tree_control->get_root(), p_victim);
+				r.gone = subtree_names(freer->victim);
+			}
+			for (const Hook &h : c.fold ? std::vector<Hook>(std::begin(folding), std::end(folding)) : std::vector<Hook>(std::begin(selection), std::end(selection))) {
+				tree_control->connect(h.signal, freer, h.method, Node::make_binds(String(h.signal)));
+			}
+			c.act();
+			r.freed = p_victim && !freer->victim;
+			r.told = freer->told;
+			r.rows = tree_rows(tree_control->get_root());
+			memdelete(freer);
+			return r;
+		};
+		// First with nothing freed: the walk the others are held to.
+		const Run walk = run(nullptr, 0);
+		ASSERT_FALSE(walk.told.empty()) << c.name;
+		for (const char *victim : c.victims) {
+			for (int at = 1; at <= int(walk.told.size()); at++) {
+				SCOPED_TRACE(std::string(c.name) + ", freeing " + victim + " at signal " + std::to_string(at));
+				const Run got = run(victim, at);
+				EXPECT_TRUE(got.freed);
+				EXPECT_EQ(find_row(tree_control->get_root(), victim), nullptr);
+				const bool ends = c.walk_end && std::string(victim) == c.walk_end;
+				std::vector<std::string> want_told(walk.told.begin(), walk.told.begin() + at);
+				std::set<std::string> not_reached;
+				for (int i = at; i < int(walk.told.size()); i++) {
+					if (ends) {
+						not_reached.insert(row_of(walk.told[i]));
+					} else if (!got.gone.count(row_of(walk.told[i]))) {
+						want_told.push_back(walk.told[i]);
+					}
+				}
+				std::vector<std::string> want_rows;
+				for (size_t i = 0; i < walk.rows.size(); i++) {
+					const std::string name = row_name_of_state(walk.rows[i]);
+					if (!got.gone.count(name)) {
+						// A row the ended walk did not reach keeps its state.
+						want_rows.push_back(not_reached.count(name) ? got.rows_before[i] : walk.rows[i]);
+					}
+				}
+				EXPECT_EQ(got.told, want_told);
+				EXPECT_EQ(got.rows, want_rows);
+			}
+		}
 	}
 }
 
