@@ -63,6 +63,24 @@ const EMITTERS = [
 	["tree cell_selected", "gui", "cell_selected"],
 	["tree item_collapsed", "gui", "item_collapsed"],
 	["tree item_activated", "gui", "item_activated"],
+	["tree item_selected, key down", "gui", "item_selected"],
+	["tree item_selected, typing", "gui", "item_selected"],
+	["tree cell_selected, key down in multi", "gui", "cell_selected"],
+	["tree item_activated, enter", "gui", "item_activated"],
+	["tree item_collapsed, alt left", "gui", "item_collapsed"],
+	["tree item_collapsed, arrow click", "gui", "item_collapsed"],
+	["tree multi_selected, click", "gui", "multi_selected"],
+	["tree multi_selected, shift click", "gui", "multi_selected"],
+	["tree item_rmb_selected", "gui", "item_rmb_selected"],
+	["tree empty_tree_rmb_selected", "gui", "empty_tree_rmb_selected"],
+	["tree nothing_selected", "gui", "nothing_selected"],
+	["tree item_edited, check", "gui", "item_edited"],
+	["tree item_edited, typed text", "gui", "item_edited"],
+	["tree item_rmb_edited, custom", "gui", "item_rmb_edited"],
+	["tree custom_popup_edited", "gui", "custom_popup_edited"],
+	["tree button_pressed", "gui", "button_pressed"],
+	["tree column_title_pressed", "gui", "column_title_pressed"],
+	["tree item_double_clicked", "gui", "item_double_clicked"],
 	["itemlist item_selected", "gui", "item_selected"],
 	["itemlist item_activated", "gui", "item_activated"],
 	["tabcontainer tab_changed", "gui", "tab_changed"],
@@ -396,6 +414,22 @@ func button(position, pressed, double = false):
 		event.button_mask = BUTTON_MASK_LEFT
 	Input.parse_input_event(event)
 
+# A press and release of the button index, with Shift held or not.
+func press_button(position, index, shift = false):
+	motion(position)
+	for pressed in [true, false]:
+		var event = InputEventMouseButton.new()
+		event.button_index = index
+		event.pressed = pressed
+		event.position = position
+		event.global_position = position
+		event.shift = shift
+		if pressed and index == BUTTON_LEFT:
+			event.button_mask = BUTTON_MASK_LEFT
+		elif pressed:
+			event.button_mask = BUTTON_MASK_RIGHT
+		Input.parse_input_event(event)
+
 func motion(position, held = false):
 	var event = InputEventMouseMotion.new()
 	event.position = position
@@ -411,10 +445,11 @@ func click(position, double = false):
 	button(position, true, double)
 	button(position, false)
 
-func key(scancode, unicode):
+func key(scancode, unicode, alt = false):
 	var event = InputEventKey.new()
 	event.scancode = scancode
 	event.unicode = unicode
+	event.alt = alt
 	event.pressed = true
 	Input.parse_input_event(event)
 	var up = InputEventKey.new()
@@ -766,6 +801,183 @@ func d_tree_item_activated(e, f):
 		click(tree_item_middle(e, 0))
 	elif f == 3:
 		click(tree_item_middle(e, 0), true)
+
+# The tree of the rows above with its first row selected (before the
+# handler listens), and the focus.
+func selected_tree(at, mode = Tree.SELECT_SINGLE):
+	var t = b_tree_item_selected(at)
+	t.get_root().get_children().select(0)
+	t.select_mode = mode
+	return t
+
+func d_focused_key(e, f, scancode, unicode = 0, alt = false):
+	if f == 2:
+		e.grab_focus()
+	elif f == 3:
+		key(scancode, unicode, alt)
+
+func b_tree_item_selected_key_down(at):
+	return selected_tree(at)
+
+func d_tree_item_selected_key_down(e, f):
+	d_focused_key(e, f, KEY_DOWN)
+
+func b_tree_item_selected_typing(at):
+	return selected_tree(at)
+
+func d_tree_item_selected_typing(e, f):
+	d_focused_key(e, f, KEY_S, 115)
+
+func b_tree_cell_selected_key_down_in_multi(at):
+	return selected_tree(at, Tree.SELECT_MULTI)
+
+func d_tree_cell_selected_key_down_in_multi(e, f):
+	d_focused_key(e, f, KEY_DOWN)
+
+func b_tree_item_activated_enter(at):
+	return selected_tree(at)
+
+func d_tree_item_activated_enter(e, f):
+	d_focused_key(e, f, KEY_ENTER)
+
+# The second row, which has a child, is the cursor: Alt+Left folds it.
+func b_tree_item_collapsed_alt_left(at):
+	var t = b_tree_item_selected(at)
+	t.get_root().get_children().get_next().select(0)
+	return t
+
+func d_tree_item_collapsed_alt_left(e, f):
+	d_focused_key(e, f, KEY_LEFT, 0, true)
+
+func b_tree_item_collapsed_arrow_click(at):
+	return b_tree_item_selected(at)
+
+# The fold arrow lies left of the row's text.
+func d_tree_item_collapsed_arrow_click(e, f):
+	if f == 2:
+		click(Vector2(e.rect_global_position.x + 4, tree_item_middle(e, 1).y))
+
+func b_tree_multi_selected_click(at):
+	var t = b_tree_item_selected(at)
+	t.select_mode = Tree.SELECT_MULTI
+	return t
+
+func d_tree_multi_selected_click(e, f):
+	d_tree_item_selected(e, f)
+
+func b_tree_multi_selected_shift_click(at):
+	return selected_tree(at, Tree.SELECT_MULTI)
+
+func d_tree_multi_selected_shift_click(e, f):
+	if f == 2:
+		press_button(tree_item_middle(e, 1), BUTTON_LEFT, true)
+
+func b_tree_item_rmb_selected(at):
+	var t = b_tree_item_selected(at)
+	t.allow_rmb_select = true
+	return t
+
+func d_tree_item_rmb_selected(e, f):
+	if f == 2:
+		press_button(tree_item_middle(e, 0), BUTTON_RIGHT)
+
+func b_tree_empty_tree_rmb_selected(at):
+	var t = control_at(at, Tree.new(), Vector2(10, 10), Vector2(140, 100))
+	t.allow_rmb_select = true
+	return t
+
+func d_tree_empty_tree_rmb_selected(e, f):
+	if f == 2:
+		press_button(middle(e), BUTTON_RIGHT)
+
+func b_tree_nothing_selected(at):
+	return b_tree_item_selected(at)
+
+# Below the last row.
+func d_tree_nothing_selected(e, f):
+	if f == 2:
+		click(e.rect_global_position + Vector2(70, 90))
+
+# The first row with its cell in p_mode, editable.
+func edit_tree(at, mode):
+	var t = b_tree_item_selected(at)
+	var first = t.get_root().get_children()
+	first.set_cell_mode(0, mode)
+	first.set_editable(0, true)
+	return t
+
+func b_tree_item_edited_check(at):
+	return edit_tree(at, TreeItem.CELL_MODE_CHECK)
+
+func d_tree_item_edited_check(e, f):
+	if f == 2:
+		click(tree_item_middle(e, 0))
+
+# A press on the selected row's text opens its editor; typing and Enter
+# write it back.
+func b_tree_item_edited_typed_text(at):
+	var t = edit_tree(at, TreeItem.CELL_MODE_STRING)
+	t.get_root().get_children().select(0)
+	return t
+
+func d_tree_item_edited_typed_text(e, f):
+	if f == 2:
+		click(tree_item_middle(e, 0))
+	elif f == 4:
+		key(KEY_B, 98)
+	elif f == 5:
+		key(KEY_ENTER, 0)
+
+func b_tree_item_rmb_edited_custom(at):
+	var t = edit_tree(at, TreeItem.CELL_MODE_CUSTOM)
+	t.allow_rmb_select = true
+	return t
+
+func d_tree_item_rmb_edited_custom(e, f):
+	if f == 2:
+		press_button(tree_item_middle(e, 0), BUTTON_RIGHT)
+
+func b_tree_custom_popup_edited(at):
+	return edit_tree(at, TreeItem.CELL_MODE_CUSTOM)
+
+func d_tree_custom_popup_edited(e, f):
+	d_tree_item_edited_check(e, f)
+
+func b_tree_button_pressed(at):
+	var t = b_tree_item_selected(at)
+	var image = Image.new()
+	image.create(8, 8, false, Image.FORMAT_RGBA8)
+	var texture = ImageTexture.new()
+	texture.create_from_image(image)
+	t.get_root().get_children().add_button(0, texture, 7)
+	return t
+
+# The button sits at the right end of the row.
+func d_tree_button_pressed(e, f):
+	if f == 2:
+		var at = tree_item_middle(e, 0)
+		click(Vector2(e.rect_global_position.x + e.get_column_width(0) - 4, at.y))
+
+func b_tree_column_title_pressed(at):
+	var t = b_tree_item_selected(at)
+	t.set_column_titles_visible(true)
+	t.set_column_title(0, "Name")
+	return t
+
+func d_tree_column_title_pressed(e, f):
+	if f == 2:
+		click(e.rect_global_position + Vector2(30, 4))
+
+# A press on the selected editable row let go over another row counts as
+# a double click.
+func b_tree_item_double_clicked(at):
+	return b_tree_item_edited_typed_text(at)
+
+func d_tree_item_double_clicked(e, f):
+	if f == 2:
+		motion(tree_item_middle(e, 0))
+		button(tree_item_middle(e, 0), true)
+		button(tree_item_middle(e, 1), false)
 
 func b_itemlist_item_selected(at):
 	var l = control_at(at, ItemList.new(), Vector2(10, 10), Vector2(140, 100))
