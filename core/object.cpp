@@ -78,9 +78,9 @@ bool predelete_handler(Object *p_object) {
 		// may well free it again.
 		return false;
 	}
-	if (p_object->predelete_state == 3) {
-		// A handler of the deletion under way, run after the class chain
-		// had its notice (a script's), frees the object again: that
+	if (p_object->predelete_state == 1 || p_object->predelete_state == 3) {
+		// A handler of the deletion under way (of the class chain's notice,
+		// or of the script's after it) frees the object again: that
 		// deletion goes on, and this one would delete the object twice.
 		REPORT_ERROR("Can't free an object while its deletion is under way.");
 		return false;

@@ -391,13 +391,14 @@ void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_m
 		r_lights.push_back(pl);
 	}
 
-	const Vector<ObjectID> children = p_at_node->get_child_ids();
-	for (int i = 0; i < children.size(); i++) {
-		Node *child = p_at_node->get_child_by_id(children[i]);
-		if (!child || !child->get_owner()) {
-			continue;
+	// A child's get_bake_meshes may free a sibling (passed over: it has
+	// left) or this node (the walk ends).
+	const Vector<Node *> children = p_at_node->get_children_now();
+	for (int i = 0; i < children.size() && !call_out.freed(); i++) {
+		Node *child = children[i];
+		if (child->get_parent() == p_at_node && child->get_owner()) {
+			_find_meshes_and_lights(child, r_meshes, r_lights);
 		}
-		_find_meshes_and_lights(child, r_meshes, r_lights);
 	}
 }
 

@@ -272,10 +272,12 @@ void GIProbe::_find_meshes(Node *p_node, List<PlotMesh> &r_meshes) {
 		}
 	}
 
-	const Vector<ObjectID> children = p_node->get_child_ids();
-	for (int i = 0; i < children.size(); i++) {
-		Node *child = p_node->get_child_by_id(children[i]);
-		if (child && child->get_owner()) {
+	// A child's get_meshes may free a sibling (passed over: it has left)
+	// or this node (the walk ends).
+	const Vector<Node *> children = p_node->get_children_now();
+	for (int i = 0; i < children.size() && !call_out.freed(); i++) {
+		Node *child = children[i];
+		if (child->get_parent() == p_node && child->get_owner()) {
 			_find_meshes(child, r_meshes);
 		}
 	}

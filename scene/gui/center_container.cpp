@@ -35,9 +35,10 @@ void CenterContainer::_notification(int p_what) {
 	const Size2 size = get_size();
 	// The children's "resized" handlers may free or move children, or free
 	// this container: the walk goes over the children as they were.
-	const Vector<ObjectID> children = get_child_ids();
-	for (int i = 0; i < children.size(); i++) {
-		Control *c = Object::cast_to<Control>(get_child_by_id(children[i]));
+	const CallOutScope scope(this);
+	const Vector<Node *> children = get_children_now();
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		Control *c = children[i]->get_parent() == this ? Object::cast_to<Control>(children[i]) : nullptr;
 		// Hidden children are placed too, so they show in place.
 		if (!c || c->is_set_as_toplevel()) {
 			continue;

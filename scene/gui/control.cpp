@@ -991,9 +991,10 @@ void Control::_propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool 
 	// one above it, closing a panel): each level's free waits until the
 	// pass has left that level.
 	const CallOutScope scope(p_at);
-	const Vector<ObjectID> children = p_at->get_child_ids();
-	for (int i = 0; i < children.size(); i++) {
-		if (CanvasItem *child = Object::cast_to<CanvasItem>(p_at->get_child_by_id(children[i]))) {
+	const Vector<Node *> children = p_at->get_children_now();
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		CanvasItem *child = Object::cast_to<CanvasItem>(children[i]);
+		if (child && child->get_parent() == p_at) {
 			_propagate_theme_changed(child, p_owner, p_assign);
 		}
 	}

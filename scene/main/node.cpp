@@ -215,11 +215,7 @@ void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_uniq
 
 void Node::remove_child(Node *p_child) {
 	FAIL_NULL(p_child);
-	// A node being freed empties itself during its own walks too: the walks
-	// read the children anew each round, and end with none.
-	if (!data.freeing) {
-		FAIL_IF(data.blocked > 0);
-	}
+	FAIL_IF(data.blocked > 0);
 	// Taken out again and put back, or under another parent, a node in the
 	// last steps of leaving would run its exit twice, and the first would
 	// then finish on the node placed anew (a control stayed among the
@@ -228,52 +224,95 @@ void Node::remove_child(Node *p_child) {
 
 	int idx = _find_child_index(data.children, p_child, p_child->data.index);
 	FAIL_IF(idx == -1);
-
-	data.removing++;
-	p_child->data.removing++;
 	_remove_child_at(p_child, idx);
-	// Both are still there: their frees wait while the counts are raised.
-	p_child->data.removing--;
-	data.removing--;
 }
 
+void Node::_remove_child_nocheck(Node *p_child) {
+	// A removal of the child under way, perhaps past taking it out of the
+	// list: this one goes on from there.
+	int idx = p_child->data.index;
+	if (p_child->data.removal_stage == 0) {
+		idx = _find_child_index(data.children, p_child, idx);
+		FAIL_IF(idx == -1);
+	}
+	_remove_child_at(p_child, idx);
+}
+
+// The steps of one removal, in their order.
+enum RemovalStage {
+	REMOVAL_STAGE_NONE,
+	REMOVAL_STAGE_EXIT,
+	REMOVAL_STAGE_NOTIFY,
+	REMOVAL_STAGE_UNPARENTED,
+	REMOVAL_STAGE_OUT_OF_LIST,
+};
+
 void Node::_remove_child_at(Node *p_child, int p_index) {
-	// A child freed as it was parented never entered its parent's tree: it
-	// has no exit to tell.
-	const bool child_in_tree = p_child->data.tree != nullptr;
-	if (child_in_tree) {
-		p_child->_set_tree(nullptr);
-		// A handler of its exit took the child out itself, and perhaps to
-		// another parent: that removal told the notices, and this one is over.
-		if (p_child->data.parent != this) {
+	// The handlers below may free either node, or start another removal of
+	// the child (a script's, or the child's free). That removal goes on from
+	// the step this one has got to, and this one ends as it finds the child
+	// no longer this node's.
+	const CallOutScope scope(this);
+	const CallOutScope child_scope(p_child);
+	Data &child = p_child->data;
+	if (child.removal_stage == REMOVAL_STAGE_NONE) {
+		// A child freed as it was parented never entered its parent's
+		// tree: it has no exit to tell.
+		child.removal_from_tree = child.tree != nullptr;
+	}
+	if (child.removal_stage <= REMOVAL_STAGE_EXIT) {
+		child.removal_stage = REMOVAL_STAGE_EXIT;
+		if (child.tree) {
+			p_child->_set_tree(nullptr);
+			if (child.parent != this) {
+				return;
+			}
+		}
+	}
+	if (child.removal_stage < REMOVAL_STAGE_NOTIFY) {
+		child.removal_stage = REMOVAL_STAGE_NOTIFY;
+		remove_child_notify(p_child);
+		if (child.parent != this) {
+			return;
+		}
+	}
+	if (child.removal_stage < REMOVAL_STAGE_UNPARENTED) {
+		child.removal_stage = REMOVAL_STAGE_UNPARENTED;
+		p_child->notification(NOTIFICATION_UNPARENTED);
+		if (child.parent != this) {
+			return;
+		}
+	}
+	if (child.removal_stage < REMOVAL_STAGE_OUT_OF_LIST) {
+		child.removal_stage = REMOVAL_STAGE_OUT_OF_LIST;
+		// The handlers above may have changed the list.
+		const int idx = _find_child_index(data.children, p_child, p_index);
+		if (idx == -1) {
+			child.removal_stage = REMOVAL_STAGE_NONE;
+			return;
+		}
+		data.children.remove(idx);
+		// A sibling's handler may free a sibling, which leaves the list at
+		// once (and tells those after it itself): the walk passes over it.
+		const Vector<Node *> siblings = data.children;
+		for (int i = idx; i < siblings.size() && !scope.freed(); i++) {
+			Node *sibling = siblings[i];
+			if (sibling->data.parent == this) {
+				sibling->data.index = _find_child_index(data.children, sibling, i);
+				sibling->notification(NOTIFICATION_MOVED_IN_PARENT);
+			}
+		}
+		if (child.parent != this) {
 			return;
 		}
 	}
 
-	remove_child_notify(p_child);
-	p_child->notification(NOTIFICATION_UNPARENTED);
-
-	// The handlers above may have changed the list, or taken the child away.
-	if (p_child->data.parent != this) {
-		return;
-	}
-	const int idx = _find_child_index(data.children, p_child, p_index);
-	if (idx == -1) {
-		return;
-	}
-
-	data.children.remove(idx);
-	for (int i = idx; i < data.children.size(); i++) {
-		Node *sibling = data.children[i];
-		sibling->data.index = i;
-		sibling->notification(NOTIFICATION_MOVED_IN_PARENT);
-	}
-
-	p_child->data.parent = nullptr;
-	p_child->data.index = -1;
+	child.parent = nullptr;
+	child.index = -1;
+	child.removal_stage = REMOVAL_STAGE_NONE;
 	p_child->_propagate_validate_owner();
 
-	if (child_in_tree && data.inside_tree) {
+	if (child.removal_from_tree && data.inside_tree && !child_scope.freed()) {
 		p_child->_propagate_after_exit_tree();
 	}
 }
@@ -281,22 +320,6 @@ void Node::_remove_child_at(Node *p_child, int p_index) {
 Node *Node::get_child(int p_index) const {
 	FAIL_INDEX_V(p_index, data.children.size(), NULL);
 	return data.children[p_index];
-}
-
-Vector<ObjectID> Node::get_child_ids() const {
-	Vector<ObjectID> ids;
-	if (ids.resize(data.children.size()) != OK) {
-		return Vector<ObjectID>();
-	}
-	for (int i = 0; i < data.children.size(); i++) {
-		ids.write_proxy[i] = data.children[i]->get_instance_id();
-	}
-	return ids;
-}
-
-Node *Node::get_child_by_id(ObjectID p_id) const {
-	Node *child = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	return child && child->data.parent == this ? child : nullptr;
 }
 
 Node *Node::_get_child_by_name(const StringName &p_name) const {
@@ -356,16 +379,23 @@ void Node::move_child(Node *p_child, int p_pos) {
 		data.tree->tree_changed();
 	}
 
+	// A handler of the notices may free this node or any child (which
+	// leaves the list at once): the notices go to the children of the range
+	// as they stood, passing over one that left, and end with this node.
+	const CallOutScope scope(this);
 	data.blocked++;
 	for (int i = motion_from; i <= motion_to; i++) {
 		data.children[i]->data.index = i;
 	}
+	const Vector<Node *> children = data.children;
 	move_child_notify(p_child);
-	for (int i = motion_from; i <= motion_to; i++) {
-		data.children[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
+	for (int i = motion_from; i <= motion_to && !scope.freed(); i++) {
+		if (children[i]->data.parent == this) {
+			children[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
+		}
 	}
 	// The child's groups no longer hold it in tree order: re-sorted before
-	// their next use.
+	// their next use. A child freed meanwhile has left its groups.
 	for (Map<StringName, GroupData>::Element *E = p_child->data.grouped.front(); E; E = E->next()) {
 		if (E->get().group) {
 			E->get().group->changed = true;
@@ -638,6 +668,7 @@ void Node::_propagate_replace_owner(Node *p_owner, Node *p_by_owner) {
 		set_owner(p_by_owner);
 	}
 
+	// set_owner calls out to nobody: the list stays as it is.
 	data.blocked++;
 	for (int i = 0; i < data.children.size(); i++) {
 		data.children[i]->_propagate_replace_owner(p_owner, p_by_owner);
@@ -669,9 +700,8 @@ void Node::_set_tree(SceneTree *p_tree) {
 	data.tree = p_tree;
 
 	if (data.tree) {
-		// The node starting the passes is the one whose free no walk of its
-		// parent's defers: it waits until this returns, and the passes end
-		// at a pass that freed it.
+		// A handler of the passes may free the node: its memory waits
+		// until this returns, and the passes end at a pass that freed it.
 		const CallOutScope scope(this);
 		_propagate_enter_tree();
 		if (scope.freed()) {
@@ -692,8 +722,8 @@ void Node::_set_tree(SceneTree *p_tree) {
 }
 
 void Node::_propagate_enter_tree() {
-	// A handler below may free the node: the free waits until its pass
-	// returns (or a walk of its parent's is over), and the pass ends there.
+	// A handler below may free the node: its memory waits until its pass
+	// returns, and the pass ends there.
 	const CallOutScope scope(this);
 	if (data.parent) {
 		data.tree = data.parent->data.tree;
@@ -735,29 +765,37 @@ void Node::_propagate_enter_tree() {
 	data.tree->node_added(this);
 
 	data.blocked++;
-	// Re-read on every round: children added by the handlers above have
-	// entered already through add_child. A child's handler may take this
-	// node (or one above) out of the tree again: the children not reached
-	// yet stay out with it.
-	for (int i = 0; i < data.children.size() && data.inside_tree; i++) {
-		if (!data.children[i]->is_inside_tree()) {
-			data.children[i]->_propagate_enter_tree();
+	// Children added by the handlers above have entered already through
+	// add_child. A child's handler may free a sibling, which leaves the
+	// list, or take this node (or one above) out of the tree again, or free
+	// it, which takes it out too: the children not reached yet stay out
+	// with it.
+	const Vector<Node *> children = data.children;
+	for (int i = 0; i < children.size() && data.inside_tree; i++) {
+		Node *child = children[i];
+		if (child->data.parent == this && !child->data.inside_tree) {
+			child->_propagate_enter_tree();
 		}
 	}
 	data.blocked--;
 }
 
 void Node::_propagate_ready() {
-	// The raised counter defers the frees of this node and of its children
-	// while they have their pass; past it, a free by a handler of this
-	// node's own waits until this returns, and the pass ends there.
+	// A handler may free this node or a child: a freed child leaves the
+	// list and is passed over, and the pass ends where this node is freed.
 	const CallOutScope scope(this);
 	data.ready_passed = true;
 	data.blocked++;
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->_propagate_ready();
+	const Vector<Node *> children = data.children;
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		if (children[i]->data.parent == this) {
+			children[i]->_propagate_ready();
+		}
 	}
 	data.blocked--;
+	if (scope.freed()) {
+		return;
+	}
 
 	notification(NOTIFICATION_AFTER_ENTER_TREE);
 	if (scope.freed()) {
@@ -786,16 +824,26 @@ enum ExitStage {
 // The children inside the tree leave it, last first. Those not inside: the
 // node was taken out by a handler of its own enter pass, before they entered.
 void Node::_propagate_exit_children() {
+	// A handler may free a child (it leaves the list: passed over) or this
+	// node, whose free finishes this exit itself: the walk ends there.
+	const CallOutScope scope(this);
 	data.blocked++;
-	for (int i = data.children.size() - 1; i >= 0; i--) {
-		if (i < data.children.size() && data.children[i]->data.inside_tree) {
-			data.children[i]->_propagate_exit_tree();
+	const Vector<Node *> children = data.children;
+	for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
+		Node *child = children[i];
+		if (child->data.parent == this && child->data.inside_tree) {
+			child->_propagate_exit_tree();
 		}
 	}
 	data.blocked--;
 }
 
 void Node::_propagate_exit_tree() {
+	// In its last steps already, further up the stack (its free, from a
+	// handler of the tree's notices, comes here again): that pass ends it.
+	if (data.leaving) {
+		return;
+	}
 	const CallOutScope call_out(this);
 	// A handler below may finish this exit itself (a removal of the node
 	// that it starts, or that freeing an ancestor starts) or take the node to
@@ -878,12 +926,20 @@ void Node::_propagate_exit_tree() {
 }
 
 void Node::_propagate_after_exit_tree() {
+	// A handler may free a child (it leaves the list: passed over) or this
+	// node, which then has nothing more to tell.
+	const CallOutScope scope(this);
 	data.blocked++;
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->_propagate_after_exit_tree();
+	const Vector<Node *> children = data.children;
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		if (children[i]->data.parent == this) {
+			children[i]->_propagate_after_exit_tree();
+		}
 	}
 	data.blocked--;
-	emit_signal(SceneStringNames::get_singleton()->tree_exited);
+	if (!scope.freed()) {
+		emit_signal(SceneStringNames::get_singleton()->tree_exited);
+	}
 }
 
 static String _input_group_name(const char *p_prefix, const Viewport *p_viewport) {
@@ -895,31 +951,7 @@ bool Node::_refuses_free_now() {
 		REPORT_ERROR("Can't free the root viewport '" + String(data.name) + "': its scene tree frees it when the tree ends.");
 		return true;
 	}
-	return _defer_delete_while_blocked();
-}
-
-bool Node::_defer_delete_while_blocked() {
-	// A walk over this node's own children is no reason: each round reads
-	// the children anew, and freeing the node frees them all (detached, as
-	// the walk's scope holds), which ends the walk.
-	const bool walked = data.parent && data.parent->data.blocked > 0;
-	if (!walked && data.removing == 0) {
-		return false;
-	}
-	// A walk over this node's children or over its siblings, or a removal of
-	// this node or of one of its children, is running further up the stack:
-	// freeing the node now would free what the walk is about to visit, or
-	// start the removal over from the pre-delete steps. The deletion is
-	// cancelled and done again from the message queue, once they are over.
-	cancel_delete();
-	const String during = walked ? "during a walk over its parent or its children" : "during the removal of it or of one of its children";
-	MessageQueue *queue = MessageQueue::get_singleton();
-	if (queue && queue->push_call(this, CoreStringNames::get_singleton()->free) == OK) {
-		REPORT_WARNING("Node '" + String(data.name) + "' freed " + during + ": it is freed at the next message-queue flush instead.");
-	} else {
-		REPORT_ERROR("Node '" + String(data.name) + "' can't be freed " + during + ", and the deletion can't be deferred.");
-	}
-	return true;
+	return false;
 }
 
 void Node::_notification(int p_notification) {
@@ -1033,20 +1065,20 @@ void Node::_notification(int p_notification) {
 				data.owned.front()->get()->set_owner(nullptr);
 			}
 
+			// Out of its parent's list whatever walk over it is running (the
+			// walks pass over a child that left), or finishing a removal of
+			// it under way: a free is not a change a walk refuses.
 			if (data.parent) {
-				data.parent->remove_child(this);
+				data.parent->_remove_child_nocheck(this);
 			}
 
 			// Last child first, each freed with its own subtree. A child that
 			// a handler of its removal moved to another parent belongs to
-			// that parent now: it is left to it, alive. Counted as a removal
-			// throughout, so that a child's pre-delete handler freeing this
-			// node waits for the message queue instead of freeing it under
-			// this loop.
-			data.removing++;
+			// that parent now: it is left to it, alive. A handler freeing this
+			// node again is refused: its deletion is under way.
 			while (data.children.size()) {
 				Node *child = data.children[data.children.size() - 1];
-				remove_child(child);
+				_remove_child_nocheck(child);
 				if (child->data.parent == this) {
 					// Handlers can't re-attach it (a node being freed takes no
 					// child); should it stay anyway, stop rather than spin.
@@ -1057,7 +1089,6 @@ void Node::_notification(int p_notification) {
 					memdelete(child);
 				}
 			}
-			data.removing--;
 		} break;
 	}
 }
@@ -1065,25 +1096,32 @@ void Node::_notification(int p_notification) {
 /* Notifications */
 
 void Node::propagate_notification(int p_notification) {
-	const CallOutScope call_out(this);
+	// A handler may free a child (it leaves the list: passed over) or this
+	// node (its children go with it): the walk ends there.
+	const CallOutScope scope(this);
 	data.blocked++;
 	notification(p_notification);
-	// The raised counter keeps the child list as it is until the walk ends,
-	// unless this node is freed meanwhile, which frees its children.
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->propagate_notification(p_notification);
+	const Vector<Node *> children = data.children;
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		if (children[i]->data.parent == this) {
+			children[i]->propagate_notification(p_notification);
+		}
 	}
 	data.blocked--;
 }
 
 void Node::_propagate_reverse_notification(int p_notification) {
+	const CallOutScope scope(this);
 	data.blocked++;
-	for (int i = data.children.size() - 1; i >= 0; i--) {
-		if (i < data.children.size()) {
-			data.children[i]->_propagate_reverse_notification(p_notification);
+	const Vector<Node *> children = data.children;
+	for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
+		if (children[i]->data.parent == this) {
+			children[i]->_propagate_reverse_notification(p_notification);
 		}
 	}
-	notification(p_notification, true);
+	if (!scope.freed()) {
+		notification(p_notification, true);
+	}
 	data.blocked--;
 }
 
@@ -1627,15 +1665,21 @@ Array Node::_get_node_and_resource(const NodePath &p_path) {
 }
 
 void Node::propagate_call(const StringName &p_method, const Array &p_args, bool p_parent_first) {
+	// A called method may free a child (it leaves the list: passed over) or
+	// this node: the walk ends there.
+	const CallOutScope scope(this);
 	data.blocked++;
 
 	if (p_parent_first && has_method(p_method)) {
 		callv(p_method, p_args);
 	}
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->propagate_call(p_method, p_args, p_parent_first);
+	const Vector<Node *> children = data.children;
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		if (children[i]->data.parent == this) {
+			children[i]->propagate_call(p_method, p_args, p_parent_first);
+		}
 	}
-	if (!p_parent_first && has_method(p_method)) {
+	if (!p_parent_first && !scope.freed() && has_method(p_method)) {
 		callv(p_method, p_args);
 	}
 
@@ -2351,7 +2395,10 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 	const List<ObjectID> owned = _ids_of(data.owned);
 	List<Node *> owned_by_owner;
 	const bool owns_itself = data.owner == this;
-	const ObjectID owner_id = data.owner ? data.owner->get_instance_id() : ObjectID(0);
+	// The owner's free from a handler below is asked of its scope: it is
+	// not handed on once freed.
+	Node *const owner_before = data.owner;
+	const CallOutScope owner_scope(owner_before);
 
 	List<_NodeReplaceByPair> replace_data;
 
@@ -2414,7 +2461,15 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 			i++;
 			continue;
 		}
+		// A handler of its removal may free it: it has left then.
+		const CallOutScope child_scope(child);
 		remove_child(child);
+		if (scope.freed() || new_scope.freed()) {
+			return;
+		}
+		if (child_scope.freed()) {
+			continue;
+		}
 		if (child->data.parent) {
 			break; // A handler refused the move; stop rather than spin.
 		}
@@ -2424,7 +2479,7 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 		}
 	}
 
-	Node *owner = owns_itself ? p_node : Object::cast_to<Node>(ObjectDB::get_instance(owner_id));
+	Node *owner = owns_itself ? p_node : (owner_before && !owner_scope.freed() ? owner_before : nullptr);
 	p_node->set_owner(owner);
 	_set_owner_of_alive(owned, p_node);
 	_set_owner_of_alive(owned_by_owner_ids, owner);

@@ -19,7 +19,11 @@ class Viewport;
 // Main thread only. Every traversal over a node's children raises the node's
 // blocked counter; while it is above zero the children cannot be added,
 // removed or moved, so a handler that must change the hierarchy during a
-// traversal defers the change through the message queue.
+// traversal defers the change through the message queue. A free is no such
+// change: the node leaves its parent's list at once, and each walk that can
+// call out holds a CallOutScope on the walked node, walks a copy of the
+// list, passes over a child that is no longer this node's and ends once the
+// walked node is freed.
 class Node : public Object {
 	TDCLASS(Node, Object);
 
@@ -113,11 +117,14 @@ private:
 		int index = -1;
 		int depth = -1;
 		int blocked = 0;
-		// remove_child calls in progress in which this node is the parent
-		// or the child. Their handlers may free either node: the free then
-		// waits for the message queue, so that the removal ends on live
-		// nodes and no pre-delete handler starts the same removal over.
-		int removing = 0;
+		// How far the removal of this node from its parent under way has
+		// got (a RemovalStage): a removal that one of its handlers starts (a
+		// script's, or the node's free) finishes it from there, so that no
+		// step runs twice.
+		uint8_t removal_stage = 0;
+		// Whether the node was inside the tree as that removal started: it
+		// then gets the after-exit pass once it is out of the list.
+		bool removal_from_tree = false;
 		StringName name;
 		SceneTree *tree = nullptr;
 		bool ready_passed = false;
@@ -203,8 +210,6 @@ private:
 	int _get_subtree_height() const;
 	// p_name is the name the child is to take, for the report.
 	bool _can_hold_child(const Node *p_child, const StringName &p_name) const;
-	// Frees a node from a pre-delete handler that cannot remove it now.
-	bool _defer_delete_while_blocked();
 
 	friend class PackedScene;
 	friend class SceneState;
@@ -212,6 +217,10 @@ private:
 	void _add_child_nocheck(Node *p_child, const StringName &p_name);
 	// The part of adding a child that follows the checks.
 	void _attach_child(Node *p_child, const StringName &p_name);
+	// A free's own removal of a child: whatever walk over this node's
+	// children is running (the walks pass over a child that left), and
+	// finishing a removal of the child already under way.
+	void _remove_child_nocheck(Node *p_child);
 	void _remove_child_at(Node *p_child, int p_index);
 	void _propagate_replace_owner(Node *p_owner, Node *p_by_owner);
 
@@ -236,9 +245,7 @@ protected:
 	void _set_name_nocheck(const StringName &p_name);
 
 public:
-	// As the deletion notice would: the root stays with its tree, and a node
-	// freed during a walk over its parent or its children, or during a
-	// removal, goes at the next flush.
+	// As the deletion notice would: the root stays with its tree.
 	bool _refuses_free_now() override;
 
 	// Names.
@@ -253,12 +260,12 @@ public:
 	int get_child_count() const { return data.children.size(); }
 	Node *get_child(int p_index) const;
 	Node *_get_child_by_name(const StringName &p_name) const;
-	// The children now, by id, for a walk that may run a script on each: it
-	// asks get_child_by_id for each in turn, so that one freed or moved away
-	// on the way is passed over and none after it is skipped.
-	Vector<ObjectID> get_child_ids() const;
-	// The node of p_id while it is a child of this one, else null.
-	Node *get_child_by_id(ObjectID p_id) const;
+	// The children now, a copy that stays as it is (it shares the list's
+	// block until the list changes): for a walk that may run a script on
+	// each. The walk holds a CallOutScope on this node, passes over a child
+	// whose parent is no longer this node (freed on the way) and ends once
+	// the scope says this node was freed.
+	Vector<Node *> get_children_now() const { return data.children; }
 
 	// Paths and lookup.
 	bool has_node(const NodePath &p_path) const;

@@ -155,10 +155,10 @@ void Viewport::_propagate_world_notification(Node *p_node, int p_what) {
 			}
 		}
 	}
-	const Vector<ObjectID> children = p_node->get_child_ids();
-	for (int i = 0; i < children.size(); i++) {
-		if (Node *child = p_node->get_child_by_id(children[i])) {
-			_propagate_world_notification(child, p_what);
+	const Vector<Node *> children = p_node->get_children_now();
+	for (int i = 0; i < children.size() && !call_out.freed(); i++) {
+		if (children[i]->get_parent() == p_node) {
+			_propagate_world_notification(children[i], p_what);
 		}
 	}
 }
@@ -621,13 +621,14 @@ void Viewport::_propagate_viewport_notification(Node *p_node, int p_what) {
 	// A handler may free the node: the free waits until its walk is done.
 	const CallOutScope call_out(p_node);
 	p_node->notification(p_what);
-	const Vector<ObjectID> children = p_node->get_child_ids();
-	for (int i = 0; i < children.size(); i++) {
-		Node *child = p_node->get_child_by_id(children[i]);
-		if (!child || Object::cast_to<Viewport>(child)) {
-			continue;
+	// A child freed on the way has left: passed over. This node freed: the
+	// walk ends.
+	const Vector<Node *> children = p_node->get_children_now();
+	for (int i = 0; i < children.size() && !call_out.freed(); i++) {
+		Node *child = children[i];
+		if (child->get_parent() == p_node && !Object::cast_to<Viewport>(child)) {
+			_propagate_viewport_notification(child, p_what);
 		}
-		_propagate_viewport_notification(child, p_what);
 	}
 }
 

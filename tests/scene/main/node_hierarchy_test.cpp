@@ -338,7 +338,7 @@ TEST_F(NodeHierarchyTest, HierarchyChangesAreRefusedDuringAWalk) {
 	EXPECT_EQ(extra->get_parent(), nullptr);
 }
 
-TEST_F(NodeHierarchyTest, FreeingANodeDuringAWalkIsDeferred) {
+TEST_F(NodeHierarchyTest, FreeingANodeDuringAWalkTakesItOutAtOnce) {
 	Node *p = make_node("P");
 	TraceNode *a = make_node("A");
 	TraceNode *b = make_node("B");
@@ -346,20 +346,14 @@ TEST_F(NodeHierarchyTest, FreeingANodeDuringAWalkIsDeferred) {
 	p->add_child(b);
 	ObjectID a_id = a->get_instance_id();
 
-	// A's handler frees A while the walk over P's children is running.
+	// A's handler frees A while the walk over P's children is running: A
+	// leaves P's list at once, and the walk goes on to B.
 	a->action_on = 1000;
 	a->action = [](TraceNode *n) { memdelete(n); };
-	{
-		ReportCapture capture;
-		p->propagate_notification(1000);
-		ASSERT_EQ(capture.reports.size(), 1u);
-		EXPECT_EQ(capture.reports[0].type, Logger::ERR_WARNING);
-	}
-	EXPECT_NE(ObjectDB::get_instance(a_id), nullptr);
-	EXPECT_EQ(p->get_child_count(), 2);
-
-	MessageQueue::get_singleton()->flush();
+	trace().clear();
+	EXPECT_NO_REPORT(p->propagate_notification(1000));
 	EXPECT_EQ(ObjectDB::get_instance(a_id), nullptr);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "P:CUSTOM", "A:CUSTOM", "A:PREDELETE", "A:UNPARENTED", "B:MOVED", "B:CUSTOM" }));
 	ASSERT_EQ(p->get_child_count(), 1);
 	EXPECT_EQ(p->get_child(0), b);
 	EXPECT_EQ(b->get_index(), 0);

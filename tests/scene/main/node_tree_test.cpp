@@ -619,11 +619,12 @@ public:
 	}
 };
 
-TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
+TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesAtOnceAndLeavesOnce) {
 	// A is removed from H; a handler of A's exit pass frees A, its parent or
-	// its parent's parent, each time it runs. The removal runs its course
-	// once, and the frees wait for the message queue: nothing is freed under
-	// the removal, and no removal starts over from a pre-delete handler.
+	// its parent's parent, each time it runs. The free goes at once, with no
+	// report: it finishes the removal under way from where that had got to,
+	// so every step of A's leaving runs once, and the removal that was
+	// running ends there. The step a game runs it in holds a scope, as here.
 	enum How {
 		SCRIPT_EXIT_TREE,
 		TREE_EXITING_SIGNAL,
@@ -633,23 +634,16 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 		const char *name;
 		How how;
 		const char *victim;
-		std::vector<std::string> reports; // of the frees that waited
-		std::vector<std::string> gone; // after the message queue's flush
-		std::vector<std::string> gone_at_once; // not under the removal: freed then
-	};
-	auto during_removal = [](const char *p_name) {
-		return "Node '" + std::string(p_name) + "' freed during the removal of it or of one of its children: it is freed at the next message-queue flush instead.";
+		std::vector<std::string> gone;
 	};
 	const Case cases[] = {
-		{ "_exit_tree frees its own node", SCRIPT_EXIT_TREE, "A", { during_removal("A") }, { "A", "B" }, {} },
-		{ "tree_exiting frees its own node", TREE_EXITING_SIGNAL, "A", { during_removal("A") }, { "A", "B" }, {} },
-		{ "the exit notice frees its own node", EXIT_NOTICE, "A", { during_removal("A") }, { "A", "B" }, {} },
-		{ "_exit_tree frees the parent", SCRIPT_EXIT_TREE, "H", { during_removal("H") }, { "H" }, {} },
-		{ "tree_exiting frees the parent", TREE_EXITING_SIGNAL, "H", { during_removal("H") }, { "H" }, {} },
-		// G is no part of the removal and goes at once. Its own removal of H
-		// finishes A's exit (without telling A's handlers again); H, taken
-		// from G meanwhile, waits for A's removal.
-		{ "tree_exiting frees the parent's parent", TREE_EXITING_SIGNAL, "G", { during_removal("H") }, { "G", "H" }, { "G" } },
+		{ "_exit_tree frees its own node", SCRIPT_EXIT_TREE, "A", { "A", "B" } },
+		{ "tree_exiting frees its own node", TREE_EXITING_SIGNAL, "A", { "A", "B" } },
+		{ "the exit notice frees its own node", EXIT_NOTICE, "A", { "A", "B" } },
+		{ "_exit_tree frees the parent", SCRIPT_EXIT_TREE, "H", { "H", "A", "B" } },
+		{ "tree_exiting frees the parent", TREE_EXITING_SIGNAL, "H", { "H", "A", "B" } },
+		{ "the exit notice frees the parent", EXIT_NOTICE, "H", { "H", "A", "B" } },
+		{ "tree_exiting frees the parent's parent", TREE_EXITING_SIGNAL, "G", { "G", "H", "A", "B" } },
 	};
 	mallopt(M_PERTURB, 0xA5);
 	for (const Case &c : cases) {
@@ -683,30 +677,35 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 				a->action_on = Node::NOTIFICATION_EXIT_TREE;
 				a->action = [victim](TraceNode *) {
 					Variant::CallError err;
-					ObjectDB::get_instance(victim)->call("free", nullptr, 0, err);
+					Object *target = ObjectDB::get_instance(victim);
+					if (target) {
+						target->call("free", nullptr, 0, err);
+					}
 				};
 			} break;
 		}
 		trace().clear();
-		EXPECT_REPORTS(h->remove_child(a), c.reports);
+		{
+			const Object::CallOutScope step(nullptr);
+			EXPECT_NO_REPORT(h->remove_child(a));
 
-		// A left once, and nothing under the removal is freed yet.
-		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:EXIT"), 1);
-		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:tree_exiting"), 1);
-		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:tree_exited"), 1);
-		for (const auto &id : ids) {
-			const bool gone = std::find(c.gone_at_once.begin(), c.gone_at_once.end(), id.first) != c.gone_at_once.end();
-			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
+			for (const char *told : { "A:EXIT", "A:tree_exited", "A:UNPARENTED", "B:EXIT", "B:tree_exited" }) {
+				EXPECT_EQ(std::count(trace().begin(), trace().end(), told), 1) << told;
+			}
+			// A freed by a slot of its tree_exiting emits nothing more: the
+			// tracing slot after it may not hear it.
+			EXPECT_LE(std::count(trace().begin(), trace().end(), "A:tree_exiting"), 1);
+			EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:PREDELETE"), 1);
+			for (const auto &id : ids) {
+				const bool gone = std::find(c.gone.begin(), c.gone.end(), id.first) != c.gone.end();
+				EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
+			}
+			// Read while the step's scope keeps the memory of what went.
+			EXPECT_EQ(a->get_parent(), nullptr);
+			EXPECT_FALSE(a->is_inside_tree());
+			EXPECT_EQ(h->get_child_count(), 0);
 		}
-		EXPECT_EQ(a->get_parent(), nullptr);
-		EXPECT_FALSE(a->is_inside_tree());
-		EXPECT_EQ(h->get_child_count(), 0);
-
-		MessageQueue::get_singleton()->flush();
-		for (const auto &id : ids) {
-			const bool gone = std::find(c.gone.begin(), c.gone.end(), id.first) != c.gone.end();
-			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
-		}
+		EXPECT_NO_REPORT(MessageQueue::get_singleton()->flush());
 		// The root and whatever of G's branch is left in the tree.
 		int inside = 1;
 		for (const auto &id : ids) {
@@ -714,11 +713,8 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 			inside += n && n->is_inside_tree();
 		}
 		EXPECT_EQ(tree->get_node_count(), inside);
-		for (const char *top : { "G", "H", "A" }) {
-			Node *n = Object::cast_to<Node>(ObjectDB::get_instance(ids[top]));
-			if (n && (!n->get_parent() || n->get_parent() == root())) {
-				memdelete(n);
-			}
+		if (ObjectDB::get_instance(ids["G"])) {
+			memdelete(g);
 		}
 	}
 	mallopt(M_PERTURB, 0);
@@ -902,7 +898,7 @@ TEST_F(NodeTreeTest, TheRootIsFreedOnceByItsTreeWhateverItsHandlersFree) {
 	// grandchild's, as the nodes leave the tree or as the root frees them.
 	// The tree drives the root to the end and frees it itself, once, with
 	// everything below it: a free during the exit passes is refused, and one
-	// from the root's own freeing waits and then finds nothing left.
+	// from the root's own freeing is refused as a second free of it.
 	enum How {
 		SCRIPT_EXIT_TREE,
 		TREE_EXITING_SIGNAL,
@@ -918,7 +914,7 @@ TEST_F(NodeTreeTest, TheRootIsFreedOnceByItsTreeWhateverItsHandlersFree) {
 		std::vector<std::string> reports;
 	};
 	const std::string refused = "Can't free the root viewport 'root': its scene tree frees it when the tree ends.";
-	const std::string waits = "Node 'root' freed during the removal of it or of one of its children: it is freed at the next message-queue flush instead.";
+	const std::string again = "Can't free an object while its deletion is under way.";
 	const Case cases[] = {
 		{ "the root's _exit_tree", "root", SCRIPT_EXIT_TREE, { refused } },
 		{ "the root's tree_exiting", "root", TREE_EXITING_SIGNAL, { refused } },
@@ -927,8 +923,8 @@ TEST_F(NodeTreeTest, TheRootIsFreedOnceByItsTreeWhateverItsHandlersFree) {
 		{ "a child's tree_exiting", "A", TREE_EXITING_SIGNAL, { refused } },
 		{ "a grandchild's tree_exited", "B", TREE_EXITED_SIGNAL, { refused } },
 		{ "a child's exit notice", "A", EXIT_NOTICE, { refused } },
-		{ "a child's unparented notice", "A", UNPARENTED_NOTICE, { waits } },
-		{ "a child's pre-delete notice", "A", PREDELETE_NOTICE, { waits } },
+		{ "a child's unparented notice", "A", UNPARENTED_NOTICE, { again } },
+		{ "a child's pre-delete notice", "A", PREDELETE_NOTICE, { again } },
 	};
 	mallopt(M_PERTURB, 0xA5);
 	for (bool finished : { true, false }) {
