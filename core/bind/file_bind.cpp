@@ -12,6 +12,9 @@
 static const char *const SCRIPT_COMPRESSED_MAGIC = "TCPF";
 static const int SCRIPT_COMPRESSED_BLOCK_SIZE = 4096;
 
+// The longest buffer read that is set aside whole, whatever is left to read.
+static const int SCRIPT_READ_WHOLE_MAX = 1 << 20;
+
 int64_t _File::_bytes_left() const {
 	const int64_t left = (int64_t)f->get_len() - (int64_t)f->get_position();
 	return left > 0 ? left : 0;
@@ -180,9 +183,12 @@ PoolVector<uint8_t> _File::get_buffer(int p_length) const {
 		return data;
 	}
 	// A length taken from a damaged file can ask for far more than the file
-	// holds: never set aside more than the bytes that are there to read.
+	// holds: past a size any real read stays under, never set aside more than
+	// the bytes that are there to read. Up to it the access is asked for the
+	// whole length, so that it moves and ends as its own reads of that
+	// length do.
 	const int64_t left = _bytes_left();
-	const int wanted = left < p_length ? (int)left : p_length;
+	const int wanted = (left < p_length && p_length > SCRIPT_READ_WHOLE_MAX) ? (int)left : p_length;
 	if (wanted > 0) {
 		Error err = data.resize(wanted);
 		FAIL_IF_V(err != OK, data);

@@ -26,7 +26,7 @@ func _ready():
 	write(DIR + "/three", bytes(3, 1))
 	f.open(DIR + "/three", File.READ)
 	var got = f.get_buffer(10)
-	print("get_buffer 10 of 3 bytes = ", got.size(), " eof ", f.eof_reached())
+	print("get_buffer 10 of 3 bytes = ", got.size(), " eof ", f.eof_reached(), " position ", f.get_position())
 	f.seek(0)
 	print("seek 0 clears the end = ", f.eof_reached())
 	f.get_8()
