@@ -423,7 +423,11 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 					_leave_nesting();
 					return;
 				}
-				script = E->get();
+				// The inner class is held by the map of the script it is
+				// replacing, which goes once it is let go: take the inner
+				// class first.
+				const Ref<ROVozazu> inner = E->get();
+				script = inner;
 			}
 			p_class->base_type.has_type = true;
 			p_class->base_type.kind = DataType::ROVOZAZU;
@@ -456,7 +460,10 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 				ident += "." + String(subclass);
 				const Map<StringName, Ref<ROVozazu>>::Element *E = script->get_subclasses().find(subclass);
 				if (E) {
-					script = E->get();
+					// Taken first, as above: the map belongs to the script
+					// being let go.
+					const Ref<ROVozazu> inner = E->get();
+					script = inner;
 				} else if (script->get_constant_map().has(subclass)) {
 					Ref<ROVozazu> constant = script->get_constant_map()[subclass];
 					if (constant.is_null()) {
