@@ -637,7 +637,9 @@ AudioFrame *AudioServer::thread_get_channel_mix_buffer(int p_bus, int p_buffer) 
 
 void AudioServer::set_bus_count(int p_count) {
 	FAIL_IF(p_count < 1);
-	FAIL_INDEX(p_count, MAX_BUSES);
+	// The bound spelled out so that the report names the number itself.
+	static_assert(MAX_BUSES == 256, "set_bus_count's bound is MAX_BUSES");
+	FAIL_INDEX(p_count, 256);
 
 	lock();
 	int cb = buses.size();

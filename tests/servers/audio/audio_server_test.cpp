@@ -530,8 +530,8 @@ TEST_F(AudioServerTest, BusCountsOutsideOneTo255AreRefused) {
 		{ 0, "Condition ' p_count < 1 ' is true." },
 		{ -1, "Condition ' p_count < 1 ' is true." },
 		{ INT_MIN, "Condition ' p_count < 1 ' is true." },
-		{ 256, "Index p_count=256 out of size (MAX_BUSES=256)" },
-		{ INT_MAX, "Index p_count=2147483647 out of size (MAX_BUSES=256)" },
+		{ 256, "Index p_count=256 out of size (256=256)" },
+		{ INT_MAX, "Index p_count=2147483647 out of size (256=256)" },
 	};
 	server->set_bus_count(3);
 	for (const Case &c : cases) {
