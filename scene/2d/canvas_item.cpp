@@ -129,10 +129,13 @@ void CanvasItem::_propagate_visibility_changed(bool p_visible) {
 			return;
 		}
 	}
+	// A handler may free a child, which leaves the list at once (passed
+	// over), or this item (the pass ends).
 	_block();
-	for (int i = 0; i < get_child_count(); i++) {
-		CanvasItem *c = Object::cast_to<CanvasItem>(get_child(i));
-		if (c && c->visible) {
+	const Vector<Node *> children = get_children_now();
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		CanvasItem *c = Object::cast_to<CanvasItem>(children[i]);
+		if (c && c->get_parent() == this && c->visible) {
 			c->_propagate_visibility_changed(p_visible);
 		}
 	}

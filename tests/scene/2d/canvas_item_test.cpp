@@ -7,6 +7,7 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/world_2d.h"
 #include "support/freed_memory_poison_scope.h"
+#include <map>
 
 using namespace tandu_test;
 
@@ -602,4 +603,72 @@ TEST_F(CanvasItemTest, AnItemFreedWhileItJoinsTheCanvasEndsItsEntryThere) {
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	EXPECT_EQ(parent->get_child_count(), 0);
 	step();
+}
+
+// A handler of the visibility pass, hiding or showing, frees an item of it:
+// the item the pass is at, a sibling told already, one not told yet, or the
+// parent. The freed go at once; every other item is told once, in order.
+TEST_F(CanvasItemTest, AVisibilityHandlerThatFreesAnItemLeavesTheOthersToldOnce) {
+	struct Row {
+		const char *victim;
+		std::vector<std::string> told;
+		std::vector<std::string> gone;
+	};
+	const Row rows[] = {
+		{ "B", { "P", "A", "B", "C" }, { "B" } },
+		{ "A", { "P", "A", "B", "C" }, { "A" } },
+		{ "C", { "P", "A", "B" }, { "C" } },
+		{ "P", { "P", "A", "B" }, { "P", "A", "B", "C" } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (bool hiding : { true, false }) {
+		for (const Row &row : rows) {
+			SCOPED_TRACE(std::string(hiding ? "hiding, " : "showing, ") + "B frees " + row.victim);
+			std::map<std::string, ObjectID> ids;
+			TestCanvasItem *p = make_item("P");
+			root()->add_child(p);
+			ids["P"] = p->get_instance_id();
+			std::map<std::string, TestCanvasItem *> items = { { "P", p } };
+			for (const char *name : { "A", "B", "C" }) {
+				items[name] = make_item(name);
+				p->add_child(items[name]);
+				ids[name] = items[name]->get_instance_id();
+			}
+			if (!hiding) {
+				p->hide();
+			}
+			step();
+			const ObjectID victim = ids[row.victim];
+			items["B"]->on_visibility = [victim](TestCanvasItem *p_self) {
+				const ObjectID freed = victim;
+				p_self->on_visibility = nullptr; // Once: this destroys the closure.
+				memdelete(ObjectDB::get_instance(freed));
+			};
+			trace().clear();
+			if (hiding) {
+				EXPECT_NO_REPORT(p->hide());
+			} else {
+				EXPECT_NO_REPORT(p->show());
+			}
+			std::vector<std::string> told;
+			for (const std::string &e : trace()) {
+				if (e.size() > 11 && e.compare(e.size() - 11, 11, ":VISIBILITY") == 0) {
+					told.push_back(e.substr(0, e.size() - 11));
+				}
+			}
+			EXPECT_EQ(told, row.told);
+			for (const auto &id : ids) {
+				const bool gone = std::find(row.gone.begin(), row.gone.end(), id.first) != row.gone.end();
+				CanvasItem *left = Object::cast_to<CanvasItem>(ObjectDB::get_instance(id.second));
+				EXPECT_EQ(left == nullptr, gone) << id.first;
+				if (left) {
+					EXPECT_EQ(left->is_visible_in_tree(), !hiding) << id.first;
+				}
+			}
+			step();
+			if (Object *left = ObjectDB::get_instance(ids["P"])) {
+				memdelete(left);
+			}
+		}
+	}
 }
