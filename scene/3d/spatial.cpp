@@ -258,10 +258,21 @@ void Spatial::set_as_toplevel(bool p_enabled) {
 void Spatial::_propagate_visibility_changed() {
 	const CallOutScope call_out(this);
 	notification(NOTIFICATION_VISIBILITY_CHANGED);
+	if (call_out.freed()) {
+		return;
+	}
 	emit_signal(SceneStringNames::get_singleton()->visibility_changed);
+	// A handler may free a child, whose entry leaves the list with it: the
+	// walk goes over a copy, passing over a child that left, and ends when
+	// this node is freed.
+	Vector<Spatial *> children;
 	for (List<Spatial *>::Element *E = data.children.front(); E; E = E->next()) {
-		if (E->get()->data.visible) {
-			E->get()->_propagate_visibility_changed();
+		children.push_back(E->get());
+	}
+	for (int i = 0; i < children.size() && !call_out.freed(); i++) {
+		Spatial *child = children[i];
+		if (child->data.parent == this && child->data.visible) {
+			child->_propagate_visibility_changed();
 		}
 	}
 }

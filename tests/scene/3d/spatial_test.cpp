@@ -7,12 +7,14 @@
 #include "core/math/random_pcg.h"
 #include "scene/3d/spatial.h"
 #include "scene/resources/world.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include <Eigen/Geometry>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <map>
 
 namespace spatial_test {
 
@@ -467,6 +469,66 @@ TEST_F(SpatialTest, ScriptsSeeTheTransformProperties) {
 		}
 	}
 	EXPECT_EQ(stored, (std::vector<std::string>{ "transform", "visible" }));
+}
+
+// A visibility_changed handler frees a node of the pass: the node it is at,
+// a sibling told already, one not told yet, or the parent. The freed go at
+// once; every other node is told once, in order.
+TEST_F(SpatialTest, AVisibilityHandlerThatFreesANodeLeavesTheOthersToldOnce) {
+	struct Row {
+		const char *victim;
+		std::vector<std::string> told;
+		std::vector<std::string> gone;
+	};
+	const Row rows[] = {
+		{ "b", { "p", "a", "b", "c" }, { "b" } },
+		{ "a", { "p", "a", "b", "c" }, { "a" } },
+		{ "c", { "p", "a", "b" }, { "c" } },
+		{ "p", { "p", "a", "b" }, { "p", "a", "b", "c" } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (bool hiding : { true, false }) {
+		for (const Row &row : rows) {
+			SCOPED_TRACE(std::string(hiding ? "hiding, " : "showing, ") + "b frees " + row.victim);
+			std::map<std::string, Spatial *> nodes;
+			nodes["p"] = add(root(), "p");
+			for (const char *name : { "a", "b", "c" }) {
+				nodes[name] = add(nodes["p"], name);
+			}
+			std::map<std::string, ObjectID> ids;
+			for (const auto &n : nodes) {
+				ids[n.first] = n.second->get_instance_id();
+			}
+			if (!hiding) {
+				nodes["p"]->hide();
+			}
+			nodes["b"]->connect("visibility_changed", nodes[row.victim], "free", Vector<Variant>(), Object::CONNECT_ONESHOT);
+			trace().clear();
+			if (hiding) {
+				EXPECT_NO_REPORT(nodes["p"]->hide());
+			} else {
+				EXPECT_NO_REPORT(nodes["p"]->show());
+			}
+			std::vector<std::string> told;
+			for (const std::string &e : trace()) {
+				if (e.size() > 11 && e.compare(e.size() - 11, 11, ":visibility") == 0) {
+					told.push_back(e.substr(0, e.size() - 11));
+				}
+			}
+			EXPECT_EQ(told, row.told);
+			for (const auto &id : ids) {
+				const bool gone = std::find(row.gone.begin(), row.gone.end(), id.first) != row.gone.end();
+				Spatial *left = Object::cast_to<Spatial>(ObjectDB::get_instance(id.second));
+				EXPECT_EQ(left == nullptr, gone) << id.first;
+				if (left) {
+					EXPECT_EQ(left->is_visible_in_tree(), !hiding) << id.first;
+				}
+			}
+			if (Object *left = ObjectDB::get_instance(ids["p"])) {
+				memdelete(left);
+			}
+		}
+	}
 }
 
 } // namespace spatial_test
