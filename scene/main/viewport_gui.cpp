@@ -159,13 +159,12 @@ Went Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_glob
 	}
 	// The tooltip popup is found as a whole, never its parts.
 	if (look_inside && !(c && c == gui.tooltip_popup)) {
-		for (int i = p_node->get_child_count() - 1; i >= 0; i--) {
-			// A handler below may have freed some of the children.
-			if (i >= p_node->get_child_count()) {
-				continue;
-			}
-			CanvasItem *ci = Object::cast_to<CanvasItem>(p_node->get_child(i));
-			if (!ci || ci->is_set_as_toplevel()) {
+		// A script asked below may free a child, which leaves the list at
+		// once: the search passes over it, and asks none twice.
+		const Vector<Node *> children = p_node->get_children_now();
+		for (int i = children.size() - 1; i >= 0; i--) {
+			CanvasItem *ci = Object::cast_to<CanvasItem>(children[i]);
+			if (!ci || ci->get_parent() != p_node || ci->is_set_as_toplevel()) {
 				continue;
 			}
 			if (_gui_find_control_at_pos(ci, p_global, matrix, r_inv_xform, r_found) != Went::ON) {

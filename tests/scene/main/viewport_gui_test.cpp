@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <malloc.h>
+#include <map>
 
 using namespace tandu_test;
 
@@ -1031,6 +1032,91 @@ TEST_F(ViewportGuiTest, AHolderScaledToNothingGetsNoMotionThatIsNoNumber) {
 		EXPECT_EQ(take(), (std::vector<std::string>{ "A:enter", "A:release1 16, 16" }));
 		EXPECT_EQ(root()->_gui_get_mouse_focus(), nullptr);
 		memdelete(a);
+	}
+}
+
+// A script that answers has_point for its control (none of the point is
+// its) and traces the asking; armed, it frees a control as it is asked.
+class SiblingFreeingHook : public StubScriptInstance {
+public:
+	Control *owner = nullptr;
+	ObjectID victim = 0;
+
+	bool has_method(const StringName &p_method) const override { return utf8(p_method) == "has_point"; }
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (utf8(p_method) != "has_point") {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		trace().push_back(utf8(String(owner->get_name())) + ":has_point");
+		if (victim) {
+			const ObjectID freed = victim;
+			victim = 0;
+			memdelete(ObjectDB::get_instance(freed));
+		}
+		return false;
+	}
+};
+
+// The search for the control under the pointer asks the children last
+// first; a script asked frees a control of it: itself, a sibling asked
+// already, one not asked yet, or the parent. None is asked twice, a freed
+// one is passed over, and the search ends where the one asked or its
+// parent goes. Frames and clicks go on.
+TEST_F(ViewportGuiTest, AHitTestScriptThatFreesAControlLeavesNoneAskedTwice) {
+	struct Row {
+		const char *victim;
+		std::vector<std::string> asked;
+		std::vector<std::string> gone;
+	};
+	const Row rows[] = {
+		{ "B", { "C:has_point", "B:has_point" }, { "B" } },
+		{ "C", { "C:has_point", "B:has_point", "A:has_point" }, { "C" } },
+		{ "A", { "C:has_point", "B:has_point" }, { "A" } },
+		{ "P", { "C:has_point", "B:has_point" }, { "P", "A", "B", "C" } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string("B frees ") + row.victim);
+		GuiControl *parent = control(root(), "P", Rect2(0, 0, 200, 200), Control::MOUSE_FILTER_PASS);
+		std::map<std::string, ObjectID> ids = { { "P", parent->get_instance_id() } };
+		std::map<std::string, SiblingFreeingHook *> scripts;
+		for (const char *name : { "A", "B", "C" }) {
+			Control *child = memnew(Control);
+			child->set_name(name);
+			child->set_position(Point2(10, 10));
+			child->set_size(Size2(50, 50));
+			child->set_mouse_filter(Control::MOUSE_FILTER_STOP);
+			SiblingFreeingHook *script = memnew(SiblingFreeingHook);
+			script->owner = child;
+			child->set_script_instance(script);
+			parent->add_child(child);
+			ids[name] = child->get_instance_id();
+			scripts[name] = script;
+		}
+		MessageQueue::get_singleton()->flush();
+		scripts["B"]->victim = ids[row.victim];
+		take();
+		button(BUTTON_LEFT, true, Point2(150, 150));
+		std::vector<std::string> asked;
+		for (const std::string &e : take()) {
+			if (e.find(":has_point") != std::string::npos) {
+				asked.push_back(e);
+			}
+		}
+		EXPECT_EQ(asked, row.asked);
+		for (const auto &id : ids) {
+			const bool gone = std::find(row.gone.begin(), row.gone.end(), id.first) != row.gone.end();
+			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
+		}
+		button(BUTTON_LEFT, false, Point2(150, 150));
+		motion(Point2(20, 20));
+		EngineFrameStepper::draw_frame(engine);
+		if (Object *p = ObjectDB::get_instance(ids["P"])) {
+			memdelete(p);
+		}
+		take();
 	}
 }
 
