@@ -20,6 +20,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tandu_test {
@@ -194,6 +195,17 @@ public:
 	}
 };
 
+// The names of the project settings defined now.
+inline std::set<std::string> defined_setting_names() {
+	std::set<std::string> names;
+	List<PropertyInfo> properties;
+	ProjectSettings::get_singleton()->get_property_list(&properties);
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		names.insert(E->get().name.utf8().get_data());
+	}
+	return names;
+}
+
 // The scene classes, registered once for the whole binary (the core comes up
 // before the first test; the scene layer rides on it).
 inline void ensure_scene_types() {
@@ -204,12 +216,30 @@ inline void ensure_scene_types() {
 	if (!ProjectSettings::get_singleton()) {
 		teardown->settings = memnew(ProjectSettings);
 	}
+	// The settings the scene classes define as they register, with their
+	// defaults: settings made after the registration (those above, or a
+	// test's own) get them too, as start-up's would, whichever test ran
+	// first.
+	static std::vector<std::pair<String, Variant>> scene_defaults;
 	static bool registered = false;
 	if (!registered) {
+		const std::set<std::string> before = defined_setting_names();
 		tandu_test::register_scene_types_with_server();
 		ClassDB::register_class<TraceNode>();
 		::testing::UnitTest::GetInstance()->listeners().Append(teardown);
 		registered = true;
+		for (const std::string &name : defined_setting_names()) {
+			if (!before.count(name)) {
+				const String setting = String::utf8(name.c_str());
+				scene_defaults.emplace_back(setting, ProjectSettings::get_singleton()->get(setting));
+			}
+		}
+	}
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	for (const std::pair<String, Variant> &setting : scene_defaults) {
+		if (!settings->has_setting(setting.first)) {
+			_GLOBAL_DEF(setting.first, setting.second);
+		}
 	}
 }
 
