@@ -256,18 +256,23 @@ TEST_F(NoiseTextureTest, NonFiniteBumpStrengthsAreRefused) {
 }
 
 // Freeing the texture while its worker runs waits for the worker; the
-// hand-off that comes due afterwards is dropped.
+// hand-off that comes due afterwards is dropped. On a loaded machine the
+// worker can finish inside the flush that starts it, whose hand-off then
+// applies there: what counts is that nothing is applied after the free.
 TEST_F(NoiseTextureTest, FreeingDuringGenerationWaitsAndDropsTheHandOff) {
 	Ref<OpenSimplexNoise> noise = make_noise(9);
 	texture->set_noise(noise);
 	texture->set_width(16);
 	texture->set_height(16);
 	MessageQueue::get_singleton()->flush();
+	ASSERT_EQ(counter->count, 1);
 	texture->set_width(512);
 	MessageQueue::get_singleton()->flush(); // starts the worker
+	const int applied_before_the_free = counter->count;
+	EXPECT_LE(applied_before_the_free, 2);
 	texture.unref();
 	EXPECT_NO_REPORT(MessageQueue::get_singleton()->flush());
-	EXPECT_EQ(counter->count, 1);
+	EXPECT_EQ(counter->count, applied_before_the_free);
 }
 
 } // namespace
