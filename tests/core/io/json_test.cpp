@@ -76,7 +76,8 @@ TEST(JSON, ParsesValues) {
 		{ "\"\\u00e9\"", String::chr(233) },
 		{ "\"\\q\\/\\\\\\\"\"", String("q/\\\"") },
 		{ "\"\\b\\f\\n\\r\\t\"", String("\b\f\n\r\t") },
-		// Surrogate escapes stay two characters.
+		// A surrogate pair in two escapes is one character: text from a
+		// web service that escapes emoji so reads whole.
 		{ "\"\\ud83d\\ude00\"", String::chr(0x1F600) },
 	};
 	for (const Case &c : cases) {
