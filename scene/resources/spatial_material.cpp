@@ -308,55 +308,47 @@ void SpatialMaterial::set_refraction_texture_channel(TextureChannel p_channel) {
 	_send_texture_channel(&ShaderNames::refraction_texture_channel, p_channel);
 }
 
-// Shader settings.
+// Shader settings. A mode outside its list is stored as given: the key
+// keeps what its field's width holds, and the generated text writes no
+// word for a value no mode names.
 
 void SpatialMaterial::set_detail_uv(DetailUV p_detail_uv) {
-	FAIL_INDEX(p_detail_uv, DETAIL_UV_COUNT);
 	_set_shader_setting(detail_uv, p_detail_uv, true);
 }
 
 void SpatialMaterial::set_blend_mode(BlendMode p_mode) {
-	FAIL_INDEX(p_mode, BLEND_MODE_COUNT);
 	_set_shader_setting(blend_mode, p_mode, true);
 }
 
 void SpatialMaterial::set_detail_blend_mode(BlendMode p_mode) {
-	FAIL_INDEX(p_mode, BLEND_MODE_COUNT);
 	_set_shader_setting(detail_blend_mode, p_mode, false);
 }
 
 void SpatialMaterial::set_depth_draw_mode(DepthDrawMode p_mode) {
-	FAIL_INDEX(p_mode, DEPTH_DRAW_MODE_COUNT);
 	_set_shader_setting(depth_draw_mode, p_mode, true);
 }
 
 void SpatialMaterial::set_cull_mode(CullMode p_mode) {
-	FAIL_INDEX(p_mode, CULL_MODE_COUNT);
 	_set_shader_setting(cull_mode, p_mode, true);
 }
 
 void SpatialMaterial::set_diffuse_mode(DiffuseMode p_mode) {
-	FAIL_INDEX(p_mode, DIFFUSE_MODE_COUNT);
 	_set_shader_setting(diffuse_mode, p_mode, true);
 }
 
 void SpatialMaterial::set_specular_mode(SpecularMode p_mode) {
-	FAIL_INDEX(p_mode, SPECULAR_MODE_COUNT);
 	_set_shader_setting(specular_mode, p_mode, true);
 }
 
 void SpatialMaterial::set_billboard_mode(BillboardMode p_mode) {
-	FAIL_INDEX(p_mode, BILLBOARD_MODE_COUNT);
 	_set_shader_setting(billboard_mode, p_mode, false);
 }
 
 void SpatialMaterial::set_emission_operator(EmissionOperator p_op) {
-	FAIL_INDEX(p_op, EMISSION_OPERATOR_COUNT);
 	_set_shader_setting(emission_op, p_op, true);
 }
 
 void SpatialMaterial::set_distance_fade(DistanceFadeMode p_mode) {
-	FAIL_INDEX(p_mode, DISTANCE_FADE_MODE_COUNT);
 	_set_shader_setting(distance_fade, p_mode, false);
 }
 

@@ -54,24 +54,25 @@ std::vector<Key> single_setting_keys() {
 	const struct {
 		Key::Shift shift;
 		int width;
-		int count;
 	} modes[] = {
-		{ Key::DETAIL_UV, 1, 2 },
-		{ Key::BLEND_MODE, 2, 4 },
-		{ Key::DEPTH_DRAW_MODE, 2, 4 },
-		{ Key::CULL_MODE, 2, 3 },
-		{ Key::DETAIL_BLEND_MODE, 2, 4 },
-		{ Key::DIFFUSE_MODE, 3, 5 },
-		{ Key::SPECULAR_MODE, 3, 5 },
-		{ Key::DEEP_PARALLAX, 1, 2 },
-		{ Key::BILLBOARD_MODE, 2, 4 },
-		{ Key::GROW, 1, 2 },
-		{ Key::PROXIMITY_FADE, 1, 2 },
-		{ Key::DISTANCE_FADE, 2, 4 },
-		{ Key::EMISSION_OP, 1, 2 },
+		{ Key::DETAIL_UV, 1 },
+		{ Key::BLEND_MODE, 2 },
+		{ Key::DEPTH_DRAW_MODE, 2 },
+		{ Key::CULL_MODE, 2 },
+		{ Key::DETAIL_BLEND_MODE, 2 },
+		{ Key::DIFFUSE_MODE, 3 },
+		{ Key::SPECULAR_MODE, 3 },
+		{ Key::DEEP_PARALLAX, 1 },
+		{ Key::BILLBOARD_MODE, 2 },
+		{ Key::GROW, 1 },
+		{ Key::PROXIMITY_FADE, 1 },
+		{ Key::DISTANCE_FADE, 2 },
+		{ Key::EMISSION_OP, 1 },
 	};
+	// Every value a field holds, also those no mode names: a setter
+	// stores any value, and the key keeps what its field's width holds.
 	for (const auto &m : modes) {
-		for (int v = 1; v < m.count; v++) {
+		for (int v = 1; v < (1 << m.width); v++) {
 			Key k;
 			k.set(m.shift, m.width, v);
 			keys.push_back(k);
@@ -108,7 +109,7 @@ std::vector<Key> uv_routing_keys() {
 	return keys;
 }
 
-// Random valid keys: every field drawn within its enumeration.
+// Random keys: every field drawn over what its width holds.
 std::vector<Key> random_keys(int p_count) {
 	RandomPCG rng(20261219);
 	std::vector<Key> keys;
@@ -119,10 +120,10 @@ std::vector<Key> random_keys(int p_count) {
 		k.set(Key::DETAIL_UV, 1, rng.rand() % 2);
 		k.set(Key::BLEND_MODE, 2, rng.rand() % 4);
 		k.set(Key::DEPTH_DRAW_MODE, 2, rng.rand() % 4);
-		k.set(Key::CULL_MODE, 2, rng.rand() % 3);
+		k.set(Key::CULL_MODE, 2, rng.rand() % 4);
 		k.set(Key::DETAIL_BLEND_MODE, 2, rng.rand() % 4);
-		k.set(Key::DIFFUSE_MODE, 3, rng.rand() % 5);
-		k.set(Key::SPECULAR_MODE, 3, rng.rand() % 5);
+		k.set(Key::DIFFUSE_MODE, 3, rng.rand() % 8);
+		k.set(Key::SPECULAR_MODE, 3, rng.rand() % 8);
 		k.set(Key::DEEP_PARALLAX, 1, rng.rand() % 2);
 		k.set(Key::BILLBOARD_MODE, 2, rng.rand() % 4);
 		k.set(Key::GROW, 1, rng.rand() % 2);

@@ -300,29 +300,40 @@ TEST_F(SpatialMaterialTest, BadSettingsAreRefusedAndChangeNothing) {
 	EXPECT_REPORT(m->set_metallic_texture_channel(SM::TextureChannel(9)), "Index p_channel=9 out of size (5=5)");
 	EXPECT_EQ(m->get_ao_texture_channel(), SM::TEXTURE_CHANNEL_RED);
 
-	// Out-of-range modes would collide with other keys and write text that
-	// does not compile; they are refused like the channels.
-	const struct {
-		std::function<void(SM *)> set;
-		const char *report;
-	} modes[] = {
-		{ [](SM *m) { m->set_detail_uv(SM::DetailUV(2)); }, "Index p_detail_uv=2 out of size (DETAIL_UV_COUNT=2)" },
-		{ [](SM *m) { m->set_blend_mode(SM::BlendMode(4)); }, "Index p_mode=4 out of size (BLEND_MODE_COUNT=4)" },
-		{ [](SM *m) { m->set_detail_blend_mode(SM::BlendMode(6)); }, "Index p_mode=6 out of size (BLEND_MODE_COUNT=4)" },
-		{ [](SM *m) { m->set_depth_draw_mode(SM::DepthDrawMode(4)); }, "Index p_mode=4 out of size (DEPTH_DRAW_MODE_COUNT=4)" },
-		{ [](SM *m) { m->set_cull_mode(SM::CullMode(3)); }, "Index p_mode=3 out of size (CULL_MODE_COUNT=3)" },
-		{ [](SM *m) { m->set_diffuse_mode(SM::DiffuseMode(5)); }, "Index p_mode=5 out of size (DIFFUSE_MODE_COUNT=5)" },
-		{ [](SM *m) { m->set_specular_mode(SM::SpecularMode(7)); }, "Index p_mode=7 out of size (SPECULAR_MODE_COUNT=5)" },
-		{ [](SM *m) { m->set_billboard_mode(SM::BillboardMode(4)); }, "Index p_mode=4 out of size (BILLBOARD_MODE_COUNT=4)" },
-		{ [](SM *m) { m->set_emission_operator(SM::EmissionOperator(2)); }, "Index p_op=2 out of size (EMISSION_OPERATOR_COUNT=2)" },
-		{ [](SM *m) { m->set_distance_fade(SM::DistanceFadeMode(4)); }, "Index p_mode=4 out of size (DISTANCE_FADE_MODE_COUNT=4)" },
-	};
-	for (const auto &c : modes) {
-		EXPECT_REPORT(c.set(m.ptr()), c.report);
-	}
 	SM::flush_changes();
 	EXPECT_EQ(m->get_current_key().key, 0u);
 	EXPECT_TRUE(server.get_calls().empty());
+
+	// A mode no constant names is stored as given and queues the update;
+	// the key keeps what the field's width holds.
+	typedef SM::MaterialKey Key;
+	const struct {
+		std::function<void(SM *, int)> set;
+		std::function<int(const SM *)> get;
+		int value;
+		Key::Shift shift;
+		int width;
+	} modes[] = {
+		{ [](SM *m, int v) { m->set_detail_uv(SM::DetailUV(v)); }, [](const SM *m) { return int(m->get_detail_uv()); }, 2, Key::DETAIL_UV, 1 },
+		{ [](SM *m, int v) { m->set_blend_mode(SM::BlendMode(v)); }, [](const SM *m) { return int(m->get_blend_mode()); }, 4, Key::BLEND_MODE, 2 },
+		{ [](SM *m, int v) { m->set_detail_blend_mode(SM::BlendMode(v)); }, [](const SM *m) { return int(m->get_detail_blend_mode()); }, 6, Key::DETAIL_BLEND_MODE, 2 },
+		{ [](SM *m, int v) { m->set_depth_draw_mode(SM::DepthDrawMode(v)); }, [](const SM *m) { return int(m->get_depth_draw_mode()); }, 4, Key::DEPTH_DRAW_MODE, 2 },
+		{ [](SM *m, int v) { m->set_cull_mode(SM::CullMode(v)); }, [](const SM *m) { return int(m->get_cull_mode()); }, 3, Key::CULL_MODE, 2 },
+		{ [](SM *m, int v) { m->set_diffuse_mode(SM::DiffuseMode(v)); }, [](const SM *m) { return int(m->get_diffuse_mode()); }, 7, Key::DIFFUSE_MODE, 3 },
+		{ [](SM *m, int v) { m->set_specular_mode(SM::SpecularMode(v)); }, [](const SM *m) { return int(m->get_specular_mode()); }, 9, Key::SPECULAR_MODE, 3 },
+		{ [](SM *m, int v) { m->set_billboard_mode(SM::BillboardMode(v)); }, [](const SM *m) { return int(m->get_billboard_mode()); }, 5, Key::BILLBOARD_MODE, 2 },
+		{ [](SM *m, int v) { m->set_emission_operator(SM::EmissionOperator(v)); }, [](const SM *m) { return int(m->get_emission_operator()); }, 2, Key::EMISSION_OP, 1 },
+		{ [](SM *m, int v) { m->set_distance_fade(SM::DistanceFadeMode(v)); }, [](const SM *m) { return int(m->get_distance_fade()); }, 6, Key::DISTANCE_FADE, 2 },
+	};
+	for (const auto &c : modes) {
+		SCOPED_TRACE(c.value);
+		Ref<SM> one = memnew(SM);
+		SM::flush_changes();
+		EXPECT_NO_REPORT(c.set(one.ptr(), c.value));
+		EXPECT_EQ(c.get(one.ptr()), c.value);
+		SM::flush_changes();
+		EXPECT_EQ(one->get_current_key().get(c.shift, c.width), uint32_t(c.value) & ((1u << c.width) - 1));
+	}
 
 	// Values the shader divides by are stored as given and sent as at
 	// least 1; other numbers go out unchanged.
