@@ -307,8 +307,8 @@ bool ParticlesMaterial::get_flag(Flags p_flag) const {
 	return flags[p_flag];
 }
 
+// Any value is stored: a shape no constant names emits as a point does.
 void ParticlesMaterial::set_emission_shape(EmissionShape p_shape) {
-	FAIL_INDEX(p_shape, EMISSION_SHAPE_MAX);
 	{
 		MutexLock lock(particles_shaders.get_mutex());
 		emission_shape = p_shape;
@@ -558,7 +558,9 @@ ParticlesMaterial::~ParticlesMaterial() {
 // point shape. Pieces are appended exactly, with nothing in between.
 String ParticlesMaterial::get_shader_code() const {
 	const bool disable_z = flags[FLAG_DISABLE_Z];
-	const bool points = emission_shape > EMISSION_SHAPE_BOX;
+	// Only the two point shapes declare the point uniforms, so a shape past
+	// the list reads no point (the program would name what it lacks).
+	const bool points = emission_shape == EMISSION_SHAPE_POINTS || emission_shape == EMISSION_SHAPE_DIRECTED_POINTS;
 	const bool emission_color = points && emission_color_texture.is_valid();
 	const bool tex[PARAM_MAX] = {
 		tex_parameters[0].is_valid(), tex_parameters[1].is_valid(), tex_parameters[2].is_valid(),

@@ -308,11 +308,26 @@ TEST_F(ParticlesMaterialTest, SentValuesStayUsableWhateverIsStored) {
 		EXPECT_EQ(m->get_param(PM::Parameter(i)), i == PM::PARAM_SCALE ? 1 : 0);
 	}
 
-	// A shape outside the list would name undeclared uniforms and share
-	// key bits with real settings: refused, the old shape kept.
-	m->set_emission_shape(PM::EMISSION_SHAPE_BOX);
-	EXPECT_REPORT(m->set_emission_shape(PM::EmissionShape(5)), "Index p_shape=5 out of size (EMISSION_SHAPE_MAX=5)");
-	EXPECT_EQ(m->get_emission_shape(), PM::EMISSION_SHAPE_BOX);
+	// A shape no constant names is stored as given, keyed by the value the
+	// shape bits hold, and emits as a point: its program declares what it
+	// reads.
+	for (int shape : { 5, 7, -1 }) {
+		SCOPED_TRACE(shape);
+		m->set_emission_shape(PM::EMISSION_SHAPE_BOX);
+		EXPECT_NO_REPORT(m->set_emission_shape(PM::EmissionShape(shape)));
+		EXPECT_EQ(m->get_emission_shape(), shape);
+		const std::string code = m->get_shader_code().utf8().get_data();
+		EXPECT_EQ(code.find("emission_texture_points"), std::string::npos);
+		EXPECT_EQ(code.find("emission_box_extents"), std::string::npos);
+	}
+	// The key holds the shape's three bits: 5 and 13 share a shader, which
+	// a point's is not.
+	Ref<PM> five = make(), thirteen = make(), point = make();
+	five->set_emission_shape(PM::EmissionShape(5));
+	thirteen->set_emission_shape(PM::EmissionShape(13));
+	PM::flush_changes();
+	EXPECT_EQ(five->get_shader_rid(), thirteen->get_shader_rid());
+	EXPECT_NE(five->get_shader_rid(), point->get_shader_rid());
 }
 
 TEST_F(ParticlesMaterialTest, CurveTexturesGetTheParametersDefaultRange) {
@@ -652,7 +667,7 @@ TEST_F(ParticlesMaterialParse, EveryKeyParsesInParticlesMode) {
 		for (int f = 0; f < int(PM::FLAG_MAX); f++) {
 			m->set_flag(PM::Flags(f), (p_bits >> (13 + f)) & 1);
 		}
-		m->set_emission_shape(PM::EmissionShape(((p_bits >> 16) & 0x7) % PM::EMISSION_SHAPE_MAX));
+		m->set_emission_shape(PM::EmissionShape((p_bits >> 16) & 0x7));
 		m->set_trail_size_modifier((p_bits & (1u << 19)) ? curve : Ref<CurveTexture>());
 		m->set_trail_color_modifier((p_bits & (1u << 20)) ? gradient : Ref<GradientTexture>());
 		m->set_emission_color_texture((p_bits & (1u << 21)) ? Ref<Texture>(curve) : Ref<Texture>());
@@ -661,8 +676,9 @@ TEST_F(ParticlesMaterialParse, EveryKeyParsesInParticlesMode) {
 	for (int bit = 0; bit < 22; bit++) {
 		cases.push_back(1u << bit);
 	}
-	// Every shape with each orientation choice and the emission colour.
-	for (uint32_t shape = 0; shape < 5; shape++) {
+	// Every shape the bits hold (also those past the list) with each
+	// orientation choice and the emission colour.
+	for (uint32_t shape = 0; shape < 8; shape++) {
 		for (uint32_t flags = 0; flags < 8; flags++) {
 			cases.push_back((shape << 16) | (flags << 13) | (1u << 21));
 		}
