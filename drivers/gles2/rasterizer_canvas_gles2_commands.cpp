@@ -344,7 +344,8 @@ void RasterizerCanvasGLES2::_draw_multimesh(const Item::CommandMultiMesh *p_comm
 			const float *r = multi_mesh->data.ptr() + i * stride;
 			glVertexAttrib4fv(ATTRIB_INSTANCE_XFORM0, r);
 			glVertexAttrib4fv(ATTRIB_INSTANCE_XFORM1, r + 4);
-			if (multi_mesh->transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_3D) {
+			// By the layout: a format no constant names is laid out as 3D.
+			if (multi_mesh->xform_floats == 12) {
 				glVertexAttrib4fv(ATTRIB_INSTANCE_XFORM2, r + 8);
 			} else {
 				glVertexAttrib4f(ATTRIB_INSTANCE_XFORM2, 0, 0, 1, 0);

@@ -998,7 +998,8 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				send_instance_value(INSTANCE_CUSTOM_ATTRIB, r + multi_mesh->xform_floats + multi_mesh->color_floats, multi_mesh->custom_data_floats);
 			}
 			Transform instance_xform;
-			if (multi_mesh->transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_3D) {
+			// By the layout: a format no constant names is laid out as 3D.
+			if (multi_mesh->xform_floats == 12) {
 				instance_xform.basis = Basis(r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]);
 				instance_xform.origin = Vector3(r[3], r[7], r[11]);
 			} else {

@@ -148,6 +148,8 @@ void RasterizerStorageGLES2::multimesh_instance_set_transform_2d(RID p_multimesh
 	FAIL_IF(!multimesh);
 	FAIL_INDEX(p_index, multimesh->size);
 	FAIL_IF(multimesh->transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_3D);
+	// A format no constant names is laid out as 3D.
+	FAIL_IF(multimesh->xform_floats != 8);
 
 	const int stride = multimesh->color_floats + multimesh->xform_floats + multimesh->custom_data_floats;
 	float *d = multimesh->data.ptrw() + stride * p_index;
@@ -233,6 +235,7 @@ Transform2D RasterizerStorageGLES2::multimesh_instance_get_transform_2d(RID p_mu
 	FAIL_IF_V(!multimesh, Transform2D());
 	FAIL_INDEX_V(p_index, multimesh->size, Transform2D());
 	FAIL_IF_V(multimesh->transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_3D, Transform2D());
+	FAIL_IF_V(multimesh->xform_floats != 8, Transform2D());
 
 	const int stride = multimesh->color_floats + multimesh->xform_floats + multimesh->custom_data_floats;
 	const float *d = multimesh->data.ptr() + stride * p_index;
@@ -323,7 +326,8 @@ void RasterizerStorageGLES2::update_dirty_multimeshes() {
 			for (int i = 0; i < count; i += stride) {
 				const float *d = data + i;
 				Transform t;
-				if (multimesh->transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_3D) {
+				// By the layout: a format no constant names is laid out as 3D.
+				if (multimesh->xform_floats == 12) {
 					for (int row = 0; row < 3; row++) {
 						t.basis.rows[row] = Vector3(d[row * 4 + 0], d[row * 4 + 1], d[row * 4 + 2]);
 						t.origin[row] = d[row * 4 + 3];

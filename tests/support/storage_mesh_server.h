@@ -48,6 +48,11 @@ public:
 	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override { return storage->multimesh_instance_get_transform(p_multimesh, p_index); }
 	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override { return storage->multimesh_instance_get_color(p_multimesh, p_index); }
 	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override { storage->multimesh_set_as_bulk_array(p_multimesh, p_array); }
+	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override { storage->multimesh_instance_set_transform_2d(p_multimesh, p_index, p_transform); }
+	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override { return storage->multimesh_instance_get_transform_2d(p_multimesh, p_index); }
+	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_data) override { storage->multimesh_instance_set_custom_data(p_multimesh, p_index, p_data); }
+	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override { return storage->multimesh_instance_get_custom_data(p_multimesh, p_index); }
+	AABB multimesh_get_aabb(RID p_multimesh) const override { return storage->multimesh_get_aabb(p_multimesh); }
 	void free(RID p_rid) override {
 		if (storage->mesh_get(p_rid) || storage->multimesh_get(p_rid)) {
 			storage->free(p_rid);

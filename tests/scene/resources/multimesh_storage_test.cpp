@@ -63,4 +63,43 @@ TEST_F(MultiMeshStorageTest, RefusedCountKeepsTheOldOne) {
 	}
 }
 
+// Formats no constant names are stored as given; the storage sizes them as
+// its widest, and every per-instance call reads and writes inside the
+// instance (the sanitizer build checks the bounds).
+TEST_F(MultiMeshStorageTest, FormatsNoConstantNamesAreStoredAndKeptInBounds) {
+	if (!storage) {
+		GTEST_SKIP() << "no GL context";
+	}
+	const struct {
+		int transforms, colors, custom;
+	} cases[] = { { 5, 3, 7 }, { -1, -2, 3 }, { 2, 100, -100 } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.transforms);
+		Ref<MultiMesh> mm = memnew(MultiMesh);
+		EXPECT_NO_REPORT(mm->set_transform_format(MultiMesh::TransformFormat(c.transforms)));
+		EXPECT_NO_REPORT(mm->set_color_format(MultiMesh::ColorFormat(c.colors)));
+		EXPECT_NO_REPORT(mm->set_custom_data_format(MultiMesh::CustomDataFormat(c.custom)));
+		EXPECT_EQ(int(mm->get_transform_format()), c.transforms);
+		EXPECT_EQ(int(mm->get_color_format()), c.colors);
+		EXPECT_EQ(int(mm->get_custom_data_format()), c.custom);
+		mm->set_instance_count(3);
+		ASSERT_EQ(mm->get_instance_count(), 3);
+		const Transform moved(Basis(), Vector3(1, 2, 3));
+		mm->set_instance_transform(2, moved);
+		EXPECT_EQ(mm->get_instance_transform(2), moved);
+		mm->set_instance_color(1, Color(0.25, 0.5, 0.75, 1));
+		EXPECT_EQ(mm->get_instance_color(1), Color(0.25, 0.5, 0.75, 1));
+		mm->set_instance_custom_data(0, Color(1, 2, 3, 4));
+		EXPECT_EQ(mm->get_instance_custom_data(0), Color(1, 2, 3, 4));
+		EXPECT_EQ(mm->get_instance_transform(0), Transform());
+		// Laid out and bounded as 3D: the moved instance's whole origin.
+		const AABB bounds = mm->get_aabb();
+		EXPECT_EQ(bounds.position, Vector3());
+		EXPECT_NEAR(bounds.size.x, 1.001, 1e-5);
+		EXPECT_NEAR(bounds.size.y, 2.001, 1e-5);
+		EXPECT_NEAR(bounds.size.z, 3.001, 1e-5);
+		EXPECT_REPORT(mm->set_instance_transform_2d(0, Transform2D()), "Condition ' multimesh->xform_floats != 8 ' is true.");
+	}
+}
+
 } // namespace multimesh_storage_test
