@@ -415,14 +415,14 @@ void Viewport::set_vflip(bool p_enable) {
 
 // A script or a scene file may give any number for the modes below; the
 // server knows only these.
+// The render-target modes store any value and send it: the server reads a
+// value no constant names as the default case of its tests.
 void Viewport::set_clear_mode(ClearMode p_mode) {
-	FAIL_INDEX(p_mode, CLEAR_MODE_ONLY_NEXT_FRAME + 1);
 	clear_mode = p_mode;
 	VS_SEND(viewport_set_clear_mode(viewport_rid, DodazoRuzudu::ViewportClearMode(p_mode)));
 }
 
 void Viewport::set_update_mode(UpdateMode p_mode) {
-	FAIL_INDEX(p_mode, UPDATE_ALWAYS + 1);
 	update_mode = p_mode;
 	VS_SEND(viewport_set_update_mode(viewport_rid, DodazoRuzudu::ViewportUpdateMode(p_mode)));
 }
@@ -438,15 +438,13 @@ void Viewport::set_keep_3d_linear(bool p_keep) {
 }
 
 void Viewport::set_usage(Usage p_usage) {
-	// A project setting or a script may give any number; the server's
-	// render target flags know these four.
-	FAIL_INDEX(p_usage, USAGE_3D_NO_EFFECTS + 1);
+	// A project setting or a script may give any number; the server sets
+	// render target flags for the four it knows and leaves them for others.
 	usage = p_usage;
 	VS_SEND(viewport_set_usage(viewport_rid, DodazoRuzudu::ViewportUsage(p_usage)));
 }
 
 void Viewport::set_debug_draw(DebugDraw p_debug_draw) {
-	FAIL_INDEX(p_debug_draw, DEBUG_DRAW_WIREFRAME + 1);
 	debug_draw = p_debug_draw;
 	VS_SEND(viewport_set_debug_draw(viewport_rid, DodazoRuzudu::ViewportDebugDraw(p_debug_draw)));
 }

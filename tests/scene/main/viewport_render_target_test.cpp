@@ -108,8 +108,9 @@ TEST_F(ViewportRenderTargetTest, SettingsAreSentAlwaysOrOnlyOnChange) {
 	}
 }
 
-// Values a script or a scene file may give out of range: each is refused
-// with one report, the viewport keeps what it had and sends nothing.
+// Values a script or a scene file may give out of range that the viewport
+// refuses: each with one report, the viewport keeps what it had and sends
+// nothing.
 TEST_F(ViewportRenderTargetTest, SettingsOutOfRangeAreRefused) {
 	struct Case {
 		const char *call;
@@ -117,16 +118,8 @@ TEST_F(ViewportRenderTargetTest, SettingsOutOfRangeAreRefused) {
 		const char *report;
 		std::function<bool(Viewport *)> kept;
 	};
-	auto clear_kept = [](Viewport *v) { return v->get_clear_mode() == Viewport::CLEAR_MODE_ALWAYS; };
-	auto update_kept = [](Viewport *v) { return v->get_update_mode() == Viewport::UPDATE_WHEN_VISIBLE; };
-	auto debug_kept = [](Viewport *v) { return v->get_debug_draw() == Viewport::DEBUG_DRAW_DISABLED; };
 	auto screen_kept = [](Viewport *v) { return v->get_attach_to_screen_rect() == Rect2(); };
 	const Case cases[] = {
-		{ "viewport_set_clear_mode", [](Viewport *v) { v->set_clear_mode(Viewport::ClearMode(3)); }, "Index p_mode=3 out of size (CLEAR_MODE_ONLY_NEXT_FRAME + 1=3)", clear_kept },
-		{ "viewport_set_clear_mode", [](Viewport *v) { v->set("render_target_clear_mode", -1); }, "Index p_mode=-1 out of size (CLEAR_MODE_ONLY_NEXT_FRAME + 1=3)", clear_kept },
-		{ "viewport_set_update_mode", [](Viewport *v) { v->set_update_mode(Viewport::UpdateMode(4)); }, "Index p_mode=4 out of size (UPDATE_ALWAYS + 1=4)", update_kept },
-		{ "viewport_set_update_mode", [](Viewport *v) { v->set("render_target_update_mode", 100); }, "Index p_mode=100 out of size (UPDATE_ALWAYS + 1=4)", update_kept },
-		{ "viewport_set_debug_draw", [](Viewport *v) { v->set_debug_draw(Viewport::DebugDraw(4)); }, "Index p_debug_draw=4 out of size (DEBUG_DRAW_WIREFRAME + 1=4)", debug_kept },
 		{ "viewport_set_shadow_atlas_size", [](Viewport *v) { v->set_shadow_atlas_size(-1); }, "Condition ' p_size < 0 ' is true.", [](Viewport *v) { return v->get_shadow_atlas_size() == 0; } },
 		{ "viewport_attach_to_screen", [](Viewport *v) { v->set_attach_to_screen_rect(Rect2(NAN, 0, 10, 10)); }, "Screen rectangle (nan, 0, 10, 10) is refused: it must be finite.", screen_kept },
 		{ "viewport_attach_to_screen", [](Viewport *v) { v->set_attach_to_screen_rect(Rect2(0, 0, INFINITY, 10)); }, "Screen rectangle (0, 0, inf, 10) is refused: it must be finite.", screen_kept },
@@ -139,6 +132,34 @@ TEST_F(ViewportRenderTargetTest, SettingsOutOfRangeAreRefused) {
 		EXPECT_EQ(server->count_calls(c.call), 0u) << c.call;
 		EXPECT_TRUE(c.kept(vp)) << c.call;
 		memdelete(vp);
+	}
+}
+
+// The render-target modes store any value and send it, as the values
+// their constants name.
+TEST_F(ViewportRenderTargetTest, ModesNoConstantNamesAreStoredAndSent) {
+	struct Case {
+		const char *call;
+		std::function<void(Viewport *, int)> set;
+		std::function<int(Viewport *)> get;
+	};
+	const Case cases[] = {
+		{ "viewport_set_clear_mode", [](Viewport *v, int m) { v->set_clear_mode(Viewport::ClearMode(m)); }, [](Viewport *v) { return int(v->get_clear_mode()); } },
+		{ "viewport_set_clear_mode", [](Viewport *v, int m) { v->set("render_target_clear_mode", m); }, [](Viewport *v) { return int(v->get_clear_mode()); } },
+		{ "viewport_set_update_mode", [](Viewport *v, int m) { v->set_update_mode(Viewport::UpdateMode(m)); }, [](Viewport *v) { return int(v->get_update_mode()); } },
+		{ "viewport_set_update_mode", [](Viewport *v, int m) { v->set("render_target_update_mode", m); }, [](Viewport *v) { return int(v->get_update_mode()); } },
+		{ "viewport_set_debug_draw", [](Viewport *v, int m) { v->set_debug_draw(Viewport::DebugDraw(m)); }, [](Viewport *v) { return int(v->get_debug_draw()); } },
+	};
+	for (const Case &c : cases) {
+		for (int mode : { -1, 4, 100 }) {
+			Viewport *vp = memnew(Viewport);
+			server->clear_calls();
+			SCOPED_TRACE(std::string(c.call) + " " + std::to_string(mode));
+			EXPECT_NO_REPORT(c.set(vp, mode));
+			EXPECT_EQ(c.get(vp), mode);
+			EXPECT_EQ(server->count_calls(c.call), 1u);
+			memdelete(vp);
+		}
 	}
 }
 

@@ -191,16 +191,15 @@ TEST_F(ViewportTest, CanvasTransformsReachTheServer) {
 	EXPECT_EQ(root()->get_camera_coords(Vector2(1, 1)), root()->get_final_transform().xform(Vector2(1, 1)));
 }
 
-// Only the four usages are taken; any other number is refused with a
-// report and the usage stays what it was.
-TEST_F(ViewportTest, AUsageOutsideTheFourIsRefusedAndTheOldOneKept) {
+// Any usage is stored and sent; the server sets its render target flags
+// for the four it knows and leaves them as they were for any other.
+TEST_F(ViewportTest, AUsageOutsideTheFourIsStoredAndSent) {
 	Viewport *vp = make_viewport();
 	vp->set_usage(Viewport::USAGE_2D_NO_SAMPLING);
-	const int refused[] = { -1, 4, 7, INT_MAX, INT_MIN };
-	for (int value : refused) {
-		// A negative one is named as given, though the enumeration is unsigned.
-		EXPECT_REPORT(vp->set_usage(Viewport::Usage(value)), "Index p_usage=" + std::to_string(value) + " out of size (USAGE_3D_NO_EFFECTS + 1=4)");
-		EXPECT_EQ(vp->get_usage(), Viewport::USAGE_2D_NO_SAMPLING) << value;
+	const int others[] = { -1, 4, 7, INT_MAX, INT_MIN };
+	for (int value : others) {
+		EXPECT_NO_REPORT(vp->set_usage(Viewport::Usage(value)));
+		EXPECT_EQ(int(vp->get_usage()), value);
 	}
 	for (Viewport::Usage usage : { Viewport::USAGE_2D, Viewport::USAGE_2D_NO_SAMPLING, Viewport::USAGE_3D, Viewport::USAGE_3D_NO_EFFECTS }) {
 		vp->set_usage(usage);
