@@ -195,7 +195,7 @@ ParticlesMaterial::MaterialKey ParticlesMaterial::_compute_key() const {
 	if (trail_color_modifier.is_valid()) {
 		key |= 1u << KEY_TRAIL_COLOR_BIT;
 	}
-	if (emission_shape > EMISSION_SHAPE_BOX && emission_color_texture.is_valid()) {
+	if (_emits_from_points() && emission_color_texture.is_valid()) {
 		key |= 1u << KEY_EMISSION_COLOR_BIT;
 	}
 	return key;
@@ -558,9 +558,7 @@ ParticlesMaterial::~ParticlesMaterial() {
 // point shape. Pieces are appended exactly, with nothing in between.
 String ParticlesMaterial::get_shader_code() const {
 	const bool disable_z = flags[FLAG_DISABLE_Z];
-	// Only the two point shapes declare the point uniforms, so a shape past
-	// the list reads no point (the program would name what it lacks).
-	const bool points = emission_shape == EMISSION_SHAPE_POINTS || emission_shape == EMISSION_SHAPE_DIRECTED_POINTS;
+	const bool points = _emits_from_points();
 	const bool emission_color = points && emission_color_texture.is_valid();
 	const bool tex[PARAM_MAX] = {
 		tex_parameters[0].is_valid(), tex_parameters[1].is_valid(), tex_parameters[2].is_valid(),

@@ -158,6 +158,9 @@ private:
 	Vector3 gravity = Vector3(0, -9.8, 0);
 
 	MaterialKey _compute_key() const;
+	// Whether particles start at the emission points: only the two point
+	// shapes declare the point uniforms, so a shape past the list does not.
+	bool _emits_from_points() const { return emission_shape == EMISSION_SHAPE_POINTS || emission_shape == EMISSION_SHAPE_DIRECTED_POINTS; }
 	void _update_shader();
 	void _queue_shader_change();
 	void _send(const StringName ShaderNames::*p_name, const Variant &p_value) const;

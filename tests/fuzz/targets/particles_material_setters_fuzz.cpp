@@ -125,18 +125,19 @@ TANDU_FUZZ_TARGET(particles_material_setters) {
 		}
 	}
 	// Different texts never share a shader; equal texts with equal flags
-	// come from one. Every flag is a key field of its own, although turning
-	// about Y changes no line of a flat (2D) program: such materials may
-	// hold two shaders of one text.
+	// and shape bits come from one. Every flag is a key field of its own,
+	// although turning about Y changes no line of a flat (2D) program, and
+	// so are the shape's three bits, though a shape past the list writes a
+	// point's text: such materials may hold two shaders of one text.
 	for (int a = 0; a < PARTICLES_MATERIAL_COUNT; a++) {
 		for (int b = a + 1; b < PARTICLES_MATERIAL_COUNT; b++) {
 			const bool same_code = materials[a]->get_shader_code() == materials[b]->get_shader_code();
 			const bool same_shader = materials[a]->get_shader_rid() == materials[b]->get_shader_rid();
-			bool same_flags = true;
+			bool same_fields = (uint32_t(materials[a]->get_emission_shape()) & 0x7) == (uint32_t(materials[b]->get_emission_shape()) & 0x7);
 			for (int f = 0; f < int(ParticlesMaterial::FLAG_MAX); f++) {
-				same_flags = same_flags && materials[a]->get_flag(ParticlesMaterial::Flags(f)) == materials[b]->get_flag(ParticlesMaterial::Flags(f));
+				same_fields = same_fields && materials[a]->get_flag(ParticlesMaterial::Flags(f)) == materials[b]->get_flag(ParticlesMaterial::Flags(f));
 			}
-			if ((same_shader && !same_code) || (same_code && same_flags && !same_shader)) {
+			if ((same_shader && !same_code) || (same_code && same_fields && !same_shader)) {
 				abort();
 			}
 		}
