@@ -229,12 +229,9 @@ void VisualScriptFunctionCall::set_base_path(const NodePath &p_type) {
 	ports_changed_notify();
 }
 
+// Any mode is stored; one no constant names has a self node's ports, no
+// caption, and fails its step (it names no target to call).
 void VisualScriptFunctionCall::set_call_mode(CallMode p_mode) {
-	// A stored mode outside the five would pick no target and no caption.
-	// As an int, so that -1 is told as -1; widened, to meet the enum's
-	// unsigned count without a sign change.
-	const int64_t mode = int(p_mode);
-	FAIL_INDEX(mode, CALL_MODE_SINGLETON + 1);
 	if (call_mode == p_mode) {
 		return;
 	}
@@ -252,11 +249,8 @@ void VisualScriptFunctionCall::set_use_default_args(int p_amount) {
 	ports_changed_notify();
 }
 
+// Any remote mode is stored; one no constant names sends reliably to all.
 void VisualScriptFunctionCall::set_rpc_call_mode(RPCCallMode p_mode) {
-	// As an int, so that -1 is told as -1; widened, to meet the enum's
-	// unsigned count without a sign change.
-	const int64_t mode = int(p_mode);
-	FAIL_INDEX(mode, RPC_UNRELIABLE_TO_ID + 1);
 	if (rpc_call_mode == p_mode) {
 		return;
 	}
@@ -468,6 +462,11 @@ public:
 			case VisualScriptFunctionCall::CALL_MODE_INSTANCE:
 			case VisualScriptFunctionCall::CALL_MODE_BASIC_TYPE:
 				break;
+			default:
+				// A mode no constant names has no target to call.
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				r_error_str = "Invalid call mode " + itos(int(call_mode)) + ": it names no target.";
+				return 0;
 		}
 
 		if (rpc_mode != VisualScriptFunctionCall::RPC_DISABLED) {
@@ -732,12 +731,9 @@ void VisualScriptPropertySet::set_base_path(const NodePath &p_type) {
 	ports_changed_notify();
 }
 
+// Any mode is stored; one no constant names has a self node's ports and
+// its step sets nothing.
 void VisualScriptPropertySet::set_call_mode(CallMode p_mode) {
-	// A stored mode outside the four would pick no target.
-	// As an int, so that -1 is told as -1; widened, to meet the enum's
-	// unsigned count without a sign change.
-	const int64_t mode = int(p_mode);
-	FAIL_INDEX(mode, CALL_MODE_BASIC_TYPE + 1);
 	if (call_mode == p_mode) {
 		return;
 	}
@@ -1062,11 +1058,9 @@ void VisualScriptPropertyGet::set_base_path(const NodePath &p_type) {
 	ports_changed_notify();
 }
 
+// Any mode is stored; one no constant names has no input to read from, and
+// its step answers nothing with an invalid property.
 void VisualScriptPropertyGet::set_call_mode(CallMode p_mode) {
-	// As an int, so that -1 is told as -1; widened, to meet the enum's
-	// unsigned count without a sign change.
-	const int64_t mode = int(p_mode);
-	FAIL_INDEX(mode, CALL_MODE_BASIC_TYPE + 1);
 	if (call_mode == p_mode) {
 		return;
 	}
@@ -1149,9 +1143,12 @@ public:
 				return 0;
 			}
 			*p_outputs[0] = target->get(property, &valid);
-		} else {
+		} else if (call_mode == VisualScriptPropertyGet::CALL_MODE_INSTANCE || call_mode == VisualScriptPropertyGet::CALL_MODE_BASIC_TYPE) {
 			Variant v = *p_inputs[0];
 			*p_outputs[0] = v.get(String(property), &valid);
+		} else {
+			// A mode no constant names has no input 0 to read.
+			*p_outputs[0] = Variant();
 		}
 		if (index != StringName()) {
 			*p_outputs[0] = p_outputs[0]->get_named(index);

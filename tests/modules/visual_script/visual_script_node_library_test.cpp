@@ -973,8 +973,6 @@ namespace {
 // through the setters the stored form goes through.
 TEST_F(VisualScriptNodeLibrary, OutOfRangeStoredSettingsAreRefused) {
 	Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
-	Ref<VisualScriptPropertySet> set = make_node<VisualScriptPropertySet>();
-	Ref<VisualScriptPropertyGet> get = make_node<VisualScriptPropertyGet>();
 	Ref<VisualScriptYieldSignal> wait = make_node<VisualScriptYieldSignal>();
 	Ref<VisualScriptMathConstant> math = make_node<VisualScriptMathConstant>();
 	Ref<VisualScriptOperator> op = make_node<VisualScriptOperator>();
@@ -984,11 +982,7 @@ TEST_F(VisualScriptNodeLibrary, OutOfRangeStoredSettingsAreRefused) {
 		const char *report;
 	};
 	const Row rows[] = {
-		{ "call mode of a call", [&] { call->set("call_mode", 7); }, "Index mode=7 out of size (CALL_MODE_SINGLETON + 1=5)" },
-		{ "remote mode of a call", [&] { call->set("rpc_call_mode", 9); }, "Index mode=9 out of size (RPC_UNRELIABLE_TO_ID + 1=5)" },
 		{ "negative default arguments", [&] { call->set("use_default_args", -3); }, "Condition ' p_amount < 0 ' is true." },
-		{ "call mode of a set", [&] { set->set("set_mode", 4); }, "Index mode=4 out of size (CALL_MODE_BASIC_TYPE + 1=4)" },
-		{ "call mode of a get", [&] { get->set("set_mode", -1); }, "Index mode=-1 out of size (CALL_MODE_BASIC_TYPE + 1=4)" },
 		{ "call mode of a signal wait", [&] { wait->set("call_mode", 3); }, "Index mode=3 out of size (CALL_MODE_INSTANCE + 1=3)" },
 		{ "math constant", [&] { math->set("constant", 8); }, "Index p_which=8 out of size (MATH_CONSTANT_MAX=8)" },
 		{ "operator", [&] { op->set("operator", 25); }, "Index p_op=25 out of size (Variant::OP_MAX=25)" },
@@ -999,9 +993,7 @@ TEST_F(VisualScriptNodeLibrary, OutOfRangeStoredSettingsAreRefused) {
 		row.store();
 		EXPECT_EQ(capture.messages(), std::vector<std::string>{ row.report }) << row.what;
 	}
-	EXPECT_EQ(call->get_call_mode(), VisualScriptFunctionCall::CALL_MODE_SELF);
 	EXPECT_EQ(call->get_use_default_args(), 0);
-	EXPECT_EQ(set->get_call_mode(), VisualScriptPropertySet::CALL_MODE_SELF);
 	EXPECT_EQ(math->get_math_constant(), VisualScriptMathConstant::MATH_CONSTANT_ONE);
 	EXPECT_EQ(op->get_operator(), Variant::OP_ADD);
 }
@@ -1009,6 +1001,51 @@ TEST_F(VisualScriptNodeLibrary, OutOfRangeStoredSettingsAreRefused) {
 } // namespace
 
 namespace {
+
+// Call, set and get modes no constant names are stored as a scene or a
+// script gives them; each node then has a self node's ports and its step
+// stays inside them: a call names no target and fails, a set does nothing,
+// a get answers nothing with an invalid property.
+TEST_F(VisualScriptNodeLibrary, ModesNoConstantNamesAreStoredAndRunWithinTheirPorts) {
+	for (int mode : { 5, 7, -1 }) {
+		SCOPED_TRACE(mode);
+		Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
+		call->set_function("get_class");
+		EXPECT_NO_REPORT(call->set("call_mode", mode));
+		EXPECT_EQ(int(call->get_call_mode()), mode);
+		EXPECT_EQ(call->get_input_value_port_count(), 0);
+		EXPECT_NO_REPORT(call->set("rpc_call_mode", mode + 4));
+		EXPECT_EQ(int(call->get_rpc_call_mode()), mode + 4);
+		call->set_rpc_call_mode(VisualScriptFunctionCall::RPC_DISABLED);
+		Ref<VisualScript> calls = make_function_script();
+		calls->add_node("f", 1, call);
+		calls->sequence_connect("f", 0, 0, 1);
+		LibraryRun run = call_on(calls);
+		ASSERT_FALSE(run.reports.empty());
+		EXPECT_EQ(run.reports.back(), "Invalid call mode " + std::to_string(mode) + ": it names no target.");
+
+		Ref<VisualScriptPropertySet> set = make_node<VisualScriptPropertySet>();
+		set->set_property("script");
+		EXPECT_NO_REPORT(set->set("set_mode", mode));
+		EXPECT_EQ(int(set->get_call_mode()), mode);
+		EXPECT_EQ(set->get_input_value_port_count(), 1);
+		Ref<VisualScript> sets = make_function_script();
+		sets->add_node("f", 1, set);
+		sets->sequence_connect("f", 0, 0, 1);
+		run = call_on(sets);
+		EXPECT_TRUE(run.reports.empty());
+
+		Ref<VisualScriptPropertyGet> get = make_node<VisualScriptPropertyGet>();
+		get->set_property("script");
+		EXPECT_NO_REPORT(get->set("set_mode", mode));
+		EXPECT_EQ(int(get->get_call_mode()), mode);
+		EXPECT_EQ(get->get_input_value_port_count(), 0);
+		run = call_on(returning_script(get));
+		EXPECT_EQ(run.result, Variant());
+		ASSERT_FALSE(run.reports.empty());
+		EXPECT_EQ(run.reports.back(), "Invalid index property name.");
+	}
+}
 
 TEST_F(VisualScriptNodeLibrary, SingletonCallsNeedAKnownSingleton) {
 	Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
