@@ -1265,6 +1265,13 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 						// The custom drawer is held by id, so a freed one is skipped.
 						if (cdo) {
 							cdo->call(cell.custom_draw_callback, p_item, Rect2(item_rect.position.x, item_rect.position.y, item_rect.size.x, item_rect.size.y));
+							// A game's drawer may free or take out this row, another
+							// or the tree with every row: the rows after can then
+							// no longer be found from here, and the walk ends (see
+							// _draw).
+							if (rows_taken_out != rows_taken_out_at_draw) {
+								return -1;
+							}
 						}
 					}
 					if (!cell.editable) {
@@ -1406,7 +1413,19 @@ void Tree::_draw() {
 	draw_ofs.y += tbh;
 	draw_size.y -= tbh;
 	if (root) {
+		const CallOutScope scope(this);
+		rows_taken_out_at_draw = rows_taken_out;
 		_draw_item(Vector2i(), draw_ofs, draw_size, root);
+		if (scope.freed()) {
+			return;
+		}
+		// A custom drawer took rows out as the frame drew: what it drew no
+		// longer stands where the rows now are, and the walk ended there. The
+		// next frame draws them anew; the redraw is asked through the message
+		// queue, as one asked while drawing is already pending.
+		if (rows_taken_out != rows_taken_out_at_draw) {
+			MessageQueue::get_singleton()->push_call(this, "update");
+		}
 	}
 	if (show_column_titles && cache.tb_font.is_valid()) {
 		int ofs = int(cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) : 0);

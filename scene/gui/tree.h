@@ -165,6 +165,11 @@ private:
 	HeightInputs height_inputs;
 	void _forget_heights();
 	int _measure_item_height(TreeItem *p_item, bool &r_stored) const;
+	// Counts rows taken out of the tree (freed or removed), and its count as
+	// the frame's walk began: a frame whose custom drawers took rows out
+	// ends there and is drawn again (see _draw).
+	uint32_t rows_taken_out = 0;
+	uint32_t rows_taken_out_at_draw = 0;
 	SelectMode select_mode = SELECT_SINGLE;
 	int blocked = 0;
 	int drop_mode_flags = 0;

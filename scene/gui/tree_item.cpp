@@ -357,6 +357,9 @@ void TreeItem::remove_child(TreeItem *p_item) {
 			*c = (*c)->next;
 			removed->parent = nullptr;
 			removed->next = nullptr;
+			if (tree) {
+				tree->rows_taken_out++;
+			}
 			if (tree && !removed->detached) {
 				removed->detached = true;
 				tree->detached_items.push_back(removed);
@@ -648,6 +651,7 @@ void TreeItem::_unlink_from_tree() {
 	}
 	if (tree->root == this) {
 		tree->root = nullptr;
+		tree->rows_taken_out++;
 	}
 	// A press waiting to edit this item, or dragging its value, ends with it.
 	if (tree->popup_edited_item == this) {

@@ -1288,6 +1288,86 @@ TEST_F(TreeControlInputTest, AHandlerFreeingARowDuringAWalkLeavesTheWalkAtTheNex
 	}
 }
 
+// Notes each row it is asked to draw; the first time it is asked for the
+// row named at, it frees its victim, as a game's custom drawer may.
+class RowDrawer : public Object {
+	TDCLASS(RowDrawer, Object);
+
+public:
+	std::string at;
+	Object *victim = nullptr;
+	std::vector<std::string> drawn;
+	// Where in drawn the free came.
+	int freed_at = -1;
+
+	void draw_row(const Variant &p_item, const Rect2 &p_rect) {
+		TreeItem *item = Object::cast_to<TreeItem>(p_item.operator Object *());
+		drawn.push_back(item ? utf8(item->get_text(0)) : "null");
+		if (victim && drawn.back() == at) {
+			freed_at = int(drawn.size());
+			Object *v = victim;
+			victim = nullptr;
+			memdelete(v);
+		}
+	}
+	static void _bind_methods() { ClassDB::bind_method("draw_row", &RowDrawer::draw_row); }
+};
+
+// A custom drawer of a row frees that row, its parent, a row drawn before
+// it, one after it or the tree, as the frame draws. The frame's walk ends at
+// a row that went, and the next frame draws every row left: none is lost
+// from the screen until something else redraws.
+TEST_F(TreeControlTest, ADrawerFreeingARowLeavesEveryOtherRowDrawnOnTheNextFrame) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<RowDrawer>();
+		registered = true;
+	}
+	const char *const victims[] = { "b", "p", "a", "c", "q", "tree" };
+	for (const char *victim : victims) {
+		SCOPED_TRACE(std::string("b's drawer frees ") + victim);
+		remake_tree_if_freed();
+		tree_control->clear();
+		RowDrawer *drawer = memnew(RowDrawer);
+		// root: p(a, b, c), q(q1), every row a custom cell drawn by the drawer.
+		TreeItem *r = tree_control->create_item();
+		std::function<TreeItem *(TreeItem *, const char *)> add = [&](TreeItem *p_parent, const char *p_name) {
+			TreeItem *item = tree_control->create_item(p_parent);
+			item->set_cell_mode(0, TreeItem::CELL_MODE_CUSTOM);
+			item->set_text(0, p_name);
+			item->set_custom_draw(0, drawer, "draw_row");
+			return item;
+		};
+		r->set_text(0, "root");
+		TreeItem *p = add(r, "p");
+		for (const char *name : { "a", "b", "c" }) {
+			add(p, name);
+		}
+		add(add(r, "q"), "q1");
+		step();
+		ASSERT_EQ(drawer->drawn, (std::vector<std::string>{ "p", "a", "b", "c", "q", "q1" }));
+		drawer->drawn.clear();
+		drawer->at = "b";
+		drawer->victim = std::string(victim) == "tree" ? static_cast<Object *>(tree_control) : find_row(r, victim);
+		std::set<std::string> gone = std::string(victim) == "tree" ? std::set<std::string>{ "p", "a", "b", "c", "q", "q1" } : subtree_names(find_row(r, victim));
+		tree_control->update();
+		for (int frame = 0; frame < 3; frame++) {
+			step();
+		}
+		ASSERT_GT(drawer->freed_at, 0);
+		if (std::string(victim) == "tree") {
+			tree_control = nullptr;
+		}
+		std::set<std::string> drawn_after(drawer->drawn.begin() + drawer->freed_at, drawer->drawn.end());
+		for (const char *row : { "p", "a", "b", "c", "q", "q1" }) {
+			if (!gone.count(row)) {
+				EXPECT_EQ(drawn_after.count(row), 1u) << row << " is drawn after the free";
+			}
+		}
+		memdelete(drawer);
+	}
+}
+
 TEST_F(TreeControlInputTest, TooltipsComeFromButtonsThenCells) {
 	TreeItem *r = tree_control->create_item();
 	r->set_text(0, "text");
