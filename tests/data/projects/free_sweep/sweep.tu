@@ -81,6 +81,7 @@ const EMITTERS = [
 	["tree button_pressed", "gui", "button_pressed"],
 	["tree column_title_pressed", "gui", "column_title_pressed"],
 	["tree item_double_clicked", "gui", "item_double_clicked"],
+	["tree custom draw", "gui", "call:"],
 	["itemlist item_selected", "gui", "item_selected"],
 	["itemlist item_activated", "gui", "item_activated"],
 	["tabcontainer tab_changed", "gui", "tab_changed"],
@@ -978,6 +979,19 @@ func d_tree_item_double_clicked(e, f):
 		motion(tree_item_middle(e, 0))
 		button(tree_item_middle(e, 0), true)
 		button(tree_item_middle(e, 1), false)
+
+# The handler draws the first row's cell, as a game's custom drawer.
+func b_tree_custom_draw(at):
+	var t = b_tree_item_selected(at)
+	var first = t.get_root().get_children()
+	first.set_cell_mode(0, TreeItem.CELL_MODE_CUSTOM)
+	first.set_text(0, "First")
+	return t
+
+func d_tree_custom_draw(e, f):
+	if f == 2:
+		e.get_root().get_children().set_custom_draw(0, handler, "_on")
+		e.update()
 
 func b_itemlist_item_selected(at):
 	var l = control_at(at, ItemList.new(), Vector2(10, 10), Vector2(140, 100))
