@@ -552,15 +552,9 @@ bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
 			call(member.setter, &val, 1, err);
 			return true;
 		}
+		// A value of another type is refused, whatever it would convert
+		// to: the member keeps its value.
 		if (!member.data_type.is_type(p_value)) {
-			// A typed member converts what converts strictly.
-			if (member.data_type.kind == ROVozazuDataType::BUILTIN && member.data_type.is_type(p_value, true)) {
-				Variant::CallError ce;
-				const Variant *arg = &p_value;
-				reload_members();
-				members.write_proxy[member.index] = Variant::construct(member.data_type.builtin_type, &arg, 1, ce);
-				return true;
-			}
 			return false;
 		}
 		reload_members();
