@@ -1,0 +1,146 @@
+extends Node
+
+# Images a script creates: sizes and formats, pixel storage, conversions,
+# mipmap chains, compression hooks and the stored form.
+func img(w, h, mip, fmt, bytes = null):
+	var i = Image.new()
+	if bytes == null:
+		i.create(w, h, mip, fmt)
+	else:
+		i.create_from_data(w, h, mip, fmt, PoolByteArray(bytes))
+	return i
+
+func bytes_of(i):
+	return Array(i.get_data())
+
+func part(i, from, count):
+	return Array(i.get_data().subarray(from, from + count - 1))
+
+func _ready():
+	var one = img(1, 1, true, Image.FORMAT_RGBA8)
+	print("1x1 RGBA8 with mipmaps = ", one.get_data().size(), " has ", one.has_mipmaps())
+	var wide = Image.new()
+	wide.create(16384, 1, false, Image.FORMAT_L8)
+	print("16384 wide = ", wide.get_width())
+	wide.create(16385, 1, false, Image.FORMAT_L8)
+	wide.create(0, 1, false, Image.FORMAT_L8)
+	print("refused sizes keep the image = ", wide.get_width())
+	var five = img(5, 3, true, Image.FORMAT_RGB8)
+	print("5x3 RGB8 with mipmaps = ", five.get_data().size(), " bytes, the last level at ", five.get_mipmap_offset(2), " all zero ", bytes_of(five).count(0) == five.get_data().size())
+	var dxt = PoolByteArray()
+	dxt.resize(56)
+	var d = Image.new()
+	d.create_from_data(8, 8, true, Image.FORMAT_DXT1, dxt)
+	print("8x8 DXT1 from 56 bytes = ", d.get_width(), " ", d.get_format())
+	var short = PoolByteArray()
+	short.resize(55)
+	var d2 = Image.new()
+	d2.create_from_data(8, 8, true, Image.FORMAT_DXT1, short)
+	print("from 55 bytes = ", d2.is_empty())
+	var big = img(64, 32, true, Image.FORMAT_RGBA8)
+	print("mipmap offsets = ", big.get_mipmap_offset(6), " ", big.get_mipmap_offset(7))
+	print("no mipmaps = ", img(4, 4, false, Image.FORMAT_L8).get_mipmap_offset(0), " ", img(4, 4, false, Image.FORMAT_L8).get_mipmap_offset(1))
+	print("empty = ", Image.new().is_empty(), " ", big.is_empty())
+
+	var p = img(1, 1, false, Image.FORMAT_RGBA8)
+	p.lock()
+	p.set_pixel(0, 0, Color(1, 0.5, 0, 1))
+	print("RGBA8 pixel = ", bytes_of(p), " back ", p.get_pixel(0, 0))
+	p.set_pixel(0, 0, Color(-1, 2, NAN, 1))
+	print("out-of-range channels = ", bytes_of(p))
+	p.unlock()
+	var l = img(1, 1, false, Image.FORMAT_L8)
+	l.lock()
+	l.set_pixel(0, 0, Color(0.2, 0.9, 0.1, 1))
+	print("L8 pixel = ", bytes_of(l), " back ", l.get_pixel(0, 0))
+	l.unlock()
+	var px = img(4, 4, false, Image.FORMAT_L8)
+	px.lock()
+	px.set_pixel(2, 1, Color(1, 1, 1, 1))
+	print("get_pixelv (2.9, 1.2) = ", px.get_pixelv(Vector2(2.9, 1.2)).r)
+	px.unlock()
+	var h = img(1, 1, false, Image.FORMAT_RGBA4444)
+	h.lock()
+	h.set_pixel(0, 0, Color(1, 0, 0, 1))
+	h.unlock()
+	print("RGBA4444 red = ", bytes_of(h))
+	var rh = img(1, 1, false, Image.FORMAT_RH)
+	rh.lock()
+	rh.set_pixel(0, 0, Color(1, 0, 0, 1))
+	var half_one = bytes_of(rh)
+	rh.set_pixel(0, 0, Color(-0.00001, 0, 0, 1))
+	var half_small = bytes_of(rh)
+	rh.set_pixel(0, 0, Color(70000, 0, 0, 1))
+	print("RH = ", half_one, " ", half_small, " ", bytes_of(rh))
+	rh.unlock()
+
+	for case in [[Image.FORMAT_RGB8, [30, 60, 91], Image.FORMAT_L8], [Image.FORMAT_RGB8, [30, 60, 91], Image.FORMAT_LA8], [Image.FORMAT_RGBA8, [10, 20, 30, 40], Image.FORMAT_LA8], [Image.FORMAT_RGBA8, [10, 20, 30, 40], Image.FORMAT_RGB8], [Image.FORMAT_L8, [77], Image.FORMAT_LA8], [Image.FORMAT_L8, [77], Image.FORMAT_RGBA8], [Image.FORMAT_R8, [200], Image.FORMAT_L8], [Image.FORMAT_RG8, [200, 100], Image.FORMAT_L8], [Image.FORMAT_RGBA8, [51, 229, 25, 255], Image.FORMAT_L8]]:
+		var c = img(1, 1, false, case[0], case[1])
+		c.convert(case[2])
+		print("convert ", case[1], " from ", case[0], " to ", case[2], " = ", bytes_of(c))
+	var conv = img(64, 32, true, Image.FORMAT_RGBA8)
+	conv.convert(Image.FORMAT_RGB8)
+	print("converted chain = ", conv.has_mipmaps(), " ", conv.get_data().size())
+	var to_dxt = img(4, 4, false, Image.FORMAT_RGBA8)
+	to_dxt.convert(Image.FORMAT_DXT1)
+	print("convert to DXT1 = ", to_dxt.get_format())
+
+	var m = img(4, 4, false, Image.FORMAT_L8, [0, 0, 255, 255, 0, 0, 255, 255, 10, 20, 30, 40, 50, 60, 70, 80])
+	print("generate_mipmaps = ", m.generate_mipmaps(), " levels ", part(m, 16, 5))
+	var odd = img(5, 3, false, Image.FORMAT_L8, [1, 2, 3, 4, 99, 5, 6, 7, 8, 99, 99, 99, 99, 99, 99])
+	odd.generate_mipmaps()
+	print("5x3 chain = ", odd.get_data().size(), " level 1 ", part(odd, 15, 2), " level 2 ", part(odd, 17, 1))
+	var tall = img(1, 4, false, Image.FORMAT_L8, [10, 20, 30, 50])
+	tall.generate_mipmaps()
+	print("1x4 chain = ", bytes_of(tall))
+	var normals = img(2, 2, false, Image.FORMAT_RGB8, [255, 128, 128, 128, 255, 128, 255, 128, 128, 128, 255, 128])
+	var plain_copy = normals.duplicate()
+	normals.generate_mipmaps(true)
+	plain_copy.generate_mipmaps()
+	print("renormalised = ", part(normals, 12, 3), " plain ", part(plain_copy, 12, 3))
+	print("mipmaps of DXT1 = ", d.generate_mipmaps(), " of an empty image ", Image.new().generate_mipmaps())
+	var single = img(1, 1, false, Image.FORMAT_L8)
+	print("mipmaps of 1x1 = ", single.generate_mipmaps(), " ", single.has_mipmaps(), " ", single.get_data().size())
+	big.clear_mipmaps()
+	print("cleared chain = ", big.get_data().size(), " ", big.has_mipmaps())
+
+	print("decompress RGBA8 = ", img(4, 4, false, Image.FORMAT_RGBA8).decompress())
+	var dxt5 = PoolByteArray()
+	dxt5.resize(16)
+	var d5 = Image.new()
+	d5.create_from_data(4, 4, false, Image.FORMAT_DXT5, dxt5)
+	print("decompress DXT5 = ", d5.decompress(), " ", d5.is_compressed())
+	var etc = PoolByteArray()
+	etc.resize(8)
+	var e = Image.new()
+	e.create_from_data(4, 4, false, Image.FORMAT_ETC, etc)
+	print("decompress ETC = ", e.decompress())
+	print("compress ETC = ", img(4, 4, false, Image.FORMAT_RGB8).compress(Image.COMPRESS_ETC, Image.COMPRESS_SOURCE_GENERIC, 0.7))
+	var seven = img(4, 4, false, Image.FORMAT_RGB8)
+	print("compress 7 = ", seven.compress(7, Image.COMPRESS_SOURCE_GENERIC, 0.7), " ", seven.get_format())
+	var pvr = img(8, 8, false, Image.FORMAT_RGBA8)
+	pvr.compress(Image.COMPRESS_PVRTC2, Image.COMPRESS_SOURCE_GENERIC, 0.7)
+	print("compress PVRTC2 gives = ", pvr.get_format() == Image.FORMAT_PVRTC4A or pvr.get_format() == Image.FORMAT_PVRTC4)
+
+	var two = img(2, 1, false, Image.FORMAT_RGBA8, [1, 2, 3, 4, 5, 6, 7, 8])
+	var stored = two.data
+	print("stored form = ", stored["width"], " ", stored["height"], " ", stored["format"], " ", stored["mipmaps"], " ", Array(stored["data"]))
+	var back = Image.new()
+	back.data = stored
+	print("stored form read back = ", bytes_of(back) == bytes_of(two), " ", back.get_format())
+	var lower = stored.duplicate()
+	lower["format"] = "rgba8"
+	Image.new().data = lower
+	var numeric = stored.duplicate()
+	numeric["format"] = 5
+	Image.new().data = numeric
+	Image.new().data = {"width": 1, "height": 1, "format": "L8"}
+	var stored_dxt = Image.new()
+	stored_dxt.data = {"width": 8, "height": 8, "format": "DXT1 RGB8", "mipmaps": true, "data": dxt}
+	print("stored DXT1 = ", stored_dxt.get_format(), " ", stored_dxt.get_width())
+	var orig = img(2, 2, false, Image.FORMAT_L8)
+	var dup = orig.duplicate()
+	dup.lock()
+	dup.set_pixel(0, 0, Color(1, 1, 1))
+	dup.unlock()
+	print("duplicate keeps its own pixels = ", bytes_of(orig), " ", bytes_of(dup))
