@@ -26,10 +26,10 @@ HBoxContainer *AcceptDialog::get_button_box() const {
 }
 
 void AcceptDialog::_post_popup() {
-	const ObjectID id = get_instance_id();
-	WindowDialog::_post_popup();
 	// The popup's handlers may free the dialog or its button.
-	if (ObjectDB::get_instance(id) && get_ok()) {
+	const CallOutScope scope(this);
+	WindowDialog::_post_popup();
+	if (!scope.freed() && get_ok()) {
 		get_ok()->grab_focus();
 	}
 }
@@ -51,15 +51,18 @@ void AcceptDialog::_builtin_text_entered(const String &p_text) {
 }
 
 void AcceptDialog::_ok_pressed() {
+	// A "popup_hide" handler may free the dialog, and so may ok_pressed's.
+	const CallOutScope scope(this);
 	if (hide_on_ok) {
-		// A "popup_hide" handler may free the dialog.
-		const ObjectID id = get_instance_id();
 		hide();
-		if (!ObjectDB::get_instance(id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
 	ok_pressed();
+	if (scope.freed()) {
+		return;
+	}
 	emit_signal("confirmed");
 }
 
@@ -103,15 +106,24 @@ void AcceptDialog::_update_child_rects() {
 	const float box_height = box ? box->get_combined_minimum_size().y : 0;
 	const Point2 content_pos(margin, margin + label_height);
 	const Size2 content_size(size.x - margin * 2, size.y - margin * 3 - box_height - label_height);
-	for (int i = 0; i < get_child_count(); i++) {
-		if (!_is_content(get_child(i), box, l, get_close_button())) {
+	// A content child's "resized" handlers may free or take away children,
+	// the box among them, or free the dialog.
+	const CallOutScope scope(this);
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || !_is_content(c, box, l, get_close_button())) {
 			continue;
 		}
-		Control *c = Object::cast_to<Control>(get_child(i));
 		c->set_position(content_pos);
+		if (scope.freed()) {
+			return;
+		}
 		c->set_size(content_size);
+		if (scope.freed()) {
+			return;
+		}
 	}
-	// A content child's handlers may have freed the box.
 	if (HBoxContainer *b = get_button_box()) {
 		b->set_position(Point2(margin, margin + label_height + content_size.y + margin));
 		b->set_size(Size2(content_size.x, box_height));
@@ -120,28 +132,45 @@ void AcceptDialog::_update_child_rects() {
 
 Size2 AcceptDialog::get_minimum_size() const {
 	const int margin = get_constant("margin", "Dialogs");
-	const ChildPass pass = _begin_child_pass();
+	// A child's script may free it, another child or the dialog: a part
+	// freed on the way counts for nothing.
+	const CallOutScope scope(const_cast<AcceptDialog *>(this));
 	Size2 minsize;
 	const Label *l = get_label();
-	if (l && _measure_child(pass, l, minsize) != Went::ON) {
-		return Size2();
+	if (l) {
+		minsize = l->get_combined_minimum_size();
+		if (scope.freed()) {
+			return Size2();
+		}
+		if (!get_label()) {
+			minsize = Size2();
+		}
 	}
-	const HBoxContainer *box = get_button_box();
-	for (int i = 0; i < get_child_count(); i++) {
-		if (!_is_content(get_child(i), box, l, get_close_button())) {
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || !_is_content(c, get_button_box(), l, get_close_button())) {
 			continue;
 		}
-		Size2 child_min;
-		if (_measure_child(pass, Object::cast_to<Control>(get_child(i)), child_min) != Went::ON) {
+		const Size2 child_min = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		minsize.x = MAX(child_min.x, minsize.x);
 		minsize.y = MAX(child_min.y, minsize.y);
 	}
 	Size2 box_min;
-	box = get_button_box();
-	if (box && _measure_child(pass, box, box_min) != Went::ON) {
-		return Size2();
+	if (const HBoxContainer *box = get_button_box()) {
+		box_min = box->get_combined_minimum_size();
+		if (scope.freed()) {
+			return Size2();
+		}
+		if (!get_button_box()) {
+			box_min = Size2();
+		}
 	}
 	minsize.x = MAX(box_min.x, minsize.x) + margin * 2;
 	minsize.y += box_min.y + margin * 3;
@@ -150,10 +179,10 @@ Size2 AcceptDialog::get_minimum_size() const {
 }
 
 void AcceptDialog::_custom_action(const String &p_action) {
-	const ObjectID id = get_instance_id();
+	// Its handler may free the dialog.
+	const CallOutScope scope(this);
 	emit_signal("custom_action", p_action);
-	// Its handler may have freed the dialog.
-	if (ObjectDB::get_instance(id)) {
+	if (!scope.freed()) {
 		custom_action(p_action);
 	}
 }

@@ -1,9 +1,6 @@
 #include "scene/gui/box_container.h"
 
 #include "core/class_db.h"
-#include "core/map.h"
-#include "core/object_db.h"
-#include "core/pair.h"
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
 
@@ -11,6 +8,7 @@ namespace {
 
 // One child's share in a layout pass.
 struct BoxMinSizeCache {
+	Control *control = nullptr;
 	int min_size = 0;
 	bool stretching = false;
 	int final_size = 0;
@@ -23,29 +21,33 @@ void BoxContainer::_resort() {
 	const int height = Math::truncate_to_int(get_size().y);
 	const int sep = get_constant("separation");
 
-	bool first = true;
-	int children_count = 0;
 	// Sums in 64 bits: sizes read from files reach the int limit, and several add up past it.
 	int64_t stretch_min = 0;
 	int64_t stretch_avail = 0;
 	float stretch_ratio_total = 0;
-	Map<Control *, BoxMinSizeCache> min_size_cache;
-	// The counted children in order, by id too: the placing walk runs the
-	// children's "resized" handlers, which may free or move children (or
-	// free this box), so it walks this list rather than the live one.
-	Vector<Pair<Control *, ObjectID>> counted;
-
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+	// The children's scripts (their minimum sizes) and "resized" handlers
+	// may free or take away children, or free this box: both walks go over
+	// the children counted, skipping one that left.
+	const CallOutScope scope(this);
+	const Vector<Control *> children = _get_child_controls();
+	Vector<BoxMinSizeCache> counted;
+	FAIL_IF(counted.resize(children.size()) != OK);
+	BoxMinSizeCache *w = counted.ptrw();
+	int children_count = 0;
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
-		Size2 size;
-		if (_measure_child(pass, c, size) != Went::ON) {
+		const Size2 size = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return;
 		}
-		BoxMinSizeCache msc;
+		if (c->get_parent() != this) {
+			continue;
+		}
+		BoxMinSizeCache &msc = w[children_count++];
+		msc.control = c;
 		if (vertical) {
 			stretch_min += Math::truncate_to_int(size.y);
 			msc.min_size = Math::truncate_to_int(size.y);
@@ -60,9 +62,6 @@ void BoxContainer::_resort() {
 			stretch_ratio_total += c->get_stretch_ratio();
 		}
 		msc.final_size = msc.min_size;
-		min_size_cache[c] = msc;
-		counted.push_back(Pair<Control *, ObjectID>(c, c->get_instance_id()));
-		children_count++;
 	}
 
 	if (children_count == 0) {
@@ -76,24 +75,21 @@ void BoxContainer::_resort() {
 	stretch_avail += free;
 
 	// Children whose share falls below their minimum leave the sharing,
-	// and the rest is shared again from the start.
+	// and the rest is shared again from the start. Reads only the
+	// children's own numbers: nothing here runs a handler.
 	bool has_stretched = false;
 	while (stretch_ratio_total > 0) {
 		has_stretched = true;
 		bool refit_successful = true;
 		const float share = float(stretch_avail) / stretch_ratio_total;
-		for (int i = 0; i < get_child_count(); i++) {
-			Control *c = Object::cast_to<Control>(get_child(i));
-			if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
-				continue;
-			}
-			FAIL_IF(!min_size_cache.has(c));
-			BoxMinSizeCache &msc = min_size_cache[c];
+		for (int i = 0; i < children_count; i++) {
+			BoxMinSizeCache &msc = w[i];
 			if (msc.stretching) {
-				const int final_pixel_size = Math::truncate_to_int(double(c->get_stretch_ratio()) * double(share));
+				const float ratio = msc.control->get_stretch_ratio();
+				const int final_pixel_size = Math::truncate_to_int(double(ratio) * double(share));
 				if (final_pixel_size < msc.min_size) {
 					msc.stretching = false;
-					stretch_ratio_total -= c->get_stretch_ratio();
+					stretch_ratio_total -= ratio;
 					refit_successful = false;
 					stretch_avail -= msc.min_size;
 					msc.final_size = msc.min_size;
@@ -121,13 +117,13 @@ void BoxContainer::_resort() {
 		}
 	}
 
-	first = true;
-	for (int idx = 0; idx < counted.size(); idx++) {
-		Control *c = counted[idx].first;
-		if (ObjectDB::get_instance(counted[idx].second) != c || c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+	bool first = true;
+	for (int idx = 0; idx < children_count; idx++) {
+		const BoxMinSizeCache &msc = w[idx];
+		Control *c = msc.control;
+		if (c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
-		BoxMinSizeCache &msc = min_size_cache[c];
 		if (first) {
 			first = false;
 		} else {
@@ -141,7 +137,7 @@ void BoxContainer::_resort() {
 		}
 		const int64_t size = to - from;
 		const Rect2 rect = vertical ? Rect2(0, from, width, size) : Rect2(from, 0, size, height);
-		if (_fit_child(c, rect) != Went::ON) {
+		if (_fit_child(c, rect) == Went::FREED) {
 			return;
 		}
 		ofs = to;
@@ -153,15 +149,20 @@ Size2 BoxContainer::get_minimum_size() const {
 	int64_t width = 0;
 	int64_t height = 0;
 	bool first = true;
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
+	// A child's script may free it, a sibling or this box.
+	const CallOutScope scope(const_cast<BoxContainer *>(this));
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
-		Size2 size;
-		if (_measure_child(pass, c, size) != Went::ON) {
+		const Size2 size = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		const int w = Math::truncate_to_int(size.x);
 		const int h = Math::truncate_to_int(size.y);

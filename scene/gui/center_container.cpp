@@ -7,15 +7,20 @@ Size2 CenterContainer::get_minimum_size() const {
 		return Size2();
 	}
 	Size2 ms;
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
+	// A child's script may free it, a sibling or this container.
+	const CallOutScope scope(const_cast<CenterContainer *>(this));
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
-		Size2 minsize;
-		if (_measure_child(pass, c, minsize) != Went::ON) {
+		const Size2 minsize = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		ms.x = MAX(ms.x, minsize.x);
 		ms.y = MAX(ms.y, minsize.y);
@@ -33,23 +38,27 @@ void CenterContainer::_notification(int p_what) {
 		return;
 	}
 	const Size2 size = get_size();
-	// The children's "resized" handlers may free or move children, or free
-	// this container: the walk goes over the children as they were.
+	// The children's scripts and "resized" handlers may free or move
+	// children, or free this container: the walk goes over the children as
+	// they were.
 	const CallOutScope scope(this);
-	const Vector<Node *> children = get_children_now();
-	for (int i = 0; i < children.size() && !scope.freed(); i++) {
-		Control *c = children[i]->get_parent() == this ? Object::cast_to<Control>(children[i]) : nullptr;
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
 		// Hidden children are placed too, so they show in place.
-		if (!c || c->is_set_as_toplevel()) {
+		if (c->get_parent() != this || c->is_set_as_toplevel()) {
 			continue;
 		}
-		Size2 minsize;
-		if (_measure_child(_begin_child_pass(), c, minsize) != Went::ON) {
+		const Size2 minsize = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return;
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		const Point2 half = use_top_left ? -minsize * 0.5 : (size - minsize) * 0.5;
 		const Point2 offset(Math::floor(float(half.x)), Math::floor(float(half.y)));
-		if (_fit_child(c, Rect2(offset, minsize)) != Went::ON) {
+		if (_fit_child(c, Rect2(offset, minsize)) == Went::FREED) {
 			return;
 		}
 	}

@@ -52,9 +52,15 @@ void Container::_sort_children() {
 	// The layout and the listeners may free the container: the free waits
 	// until the sort is over.
 	const CallOutScope scope(this);
-	const ChildPass pass = _begin_child_pass();
+	const int child_count = get_child_count();
 	notification(NOTIFICATION_SORT_CHILDREN);
+	if (scope.freed()) {
+		return;
+	}
 	emit_signal("sort_children");
+	if (scope.freed()) {
+		return;
+	}
 	pending_sort = false;
 	// A child freed while the pass ran (by a script answering a minimum
 	// size, by its own "resized" handler, by a "sort_children" listener)
@@ -62,7 +68,7 @@ void Container::_sort_children() {
 	// held: the children left are placed by one more. Only after a removal,
 	// so a script that adds a child at every look-up does not lay out for
 	// ever.
-	if (pass.self.deletions != deletions_on_thread && get_child_count() < pass.child_count) {
+	if (get_child_count() < child_count) {
 		queue_sort();
 	}
 }
@@ -75,24 +81,15 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 }
 
 Went Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
-	// Each step may run the child's handlers ("resized" ...), which may free
-	// the child or this container: the child's free waits until it is
-	// placed, this container's until the answer is given.
+	// Each step may run the child's handlers (its script's minimum size,
+	// "resized" ...), which may free the child or this container.
 	const CallOutScope scope(this);
-	if (_place_child(p_child, p_rect) != Went::ON) {
-		return scope.ends_here();
+	Size2 minsize = p_child->get_combined_minimum_size();
+	if (scope.freed()) {
+		return Went::FREED;
 	}
-	// A container on its way out lays out nothing more.
-	return scope.went();
-}
-
-Went Container::_place_child(Control *p_child, const Rect2 &p_rect) {
-	const CallOutScope scope(p_child);
-	const ChildPass pass = _begin_child_pass();
-	Size2 minsize;
-	const Went measured = _measure_child(pass, p_child, minsize);
-	if (measured != Went::ON) {
-		return measured;
+	if (p_child->get_parent() != this) {
+		return Went::ENDED;
 	}
 	Rect2 r = p_rect;
 
@@ -120,7 +117,10 @@ Went Container::_place_child(Control *p_child, const Rect2 &p_rect) {
 	p_child->set_size(r.size);
 	p_child->set_rotation(0);
 	p_child->set_scale(Vector2(1, 1));
-	return Went::ON;
+	if (scope.freed()) {
+		return Went::FREED;
+	}
+	return p_child->get_parent() == this ? Went::ON : Went::ENDED;
 }
 
 void Container::queue_sort() {

@@ -15,9 +15,6 @@ class Container : public Control {
 
 	void _sort_children();
 	void _child_minsize_changed();
-	// _fit_child's measuring and placing; not ON when the measure ends the
-	// pass (as _measure_child tells).
-	Went _place_child(Control *p_child, const Rect2 &p_rect);
 
 protected:
 	void add_child_notify(Node *p_child) override;
@@ -27,11 +24,10 @@ protected:
 	void _notification(int p_what);
 	static void _bind_methods();
 
-	// fit_child_in_rect for a pass over the children, which must end unless
-	// ON: this container may be freed (by the child's "resized" handlers,
-	// say; it goes once the pass returns), or the child's minimum size end
-	// the pass as _measure_child does (ENDED). A child its own handlers free
-	// goes once it is placed, and the pass goes on.
+	// fit_child_in_rect for a pass over the children (see
+	// _get_child_controls): FREED when this container was freed on the way
+	// (by the child's script or "resized" handlers, say), and the pass ends;
+	// ENDED when the child left it, and the pass goes on with the next.
 	Went _fit_child(Control *p_child, const Rect2 &p_rect);
 
 public:

@@ -508,15 +508,15 @@ Size2 Control::get_combined_minimum_size() const {
 	// Freed by its script's _get_minimum_size: the free waits until the
 	// answer is cached and handed back.
 	const CallOutScope scope(self);
-	const uint32_t deletions = deletions_on_thread;
 	const int child_count = get_child_count();
 	Size2 minimum = get_minimum_size();
 	minimum.x = MAX(minimum.x, data.custom_minimum_size.x);
 	minimum.y = MAX(minimum.y, data.custom_minimum_size.y);
-	// A child freed while its script was measured ended the measure
-	// part-way: that answer is not kept, and the next look-up measures
-	// again.
-	if (deletions != deletions_on_thread && get_child_count() != child_count) {
+	// A child that left while the children were measured (its script freed
+	// it or a sibling) was counted or not by when it went: that answer is
+	// not kept, and the next look-up measures again. Only after a removal,
+	// so a script that adds a child at every look-up still settles.
+	if (scope.freed() || get_child_count() < child_count) {
 		self->data.minimum_size_partial = true;
 		return minimum;
 	}
@@ -566,14 +566,19 @@ Went Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 	return scope.went();
 }
 
-Went Control::_child_pass_after_deletion(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
-	if (_is_gone(p_pass.self.id, p_self)) {
-		return Went::FREED;
+Vector<Control *> Control::_get_child_controls() const {
+	Vector<Control *> controls;
+	const int count = get_child_count();
+	FAIL_IF_V(controls.resize(count) != OK, Vector<Control *>());
+	Control **w = controls.ptrw();
+	int n = 0;
+	for (int i = 0; i < count; i++) {
+		if (Control *c = Object::cast_to<Control>(get_child(i))) {
+			w[n++] = c;
+		}
 	}
-	if (_is_gone(p_child_id, p_child) || p_self->get_child_count() != p_pass.child_count) {
-		return Went::ENDED;
-	}
-	return Went::ON;
+	controls.resize_shrink(n);
+	return controls;
 }
 
 void Control::set_custom_minimum_size(const Size2 &p_custom) {

@@ -280,36 +280,17 @@ protected:
 	// free this control.
 	Went _place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar);
 
-	// A pass over the children that asks their minimum sizes (a layout, a
-	// minimum size of its own). A child's script answers _get_minimum_size
-	// and may free the child, this control or another child: what the pass
-	// holds of the children is then stale, and it ends there. The removal
-	// told this control already, so nothing needs reporting.
-	struct ChildPass {
-		DeletionMark self;
-		int child_count;
-	};
-	ChildPass _begin_child_pass() const { return { _deletion_mark(), get_child_count() }; }
-	// p_child's combined minimum size, and whether the pass goes on: ENDED
-	// when p_child went away or the children changed (nothing of p_child may
-	// be read then), FREED when this control was freed (nothing of it may
-	// be read). One compare while nothing was deleted.
-	Went _measure_child(const ChildPass &p_pass, const Control *p_child, Size2 &r_minimum) const {
-		const ObjectID child_id = p_child->get_instance_id();
-		r_minimum = p_child->get_combined_minimum_size();
-		return _child_pass_went(p_pass, this, child_id, p_child);
-	}
-	// The same, after any other call on p_child (whose id was taken before
-	// it). Static: p_self may be gone.
-	static Went _child_pass_went(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
-		if (likely(p_pass.self.deletions == deletions_on_thread)) {
-			return Went::ON;
-		}
-		return _child_pass_after_deletion(p_pass, p_self, p_child_id, p_child);
-	}
-	static Went _child_pass_after_deletion(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child);
 
 public:
+	// The children that are controls, as they are now. A pass over them
+	// that may run their scripts or handlers (a child's script answers
+	// _get_minimum_size, "resized" handlers run as it is placed) holds a
+	// CallOutScope on this control and walks this copy: it skips a child
+	// no longer this control's (freed or taken away on the way) and ends
+	// when the scope says this control was freed. A child freed meanwhile
+	// stays readable while the scope stands.
+	Vector<Control *> _get_child_controls() const;
+
 	/* Editing hooks */
 	Dictionary _edit_get_state() const override;
 	void _edit_set_state(const Dictionary &p_state) override;

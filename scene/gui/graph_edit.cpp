@@ -693,31 +693,30 @@ Went GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos,
 	if (!Rect2(p_pos - half, half * 2).has_point(p_mouse_pos)) {
 		return Went::ON;
 	}
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *child = Object::cast_to<Control>(get_child(i));
-		if (!child || !Rect2(child->get_position(), child->get_size()).has_point(p_mouse_pos)) {
+	// A control's has_point script may free it, its node, another node or
+	// this graph: what left is passed over.
+	const CallOutScope scope(this);
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *child = children[i];
+		if (child->get_parent() != this || !Rect2(child->get_position(), child->get_size()).has_point(p_mouse_pos)) {
 			continue;
 		}
-		const ObjectID child_id = child->get_instance_id();
-		for (int j = 0; j < child->get_child_count(); j++) {
-			Control *subchild = Object::cast_to<Control>(child->get_child(j));
-			if (!subchild) {
+		const Vector<Control *> subchildren = child->_get_child_controls();
+		for (int j = 0; j < subchildren.size(); j++) {
+			Control *subchild = subchildren[j];
+			if (subchild->get_parent() != child) {
 				continue;
 			}
 			bool clickable = false;
 			const Went checked = _check_clickable_control(subchild, p_mouse_pos - child->get_position() - subchild->get_position(), clickable);
-			// The pass tells whether this graph went; a control freed below
-			// a node that is left ends the check alone, unless its free is
-			// this graph's, put off by a scope on it.
-			const Went went = _child_pass_went(pass, this, child_id, child);
-			if (went != Went::ON) {
-				return went;
+			if (scope.freed()) {
+				return Went::FREED;
 			}
-			if (checked != Went::ON) {
-				return _is_freed_under_call_out() ? Went::FREED : Went::ENDED;
+			if (child->get_parent() != this) {
+				break;
 			}
-			if (clickable) {
+			if (checked == Went::ON && clickable) {
 				return Went::ON;
 			}
 		}
@@ -731,10 +730,8 @@ Went GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 	if (p_control->is_set_as_toplevel() || !p_control->is_visible()) {
 		return Went::ON;
 	}
-	// Its has_point script may free it, or more (its node, this graph):
-	// the free waits until the check has left it, and the check ends. A
-	// control freed takes those under it along, so the end reaches every
-	// level above.
+	// Its has_point script, or one below it, may free it or more (its node,
+	// this graph): a control under it that left is passed over.
 	const CallOutScope scope(p_control);
 	const bool hit = p_control->has_point(p_pos);
 	if (scope.freed()) {
@@ -744,48 +741,61 @@ Went GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 		r_clickable = true;
 		return Went::ON;
 	}
-	for (int i = 0; i < p_control->get_child_count(); i++) {
-		Control *subchild = Object::cast_to<Control>(p_control->get_child(i));
-		if (!subchild) {
+	const Vector<Control *> children = p_control->_get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *subchild = children[i];
+		if (subchild->get_parent() != p_control) {
 			continue;
 		}
-		if (_check_clickable_control(subchild, p_pos - subchild->get_position(), r_clickable) != Went::ON) {
+		const Went went = _check_clickable_control(subchild, p_pos - subchild->get_position(), r_clickable);
+		if (scope.freed()) {
 			r_clickable = false;
 			return Went::FREED;
 		}
-		if (r_clickable) {
+		if (went == Went::ON && r_clickable) {
 			return Went::ON;
 		}
+		r_clickable = false;
 	}
 	return Went::ON;
 }
 
 // The first port, last child first and outputs before inputs, whose grab
-// zone holds the point. A row's script that frees a node or this graph
-// while the ports are placed ends the search with nothing found.
+// zone holds the point. A row's script may free a node, a row or this
+// graph while the ports are placed or the controls under the point are
+// asked: a node that left, or whose rows changed (its ports with them), is
+// passed over, and the search ends with nothing found when this graph was
+// freed.
 bool GraphEdit::_port_at(const Vector2 &p_point, GraphNode **r_node, int *r_port, bool *r_output, Vector2 *r_pos) {
-	const ChildPass child_pass = _begin_child_pass();
-	for (int i = get_child_count() - 1; i >= 0; i--) {
-		GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
-		if (!gn) {
+	const CallOutScope scope(this);
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = children.size() - 1; i >= 0; i--) {
+		GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
+		if (!gn || gn->get_parent() != this) {
 			continue;
 		}
-		const ObjectID gn_id = gn->get_instance_id();
-		for (int pass = 0; pass < 2; pass++) {
+		const int rows = gn->get_child_count();
+		for (int pass = 0; pass < 2 && gn->get_parent() == this; pass++) {
 			const bool output = pass == 0;
 			const int count = output ? gn->get_connection_output_count() : gn->get_connection_input_count();
-			if (_child_pass_went(child_pass, this, gn_id, gn) != Went::ON) {
+			if (scope.freed()) {
 				return false;
 			}
-			for (int j = 0; j < count; j++) {
+			for (int j = 0; j < count && gn->get_parent() == this && gn->get_child_count() == rows; j++) {
 				Vector2 pos = output ? gn->get_connection_output_position(j) : gn->get_connection_input_position(j);
-				if (_child_pass_went(child_pass, this, gn_id, gn) != Went::ON) {
+				if (scope.freed()) {
 					return false;
+				}
+				if (gn->get_parent() != this) {
+					break;
 				}
 				pos += gn->get_position();
 				bool hot = false;
-				if (is_in_hot_zone(pos, p_point, hot) != Went::ON) {
+				if (is_in_hot_zone(pos, p_point, hot) == Went::FREED) {
 					return false;
+				}
+				if (gn->get_parent() != this || gn->get_child_count() != rows) {
+					break;
 				}
 				if (hot) {
 					*r_node = gn;
@@ -885,34 +895,41 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 			top->update();
 		}
 		// A row's script may free a node or this graph while the ports are
-		// placed: the search for a target ends there, with none.
-		const ChildPass pass = _begin_child_pass();
-		for (int i = get_child_count() - 1; i >= 0; i--) {
-			GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
-			if (!gn) {
+		// placed: a node that left is passed over, and the search ends with
+		// none when this graph was freed.
+		const Vector<Control *> children = _get_child_controls();
+		for (int i = children.size() - 1; i >= 0; i--) {
+			GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
+			if (!gn || gn->get_parent() != this) {
 				continue;
 			}
-			const ObjectID gn_id = gn->get_instance_id();
+			const int rows = gn->get_child_count();
 			const int count = connecting_out ? gn->get_connection_input_count() : gn->get_connection_output_count();
-			if (_child_pass_went(pass, this, gn_id, gn) != Went::ON) {
+			if (scope.freed()) {
 				return;
 			}
-			for (int j = 0; j < count; j++) {
+			for (int j = 0; j < count && gn->get_parent() == this && gn->get_child_count() == rows; j++) {
 				Vector2 pos = connecting_out ? gn->get_connection_input_position(j) : gn->get_connection_output_position(j);
-				if (_child_pass_went(pass, this, gn_id, gn) != Went::ON) {
+				if (scope.freed()) {
 					return;
 				}
 				pos += gn->get_position();
 				const int type = connecting_out ? gn->get_connection_input_type(j) : gn->get_connection_output_type(j);
-				if (_child_pass_went(pass, this, gn_id, gn) != Went::ON) {
+				if (scope.freed()) {
 					return;
+				}
+				if (gn->get_parent() != this) {
+					break;
 				}
 				if (type != connecting_type && !valid_connection_types.has(_conn_type(type, connecting_type))) {
 					continue;
 				}
 				bool hot = false;
-				if (is_in_hot_zone(pos, mm->get_position(), hot) != Went::ON) {
+				if (is_in_hot_zone(pos, mm->get_position(), hot) == Went::FREED) {
 					return;
+				}
+				if (gn->get_parent() != this || gn->get_child_count() != rows) {
+					break;
 				}
 				if (hot) {
 					connecting_target = true;
@@ -1047,18 +1064,21 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 
 		if (b->get_button_index() == BUTTON_LEFT && b->is_pressed()) {
 			GraphNode *gn = nullptr;
-			const ChildPass pass = _begin_child_pass();
-			for (int i = get_child_count() - 1; i >= 0; i--) {
-				GraphNode *gn_selected = Object::cast_to<GraphNode>(get_child(i));
-				if (!gn_selected || gn_selected->is_resizing()) {
+			// Its has_point script may free it, another node or this graph:
+			// a node that left is passed over, and the press is dropped when
+			// this graph went.
+			const Vector<Control *> children = _get_child_controls();
+			for (int i = children.size() - 1; i >= 0; i--) {
+				GraphNode *gn_selected = Object::cast_to<GraphNode>(children[i]);
+				if (!gn_selected || gn_selected->get_parent() != this || gn_selected->is_resizing()) {
 					continue;
 				}
-				// Its has_point script may free it, another node or this
-				// graph: the press is dropped then.
-				const ObjectID gn_selected_id = gn_selected->get_instance_id();
 				const bool hit = gn_selected->has_point(gn_selected->get_local_mouse_position());
-				if (_child_pass_went(pass, this, gn_selected_id, gn_selected) != Went::ON) {
+				if (scope.freed()) {
 					return;
+				}
+				if (gn_selected->get_parent() != this) {
+					continue;
 				}
 				if (hit) {
 					gn = gn_selected;

@@ -101,26 +101,34 @@ void GraphNode::_resort() {
 	cache_y.clear();
 	int vofs = 0;
 	const int w = int(get_size().x - (sb.is_valid() ? sb->get_minimum_size().x : 0));
-	// A row's script or "resized" handlers may free rows, or this node:
-	// the pass ends there.
-	const ChildPass pass = _begin_child_pass();
-	Vector<Control *> rows = _rows();
+	// A row's script or "resized" handlers may free rows, or this node: a
+	// row that left is passed over, as a pass over the rows left would.
+	const CallOutScope scope(this);
+	const Vector<Control *> rows = _rows();
 	for (int i = 0; i < rows.size(); i++) {
-		const ObjectID row_id = rows[i]->get_instance_id();
-		Size2 minsize;
-		if (_measure_child(pass, rows[i], minsize) != Went::ON) {
+		Control *row = rows[i];
+		if (row->get_parent() != this) {
+			continue;
+		}
+		const Size2 minsize = row->get_combined_minimum_size();
+		if (scope.freed()) {
 			return;
+		}
+		if (row->get_parent() != this) {
+			continue;
 		}
 		const int h = int(minsize.y);
 		// Leading rows of no height get no separation after them.
-		if (vofs > 0) {
-			vofs += sep;
-		}
-		if (_fit_child(rows[i], Rect2(left, top + vofs, w, h)) != Went::ON || _child_pass_went(pass, this, row_id, rows[i]) != Went::ON) {
+		const int y = vofs > 0 ? vofs + sep : vofs;
+		const Went placed = _fit_child(row, Rect2(left, top + y, w, h));
+		if (placed == Went::FREED) {
 			return;
 		}
-		cache_y.push_back(int(vofs + h * 0.5));
-		vofs += h;
+		if (placed == Went::ENDED) {
+			continue;
+		}
+		cache_y.push_back(int(y + h * 0.5));
+		vofs = y + h;
 	}
 	update();
 	connpos_dirty = true;
@@ -293,18 +301,28 @@ Size2 GraphNode::get_minimum_size() const {
 		Ref<Texture> close = get_icon("close");
 		minsize.x += sep + (close.is_valid() ? close->get_width() : 0);
 	}
-	const ChildPass pass = _begin_child_pass();
-	Vector<Control *> rows = _rows();
+	// A row's script may free it, another row or this node.
+	const CallOutScope scope(const_cast<GraphNode *>(this));
+	const Vector<Control *> rows = _rows();
+	int counted = 0;
 	for (int i = 0; i < rows.size(); i++) {
-		Size2 size;
-		if (_measure_child(pass, rows[i], size) != Went::ON) {
+		Control *row = rows[i];
+		if (row->get_parent() != this) {
+			continue;
+		}
+		const Size2 size = row->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (row->get_parent() != this) {
+			continue;
 		}
 		minsize.y += int(size.y);
 		minsize.x = MAX(minsize.x, float(int(size.x)));
-		if (i > 0) {
+		if (counted > 0) {
 			minsize.y += sep;
 		}
+		counted++;
 	}
 	return minsize + (sb.is_valid() ? sb->get_minimum_size() : Size2());
 }
@@ -369,15 +387,19 @@ Went GraphNode::_connpos_update() {
 	conn_input_cache.clear();
 	conn_output_cache.clear();
 	int vofs = 0;
-	// A row's script may free this node: the free waits until the pass is
-	// over.
+	// A row's script may free rows or this node. The ports are numbered by
+	// row, so a row that left ends the placing part-way (the ports stay to
+	// be placed again over the rows left).
 	const CallOutScope scope(this);
-	const ChildPass pass = _begin_child_pass();
-	Vector<Control *> rows = _rows();
+	const int child_count = get_child_count();
+	const Vector<Control *> rows = _rows();
 	for (int idx = 0; idx < rows.size(); idx++) {
-		Size2 minsize;
-		if (_measure_child(pass, rows[idx], minsize) != Went::ON) {
-			return scope.ends_here();
+		const Size2 minsize = rows[idx]->get_combined_minimum_size();
+		if (scope.freed()) {
+			return Went::FREED;
+		}
+		if (rows[idx]->get_parent() != this || get_child_count() < child_count) {
+			return Went::ENDED;
 		}
 		const int h = int(minsize.y);
 		if (vofs > 0) {

@@ -7,19 +7,37 @@
 
 namespace {
 
-// Walks the controls that take a cell, in child order, with their row and
-// column, while p_visit answers true; false when it stopped the walk.
-template <class F>
-bool grid_each_cell(const GridContainer *p_grid, int p_columns, F p_visit) {
+// A control that takes a cell, with its minimum size.
+struct GridCell {
+	Control *control = nullptr;
+	Size2 minimum;
+	int row = 0;
+	int col = 0;
+};
+
+// Measures p_children that take a cell, in child order, each with its row
+// and column. A child's script may free it, a sibling or the grid (the
+// caller's scope holds the grid): a child that left takes no cell, as in a
+// pass over the children left. False when the grid was freed.
+bool grid_measure_cells(const GridContainer *p_grid, const Object::CallOutScope &p_scope, const Vector<Control *> &p_children, int p_columns, Vector<GridCell> &r_cells) {
 	int valid_index = 0;
-	for (int i = 0; i < p_grid->get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(p_grid->get_child(i));
-		if (!c || !c->is_visible_in_tree()) {
+	for (int i = 0; i < p_children.size(); i++) {
+		Control *c = p_children[i];
+		if (c->get_parent() != p_grid || !c->is_visible_in_tree()) {
 			continue;
 		}
-		if (!p_visit(c, valid_index / p_columns, valid_index % p_columns)) {
+		GridCell cell;
+		cell.control = c;
+		cell.minimum = c->get_combined_minimum_size();
+		if (p_scope.freed()) {
 			return false;
 		}
+		if (c->get_parent() != p_grid) {
+			continue;
+		}
+		cell.row = valid_index / p_columns;
+		cell.col = valid_index % p_columns;
+		r_cells.push_back(cell);
 		valid_index++;
 	}
 	return true;
@@ -75,23 +93,23 @@ void GridContainer::_sort() {
 	GridMinimums mins;
 	Set<int> col_expanded;
 	Set<int> row_expanded;
-	const ChildPass pass = _begin_child_pass();
-	const bool measured = grid_each_cell(this, columns, [&](Control *c, int row, int col) {
-		Size2 ms;
-		if (_measure_child(pass, c, ms) != Went::ON) {
-			return false;
-		}
-		mins.add(ms, row, col);
-		if (c->get_h_size_flags() & SIZE_EXPAND) {
-			col_expanded.insert(col);
-		}
-		if (c->get_v_size_flags() & SIZE_EXPAND) {
-			row_expanded.insert(row);
-		}
-		return true;
-	});
-	if (!measured) {
+	// The children's scripts and "resized" handlers may free or take away
+	// children, or free this grid: the cells are placed as measured, and a
+	// child that left since is passed over.
+	const CallOutScope scope(this);
+	Vector<GridCell> cells;
+	if (!grid_measure_cells(this, scope, _get_child_controls(), columns, cells)) {
 		return;
+	}
+	for (int i = 0; i < cells.size(); i++) {
+		const GridCell &cell = cells[i];
+		mins.add(cell.minimum, cell.row, cell.col);
+		if (cell.control->get_h_size_flags() & SIZE_EXPAND) {
+			col_expanded.insert(cell.col);
+		}
+		if (cell.control->get_v_size_flags() & SIZE_EXPAND) {
+			row_expanded.insert(cell.row);
+		}
 	}
 
 	Size2 remaining = get_size();
@@ -117,7 +135,9 @@ void GridContainer::_sort() {
 	// Each cell may be as wide as an int: the offsets past them are wider.
 	int64_t col_ofs = 0;
 	int64_t row_ofs = 0;
-	grid_each_cell(this, columns, [&](Control *c, int row, int col) {
+	for (int i = 0; i < cells.size(); i++) {
+		const int row = cells[i].row;
+		const int col = cells[i].col;
 		if (col == 0) {
 			col_ofs = 0;
 			if (row > 0) {
@@ -126,27 +146,26 @@ void GridContainer::_sort() {
 		}
 		const int w = col_expanded.has(col) ? col_expand : mins.col_minw[col];
 		const int h = row_expanded.has(row) ? row_expand : mins.row_minh[row];
-		const Rect2 cell(col_ofs, row_ofs, w, h);
+		const Rect2 rect(col_ofs, row_ofs, w, h);
 		col_ofs += int64_t(w) + hsep;
-		return _fit_child(c, cell) == Went::ON;
-	});
+		Control *c = cells[i].control;
+		if (c->get_parent() == this && _fit_child(c, rect) == Went::FREED) {
+			return;
+		}
+	}
 }
 
 Size2 GridContainer::get_minimum_size() const {
 	const int hsep = theme_length(get_constant("hseparation"));
 	const int vsep = theme_length(get_constant("vseparation"));
 	GridMinimums mins;
-	const ChildPass pass = _begin_child_pass();
-	const bool measured = grid_each_cell(this, columns, [&](Control *c, int row, int col) {
-		Size2 ms;
-		if (_measure_child(pass, c, ms) != Went::ON) {
-			return false;
-		}
-		mins.add(ms, row, col);
-		return true;
-	});
-	if (!measured) {
+	const CallOutScope scope(const_cast<GridContainer *>(this));
+	Vector<GridCell> cells;
+	if (!grid_measure_cells(this, scope, _get_child_controls(), columns, cells)) {
 		return Size2();
+	}
+	for (int i = 0; i < cells.size(); i++) {
+		mins.add(cells[i].minimum, cells[i].row, cells[i].col);
 	}
 
 	Size2 ms;

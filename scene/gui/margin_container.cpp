@@ -9,15 +9,20 @@ Size2 MarginContainer::get_minimum_size() const {
 	// Hidden children are still fitted by the sort, but only the ones shown
 	// by their own flag ask for room.
 	Size2 max;
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
+	// A child's script may free it, a sibling or this container.
+	const CallOutScope scope(const_cast<MarginContainer *>(this));
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
-		Size2 s;
-		if (_measure_child(pass, c, s) != Went::ON) {
+		const Size2 s = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		max.x = MAX(max.x, s.x);
 		max.y = MAX(max.y, s.y);
@@ -38,12 +43,16 @@ void MarginContainer::_notification(int p_what) {
 			const Size2 s = get_size();
 			const int w = Math::truncate_to_int(s.x - margin_left - margin_right);
 			const int h = Math::truncate_to_int(s.y - margin_top - margin_bottom);
-			for (int i = 0; i < get_child_count(); i++) {
-				Control *c = Object::cast_to<Control>(get_child(i));
-				if (!c || c->is_set_as_toplevel()) {
+			// Placing a child runs its script and handlers, which may
+			// free or take away children, or free this container.
+			const CallOutScope scope(this);
+			const Vector<Control *> children = _get_child_controls();
+			for (int i = 0; i < children.size(); i++) {
+				Control *c = children[i];
+				if (c->get_parent() != this || c->is_set_as_toplevel()) {
 					continue;
 				}
-				if (_fit_child(c, Rect2(margin_left, margin_top, w, h)) != Went::ON) {
+				if (_fit_child(c, Rect2(margin_left, margin_top, w, h)) == Went::FREED) {
 					return;
 				}
 			}

@@ -12,15 +12,20 @@ Ref<StyleBox> PanelContainer::_get_panel() const {
 Size2 PanelContainer::get_minimum_size() const {
 	Ref<StyleBox> style = _get_panel();
 	Size2 ms;
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+	// A child's script may free it, a sibling or this container.
+	const CallOutScope scope(const_cast<PanelContainer *>(this));
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
-		Size2 minsize;
-		if (_measure_child(pass, c, minsize) != Went::ON) {
+		const Size2 minsize = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		ms.x = MAX(ms.x, minsize.x);
 		ms.y = MAX(ms.y, minsize.y);
@@ -47,12 +52,16 @@ void PanelContainer::_notification(int p_what) {
 				size -= style->get_minimum_size();
 				ofs += style->get_offset();
 			}
-			for (int i = 0; i < get_child_count(); i++) {
-				Control *c = Object::cast_to<Control>(get_child(i));
-				if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+			// Placing a child runs its script and handlers, which may
+			// free or take away children, or free this container.
+			const CallOutScope scope(this);
+			const Vector<Control *> children = _get_child_controls();
+			for (int i = 0; i < children.size(); i++) {
+				Control *c = children[i];
+				if (c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 					continue;
 				}
-				if (_fit_child(c, Rect2(ofs, size)) != Went::ON) {
+				if (_fit_child(c, Rect2(ofs, size)) == Went::FREED) {
 					return;
 				}
 			}

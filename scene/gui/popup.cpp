@@ -1,7 +1,6 @@
 #include "scene/gui/popup.h"
 
 #include "core/class_db.h"
-#include "core/object_db.h"
 #include "scene/main/viewport.h"
 
 void Popup::_notification(int p_what) {
@@ -10,13 +9,13 @@ void Popup::_notification(int p_what) {
 			if (popped_up && !is_visible_in_tree()) {
 				popped_up = false;
 				// Either may free the popup (a popup_hide handler closing a menu for good).
-				const ObjectID id = get_instance_id();
+				const CallOutScope scope(this);
 				notification(NOTIFICATION_POPUP_HIDE);
-				if (ObjectDB::get_instance(id) != this) {
+				if (scope.freed()) {
 					return;
 				}
 				emit_signal("popup_hide");
-				if (ObjectDB::get_instance(id) != this) {
+				if (scope.freed()) {
 					return;
 				}
 			}
@@ -55,27 +54,44 @@ void Popup::_fix_size() {
 
 void Popup::popup(const Rect2 &p_bounds) {
 	// An "about_to_show" handler may free the popup.
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	emit_signal("about_to_show");
-	if (!ObjectDB::get_instance(id)) {
+	if (scope.freed()) {
 		return;
 	}
 	show_modal(exclusive);
 	// Showing hides it first when it is open: a "popup_hide" handler may
-	// free it there.
-	if (ObjectDB::get_instance(id) != this || !is_inside_tree()) {
+	// free it there, or take it out of the tree.
+	if (scope.freed() || !is_inside_tree()) {
 		return;
 	}
+	// Placing, focusing and the popup's own notices run handlers too
+	// ("resized", "focus_entered", scripts), which may free it.
 	if (p_bounds.size.x > 0 && p_bounds.size.y > 0) {
 		set_position(p_bounds.position);
 		set_size(p_bounds.size);
+		if (scope.freed() || !is_inside_tree()) {
+			return;
+		}
 	}
 	_fix_size();
+	if (scope.freed() || !is_inside_tree()) {
+		return;
+	}
 	if (Control *focus = find_next_valid_focus()) {
 		focus->grab_focus();
 	}
+	if (scope.freed() || !is_inside_tree()) {
+		return;
+	}
 	_post_popup();
+	if (scope.freed()) {
+		return;
+	}
 	notification(NOTIFICATION_POST_POPUP);
+	if (scope.freed()) {
+		return;
+	}
 	popped_up = true;
 }
 
@@ -105,15 +121,20 @@ void Popup::popup_centered_minsize(const Size2 &p_minsize) {
 
 void Popup::set_as_minsize() {
 	Size2 total;
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || !c->is_visible()) {
+	// A child's script may free it, a sibling or this popup.
+	const CallOutScope scope(this);
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || !c->is_visible()) {
 			continue;
 		}
-		Size2 minsize;
-		if (_measure_child(pass, c, minsize) != Went::ON) {
+		Size2 minsize = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return;
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		for (int axis = 0; axis < 2; axis++) {
 			const Margin begin = axis == 0 ? MARGIN_LEFT : MARGIN_TOP;

@@ -5,15 +5,20 @@
 Size2 PopupPanel::get_minimum_size() const {
 	Ref<StyleBox> panel = get_stylebox("panel");
 	Size2 size;
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || c->is_set_as_toplevel()) {
+	// A child's script may free it, a sibling or this panel.
+	const CallOutScope scope(const_cast<PopupPanel *>(this));
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || c->is_set_as_toplevel()) {
 			continue;
 		}
-		Size2 minsize;
-		if (_measure_child(pass, c, minsize) != Went::ON) {
+		const Size2 minsize = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		size.x = MAX(size.x, minsize.x);
 		size.y = MAX(size.y, minsize.y);
@@ -32,13 +37,23 @@ void PopupPanel::_notification(int p_what) {
 	if (p_what == NOTIFICATION_DRAW) {
 		panel->draw(get_canvas_item(), Rect2(Point2(), get_size()));
 	} else if (p_what == NOTIFICATION_READY || p_what == NOTIFICATION_RESIZED) {
-		for (int i = 0; i < get_child_count(); i++) {
-			Control *c = Object::cast_to<Control>(get_child(i));
-			if (!c || c->is_set_as_toplevel()) {
+		// A child's "resized" handlers may free or take away children, or
+		// free this panel.
+		const CallOutScope scope(this);
+		const Vector<Control *> children = _get_child_controls();
+		for (int i = 0; i < children.size(); i++) {
+			Control *c = children[i];
+			if (c->get_parent() != this || c->is_set_as_toplevel()) {
 				continue;
 			}
 			c->set_position(panel->get_offset());
+			if (scope.freed()) {
+				return;
+			}
 			c->set_size(get_size() - panel->get_minimum_size());
+			if (scope.freed()) {
+				return;
+			}
 		}
 	}
 }

@@ -58,15 +58,20 @@ static Size2 _scroll_bg_minimum(const Ref<StyleBox> &p_bg) {
 Size2 ScrollContainer::get_minimum_size() const {
 	Ref<StyleBox> sb = get_stylebox("bg");
 	Size2 min_size;
-	const ChildPass pass = _begin_child_pass();
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!_is_content(c)) {
+	// A child's script may free it, a sibling or this container.
+	const CallOutScope scope(const_cast<ScrollContainer *>(this));
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		Control *c = children[i];
+		if (c->get_parent() != this || !_is_content(c)) {
 			continue;
 		}
-		Size2 minsize;
-		if (_measure_child(pass, c, minsize) != Went::ON) {
+		const Size2 minsize = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		if (!scroll_h) {
 			min_size.x = MAX(min_size.x, minsize.x);
@@ -250,14 +255,21 @@ void ScrollContainer::_notification(int p_what) {
 				size.x -= vs->get_minimum_size().x;
 			}
 
-			for (int i = 0; i < get_child_count(); i++) {
-				Control *c = Object::cast_to<Control>(get_child(i));
-				if (!_is_content(c)) {
+			// The children's scripts and "resized" handlers may free or
+			// take away children, or free this container.
+			const CallOutScope scope(this);
+			const Vector<Control *> children = _get_child_controls();
+			for (int i = 0; i < children.size(); i++) {
+				Control *c = children[i];
+				if (c->get_parent() != this || !_is_content(c)) {
 					continue;
 				}
-				Size2 minsize;
-				if (_measure_child(_begin_child_pass(), c, minsize) != Went::ON) {
+				const Size2 minsize = c->get_combined_minimum_size();
+				if (scope.freed()) {
 					return;
+				}
+				if (c->get_parent() != this) {
+					continue;
 				}
 				child_max_size.x = MAX(child_max_size.x, minsize.x);
 				child_max_size.y = MAX(child_max_size.y, minsize.y);
@@ -272,7 +284,7 @@ void ScrollContainer::_notification(int p_what) {
 					r.size.y = (c->get_v_size_flags() & SIZE_EXPAND) ? MAX(size.y, minsize.y) : minsize.y;
 				}
 				r.position += ofs;
-				if (_fit_child(c, r) != Went::ON) {
+				if (_fit_child(c, r) == Went::FREED) {
 					return;
 				}
 			}

@@ -50,10 +50,16 @@ void SplitContainer::_resort() {
 	const bool second_expanded = (vertical ? second->get_v_size_flags() : second->get_h_size_flags()) & SIZE_EXPAND;
 
 	const int sep = _get_layout_separation();
-	const ChildPass pass = _begin_child_pass();
-	Size2 ms_first;
-	Size2 ms_second;
-	if (_measure_child(pass, first, ms_first) != Went::ON || _measure_child(pass, second, ms_second) != Went::ON) {
+	// The children's scripts and "resized" handlers may free either child
+	// or this split. With one child gone the layout for two is stale, and
+	// the removal asked for another.
+	const CallOutScope scope(this);
+	const Size2 ms_first = first->get_combined_minimum_size();
+	if (scope.freed()) {
+		return;
+	}
+	const Size2 ms_second = second->get_combined_minimum_size();
+	if (scope.freed() || first->get_parent() != this || second->get_parent() != this) {
 		return;
 	}
 	const float ratio_total = first->get_stretch_ratio() + second->get_stretch_ratio();
@@ -91,13 +97,11 @@ void SplitContainer::_resort() {
 	}
 
 	const int s = Math::truncate_to_int(double(middle_sep) + sep);
-	// The first child's handlers may free the second: its free waits until
-	// both are placed.
-	const CallOutScope second_scope(second);
-	if (_fit_child(first, vertical ? Rect2(0, 0, get_size().x, middle_sep) : Rect2(0, 0, middle_sep, get_size().y)) != Went::ON) {
+	// The first child's handlers may free the second: it is left out then.
+	if (_fit_child(first, vertical ? Rect2(0, 0, get_size().x, middle_sep) : Rect2(0, 0, middle_sep, get_size().y)) == Went::FREED) {
 		return;
 	}
-	if (second->get_parent() == this && _fit_child(second, vertical ? Rect2(0, s, get_size().x, get_size().y - s) : Rect2(s, 0, get_size().x - s, get_size().y)) != Went::ON) {
+	if (second->get_parent() == this && _fit_child(second, vertical ? Rect2(0, s, get_size().x, get_size().y - s) : Rect2(s, 0, get_size().x - s, get_size().y)) == Went::FREED) {
 		return;
 	}
 	update();
@@ -108,18 +112,23 @@ Size2 SplitContainer::get_minimum_size() const {
 	const int cross = vertical ? 0 : 1;
 	const int sep = _get_layout_separation();
 	int ms[2] = { 0, 0 };
-	const ChildPass pass = _begin_child_pass();
+	// A child's script may free either child or this split.
+	const CallOutScope scope(const_cast<SplitContainer *>(this));
+	Control *const children[2] = { _getch(0), _getch(1) };
 	for (int i = 0; i < 2; i++) {
-		Control *c = _getch(i);
+		Control *c = children[i];
 		if (!c) {
 			break;
 		}
 		if (i == 1) {
 			ms[axis] = Math::truncate_to_int(double(ms[axis]) + sep);
 		}
-		Size2 cms;
-		if (_measure_child(pass, c, cms) != Went::ON) {
+		const Size2 cms = c->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (c->get_parent() != this) {
+			continue;
 		}
 		ms[axis] = Math::truncate_to_int(ms[axis] + cms[axis]);
 		ms[cross] = MAX(ms[cross], Math::truncate_to_int(cms[cross]));

@@ -223,25 +223,34 @@ void TabContainer::set_current_tab(int p_current) {
 	FAIL_INDEX(p_current, get_tab_count());
 	const int old = current_tab;
 	current_tab = p_current;
-	// A page's scripts (its visibility notice, its minimum size) may free a
-	// page or this container: the pass ends there, and the removal has
-	// asked for the current tab to be chosen again.
-	const ChildPass pass = _begin_child_pass();
-	Vector<Control *> tabs = _get_tabs();
+	// A page's scripts (its visibility notice, its minimum size) may free
+	// or take away pages, or free this container: the pages left are shown
+	// or hidden, and then the removal, which asked for the current tab to
+	// be chosen again, has the last word.
+	const int child_count = get_child_count();
+	const Vector<Control *> tabs = _get_tabs();
 	for (int i = 0; i < tabs.size(); i++) {
 		Control *page = tabs[i];
-		const ObjectID page_id = page->get_instance_id();
+		if (page->get_parent() != this) {
+			continue;
+		}
 		if (i == current_tab) {
 			page->show();
-			if (_child_pass_went(pass, this, page_id, page) != Went::ON || _layout_page(page) != Went::ON) {
+			if (call_out.freed()) {
+				return;
+			}
+			if (page->get_parent() == this && _layout_page(page) == Went::FREED) {
 				return;
 			}
 		} else {
 			page->hide();
-			if (_child_pass_went(pass, this, page_id, page) != Went::ON) {
+			if (call_out.freed()) {
 				return;
 			}
 		}
+	}
+	if (get_child_count() < child_count) {
+		return;
 	}
 	if (current_tab != old) {
 		previous_tab = old;
@@ -317,16 +326,20 @@ bool TabContainer::get_tab_disabled(int p_tab) const {
 
 Size2 TabContainer::get_minimum_size() const {
 	Size2 ms;
-	Vector<Control *> tabs = _get_tabs();
-	const ChildPass pass = _begin_child_pass();
+	// A page's script may free it, another page or this container.
+	const CallOutScope scope(const_cast<TabContainer *>(this));
+	const Vector<Control *> tabs = _get_tabs();
 	for (int i = 0; i < tabs.size(); i++) {
 		// Only the shown page's minimum counts: the others are hidden.
-		if (!tabs[i]->is_visible_in_tree()) {
+		if (tabs[i]->get_parent() != this || !tabs[i]->is_visible_in_tree()) {
 			continue;
 		}
-		Size2 cms;
-		if (_measure_child(pass, tabs[i], cms) != Went::ON) {
+		const Size2 cms = tabs[i]->get_combined_minimum_size();
+		if (scope.freed()) {
 			return Size2();
+		}
+		if (tabs[i]->get_parent() != this) {
+			continue;
 		}
 		ms.x = MAX(ms.x, cms.x);
 		ms.y = MAX(ms.y, cms.y);

@@ -284,31 +284,33 @@ TEST_F(GraphPortFreeTest, ARowScriptThatChangesTheWiresWhileTheyAreDrawnEndsTheD
 	}
 }
 
-TEST_F(GraphPortFreeTest, AHasPointScriptThatFreesDuringThePortCheckEndsIt) {
+TEST_F(GraphPortFreeTest, AHasPointScriptThatFreesDuringThePortCheckFindsNoStalePort) {
 	// The graph asks the controls under the pointer whether they take it
 	// before it counts a port as hit, and a press asks the nodes whether
 	// it falls on them; a script answering has_point may free the control
-	// asked, its node, the other node or the graph. The check or the press
-	// ends there, with no port found.
+	// asked, its node, the other node or the graph. Nothing freed is read
+	// afterwards; a port is found only on a node that lives on with its
+	// rows (its ports) as they were.
 	struct Pass {
 		const char *name;
 		bool on_node; // the script sits on B itself, else on B's first row
 		std::function<void()> ready;
-		std::function<void()> run;
+		// p_port_stays: B and its rows live on.
+		std::function<void(bool p_port_stays)> run;
 	};
 	const auto nothing = []() {};
 	const Pass passes[] = {
-		{ "the graph looks for a port under the pointer", false, nothing, [this]() { EXPECT_FALSE(graph->_filter_input(port(b, false))); } },
-		{ "a press on a port starts a wire", false, nothing, [this]() { top_layer_input(press(port(b, false))); } },
+		{ "the graph looks for a port under the pointer", false, nothing, [this](bool p_port_stays) { EXPECT_EQ(graph->_filter_input(port(b, false)), p_port_stays); } },
+		{ "a press on a port starts a wire", false, nothing, [this](bool) { top_layer_input(press(port(b, false))); } },
 		{ "a dragged wire looks for a port to end on", false, [this]() {
 			 top_layer_input(press(port(a, true)));
 			 settle(); },
-		  [this]() {
+		  [this](bool) {
 			  Ref<InputEventMouseMotion> mm;
 			  mm.instance();
 			  mm->set_position(port(b, false));
 			  top_layer_input(mm); } },
-		{ "a press looks for the node under it", true, nothing, [this]() {
+		{ "a press looks for the node under it", true, nothing, [this](bool) {
 			 PointerInput *pointer = Input::get_singleton() ? nullptr : memnew(PointerInput);
 			 const Vector2 at = b->get_position() + Vector2(50, 40);
 			 if (pointer) {
@@ -343,7 +345,7 @@ TEST_F(GraphPortFreeTest, AHasPointScriptThatFreesDuringThePortCheckEndsIt) {
 			has_point->victim = victim_id;
 			has_point->armed = true;
 
-			pass.run();
+			pass.run(victim == THE_OTHER_NODE);
 			EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
 			settle();
 			if (Object *left = ObjectDB::get_instance(graph_id)) {
