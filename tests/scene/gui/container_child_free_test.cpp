@@ -26,6 +26,8 @@
 #include "support/test_script.h"
 
 #include <functional>
+#include <random>
+#include <vector>
 
 namespace container_child_free_test {
 
@@ -427,6 +429,232 @@ TEST_F(ContainerChildFreeTest, ASplitsFirstChildMayFreeTheSecondAsItIsPlaced) {
 		EXPECT_EQ(split->get_child_count(), 1);
 		memdelete(split);
 		settle();
+	}
+}
+
+// Runs p_action once per arming when its control is asked its minimum
+// size (answering 10 x 10), is resized, or a signal it is connected to
+// reaches "_on_signal".
+class FreeingAnyInstance : public StubScriptInstance {
+public:
+	enum Trigger {
+		MINIMUM_SIZE,
+		RESIZED,
+		SIGNAL,
+	};
+	Trigger trigger = MINIMUM_SIZE;
+	int armed = 0;
+	std::function<void()> action;
+
+	void _fire() {
+		if (armed > 0) {
+			armed--;
+			action();
+		}
+	}
+	void notification(int p_notification) override {
+		if (trigger == RESIZED && p_notification == Control::NOTIFICATION_RESIZED) {
+			_fire();
+		}
+	}
+	bool has_method(const StringName &p_method) const override {
+		return (trigger == MINIMUM_SIZE && p_method == StringName("_get_minimum_size")) || (trigger == SIGNAL && p_method == StringName("_on_signal"));
+	}
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (!has_method(p_method)) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		_fire();
+		return trigger == MINIMUM_SIZE ? Variant(Vector2(10, 10)) : Variant();
+	}
+};
+
+struct LayoutKind {
+	const char *name;
+	std::function<Control *()> make;
+};
+
+const LayoutKind PLACING_KINDS[] = {
+	{ "vertical box", [] { return memnew(VBoxContainer); } },
+	{ "horizontal box", [] { return memnew(HBoxContainer); } },
+	{ "grid", [] { GridContainer *g = memnew(GridContainer); g->set_columns(2); return g; } },
+	{ "margin", [] { return memnew(MarginContainer); } },
+	{ "panel", [] { return memnew(PanelContainer); } },
+	{ "centre", [] { return memnew(CenterContainer); } },
+	{ "scroll", [] { return memnew(ScrollContainer); } },
+	{ "graph node", [] { return memnew(GraphNode); } },
+};
+
+// The rectangles of p_children (those still p_container's), in order.
+std::vector<std::string> placed_rects(Control *p_container, const std::vector<Control *> &p_children) {
+	std::vector<std::string> rects;
+	for (Control *child : p_children) {
+		if (ObjectDB::get_instance(child->get_instance_id()) == child && child->get_parent() == p_container) {
+			rects.push_back(rect_text(child->get_rect()));
+		}
+	}
+	return rects;
+}
+
+TEST_F(ContainerChildFreeTest, AChildThatLeavesDuringALayoutIsPassedOverAndTheRestArePlacedInThatPass) {
+	// Three children, B (20 x 20), A (scripted) and C (30 x 30), all
+	// expanding. The container is resized and its layout run; A's script
+	// answering its minimum size frees A itself or C, not measured yet. The
+	// children left are placed in that very pass where a whole layout over
+	// them puts them; none is skipped.
+	enum Victim {
+		THE_CHILD,
+		THE_NEXT_CHILD,
+	};
+	const char *const victim_names[] = { "the child", "the next child" };
+	FreedMemoryPoisonScope poison;
+	for (const LayoutKind &kind : PLACING_KINDS) {
+		for (Victim victim : { THE_CHILD, THE_NEXT_CHILD }) {
+			SCOPED_TRACE(std::string(kind.name) + ": frees " + victim_names[victim]);
+			Control *container = add(kind.make());
+			container->set_size(Size2(100, 100));
+			const int expand = Control::SIZE_EXPAND_FILL;
+			Control *b = add_child_control(container, Size2(20, 20), expand, expand);
+			Control *a = add_child_control(container, Size2(), expand, expand);
+			FreeingAnyInstance *script = memnew(FreeingAnyInstance);
+			a->set_script_instance(script);
+			Control *c = add_child_control(container, Size2(30, 30), expand, expand);
+			settle();
+			Control *const freed = victim == THE_CHILD ? a : c;
+			const ObjectID freed_id = freed->get_instance_id();
+			// The script goes with A: what it did is counted here.
+			int fired = 0;
+			script->action = [freed_id, &fired]() {
+				fired++;
+				memdelete(ObjectDB::get_instance(freed_id));
+			};
+			script->armed = 1;
+			// Resized first, so the script answers inside the layout.
+			container->set_size(Size2(170, 150));
+			a->minimum_size_changed();
+
+			container->notification(Container::NOTIFICATION_SORT_CHILDREN);
+			ASSERT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+			EXPECT_EQ(fired, 1);
+			const std::vector<Control *> children = { b, a, c };
+			const std::vector<std::string> placed = placed_rects(container, children);
+			EXPECT_EQ(placed.size(), 2u);
+			container->notification(Container::NOTIFICATION_SORT_CHILDREN);
+			EXPECT_EQ(placed, placed_rects(container, children));
+			memdelete(container);
+			settle();
+		}
+	}
+}
+
+TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTheRestPlaced) {
+	// As a game meets it: each frame the container is resized and its
+	// scripted child A measured anew; A's minimum size script, its
+	// "resized" handler, or a handler of its "minimum_size_changed" or of
+	// the container's "sort_children" frees one child, picked at random
+	// among the others (before or after A), until only A is left; then A
+	// itself, the container or the container's parent. After every frame
+	// the one freed is gone at once, no other child went, and the children
+	// left stand where a whole layout puts them.
+	struct Trigger {
+		const char *name;
+		FreeingAnyInstance::Trigger on;
+		// The signal that reaches A's "_on_signal", from A or the container.
+		const char *signal;
+		bool from_container;
+	};
+	const Trigger triggers[] = {
+		{ "the child's minimum size", FreeingAnyInstance::MINIMUM_SIZE, nullptr, false },
+		{ "the child resized", FreeingAnyInstance::RESIZED, nullptr, false },
+		{ "the child's minimum_size_changed", FreeingAnyInstance::SIGNAL, "minimum_size_changed", false },
+		{ "the container's sort_children", FreeingAnyInstance::SIGNAL, "sort_children", true },
+	};
+	enum Last {
+		THE_CHILD_ITSELF,
+		THE_CONTAINER,
+		ITS_PARENT,
+	};
+	const char *const last_names[] = { "the child itself", "the container", "its parent" };
+	const int OTHERS = 6;
+	std::mt19937 random(152);
+	FreedMemoryPoisonScope poison;
+	for (const LayoutKind &kind : PLACING_KINDS) {
+		for (const Trigger &trigger : triggers) {
+			for (Last last : { THE_CHILD_ITSELF, THE_CONTAINER, ITS_PARENT }) {
+				SCOPED_TRACE(std::string(kind.name) + ", " + trigger.name + ", last frees " + last_names[last]);
+				Control *holder = add(memnew(Control));
+				Control *container = add(kind.make(), holder);
+				container->set_size(Size2(100, 100));
+				const int expand = Control::SIZE_EXPAND_FILL;
+				std::vector<Control *> children;
+				for (int i = 0; i < OTHERS; i++) {
+					children.push_back(add_child_control(container, Size2(10 + 4 * i, 12 + 3 * i), expand, expand));
+				}
+				Control *a = memnew(Control);
+				a->set_h_size_flags(expand);
+				a->set_v_size_flags(expand);
+				FreeingAnyInstance *script = memnew(FreeingAnyInstance);
+				script->trigger = trigger.on;
+				a->set_script_instance(script);
+				const int at = std::uniform_int_distribution<int>(0, OTHERS)(random);
+				container->add_child(a);
+				container->move_child(a, at);
+				children.insert(children.begin() + at, a);
+				if (trigger.signal) {
+					(trigger.from_container ? static_cast<Object *>(container) : a)->connect(trigger.signal, a, "_on_signal");
+				}
+				settle();
+				step();
+
+				const ObjectID container_id = container->get_instance_id();
+				const ObjectID holder_id = holder->get_instance_id();
+				std::vector<Control *> others(children);
+				others.erase(others.begin() + at);
+				std::shuffle(others.begin(), others.end(), random);
+				// The others in random order, then the last.
+				std::vector<ObjectID> victims;
+				for (Control *other : others) {
+					victims.push_back(other->get_instance_id());
+				}
+				victims.push_back(last == THE_CHILD_ITSELF ? a->get_instance_id() : last == THE_CONTAINER ? container_id : holder_id);
+				for (size_t frame = 0; frame < victims.size(); frame++) {
+					SCOPED_TRACE("frame " + std::to_string(frame));
+					const ObjectID victim = victims[frame];
+					const int count_before = container->get_child_count();
+					// The script goes with A: what it did is counted here.
+					int fired = 0;
+					script->action = [victim, &fired]() {
+						fired++;
+						memdelete(ObjectDB::get_instance(victim));
+					};
+					script->armed = 1;
+					container->set_size(frame % 2 ? Size2(160, 140) : Size2(120, 180));
+					if (ObjectDB::get_instance(a->get_instance_id())) {
+						a->set_custom_minimum_size(Size2(8 + frame, 6 + frame));
+					}
+					step();
+					settle();
+					ASSERT_EQ(fired, 1) << "the handler did not run once";
+					EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
+					if (victim == container_id || victim == holder_id) {
+						break;
+					}
+					ASSERT_NE(ObjectDB::get_instance(container_id), nullptr);
+					EXPECT_EQ(container->get_child_count(), count_before - 1);
+					const std::vector<std::string> placed = placed_rects(container, children);
+					container->notification(Container::NOTIFICATION_SORT_CHILDREN);
+					EXPECT_EQ(placed, placed_rects(container, children));
+				}
+				EXPECT_EQ(ObjectDB::get_instance(container_id) == nullptr, last != THE_CHILD_ITSELF);
+				EXPECT_EQ(ObjectDB::get_instance(holder_id) == nullptr, last == ITS_PARENT);
+				if (Object *left = ObjectDB::get_instance(holder_id)) {
+					memdelete(left);
+				}
+				settle();
+			}
+		}
 	}
 }
 
