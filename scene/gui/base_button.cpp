@@ -1,7 +1,6 @@
 #include "scene/gui/base_button.h"
 
 #include "core/class_db.h"
-#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/script_language.h"
 #include "scene/gui/button_group.h"
@@ -20,58 +19,49 @@ void BaseButton::toggled(bool p_pressed) {
 	}
 }
 
-namespace {
-
-// A script method or signal handler may free the button: whoever runs one
-// asks afterwards whether it still lives before touching it again.
-bool _lives(ObjectID p_id) {
-	return ObjectDB::get_instance(p_id) != nullptr;
-}
-
-} // namespace
-
 // Both the mouse and the accept paths end here; a handler may free the
-// button on the way.
+// button on the way (a script method or signal handler: each is asked
+// after).
 Went BaseButton::_activate() {
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	if (!toggle_mode) {
 		pressed();
-		if (!_lives(id)) {
+		if (scope.freed()) {
 			return Went::FREED;
 		}
 		if (get_script_instance()) {
 			get_script_instance()->call("_pressed");
-			if (!_lives(id)) {
+			if (scope.freed()) {
 				return Went::FREED;
 			}
 		}
 		_unpress_group();
 		emit_signal("pressed");
-		return _lives(id) ? Went::ON : Went::FREED;
+		return scope.went();
 	}
 	status.pressed = !status.pressed;
 	pressed();
-	if (!_lives(id)) {
+	if (scope.freed()) {
 		return Went::FREED;
 	}
 	// The group may set this button pressed again.
 	_unpress_group();
 	emit_signal("pressed");
-	if (!_lives(id)) {
+	if (scope.freed()) {
 		return Went::FREED;
 	}
 	toggled(status.pressed);
-	if (!_lives(id)) {
+	if (scope.freed()) {
 		return Went::FREED;
 	}
 	if (get_script_instance()) {
 		get_script_instance()->call("_toggled", status.pressed);
-		if (!_lives(id)) {
+		if (scope.freed()) {
 			return Went::FREED;
 		}
 	}
 	emit_signal("toggled", status.pressed);
-	return _lives(id) ? Went::ON : Went::FREED;
+	return scope.went();
 }
 
 void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
@@ -85,11 +75,11 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 		if (index < 1 || index > 32 || !(button_mask & (1 << (index - 1))) || status.accept_hold_count) {
 			return;
 		}
-		const ObjectID id = get_instance_id();
+		const CallOutScope scope(this);
 		if (action_mode == ACTION_MODE_BUTTON_PRESS) {
 			if (mb->is_pressed()) {
 				emit_signal("button_down");
-				if (!_lives(id)) {
+				if (scope.freed()) {
 					return;
 				}
 				if (!toggle_mode) {
@@ -101,7 +91,7 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 				}
 			} else {
 				emit_signal("button_up");
-				if (!_lives(id)) {
+				if (scope.freed()) {
 					return;
 				}
 				status.pressing = false;
@@ -111,12 +101,12 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 				status.pressing = true;
 				status.pointer_inside = true;
 				emit_signal("button_down");
-				if (!_lives(id)) {
+				if (scope.freed()) {
 					return;
 				}
 			} else {
 				emit_signal("button_up");
-				if (!_lives(id)) {
+				if (scope.freed()) {
 					return;
 				}
 				// Still pressing while the handlers run, so is_pressed holds.
@@ -148,7 +138,7 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 	if (!p_event->is_action("ui_accept")) {
 		return;
 	}
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	if (p_event->is_pressed()) {
 		status.accept_hold_count++;
 		status.pressing = true;
@@ -164,11 +154,11 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 		status.pressing = false;
 		status.pointer_inside = false;
 		emit_signal("button_up");
-		if (_lives(id) && _activate() == Went::FREED) {
+		if (!scope.freed() && _activate() == Went::FREED) {
 			return;
 		}
 	}
-	if (!_lives(id)) {
+	if (scope.freed()) {
 		return;
 	}
 	accept_event();
@@ -187,11 +177,15 @@ void BaseButton::_unhandled_input(const Ref<InputEvent> &p_event) {
 	if (modal && !modal->is_a_parent_of(this)) {
 		return;
 	}
+	// A handler may free the button.
+	const CallOutScope scope(this);
 	if (toggle_mode) {
 		set_pressed(!is_pressed());
-		const ObjectID id = get_instance_id();
+		if (scope.freed()) {
+			return;
+		}
 		emit_signal("toggled", is_pressed());
-		if (!_lives(id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}

@@ -199,9 +199,9 @@ void FileDialog::_save_confirm_pressed() {
 }
 
 void FileDialog::_post_popup() {
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	ConfirmationDialog::_post_popup();
-	if (!ObjectDB::get_instance(id) || _parts_freed()) {
+	if (scope.freed() || _parts_freed()) {
 		return;
 	}
 	if (invalidated) {

@@ -41,12 +41,6 @@ bool item_list_has_custom_fg(const Color &p_color) {
 	return p_color != Color(0, 0, 0, 1);
 }
 
-// A handler may free the list that is telling it: the list touches nothing
-// of itself after an emission unless it still lives.
-bool item_list_alive(ObjectID p_id) {
-	return ObjectDB::get_instance(p_id) != nullptr;
-}
-
 } // namespace
 
 Size2 ItemList::Item::get_icon_size() const {
@@ -936,12 +930,13 @@ String ItemList::get_tooltip(const Point2 &p_pos) const {
 }
 
 void ItemList::_move_to(int p_index) {
+	// An "item_selected" handler may free the list.
+	const CallOutScope call_out(this);
 	set_current(p_index);
 	ensure_current_is_visible();
 	if (select_mode == SELECT_SINGLE) {
-		const ObjectID self = get_instance_id();
 		emit_signal("item_selected", current);
-		if (!item_list_alive(self)) {
+		if (call_out.freed()) {
 			return;
 		}
 	}
@@ -958,15 +953,16 @@ bool ItemList::_search_step(bool p_up) {
 	if (elapsed >= uint64_t(item_list_search_interval()) * 2) {
 		return false;
 	}
+	// An "item_selected" handler may free the list.
+	const CallOutScope call_out(this);
 	const int from = p_up ? current - 1 : current + 1;
 	for (int i = from; i >= 0 && i < items.size(); i += p_up ? -1 : 1) {
 		if (items[i].text.begins_with(search_text)) {
 			set_current(i);
 			ensure_current_is_visible();
 			if (select_mode == SELECT_SINGLE) {
-				const ObjectID self = get_instance_id();
 				emit_signal("item_selected", current);
-				if (!item_list_alive(self)) {
+				if (call_out.freed()) {
 					return true;
 				}
 			}
@@ -1005,7 +1001,6 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 	if (p_event.is_null()) {
 		return;
 	}
-	const ObjectID self = get_instance_id();
 	const Ref<InputEventMouseMotion> mm = p_event;
 	const Ref<InputEventMouseButton> mb = p_event;
 	// A plain click on an item of a multiple selection narrows the selection
@@ -1043,7 +1038,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 					select(j, false);
 					if (!was) {
 						emit_signal("multi_selected", j, true);
-						if (!item_list_alive(self)) {
+						if (call_out.freed()) {
 							return;
 						}
 					}
@@ -1070,7 +1065,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 				} else {
 					emit_signal("multi_selected", i, true);
 				}
-				if (!item_list_alive(self)) {
+				if (call_out.freed()) {
 					return;
 				}
 			}
@@ -1086,7 +1081,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 			return;
 		}
 		emit_signal("nothing_selected");
-		if (!item_list_alive(self)) {
+		if (call_out.freed()) {
 			return;
 		}
 	}

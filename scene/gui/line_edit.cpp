@@ -579,7 +579,7 @@ void LineEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 	const bool alt = p_key->get_alt();
 	const bool command = p_key->get_command();
 	// A "text_changed" handler may free the field in any edit below.
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 
 	if (command) {
 		bool handled = true;
@@ -625,7 +625,7 @@ void LineEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 				break;
 		}
 		if (handled) {
-			if (ObjectDB::get_instance(id)) {
+			if (!call_out.freed()) {
 				accept_event();
 				update();
 			}
@@ -766,7 +766,7 @@ void LineEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			}
 		}
 	}
-	if (accept && ObjectDB::get_instance(id)) {
+	if (accept && !call_out.freed()) {
 		accept_event();
 		update();
 	}

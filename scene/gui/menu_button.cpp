@@ -16,9 +16,9 @@ PopupMenu *MenuButton::get_popup() const {
 
 void MenuButton::pressed() {
 	// An "about_to_show" handler may free the button, and its menu with it.
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	emit_signal("about_to_show");
-	if (!ObjectDB::get_instance(id)) {
+	if (scope.freed()) {
 		return;
 	}
 	FAIL_IF(_popup_freed());
@@ -47,8 +47,8 @@ void MenuButton::_unhandled_key_input(const Ref<InputEvent> &p_event) {
 	Control *modal = get_viewport() ? get_viewport()->get_modal_stack_top() : nullptr;
 	const bool global_only = modal && !modal->is_a_parent_of(this);
 	// The item's handler may free the button.
-	const ObjectID id = get_instance_id();
-	if (popup->activate_item_by_event(p_event, global_only) && ObjectDB::get_instance(id)) {
+	const CallOutScope scope(this);
+	if (popup->activate_item_by_event(p_event, global_only) && !scope.freed()) {
 		accept_event();
 	}
 }

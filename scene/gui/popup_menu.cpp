@@ -1207,10 +1207,10 @@ bool PopupMenu::_activate_item_by_event(const Ref<InputEvent> &p_event, bool p_f
 				continue;
 			}
 			// A handler of the activated item may free this menu.
-			const ObjectID self = get_instance_id();
+			const CallOutScope scope(this);
 			searching_submenu = true;
 			const bool found = pm->_activate_item_by_event(p_event, p_for_global_only, p_depth + 1);
-			if (ObjectDB::get_instance(self) != this) {
+			if (scope.freed()) {
 				return found;
 			}
 			searching_submenu = false;

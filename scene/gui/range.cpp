@@ -2,7 +2,6 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
-#include "core/object_db.h"
 
 #include <cmath>
 
@@ -61,26 +60,24 @@ void walk_owners(Range::Shared *p_shared, F p_visit) {
 } // namespace
 
 // The owner told may free itself from its own handler: it is redrawn only
-// while the record still lists it or, having left it, while it still lives.
-void Range::Shared::_redraw_if_alive(Range *p_owner, ObjectID p_id) {
-	if (owners.has(p_owner) || ObjectDB::get_instance(p_id)) {
-		p_owner->update();
-	}
-}
-
+// while it lives.
 void Range::Shared::emit_value_changed() {
-	walk_owners(this, [this](Range *r) {
-		const ObjectID id = r->get_instance_id();
+	walk_owners(this, [](Range *r) {
+		const CallOutScope scope(r);
 		r->_value_notification();
-		_redraw_if_alive(r, id);
+		if (!scope.freed()) {
+			r->update();
+		}
 	});
 }
 
 void Range::Shared::emit_changed() {
-	walk_owners(this, [this](Range *r) {
-		const ObjectID id = r->get_instance_id();
+	walk_owners(this, [](Range *r) {
+		const CallOutScope scope(r);
 		r->_changed_notification();
-		_redraw_if_alive(r, id);
+		if (!scope.freed()) {
+			r->update();
+		}
 	});
 }
 
@@ -132,14 +129,14 @@ void Range::set_min(double p_min) {
 	shared->min = p_min;
 	// A "value_changed" handler may free this range (and the record with
 	// it, when it was the last owner).
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	set_value(shared->value);
-	if (!ObjectDB::get_instance(id)) {
+	if (scope.freed()) {
 		return;
 	}
 	// So may a "changed" one.
 	shared->emit_changed();
-	if (!ObjectDB::get_instance(id)) {
+	if (scope.freed()) {
 		return;
 	}
 	update_configuration_warning();
@@ -150,9 +147,9 @@ void Range::set_max(double p_max) {
 		return;
 	}
 	shared->max = p_max;
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	set_value(shared->value);
-	if (ObjectDB::get_instance(id)) {
+	if (!scope.freed()) {
 		shared->emit_changed();
 	}
 }
@@ -170,9 +167,9 @@ void Range::set_page(double p_page) {
 		return;
 	}
 	shared->page = p_page;
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	set_value(shared->value);
-	if (ObjectDB::get_instance(id)) {
+	if (!scope.freed()) {
 		shared->emit_changed();
 	}
 }
@@ -258,9 +255,9 @@ void Range::share(Range *p_range) {
 	FAIL_NULL(p_range);
 	p_range->_ref_shared(shared);
 	// Its "changed" handler may free the adopted range.
-	const ObjectID id = p_range->get_instance_id();
+	const CallOutScope scope(p_range);
 	p_range->_changed_notification();
-	if (ObjectDB::get_instance(id)) {
+	if (!scope.freed()) {
 		p_range->_value_notification();
 	}
 }

@@ -34,7 +34,6 @@ public:
 
 		void emit_value_changed();
 		void emit_changed();
-		void _redraw_if_alive(Range *p_owner, ObjectID p_id);
 	};
 
 private:

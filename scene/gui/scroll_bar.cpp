@@ -1,7 +1,6 @@
 #include "scene/gui/scroll_bar.h"
 
 #include "core/class_db.h"
-#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "scene/resources/style_box.h"
@@ -107,11 +106,11 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 		return;
 	}
 	// A handler of "scrolling" or "value_changed" may free the bar.
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (!mm || drag.active) {
 		emit_signal("scrolling");
-		if (!ObjectDB::get_instance(id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -124,14 +123,14 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 		accept_event();
 		if (mb->get_button_index() == BUTTON_WHEEL_DOWN && mb->is_pressed()) {
 			set_value(get_value() + get_page() / 4.0);
-			if (!ObjectDB::get_instance(id)) {
+			if (scope.freed()) {
 				return;
 			}
 			accept_event();
 		}
 		if (mb->get_button_index() == BUTTON_WHEEL_UP && mb->is_pressed()) {
 			set_value(get_value() - get_page() / 4.0);
-			if (!ObjectDB::get_instance(id)) {
+			if (scope.freed()) {
 				return;
 			}
 			accept_event();
@@ -216,8 +215,8 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 
 void ScrollBar::_physics_step(float p_delta) {
 	// A "value_changed" handler may free the bar: each step that sets the
-	// value asks after it whether the bar still lives.
-	const ObjectID id = get_instance_id();
+	// value asks after it whether the bar was freed.
+	const CallOutScope scope(this);
 	if (scrolling) {
 		const double before = get_value();
 		if (before == target_scroll) {
@@ -229,7 +228,7 @@ void ScrollBar::_physics_step(float p_delta) {
 		const double v = (distance / std::fabs(distance)) * SCROLL_SMOOTH_SPEED * p_delta;
 		if (std::fabs(v) >= std::fabs(distance)) {
 			set_value(target_scroll);
-			if (!ObjectDB::get_instance(id)) {
+			if (scope.freed()) {
 				return;
 			}
 			scrolling = false;
@@ -237,7 +236,7 @@ void ScrollBar::_physics_step(float p_delta) {
 			return;
 		}
 		set_value(before + v);
-		if (!ObjectDB::get_instance(id)) {
+		if (scope.freed()) {
 			return;
 		}
 		// Snapping to the step can swallow each increment: then the target
@@ -245,7 +244,7 @@ void ScrollBar::_physics_step(float p_delta) {
 		// value off it.
 		if (get_value() == before) {
 			set_value(target_scroll);
-			if (!ObjectDB::get_instance(id)) {
+			if (scope.freed()) {
 				return;
 			}
 			scrolling = false;
@@ -279,7 +278,7 @@ void ScrollBar::_physics_step(float p_delta) {
 		stop = true;
 	}
 	set_value(pos);
-	if (!ObjectDB::get_instance(id)) {
+	if (scope.freed()) {
 		return;
 	}
 	const float speed = drag_node_speed[axis];

@@ -2,7 +2,6 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
-#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
@@ -66,9 +65,9 @@ void Slider::_gui_input(const Ref<InputEvent> &p_event) {
 				}
 				const double ratio = (grab.pos - _axis(g) / 2) / area;
 				// A "value_changed" handler may free the slider.
-				const ObjectID id = get_instance_id();
+				const CallOutScope scope(this);
 				set_as_ratio(orientation == HORIZONTAL ? ratio : 1 - ratio);
-				if (!ObjectDB::get_instance(id)) {
+				if (scope.freed()) {
 					return;
 				}
 				grab.active = true;
@@ -128,7 +127,7 @@ void Slider::_gui_input(const Ref<InputEvent> &p_event) {
 		if (m.orientation >= 0 && m.orientation != orientation) {
 			return;
 		}
-		const ObjectID id = get_instance_id();
+		const CallOutScope scope(this);
 		if (m.direction == 2) {
 			set_value(get_min());
 		} else if (m.direction == 3) {
@@ -136,7 +135,7 @@ void Slider::_gui_input(const Ref<InputEvent> &p_event) {
 		} else {
 			set_value(get_value() + m.direction * s);
 		}
-		if (ObjectDB::get_instance(id)) {
+		if (!scope.freed()) {
 			accept_event();
 		}
 		return;

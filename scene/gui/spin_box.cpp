@@ -88,9 +88,9 @@ void SpinBox::_text_entered(const String &p_string) {
 		value = value > 0 ? DBL_MAX : -DBL_MAX;
 	}
 	// A "value_changed" handler may free the box.
-	const ObjectID id = get_instance_id();
+	const CallOutScope scope(this);
 	set_value(value);
-	if (ObjectDB::get_instance(id)) {
+	if (!scope.freed()) {
 		_value_changed(0);
 	}
 }
@@ -106,9 +106,9 @@ void SpinBox::_range_click_timeout() {
 	Input *input = Input::get_singleton();
 	if (!drag.enabled && input && input->is_mouse_button_pressed(BUTTON_LEFT)) {
 		const bool up = get_local_mouse_position().y < get_size().y / 2;
-		const ObjectID id = get_instance_id();
+		const CallOutScope scope(this);
 		set_value(get_value() + (up ? get_step() : -get_step()));
-		if (!ObjectDB::get_instance(id)) {
+		if (scope.freed()) {
 			return;
 		}
 		Timer *timer = _click_timer();
@@ -127,15 +127,15 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 		return;
 	}
 	// A "value_changed" handler may free the box: each press asks after
-	// setting the value whether it still lives.
-	const ObjectID id = get_instance_id();
+	// setting the value whether it was freed.
+	const CallOutScope scope(this);
 	const Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid() && mb->is_pressed()) {
 		const bool up = mb->get_position().y < get_size().y / 2;
 		switch (mb->get_button_index()) {
 			case BUTTON_LEFT:
 				set_value(get_value() + (up ? get_step() : -get_step()));
-				if (!ObjectDB::get_instance(id)) {
+				if (scope.freed()) {
 					return;
 				}
 				if (Timer *timer = _click_timer()) {
@@ -151,7 +151,7 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 				break;
 			case BUTTON_RIGHT:
 				set_value(up ? get_max() : get_min());
-				if (ObjectDB::get_instance(id) && _field()) {
+				if (!scope.freed() && _field()) {
 					_field()->grab_focus();
 				}
 				break;
@@ -160,7 +160,7 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 				if (_field() && _field()->has_focus()) {
 					const double delta = get_step() * mb->get_factor();
 					set_value(get_value() + (mb->get_button_index() == BUTTON_WHEEL_UP ? delta : -delta));
-					if (ObjectDB::get_instance(id)) {
+					if (!scope.freed()) {
 						accept_event();
 					}
 				}
