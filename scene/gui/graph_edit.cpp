@@ -417,15 +417,25 @@ void GraphEdit::_scroll_moved(double) {
 }
 
 void GraphEdit::_update_scroll_offset() {
+	// A node's handlers ("item_rect_changed", its script's notices) may
+	// free or take away nodes, or free this graph.
+	const CallOutScope scope(this);
 	set_block_minimum_size_adjust(true);
-	for (int i = 0; i < get_child_count(); i++) {
-		GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
-		if (!gn) {
+	const Vector<Control *> children = _get_child_controls();
+	for (int i = 0; i < children.size(); i++) {
+		GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
+		if (!gn || gn->get_parent() != this) {
 			continue;
 		}
 		gn->set_position(gn->get_offset() * zoom - get_scroll_ofs());
-		if (gn->get_scale() != Vector2(zoom, zoom)) {
+		if (scope.freed()) {
+			return;
+		}
+		if (gn->get_parent() == this && gn->get_scale() != Vector2(zoom, zoom)) {
 			gn->set_scale(Vector2(zoom, zoom));
+			if (scope.freed()) {
+				return;
+			}
 		}
 	}
 	if (Control *layer = get_connections_layer()) {
@@ -980,9 +990,12 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 	if (mm.is_valid() && dragging) {
 		just_selected = true;
 		drag_accum = get_local_mouse_position() - drag_origin;
-		for (int i = get_child_count() - 1; i >= 0; i--) {
-			GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
-			if (!gn || !gn->is_selected()) {
+		// An "offset_changed" handler may free or take away nodes, or free
+		// this graph.
+		const Vector<Control *> children = _get_child_controls();
+		for (int i = children.size() - 1; i >= 0; i--) {
+			GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
+			if (!gn || gn->get_parent() != this || !gn->is_selected()) {
 				continue;
 			}
 			Vector2 pos = (gn->get_drag_from() * zoom + drag_accum) / zoom;
@@ -991,6 +1004,9 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 				pos = Vector2(Math::floor(pos.x / snap + 0.5) * snap, Math::floor(pos.y / snap + 0.5) * snap);
 			}
 			gn->set_offset(pos);
+			if (scope.freed()) {
+				return;
+			}
 		}
 	}
 	if (mm.is_valid() && box_selecting) {
@@ -1044,13 +1060,25 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 			}
 			if (drag_accum != Vector2()) {
 				emit_signal("_begin_node_move");
-				for (int i = get_child_count() - 1; i >= 0; i--) {
-					GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
-					if (gn && gn->is_selected()) {
+				if (scope.freed()) {
+					return;
+				}
+				// A "dragged" handler may free or take away nodes, or free
+				// this graph.
+				const Vector<Control *> children = _get_child_controls();
+				for (int i = children.size() - 1; i >= 0; i--) {
+					GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
+					if (gn && gn->get_parent() == this && gn->is_selected()) {
 						gn->set_drag(false);
+						if (scope.freed()) {
+							return;
+						}
 					}
 				}
 				emit_signal("_end_node_move");
+				if (scope.freed()) {
+					return;
+				}
 			}
 			dragging = false;
 			if (Control *top = get_top_layer()) {

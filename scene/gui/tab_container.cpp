@@ -274,9 +274,18 @@ void TabContainer::set_tabs_visible(bool p_visible) {
 		return;
 	}
 	tabs_visible = p_visible;
-	Vector<Control *> tabs = _get_tabs();
+	// A page's "resized" handlers may free or take away pages, or free this
+	// container.
+	const CallOutScope scope(this);
+	const Vector<Control *> tabs = _get_tabs();
 	for (int i = 0; i < tabs.size(); i++) {
+		if (tabs[i]->get_parent() != this) {
+			continue;
+		}
 		tabs[i]->set_margin(MARGIN_TOP, p_visible ? _get_top_margin() : 0);
+		if (scope.freed()) {
+			return;
+		}
 	}
 	update();
 }

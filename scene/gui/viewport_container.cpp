@@ -22,6 +22,31 @@ Size2 ViewportContainer::get_minimum_size() const {
 	return ms;
 }
 
+Vector<Viewport *> ViewportContainer::_get_viewports() const {
+	Vector<Viewport *> viewports;
+	for (int i = 0; i < get_child_count(); i++) {
+		if (Viewport *c = Object::cast_to<Viewport>(get_child(i))) {
+			viewports.push_back(c);
+		}
+	}
+	return viewports;
+}
+
+void ViewportContainer::_resize_viewports() {
+	const CallOutScope scope(this);
+	const Vector<Viewport *> viewports = _get_viewports();
+	for (int i = 0; i < viewports.size(); i++) {
+		Viewport *c = viewports[i];
+		if (c->get_parent() != this) {
+			continue;
+		}
+		c->set_size(get_size() / shrink);
+		if (scope.freed()) {
+			return;
+		}
+	}
+}
+
 void ViewportContainer::set_stretch(bool p_enable) {
 	stretch = p_enable;
 	queue_sort();
@@ -37,13 +62,11 @@ void ViewportContainer::set_stretch_shrink(int p_shrink) {
 	if (!stretch) {
 		return;
 	}
-	for (int i = 0; i < get_child_count(); i++) {
-		Viewport *c = Object::cast_to<Viewport>(get_child(i));
-		if (c) {
-			c->set_size(get_size() / shrink);
-		}
+	const CallOutScope scope(this);
+	_resize_viewports();
+	if (!scope.freed()) {
+		update();
 	}
-	update();
 }
 
 void ViewportContainer::_notification(int p_what) {
@@ -52,12 +75,7 @@ void ViewportContainer::_notification(int p_what) {
 			if (!stretch) {
 				return;
 			}
-			for (int i = 0; i < get_child_count(); i++) {
-				Viewport *c = Object::cast_to<Viewport>(get_child(i));
-				if (c) {
-					c->set_size(get_size() / shrink);
-				}
-			}
+			_resize_viewports();
 		} break;
 		case NOTIFICATION_ENTER_TREE:
 		case NOTIFICATION_VISIBILITY_CHANGED: {
@@ -101,10 +119,18 @@ void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
 		return;
 	}
 	Ref<InputEvent> ev = _to_viewports(p_event);
-	for (int i = 0; i < get_child_count(); i++) {
-		Viewport *c = Object::cast_to<Viewport>(get_child(i));
-		if (c && !c->is_input_disabled()) {
-			c->input(ev);
+	// The scripts inside a viewport may free or take away viewports, or
+	// free this container.
+	const CallOutScope scope(this);
+	const Vector<Viewport *> viewports = _get_viewports();
+	for (int i = 0; i < viewports.size(); i++) {
+		Viewport *c = viewports[i];
+		if (c->get_parent() != this || c->is_input_disabled()) {
+			continue;
+		}
+		c->input(ev);
+		if (scope.freed()) {
+			return;
 		}
 	}
 }
@@ -114,10 +140,18 @@ void ViewportContainer::_unhandled_input(const Ref<InputEvent> &p_event) {
 		return;
 	}
 	Ref<InputEvent> ev = _to_viewports(p_event);
-	for (int i = 0; i < get_child_count(); i++) {
-		Viewport *c = Object::cast_to<Viewport>(get_child(i));
-		if (c && !c->is_input_disabled()) {
-			c->unhandled_input(ev);
+	// The scripts inside a viewport may free or take away viewports, or
+	// free this container.
+	const CallOutScope scope(this);
+	const Vector<Viewport *> viewports = _get_viewports();
+	for (int i = 0; i < viewports.size(); i++) {
+		Viewport *c = viewports[i];
+		if (c->get_parent() != this || c->is_input_disabled()) {
+			continue;
+		}
+		c->unhandled_input(ev);
+		if (scope.freed()) {
+			return;
 		}
 	}
 }
