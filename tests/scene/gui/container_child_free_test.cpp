@@ -487,11 +487,12 @@ const LayoutKind PLACING_KINDS[] = {
 	{ "graph node", [] { return memnew(GraphNode); } },
 };
 
-// The rectangles of p_children (those still p_container's), in order.
-std::vector<std::string> placed_rects(Control *p_container, const std::vector<Control *> &p_children) {
+// The rectangles of the children of p_ids still p_container's, in order.
+std::vector<std::string> placed_rects(Control *p_container, const std::vector<ObjectID> &p_ids) {
 	std::vector<std::string> rects;
-	for (Control *child : p_children) {
-		if (ObjectDB::get_instance(child->get_instance_id()) == child && child->get_parent() == p_container) {
+	for (ObjectID id : p_ids) {
+		Control *child = Object::cast_to<Control>(ObjectDB::get_instance(id));
+		if (child && child->get_parent() == p_container) {
 			rects.push_back(rect_text(child->get_rect()));
 		}
 	}
@@ -522,8 +523,8 @@ TEST_F(ContainerChildFreeTest, AChildThatLeavesDuringALayoutIsPassedOverAndTheRe
 			a->set_script_instance(script);
 			Control *c = add_child_control(container, Size2(30, 30), expand, expand);
 			settle();
-			Control *const freed = victim == THE_CHILD ? a : c;
-			const ObjectID freed_id = freed->get_instance_id();
+			const std::vector<ObjectID> children = { b->get_instance_id(), a->get_instance_id(), c->get_instance_id() };
+			const ObjectID freed_id = (victim == THE_CHILD ? a : c)->get_instance_id();
 			// The script goes with A: what it did is counted here.
 			int fired = 0;
 			script->action = [freed_id, &fired]() {
@@ -538,7 +539,6 @@ TEST_F(ContainerChildFreeTest, AChildThatLeavesDuringALayoutIsPassedOverAndTheRe
 			container->notification(Container::NOTIFICATION_SORT_CHILDREN);
 			ASSERT_EQ(ObjectDB::get_instance(freed_id), nullptr);
 			EXPECT_EQ(fired, 1);
-			const std::vector<Control *> children = { b, a, c };
 			const std::vector<std::string> placed = placed_rects(container, children);
 			EXPECT_EQ(placed.size(), 2u);
 			container->notification(Container::NOTIFICATION_SORT_CHILDREN);
@@ -610,6 +610,11 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 
 				const ObjectID container_id = container->get_instance_id();
 				const ObjectID holder_id = holder->get_instance_id();
+				const ObjectID a_id = a->get_instance_id();
+				std::vector<ObjectID> ids;
+				for (Control *child : children) {
+					ids.push_back(child->get_instance_id());
+				}
 				std::vector<Control *> others(children);
 				others.erase(others.begin() + at);
 				std::shuffle(others.begin(), others.end(), random);
@@ -618,7 +623,7 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 				for (Control *other : others) {
 					victims.push_back(other->get_instance_id());
 				}
-				victims.push_back(last == THE_CHILD_ITSELF ? a->get_instance_id() : last == THE_CONTAINER ? container_id : holder_id);
+				victims.push_back(last == THE_CHILD_ITSELF ? a_id : last == THE_CONTAINER ? container_id : holder_id);
 				for (size_t frame = 0; frame < victims.size(); frame++) {
 					SCOPED_TRACE("frame " + std::to_string(frame));
 					const ObjectID victim = victims[frame];
@@ -631,7 +636,7 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 					};
 					script->armed = 1;
 					container->set_size(frame % 2 ? Size2(160, 140) : Size2(120, 180));
-					if (ObjectDB::get_instance(a->get_instance_id())) {
+					if (ObjectDB::get_instance(a_id)) {
 						a->set_custom_minimum_size(Size2(8 + frame, 6 + frame));
 					}
 					step();
@@ -643,9 +648,9 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 					}
 					ASSERT_NE(ObjectDB::get_instance(container_id), nullptr);
 					EXPECT_EQ(container->get_child_count(), count_before - 1);
-					const std::vector<std::string> placed = placed_rects(container, children);
+					const std::vector<std::string> placed = placed_rects(container, ids);
 					container->notification(Container::NOTIFICATION_SORT_CHILDREN);
-					EXPECT_EQ(placed, placed_rects(container, children));
+					EXPECT_EQ(placed, placed_rects(container, ids));
 				}
 				EXPECT_EQ(ObjectDB::get_instance(container_id) == nullptr, last != THE_CHILD_ITSELF);
 				EXPECT_EQ(ObjectDB::get_instance(holder_id) == nullptr, last == ITS_PARENT);
