@@ -109,10 +109,10 @@ void AcceptDialog::_update_child_rects() {
 	// A content child's "resized" handlers may free or take away children,
 	// the box among them, or free the dialog.
 	const CallOutScope scope(this);
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || !_is_content(c, box, l, get_close_button())) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || !_is_content(c, box, l, get_close_button())) {
 			continue;
 		}
 		c->set_position(content_pos);
@@ -146,10 +146,10 @@ Size2 AcceptDialog::get_minimum_size() const {
 			minsize = Size2();
 		}
 	}
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || !_is_content(c, get_button_box(), l, get_close_button())) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || !_is_content(c, get_button_box(), l, get_close_button())) {
 			continue;
 		}
 		const Size2 child_min = c->get_combined_minimum_size();

@@ -29,14 +29,14 @@ void BoxContainer::_resort() {
 	// may free or take away children, or free this box: both walks go over
 	// the children counted, skipping one that left.
 	const CallOutScope scope(this);
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	Vector<BoxMinSizeCache> counted;
 	FAIL_IF(counted.resize(children.size()) != OK);
 	BoxMinSizeCache *w = counted.ptrw();
 	int children_count = 0;
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
 		const Size2 size = c->get_combined_minimum_size();
@@ -151,10 +151,10 @@ Size2 BoxContainer::get_minimum_size() const {
 	bool first = true;
 	// A child's script may free it, a sibling or this box.
 	const CallOutScope scope(const_cast<BoxContainer *>(this));
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
 		const Size2 size = c->get_combined_minimum_size();

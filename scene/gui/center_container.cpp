@@ -9,10 +9,10 @@ Size2 CenterContainer::get_minimum_size() const {
 	Size2 ms;
 	// A child's script may free it, a sibling or this container.
 	const CallOutScope scope(const_cast<CenterContainer *>(this));
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
 		const Size2 minsize = c->get_combined_minimum_size();
@@ -42,11 +42,11 @@ void CenterContainer::_notification(int p_what) {
 	// children, or free this container: the walk goes over the children as
 	// they were.
 	const CallOutScope scope(this);
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
+		Control *c = Object::cast_to<Control>(children[i]);
 		// Hidden children are placed too, so they show in place.
-		if (c->get_parent() != this || c->is_set_as_toplevel()) {
+		if (!c || c->get_parent() != this || c->is_set_as_toplevel()) {
 			continue;
 		}
 		const Size2 minsize = c->get_combined_minimum_size();

@@ -25,7 +25,7 @@ protected:
 	static void _bind_methods();
 
 	// fit_child_in_rect for a pass over the children (see
-	// _get_child_controls): FREED when this container was freed on the way
+	// Node::get_children_now): FREED when this container was freed on the way
 	// (by the child's script or "resized" handlers, say), and the pass ends;
 	// ENDED when the child left it, and the pass goes on with the next.
 	Went _fit_child(Control *p_child, const Rect2 &p_rect);

@@ -566,21 +566,6 @@ Went Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 	return scope.went();
 }
 
-Vector<Control *> Control::_get_child_controls() const {
-	Vector<Control *> controls;
-	const int count = get_child_count();
-	FAIL_IF_V(controls.resize(count) != OK, Vector<Control *>());
-	Control **w = controls.ptrw();
-	int n = 0;
-	for (int i = 0; i < count; i++) {
-		if (Control *c = Object::cast_to<Control>(get_child(i))) {
-			w[n++] = c;
-		}
-	}
-	controls.resize_shrink(n);
-	return controls;
-}
-
 void Control::set_custom_minimum_size(const Size2 &p_custom) {
 	FAIL_IF(!_is_finite(p_custom));
 	if (p_custom == data.custom_minimum_size) {

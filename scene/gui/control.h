@@ -282,15 +282,6 @@ protected:
 
 
 public:
-	// The children that are controls, as they are now. A pass over them
-	// that may run their scripts or handlers (a child's script answers
-	// _get_minimum_size, "resized" handlers run as it is placed) holds a
-	// CallOutScope on this control and walks this copy: it skips a child
-	// no longer this control's (freed or taken away on the way) and ends
-	// when the scope says this control was freed. A child freed meanwhile
-	// stays readable while the scope stands.
-	Vector<Control *> _get_child_controls() const;
-
 	/* Editing hooks */
 	Dictionary _edit_get_state() const override;
 	void _edit_set_state(const Dictionary &p_state) override;

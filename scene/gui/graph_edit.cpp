@@ -421,7 +421,7 @@ void GraphEdit::_update_scroll_offset() {
 	// free or take away nodes, or free this graph.
 	const CallOutScope scope(this);
 	set_block_minimum_size_adjust(true);
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
 		GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
 		if (!gn || gn->get_parent() != this) {
@@ -706,16 +706,16 @@ Went GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos,
 	// A control's has_point script may free it, its node, another node or
 	// this graph: what left is passed over.
 	const CallOutScope scope(this);
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *child = children[i];
-		if (child->get_parent() != this || !Rect2(child->get_position(), child->get_size()).has_point(p_mouse_pos)) {
+		Control *child = Object::cast_to<Control>(children[i]);
+		if (!child || child->get_parent() != this || !Rect2(child->get_position(), child->get_size()).has_point(p_mouse_pos)) {
 			continue;
 		}
-		const Vector<Control *> subchildren = child->_get_child_controls();
+		const Vector<Node *> subchildren = child->get_children_now();
 		for (int j = 0; j < subchildren.size(); j++) {
-			Control *subchild = subchildren[j];
-			if (subchild->get_parent() != child) {
+			Control *subchild = Object::cast_to<Control>(subchildren[j]);
+			if (!subchild || subchild->get_parent() != child) {
 				continue;
 			}
 			bool clickable = false;
@@ -751,10 +751,10 @@ Went GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 		r_clickable = true;
 		return Went::ON;
 	}
-	const Vector<Control *> children = p_control->_get_child_controls();
+	const Vector<Node *> children = p_control->get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *subchild = children[i];
-		if (subchild->get_parent() != p_control) {
+		Control *subchild = Object::cast_to<Control>(children[i]);
+		if (!subchild || subchild->get_parent() != p_control) {
 			continue;
 		}
 		const Went went = _check_clickable_control(subchild, p_pos - subchild->get_position(), r_clickable);
@@ -778,7 +778,7 @@ Went GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 // freed.
 bool GraphEdit::_port_at(const Vector2 &p_point, GraphNode **r_node, int *r_port, bool *r_output, Vector2 *r_pos) {
 	const CallOutScope scope(this);
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = children.size() - 1; i >= 0; i--) {
 		GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
 		if (!gn || gn->get_parent() != this) {
@@ -907,7 +907,7 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 		// A row's script may free a node or this graph while the ports are
 		// placed: a node that left is passed over, and the search ends with
 		// none when this graph was freed.
-		const Vector<Control *> children = _get_child_controls();
+		const Vector<Node *> children = get_children_now();
 		for (int i = children.size() - 1; i >= 0; i--) {
 			GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
 			if (!gn || gn->get_parent() != this) {
@@ -992,7 +992,7 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 		drag_accum = get_local_mouse_position() - drag_origin;
 		// An "offset_changed" handler may free or take away nodes, or free
 		// this graph.
-		const Vector<Control *> children = _get_child_controls();
+		const Vector<Node *> children = get_children_now();
 		for (int i = children.size() - 1; i >= 0; i--) {
 			GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
 			if (!gn || gn->get_parent() != this || !gn->is_selected()) {
@@ -1065,7 +1065,7 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 				}
 				// A "dragged" handler may free or take away nodes, or free
 				// this graph.
-				const Vector<Control *> children = _get_child_controls();
+				const Vector<Node *> children = get_children_now();
 				for (int i = children.size() - 1; i >= 0; i--) {
 					GraphNode *gn = Object::cast_to<GraphNode>(children[i]);
 					if (gn && gn->get_parent() == this && gn->is_selected()) {
@@ -1095,7 +1095,7 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 			// Its has_point script may free it, another node or this graph:
 			// a node that left is passed over, and the press is dropped when
 			// this graph went.
-			const Vector<Control *> children = _get_child_controls();
+			const Vector<Node *> children = get_children_now();
 			for (int i = children.size() - 1; i >= 0; i--) {
 				GraphNode *gn_selected = Object::cast_to<GraphNode>(children[i]);
 				if (!gn_selected || gn_selected->get_parent() != this || gn_selected->is_resizing()) {

@@ -19,11 +19,11 @@ struct GridCell {
 // and column. A child's script may free it, a sibling or the grid (the
 // caller's scope holds the grid): a child that left takes no cell, as in a
 // pass over the children left. False when the grid was freed.
-bool grid_measure_cells(const GridContainer *p_grid, const Object::CallOutScope &p_scope, const Vector<Control *> &p_children, int p_columns, Vector<GridCell> &r_cells) {
+bool grid_measure_cells(const GridContainer *p_grid, const Object::CallOutScope &p_scope, const Vector<Node *> &p_children, int p_columns, Vector<GridCell> &r_cells) {
 	int valid_index = 0;
 	for (int i = 0; i < p_children.size(); i++) {
-		Control *c = p_children[i];
-		if (c->get_parent() != p_grid || !c->is_visible_in_tree()) {
+		Control *c = Object::cast_to<Control>(p_children[i]);
+		if (!c || c->get_parent() != p_grid || !c->is_visible_in_tree()) {
 			continue;
 		}
 		GridCell cell;
@@ -98,7 +98,7 @@ void GridContainer::_sort() {
 	// child that left since is passed over.
 	const CallOutScope scope(this);
 	Vector<GridCell> cells;
-	if (!grid_measure_cells(this, scope, _get_child_controls(), columns, cells)) {
+	if (!grid_measure_cells(this, scope, get_children_now(), columns, cells)) {
 		return;
 	}
 	for (int i = 0; i < cells.size(); i++) {
@@ -161,7 +161,7 @@ Size2 GridContainer::get_minimum_size() const {
 	GridMinimums mins;
 	const CallOutScope scope(const_cast<GridContainer *>(this));
 	Vector<GridCell> cells;
-	if (!grid_measure_cells(this, scope, _get_child_controls(), columns, cells)) {
+	if (!grid_measure_cells(this, scope, get_children_now(), columns, cells)) {
 		return Size2();
 	}
 	for (int i = 0; i < cells.size(); i++) {

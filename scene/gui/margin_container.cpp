@@ -11,10 +11,10 @@ Size2 MarginContainer::get_minimum_size() const {
 	Size2 max;
 	// A child's script may free it, a sibling or this container.
 	const CallOutScope scope(const_cast<MarginContainer *>(this));
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
 		const Size2 s = c->get_combined_minimum_size();
@@ -46,10 +46,10 @@ void MarginContainer::_notification(int p_what) {
 			// Placing a child runs its script and handlers, which may
 			// free or take away children, or free this container.
 			const CallOutScope scope(this);
-			const Vector<Control *> children = _get_child_controls();
+			const Vector<Node *> children = get_children_now();
 			for (int i = 0; i < children.size(); i++) {
-				Control *c = children[i];
-				if (c->get_parent() != this || c->is_set_as_toplevel()) {
+				Control *c = Object::cast_to<Control>(children[i]);
+				if (!c || c->get_parent() != this || c->is_set_as_toplevel()) {
 					continue;
 				}
 				if (_fit_child(c, Rect2(margin_left, margin_top, w, h)) == Went::FREED) {

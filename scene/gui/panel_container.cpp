@@ -14,10 +14,10 @@ Size2 PanelContainer::get_minimum_size() const {
 	Size2 ms;
 	// A child's script may free it, a sibling or this container.
 	const CallOutScope scope(const_cast<PanelContainer *>(this));
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
 		const Size2 minsize = c->get_combined_minimum_size();
@@ -55,10 +55,10 @@ void PanelContainer::_notification(int p_what) {
 			// Placing a child runs its script and handlers, which may
 			// free or take away children, or free this container.
 			const CallOutScope scope(this);
-			const Vector<Control *> children = _get_child_controls();
+			const Vector<Node *> children = get_children_now();
 			for (int i = 0; i < children.size(); i++) {
-				Control *c = children[i];
-				if (c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+				Control *c = Object::cast_to<Control>(children[i]);
+				if (!c || c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 					continue;
 				}
 				if (_fit_child(c, Rect2(ofs, size)) == Went::FREED) {

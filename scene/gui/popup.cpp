@@ -123,10 +123,10 @@ void Popup::set_as_minsize() {
 	Size2 total;
 	// A child's script may free it, a sibling or this popup.
 	const CallOutScope scope(this);
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || !c->is_visible()) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || !c->is_visible()) {
 			continue;
 		}
 		Size2 minsize = c->get_combined_minimum_size();

@@ -7,10 +7,10 @@ Size2 PopupPanel::get_minimum_size() const {
 	Size2 size;
 	// A child's script may free it, a sibling or this panel.
 	const CallOutScope scope(const_cast<PopupPanel *>(this));
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || c->is_set_as_toplevel()) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || c->is_set_as_toplevel()) {
 			continue;
 		}
 		const Size2 minsize = c->get_combined_minimum_size();
@@ -40,10 +40,10 @@ void PopupPanel::_notification(int p_what) {
 		// A child's "resized" handlers may free or take away children, or
 		// free this panel.
 		const CallOutScope scope(this);
-		const Vector<Control *> children = _get_child_controls();
+		const Vector<Node *> children = get_children_now();
 		for (int i = 0; i < children.size(); i++) {
-			Control *c = children[i];
-			if (c->get_parent() != this || c->is_set_as_toplevel()) {
+			Control *c = Object::cast_to<Control>(children[i]);
+			if (!c || c->get_parent() != this || c->is_set_as_toplevel()) {
 				continue;
 			}
 			c->set_position(panel->get_offset());

@@ -60,10 +60,10 @@ Size2 ScrollContainer::get_minimum_size() const {
 	Size2 min_size;
 	// A child's script may free it, a sibling or this container.
 	const CallOutScope scope(const_cast<ScrollContainer *>(this));
-	const Vector<Control *> children = _get_child_controls();
+	const Vector<Node *> children = get_children_now();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = children[i];
-		if (c->get_parent() != this || !_is_content(c)) {
+		Control *c = Object::cast_to<Control>(children[i]);
+		if (!c || c->get_parent() != this || !_is_content(c)) {
 			continue;
 		}
 		const Size2 minsize = c->get_combined_minimum_size();
@@ -258,10 +258,10 @@ void ScrollContainer::_notification(int p_what) {
 			// The children's scripts and "resized" handlers may free or
 			// take away children, or free this container.
 			const CallOutScope scope(this);
-			const Vector<Control *> children = _get_child_controls();
+			const Vector<Node *> children = get_children_now();
 			for (int i = 0; i < children.size(); i++) {
-				Control *c = children[i];
-				if (c->get_parent() != this || !_is_content(c)) {
+				Control *c = Object::cast_to<Control>(children[i]);
+				if (!c || c->get_parent() != this || !_is_content(c)) {
 					continue;
 				}
 				const Size2 minsize = c->get_combined_minimum_size();

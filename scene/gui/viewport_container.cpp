@@ -22,22 +22,12 @@ Size2 ViewportContainer::get_minimum_size() const {
 	return ms;
 }
 
-Vector<Viewport *> ViewportContainer::_get_viewports() const {
-	Vector<Viewport *> viewports;
-	for (int i = 0; i < get_child_count(); i++) {
-		if (Viewport *c = Object::cast_to<Viewport>(get_child(i))) {
-			viewports.push_back(c);
-		}
-	}
-	return viewports;
-}
-
 void ViewportContainer::_resize_viewports() {
 	const CallOutScope scope(this);
-	const Vector<Viewport *> viewports = _get_viewports();
-	for (int i = 0; i < viewports.size(); i++) {
-		Viewport *c = viewports[i];
-		if (c->get_parent() != this) {
+	const Vector<Node *> children = get_children_now();
+	for (int i = 0; i < children.size(); i++) {
+		Viewport *c = Object::cast_to<Viewport>(children[i]);
+		if (!c || c->get_parent() != this) {
 			continue;
 		}
 		c->set_size(get_size() / shrink);
@@ -122,10 +112,10 @@ void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
 	// The scripts inside a viewport may free or take away viewports, or
 	// free this container.
 	const CallOutScope scope(this);
-	const Vector<Viewport *> viewports = _get_viewports();
-	for (int i = 0; i < viewports.size(); i++) {
-		Viewport *c = viewports[i];
-		if (c->get_parent() != this || c->is_input_disabled()) {
+	const Vector<Node *> children = get_children_now();
+	for (int i = 0; i < children.size(); i++) {
+		Viewport *c = Object::cast_to<Viewport>(children[i]);
+		if (!c || c->get_parent() != this || c->is_input_disabled()) {
 			continue;
 		}
 		c->input(ev);
@@ -143,10 +133,10 @@ void ViewportContainer::_unhandled_input(const Ref<InputEvent> &p_event) {
 	// The scripts inside a viewport may free or take away viewports, or
 	// free this container.
 	const CallOutScope scope(this);
-	const Vector<Viewport *> viewports = _get_viewports();
-	for (int i = 0; i < viewports.size(); i++) {
-		Viewport *c = viewports[i];
-		if (c->get_parent() != this || c->is_input_disabled()) {
+	const Vector<Node *> children = get_children_now();
+	for (int i = 0; i < children.size(); i++) {
+		Viewport *c = Object::cast_to<Viewport>(children[i]);
+		if (!c || c->get_parent() != this || c->is_input_disabled()) {
 			continue;
 		}
 		c->unhandled_input(ev);

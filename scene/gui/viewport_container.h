@@ -3,7 +3,6 @@
 #include "scene/gui/container.h"
 
 class InputEvent;
-class Viewport;
 
 // Shows the image of each child Viewport inside the GUI and forwards input
 // to them in their own coordinates. With stretch on, the viewports take the
@@ -15,12 +14,9 @@ class ViewportContainer : public Container {
 	int shrink = 1;
 
 	Ref<InputEvent> _to_viewports(const Ref<InputEvent> &p_event) const;
-	// The child viewports as they are now. Resizing one or handing it input
-	// runs handlers ("size_changed", the scripts inside), which may free or
-	// take away viewports or this container: a walk that does holds a scope
-	// on the container, walks this copy, skips a viewport no longer its
-	// child and ends when the container was freed.
-	Vector<Viewport *> _get_viewports() const;
+	// Resizing a viewport or handing it input runs handlers ("size_changed",
+	// the scripts inside), which may free or take away viewports or this
+	// container: those walks go over the children as they were.
 	void _resize_viewports();
 
 protected:
