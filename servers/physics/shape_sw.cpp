@@ -6,6 +6,7 @@
 #include "servers/physics/shape_owner_sw.h"
 
 #include <cmath>
+#include <limits>
 
 // The bounds of a plane: planes are infinite, but the broad phase needs a
 // box, and this one holds any level built at ordinary scales.
@@ -1246,9 +1247,11 @@ void HeightMapShapeSW::set_data(const Variant &p_data) {
 
 	FAIL_IF(width <= 0);
 	FAIL_IF(depth <= 0);
-	FAIL_IF(!(cell_size > 0.00001) || !is_finite_sw(cell_size));
-	// In 64 bits: two large sides would overflow the product in 32.
-	FAIL_IF(heights.size() != (int64_t)width * depth);
+	FAIL_IF(cell_size <= 0.00001);
+	FAIL_IF(!is_finite_sw(cell_size)); // a NaN passes the test above
+	// Two large sides would overflow the product below.
+	FAIL_IF((int64_t)width * depth > std::numeric_limits<int>::max());
+	FAIL_IF(heights.size() != (width * depth));
 	{
 		PoolVector<real_t>::Read r = heights.read();
 		for (int i = 0; i < heights.size(); i++) {
@@ -1260,4 +1263,29 @@ void HeightMapShapeSW::set_data(const Variant &p_data) {
 
 Variant HeightMapShapeSW::get_data() const {
 	FAIL_NOW_V(Variant());
+}
+
+bool HeightMapShapeSW::holds_data(const Variant &p_data) const {
+	if (!is_configured() || p_data.get_type() != Variant::DICTIONARY) {
+		return false;
+	}
+	const Dictionary d = p_data;
+	if (!d.has("width") || !d.has("depth") || !d.has("cell_size") || !d.has("heights")) {
+		return false;
+	}
+	if ((int)d["width"] != width || (int)d["depth"] != depth || (real_t)d["cell_size"] != cell_size) {
+		return false;
+	}
+	const PoolVector<real_t> given = d["heights"];
+	if (given.size() != heights.size()) {
+		return false;
+	}
+	PoolVector<real_t>::Read a = given.read();
+	PoolVector<real_t>::Read b = heights.read();
+	for (int i = 0; i < given.size(); i++) {
+		if (a[i] != b[i]) {
+			return false;
+		}
+	}
+	return true;
 }

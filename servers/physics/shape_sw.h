@@ -65,6 +65,10 @@ public:
 
 	virtual void set_data(const Variant &p_data) = 0;
 	virtual Variant get_data() const = 0;
+	// Whether p_data is what the shape already holds, so that setting it
+	// again changes nothing. Asked without a report, also of a shape that
+	// cannot give its data back.
+	virtual bool holds_data(const Variant &p_data) const { return get_data() == p_data; }
 
 	_FORCE_INLINE_ const AABB &get_aabb() const { return aabb; }
 	_FORCE_INLINE_ bool is_configured() const { return configured; }
@@ -359,4 +363,5 @@ public:
 
 	void set_data(const Variant &p_data) override;
 	Variant get_data() const override;
+	bool holds_data(const Variant &p_data) const override;
 };

@@ -189,12 +189,13 @@ TEST(HeightMapShapeSW, SetDataChecksItsDictionaryInOrder) {
 	};
 	const Case cases[] = {
 		{ 2, 3, 1.0, 6, nullptr },
-		{ 2, 3, 1.0, 5, "Condition ' heights.size() != (int64_t)width * depth ' is true." },
+		{ 2, 3, 1.0, 5, "Condition ' heights.size() != (width * depth) ' is true." },
 		{ 0, 3, 0.0, 0, "Condition ' width <= 0 ' is true." },
 		{ 2, 0, 1.0, 0, "Condition ' depth <= 0 ' is true." },
-		{ 2, 3, 0.00001, 6, "Condition ' !(cell_size > 0.00001) || !is_finite_sw(cell_size) ' is true." },
+		{ 2, 3, 0.00001, 6, "Condition ' cell_size <= 0.00001 ' is true." },
+		{ 2, 3, std::numeric_limits<double>::quiet_NaN(), 6, "Condition ' !is_finite_sw(cell_size) ' is true." },
 		// The product of two large sides does not wrap to a small count.
-		{ 65536, 65536, 1.0, 0, "Condition ' heights.size() != (int64_t)width * depth ' is true." },
+		{ 65536, 65536, 1.0, 0, "Condition ' (int64_t)width * depth > std::numeric_limits<int>::max() ' is true." },
 		{ Variant(), 3, 1.0, 6, "Condition ' !d.has(\"width\") ' is true." },
 	};
 	for (const Case &c : cases) {
