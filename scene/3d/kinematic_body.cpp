@@ -22,7 +22,10 @@ KinematicBody::KinematicBody() :
 }
 
 KinematicBody::~KinematicBody() {
-	// Records that scripts keep outlive the body: they forget it.
+	_forget_records();
+}
+
+void KinematicBody::_forget_records() {
 	if (motion_cache.is_valid()) {
 		motion_cache->owner = nullptr;
 	}
@@ -30,6 +33,12 @@ KinematicBody::~KinematicBody() {
 		if (slide_colliders[i].is_valid()) {
 			slide_colliders.write_proxy[i]->owner = nullptr;
 		}
+	}
+}
+
+void KinematicBody::_notification(int p_what) {
+	if (p_what == NOTIFICATION_PREDELETE) {
+		_forget_records();
 	}
 }
 
@@ -91,7 +100,9 @@ bool KinematicBody::move_and_collide(const Vector3 &p_motion, bool p_infinite_in
 	}
 	// The record keeps the unlocked travel; the body moves without it.
 	const Vector3 motion = _locked(result.motion);
-	if (!p_test_only) {
+	// Outside the tree the global transform is not known: setting the one
+	// read back would put the body at the origin.
+	if (!p_test_only && is_inside_tree()) {
 		gt.origin += motion;
 		set_global_transform(gt);
 	}
@@ -119,8 +130,10 @@ bool KinematicBody::separate_raycast_shapes(bool p_infinite_inertia, Collision &
 			deepest_depth = sep_res[i].collision_depth;
 		}
 	}
-	gt.origin += recover;
-	set_global_transform(gt);
+	if (is_inside_tree()) {
+		gt.origin += recover;
+		set_global_transform(gt);
+	}
 	if (deepest == -1) {
 		return false;
 	}

@@ -49,7 +49,12 @@ private:
 	// body stopped on a slope, the slide then ending at once.
 	bool _slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity);
 
+	// Records that scripts keep outlive the body: they forget it as soon
+	// as it is freed, though its memory may go only later.
+	void _forget_records();
+
 protected:
+	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
