@@ -159,15 +159,18 @@ uint32_t PacketPeerStream::get_blocking_frame_size() const {
 Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 	FAIL_IF_V(peer.is_null(), ERR_UNCONFIGURED);
 	_poll_buffer();
-	const int remaining = ring_used - 4;
-	FAIL_IF_V(remaining < 0, ERR_UNAVAILABLE);
+	int remaining = ring_used;
+	FAIL_IF_V(remaining < 4, ERR_UNAVAILABLE);
 	const uint32_t len = _frame_length(ring.ptr());
+	// A frame that can never fit would otherwise wait for ever.
 	if (len > uint32_t(_max_frame_length())) {
 		REPORT_ERROR("A frame of " + String::num_uint64(len) + " bytes is longer than the " + itos(_max_frame_length()) + " this peer can take; the stream is of no further use.");
 		return ERR_INVALID_DATA;
 	}
-	FAIL_IF_V(len > uint32_t(remaining), ERR_UNAVAILABLE);
-	FAIL_IF_V(len > uint32_t(input_buffer.size()), ERR_UNAVAILABLE);
+	remaining -= 4;
+	// The length fits an int here: it is within the longest frame.
+	FAIL_IF_V(remaining < (int)len, ERR_UNAVAILABLE);
+	FAIL_IF_V(input_buffer.size() < (int)len, ERR_UNAVAILABLE);
 	uint8_t *in = input_buffer.ptrw();
 	memcpy(in, ring.ptr() + 4, len);
 	ring_used -= 4 + int(len);

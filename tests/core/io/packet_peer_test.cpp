@@ -140,7 +140,7 @@ TEST(PacketPeerStream, FramesOnTheWireAndPartialArrival) {
 	in_stream->incoming = { 5, 0, 0 };
 	const uint8_t *buf;
 	int len;
-	EXPECT_REPORT(EXPECT_EQ(in->get_packet(&buf, len), ERR_UNAVAILABLE), "Condition ' remaining < 0 ' is true. returned: ERR_UNAVAILABLE");
+	EXPECT_REPORT(EXPECT_EQ(in->get_packet(&buf, len), ERR_UNAVAILABLE), "Condition ' remaining < 4 ' is true. returned: ERR_UNAVAILABLE");
 	EXPECT_REPORT(in->set_input_buffer_max_size(60), "Condition ' ring_used ' is true.");
 	in_stream->incoming.insert(in_stream->incoming.end(), { 0, 1, 2, 3, 4, 5 });
 	EXPECT_EQ(in->get_available_packet_count(), 1);
