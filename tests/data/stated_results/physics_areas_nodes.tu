@@ -79,7 +79,7 @@ func _physics_process(_delta):
 	frame += 1
 	if frame == 4:
 		print("a body with two shapes enters = ", events)
-		print("overlapping = ", area.get_overlapping_bodies(), " ", area.overlaps_body(body), " ", area.get_overlapping_areas().size(), " ", area.overlaps_area(other))
+		print("overlapping = ", area.get_overlapping_bodies() == [body], " ", area.overlaps_body(body), " ", area.get_overlapping_areas().size(), " ", area.overlaps_area(other))
 		events.clear()
 		remove_child(body)
 	elif frame == 5:

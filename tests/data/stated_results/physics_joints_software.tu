@@ -44,7 +44,8 @@ func _ready():
 	for axis in 3:
 		var values = []
 		for p in 22:
-			values.append(stepify(ps.generic_6dof_joint_get_param(six, axis, p), 0.0001))
+			var v = ps.generic_6dof_joint_get_param(six, axis, p)
+			values.append("1e30" if v > 1e29 else ("-1e30" if v < -1e29 else str(stepify(v, 0.0001))))
 		var flags = []
 		for f in 6:
 			flags.append(ps.generic_6dof_joint_get_flag(six, axis, f))

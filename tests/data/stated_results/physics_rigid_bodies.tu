@@ -87,6 +87,6 @@ func _physics_process(_delta):
 	frame += 1
 	if frame == 30:
 		print("contact monitor switched off from its own signal = ", seen, " ", faller.contact_monitor)
-		print("colliding bodies = ", faller.get_colliding_bodies())
+		print("colliding bodies = ", faller.get_colliding_bodies().size(), " ", faller.get_colliding_bodies()[0].name)
 		print("sleeping settles = ", faller.linear_velocity.length() < 0.5)
 		get_tree().quit()
