@@ -335,14 +335,14 @@ void ConcavePolygonShapeBullet::_destroy_mesh() {
 }
 
 void ConcavePolygonShapeBullet::setup(PoolVector<Vector3> p_faces) {
+	// A list that is no whole number of triangles is refused before anything
+	// changes: the shape keeps its triangles and its mesh over them.
+	const int src_face_count = p_faces.size();
+	FAIL_IF(src_face_count % 3);
 	faces = p_faces;
 	_destroy_mesh();
-	const int src_face_count = faces.size();
 	if (src_face_count == 0) {
 		REPORT_ERROR("The faces count are 0, the mesh shape cannot be created");
-	} else if (REPORT_IF(src_face_count % 3)) {
-		// The old mesh is gone: the owners still rebuild below, and take an
-		// empty shape instead of one over freed triangles.
 	} else {
 		btTriangleMesh *mesh = new btTriangleMesh(true, false);
 		PoolVector<Vector3>::Read r = faces.read();

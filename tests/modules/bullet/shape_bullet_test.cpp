@@ -372,22 +372,30 @@ TEST(BulletShapeData, HeightMapRangesAndImages) {
 	EXPECT_REPORT(refused.set_data(d), "Condition ' l_image->get_format() != Image::FORMAT_RF ' is true.");
 }
 
-TEST(BulletShapeData, ConcaveMeshesRebuildTheirOwnersAlsoWhenRefused) {
+TEST(BulletShapeData, ConcaveMeshesKeepTheirTrianglesWhenRefused) {
 	ConcavePolygonShapeBullet shape;
 	CountingOwner owner;
 	shape.add_owner(&owner);
-	shape.setup(points({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) }));
+	const PoolVector<Vector3> triangle = points({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) });
+	shape.setup(triangle);
 	EXPECT_TRUE(shape.has_mesh());
 	EXPECT_EQ(owner.changed, 1);
-	// Four corners: the old mesh is gone, and the owners are told, so none
-	// keeps a Bullet shape over it.
-	EXPECT_REPORT(shape.set_data(points({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(1, 1, 1) })), "Condition ' src_face_count % 3 ' is true.");
+	// Four corners are no whole triangle: the shape keeps the one it had,
+	// its mesh over it, and its owners' Bullet shapes.
+	for (const int count : { 1, 2, 4, 5, 7 }) {
+		SCOPED_TRACE(count);
+		PoolVector<Vector3> bad = points({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(1, 1, 1), Vector3(2, 0, 0), Vector3(0, 2, 0), Vector3(2, 2, 2) });
+		ASSERT_EQ(bad.resize(count), OK);
+		EXPECT_REPORT(shape.set_data(bad), "Condition ' src_face_count % 3 ' is true.");
+		EXPECT_TRUE(shape.has_mesh());
+		EXPECT_EQ(PoolVector<Vector3>(shape.get_data()).size(), 3);
+		EXPECT_EQ(owner.changed, 1);
+	}
+	std::unique_ptr<btCollisionShape> bt(shape.create_bt_shape(btVector3(1, 1, 1), 0));
+	EXPECT_NE(bt->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+	EXPECT_REPORT(shape.set_data(PoolVector<Vector3>()), "The faces count are 0, the mesh shape cannot be created");
 	EXPECT_FALSE(shape.has_mesh());
 	EXPECT_EQ(owner.changed, 2);
-	std::unique_ptr<btCollisionShape> bt(shape.create_bt_shape(btVector3(1, 1, 1), 0));
-	EXPECT_EQ(bt->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
-	EXPECT_REPORT(shape.set_data(PoolVector<Vector3>()), "The faces count are 0, the mesh shape cannot be created");
-	EXPECT_EQ(owner.changed, 3);
 }
 
 TEST(BulletShapeData, SmoothTrimeshSettingAttachesEdgeInformation) {
