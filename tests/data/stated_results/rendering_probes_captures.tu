@@ -1,0 +1,41 @@
+extends Node
+
+# GI probes, lightmap captures and particles of the rendering server,
+# set and read back as a script does it.
+const RS = DodazoRuzudu
+
+func _ready():
+	var gi = RS.gi_probe_create()
+	RS.gi_probe_set_bounds(gi, AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)))
+	RS.gi_probe_set_cell_size(gi, 0.5)
+	RS.gi_probe_set_to_cell_xform(gi, Transform(Basis(), Vector3(7, 8, 9)))
+	RS.gi_probe_set_dynamic_data(gi, PoolIntArray([1, 2, 3]))
+	RS.gi_probe_set_dynamic_range(gi, 4)
+	RS.gi_probe_set_energy(gi, 1.5)
+	RS.gi_probe_set_bias(gi, 0.25)
+	RS.gi_probe_set_normal_bias(gi, 0.75)
+	RS.gi_probe_set_propagation(gi, 0.5)
+	RS.gi_probe_set_interior(gi, true)
+	RS.gi_probe_set_compress(gi, true)
+	print("gi probe = ", RS.gi_probe_get_bounds(gi), " ", RS.gi_probe_get_cell_size(gi), " ", RS.gi_probe_get_to_cell_xform(gi).origin, " ", Array(RS.gi_probe_get_dynamic_data(gi)), " ", RS.gi_probe_get_dynamic_range(gi), " ", RS.gi_probe_get_energy(gi), " ", RS.gi_probe_get_bias(gi), " ", RS.gi_probe_get_normal_bias(gi), " ", RS.gi_probe_get_propagation(gi), " ", RS.gi_probe_is_interior(gi), " ", RS.gi_probe_is_compressed(gi))
+	RS.free_rid(gi)
+	var cap = RS.lightmap_capture_create()
+	RS.lightmap_capture_set_bounds(cap, AABB(Vector3(), Vector3(2, 2, 2)))
+	RS.lightmap_capture_set_octree_cell_transform(cap, Transform(Basis(), Vector3(1, 0, 0)))
+	RS.lightmap_capture_set_octree_cell_subdiv(cap, 3)
+	RS.lightmap_capture_set_energy(cap, 2.0)
+	print("lightmap capture = ", RS.lightmap_capture_get_bounds(cap), " ", RS.lightmap_capture_get_octree_cell_transform(cap).origin, " ", RS.lightmap_capture_get_octree_cell_subdiv(cap), " ", RS.lightmap_capture_get_energy(cap))
+	RS.lightmap_capture_set_octree(cap, PoolByteArray())
+	RS.lightmap_capture_set_octree(cap, PoolByteArray([1, 2, 3]))
+	print("octree after refusals = ", RS.lightmap_capture_get_octree(cap).size())
+	RS.free_rid(cap)
+	var p = RS.particles_create()
+	print("particles emitting at first = ", RS.particles_get_emitting(p))
+	RS.particles_set_emitting(p, true)
+	print("particles emitting = ", RS.particles_get_emitting(p))
+	RS.free_rid(p)
+	var vp = RS.viewport_create()
+	RS.viewport_set_size(vp, -1, 10)
+	print("render info 6 = ", RS.viewport_get_render_info(vp, 6), " info 0 ", RS.viewport_get_render_info(vp, 0))
+	RS.free_rid(vp)
+	print("render info of a freed viewport = ", RS.viewport_get_render_info(vp, 0))
