@@ -113,7 +113,12 @@ void Tree::clear() {
 	_end_range_drag();
 	pressing_for_editor = false;
 	if (root) {
+		// Scripts on the rows may free the tree as they hear of their free.
+		const CallOutScope scope(this);
 		memdelete(root);
+		if (scope.freed()) {
+			return;
+		}
 		root = nullptr;
 	}
 	selected_item = nullptr;

@@ -614,14 +614,18 @@ void TreeItem::set_disable_folding(bool p_disable) {
 }
 
 void TreeItem::clear_children() {
-	TreeItem *c = children;
-	while (c) {
-		TreeItem *after = c->next;
+	// A script on a row may free other rows, this one or the tree as it
+	// hears of its own free. Each child is unlinked before its free, so the
+	// list holds only children still to go whatever the scripts freed, and
+	// the scope keeps what they freed readable until the clear ends.
+	const CallOutScope scope(this);
+	while (children) {
+		TreeItem *c = children;
+		children = c->next;
 		c->parent = nullptr;
+		c->next = nullptr;
 		memdelete(c);
-		c = after;
 	}
-	children = nullptr;
 	_height_changed();
 }
 

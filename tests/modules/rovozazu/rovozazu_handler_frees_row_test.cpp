@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -390,5 +391,80 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandlerFreesRow, ::testing::ValuesIn(handler_rows
 			}
 			return name;
 		});
+
+// A game's script on a tree's row frees another row, the parent or the
+// tree as it hears of its own free, while the tree clears its rows (from a
+// script's call of clear() or from the engine's own). Every row goes, once:
+// none is skipped and left alive with a freed parent, and the tree goes on
+// with nothing freed under it.
+const char *const ROW_FREER =
+		"extends Object\n"
+		"var victim\n"
+		"func _notification(what):\n"
+		"\tif what == NOTIFICATION_PREDELETE and victim != null:\n"
+		"\t\tvar v = victim\n"
+		"\t\tvictim = null\n"
+		"\t\tv.free()\n";
+
+// The fixture's scene and script language, for a test of its own.
+class TreeRowScriptTest : public HandlerFreesRow {};
+
+TEST_F(TreeRowScriptTest, AScriptOnARowFreeingRowsAsItGoesLeavesNoRowBehind) {
+	struct Case {
+		const char *row;
+		const char *victim;
+	};
+	// root: a, b(b1, b2), c, d
+	const Case cases[] = {
+		{ "a", "b" }, { "a", "c" }, { "a", "d" }, { "b", "a" }, { "b", "c" }, { "b1", "b2" }, { "b1", "d" },
+		{ "c", "b" }, { "d", "a" }, { "b", "root" }, { "b1", "b" }, { "a", "tree" }, { "b2", "tree" }, { "d", "tree" },
+	};
+	const Ref<ROVozazu> row_freer = script(ROW_FREER);
+	for (bool from_script : { false, true }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(from_script ? "a script's clear(), " : "the engine's clear(), ") + c.row + " frees " + c.victim);
+			Tree *tree_control = memnew(Tree);
+			root()->add_child(tree_control);
+			std::map<std::string, TreeItem *> rows;
+			rows["root"] = tree_control->create_item();
+			for (const char *name : { "a", "b", "c", "d" }) {
+				rows[name] = tree_control->create_item(rows["root"]);
+			}
+			for (const char *name : { "b1", "b2" }) {
+				rows[name] = tree_control->create_item(rows["b"]);
+			}
+			std::vector<ObjectID> ids;
+			for (const auto &r : rows) {
+				r.second->set_text(0, String::utf8(r.first.c_str()));
+				ids.push_back(r.second->get_instance_id());
+			}
+			TreeItem *row = rows[c.row];
+			row->set_script(row_freer.get_ref_ptr());
+			Object *victim = std::string(c.victim) == "tree" ? static_cast<Object *>(tree_control) : rows[c.victim];
+			row->set("victim", Variant(victim));
+			const ObjectID tree_id = tree_control->get_instance_id();
+			if (from_script) {
+				tree_control->call("clear");
+			} else {
+				tree_control->clear();
+			}
+			for (ObjectID id : ids) {
+				EXPECT_EQ(ObjectDB::get_instance(id), nullptr) << "every row goes";
+			}
+			if (std::string(c.victim) == "tree") {
+				EXPECT_EQ(ObjectDB::get_instance(tree_id), nullptr);
+			} else {
+				ASSERT_NE(ObjectDB::get_instance(tree_id), nullptr);
+				EXPECT_EQ(tree_control->get_root(), nullptr);
+				EXPECT_EQ(tree_control->get_selected(), nullptr);
+				// The tree goes on: new rows, a frame, then its own free.
+				tree_control->create_item()->set_text(0, "again");
+				step();
+				memdelete(tree_control);
+			}
+			run_on();
+		}
+	}
+}
 
 } // namespace handler_frees_row_test
