@@ -399,10 +399,11 @@ bool Object::_is_gone(ObjectID p_id, const Object *p_object) {
 	return ObjectDB::get_instance(p_id) != p_object;
 }
 
+// Run under the dispatch's CallOutScope, or the deletion's.
 void Object::_notification_with_script(int p_notification, bool p_reversed) {
-	const DeletionMark mark = _deletion_mark();
+	const bool freed_before = _is_freed_under_call_out();
 	_notificationv(p_notification, p_reversed);
-	if (_freed_since(mark, this)) {
+	if (_is_freed_under_call_out() != freed_before) {
 		return; // Freed by a handler of the class chain.
 	}
 	if (p_notification == NOTIFICATION_PREDELETE) {
@@ -587,15 +588,17 @@ void Object::remove_change_receptor(Object *p_receptor) {
 
 void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
 	// A script's or a class's set hook may free the object and still say it
-	// did not take the name: then nothing of it is asked again.
-	const DeletionMark mark = _deletion_mark();
+	// did not take the name: then nothing of it is asked again. Engine code
+	// going on with an object freed before still sets it, as before.
+	const CallOutScope scope(this);
+	const bool freed_before = scope.freed();
 	if (script_instance && script_instance->set(p_name, p_value)) {
 		if (r_valid) {
 			*r_valid = true;
 		}
 		return;
 	}
-	if (_freed_since(mark, this)) {
+	if (scope.freed() != freed_before) {
 		if (r_valid) {
 			*r_valid = false;
 		}
@@ -628,7 +631,7 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		}
 		return;
 	}
-	if (_freed_since(mark, this)) {
+	if (scope.freed() != freed_before) {
 		if (r_valid) {
 			*r_valid = false;
 		}
@@ -1032,12 +1035,12 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 		return;
 	}
 
+	// The script may free the object (a GUI input handler freeing its
+	// control): then its class has nothing more to run.
+	const CallOutScope scope(this);
 	if (script_instance) {
-		// The script may free the object (a GUI input handler freeing its
-		// control): then its class has nothing more to run.
-		const ObjectID id = instance_id;
 		script_instance->call_multilevel(p_method, p_args, p_argcount);
-		if (ObjectDB::get_instance(id) != this) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -1050,12 +1053,12 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 }
 
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	const ObjectID id = instance_id;
+	const CallOutScope scope(this);
 	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
 	if (method) {
 		Variant::CallError error;
 		method->call(this, p_args, p_argcount, error);
-		if (ObjectDB::get_instance(id) != this) {
+		if (scope.freed()) {
 			return; // Freed by its class's method.
 		}
 	}

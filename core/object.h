@@ -78,14 +78,15 @@ public:                                                                         
                                                                                                                       \
 protected:                                                                                                            \
 	virtual void _initialize_classv() override { initialize_class(); }                                                \
-	/* A base class's hook that frees the object ends the chain there. */                                          \
+	/* Run under the set's CallOutScope: a base class's hook that frees */                                         \
+	/* the object ends the chain there. */                                                                            \
 	virtual bool _setv(const StringName &p_name, const Variant &p_value) override {                                   \
 		if constexpr (Object::_declares<decltype(&m_class::_set), bool (m_class::*)(const StringName &, const Variant &)>()) { \
-			const Object::DeletionMark mark = _deletion_mark();                                                       \
+			const bool freed_before = _is_freed_under_call_out();                                                     \
 			if (m_inherits::_setv(p_name, p_value)) {                                                                 \
 				return true;                                                                                          \
 			}                                                                                                         \
-			if (_freed_since(mark, this)) {                                                                           \
+			if (_is_freed_under_call_out() != freed_before) {                                                         \
 				return false;                                                                                         \
 			}                                                                                                         \
 			return m_class::_set(p_name, p_value);                                                                    \
@@ -117,20 +118,22 @@ protected:                                                                      
 			m_inherits::_get_property_listv(p_list, p_reversed);                                                      \
 		}                                                                                                             \
 	}                                                                                                                 \
-	/* A handler of the chain may free the object: the rest of the chain */                                        \
-	/* then stops there. */                                                                                           \
+	/* Run under the dispatch's CallOutScope (or the deletion's): a */                                             \
+	/* handler of the chain that frees the object stops the rest there. */                                            \
+	/* One sent to an object freed before (engine code going on with it) */                                           \
+	/* runs whole, as it did before the free. */                                                                      \
 	virtual void _notificationv(int p_notification, bool p_reversed) override {                                       \
 		if constexpr (Object::_declares<decltype(&m_class::_notification), void (m_class::*)(int)>()) {              \
-			const Object::DeletionMark mark = _deletion_mark();                                                       \
+			const bool freed_before = _is_freed_under_call_out();                                                     \
 			if (!p_reversed) {                                                                                        \
 				m_inherits::_notificationv(p_notification, p_reversed);                                               \
-				if (_freed_since(mark, this)) {                                                                       \
+				if (_is_freed_under_call_out() != freed_before) {                                                     \
 					return;                                                                                           \
 				}                                                                                                     \
 				m_class::_notification(p_notification);                                                               \
 			} else {                                                                                                  \
 				m_class::_notification(p_notification);                                                               \
-				if (_freed_since(mark, this)) {                                                                       \
+				if (_is_freed_under_call_out() != freed_before) {                                                     \
 					return;                                                                                           \
 				}                                                                                                     \
 				m_inherits::_notificationv(p_notification, p_reversed);                                               \

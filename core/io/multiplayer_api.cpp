@@ -716,7 +716,7 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 		// The call may free the node (and what the method name and the
 		// arguments live in): what the error text needs of them is read
 		// first, and the node only while it lives.
-		const ObjectID node_object = p_node->get_instance_id();
+		const Object::CallOutScope scope(p_node);
 		const StringName node_class = p_node->get_class_name();
 		const StringName method = p_method;
 		Variant::CallError ce;
@@ -728,7 +728,7 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 		}
 		if (ce.error != Variant::CallError::CALL_OK) {
 			String error;
-			if (ObjectDB::get_instance(node_object) == p_node) {
+			if (!scope.freed()) {
 				error = Variant::get_call_error_text(p_node, method, p_arg, p_argcount, ce);
 			} else {
 				error = "'" + String(node_class) + "::" + String(method) + "': the call freed its node.";

@@ -1098,11 +1098,11 @@ Node *PackedScene::instance(GenEditState p_edit_state) const {
 	if (p != "" && p.find("::") == -1) {
 		s->set_filename(p);
 	}
-	const ObjectID id = s->get_instance_id();
-	s->notification(Node::NOTIFICATION_INSTANCED);
 	// A handler of the notice (a script's) may free the new scene: the
 	// caller gets none rather than a freed node.
-	if (!ObjectDB::get_instance(id)) {
+	const Object::CallOutScope scope(s);
+	s->notification(Node::NOTIFICATION_INSTANCED);
+	if (scope.freed()) {
 		REPORT_ERROR("The scene's root was freed by a handler of its instancing.");
 		return nullptr;
 	}
