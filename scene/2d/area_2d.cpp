@@ -125,8 +125,10 @@ void Area2D::_inout(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_map, 
 		return; // Left before this area knew it; nothing to tell.
 	}
 
-	// A handler may free this area; every step after a signal checks.
-	const ObjectID self_id = get_instance_id();
+	// A handler may free this area or the other node: every step after a
+	// signal asks.
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(obj);
 	locked = true;
 	if (added) {
 		if (!E) {
@@ -137,7 +139,7 @@ void Area2D::_inout(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_map, 
 				node->connect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method, make_binds(objid));
 				if (E->get().in_tree) {
 					emit_signal(p_kind.entered, node);
-					if (!ObjectDB::get_instance(self_id)) {
+					if (scope.freed()) {
 						return;
 					}
 					E = r_map.find(objid);
@@ -145,7 +147,9 @@ void Area2D::_inout(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_map, 
 						locked = false;
 						return;
 					}
-					node = Object::cast_to<Node>(ObjectDB::get_instance(objid)); // A handler may have freed it.
+					if (other_scope.freed()) {
+						node = nullptr;
+					}
 				}
 			}
 		}
@@ -155,7 +159,7 @@ void Area2D::_inout(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_map, 
 		}
 		if (!is_node || E->get().in_tree) {
 			emit_signal(p_kind.shape_entered, objid, node, p_other_shape, p_self_shape);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -171,15 +175,17 @@ void Area2D::_inout(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_map, 
 			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
 			if (tell) {
 				emit_signal(p_kind.exited, obj);
-				if (!ObjectDB::get_instance(self_id)) {
+				if (scope.freed()) {
 					return;
 				}
-				obj = ObjectDB::get_instance(objid); // A handler may have freed it.
+				if (other_scope.freed()) {
+					obj = nullptr;
+				}
 			}
 		}
 		if (tell) {
 			emit_signal(p_kind.shape_exited, objid, obj, p_other_shape, p_self_shape);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -199,9 +205,9 @@ void Area2D::_enter_tree_of(const MonitorKind &p_kind, Map<ObjectID, BodyState> 
 	E->get().in_tree = true;
 	// A copy: a handler may clear the records under this walk.
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	emit_signal(p_kind.entered, node);
-	for (int i = 0; i < shapes.size() && ObjectDB::get_instance(self_id); i++) {
+	for (int i = 0; i < shapes.size() && !scope.freed(); i++) {
 		emit_signal(p_kind.shape_entered, p_id, node, shapes[i].body_shape, shapes[i].area_shape);
 	}
 }
@@ -214,9 +220,9 @@ void Area2D::_exit_tree_of(const MonitorKind &p_kind, Map<ObjectID, BodyState> &
 	FAIL_IF(!E->get().in_tree);
 	E->get().in_tree = false;
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	emit_signal(p_kind.exited, node);
-	for (int i = 0; i < shapes.size() && ObjectDB::get_instance(self_id); i++) {
+	for (int i = 0; i < shapes.size() && !scope.freed(); i++) {
 		emit_signal(p_kind.shape_exited, p_id, node, shapes[i].body_shape, shapes[i].area_shape);
 	}
 }
@@ -250,7 +256,7 @@ void Area2D::_clear_map(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_m
 	// overlaps gets none.
 	const Map<ObjectID, BodyState> taken = r_map;
 	r_map.clear();
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	for (const Map<ObjectID, BodyState>::Element *E = taken.front(); E; E = E->next()) {
 		Object *obj = ObjectDB::get_instance(E->key());
 		Node *node = Object::cast_to<Node>(obj);
@@ -264,12 +270,12 @@ void Area2D::_clear_map(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_m
 		}
 		for (int i = 0; i < E->get().shapes.size(); i++) {
 			emit_signal(p_kind.shape_exited, E->key(), node, E->get().shapes[i].body_shape, E->get().shapes[i].area_shape);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
 		emit_signal(p_kind.exited, obj);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -278,9 +284,9 @@ void Area2D::_clear_map(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_m
 // Also from inside a report (locked), where a handler freed the area or
 // took it out: the report reads nothing of the records after its handler.
 void Area2D::_clear_monitoring() {
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	_clear_map(BODY_KIND, body_map);
-	if (ObjectDB::get_instance(self_id)) {
+	if (!scope.freed()) {
 		_clear_map(AREA_KIND, area_map);
 	}
 }

@@ -256,7 +256,7 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 	if (!new_state) {
 		return;
 	}
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	state = new_state;
 
 	// The transform comes from the server: not sent back to it.
@@ -272,13 +272,13 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 	if (sleeping != state->is_sleeping()) {
 		sleeping = state->is_sleeping();
 		emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return; // A handler freed this body.
 		}
 	}
 	if (get_script_instance()) {
 		get_script_instance()->call("_integrate_forces", state);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -286,7 +286,7 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 
 	if (contact_monitor) {
 		_update_contacts(state);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -314,9 +314,9 @@ void RigidBody2D::_update_contacts(Physics2DDirectBodyState *p_state) {
 	ContactScratchList::sort_step<ShapePair>(p_state, contact_count, contact_monitor->body_map, additions, removals);
 
 	// Removals first, then additions.
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	auto inout = [this](int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) { _body_inout(p_status, p_id, p_body_shape, p_local_shape); };
-	if (ContactScratchList::report_step(removals, additions, self_id, inout) == Went::FREED) {
+	if (ContactScratchList::report_step(removals, additions, scope, inout) == Went::FREED) {
 		return;
 	}
 	contact_monitor->locked = was_locked;
@@ -330,7 +330,10 @@ void RigidBody2D::_body_inout(int p_status, ObjectID p_instance, int p_body_shap
 	Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.find(objid);
 	FAIL_IF(!body_in && !E);
 
-	const ObjectID self_id = get_instance_id();
+	// A handler may free this body, or the other one: each is asked after
+	// a signal.
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(node);
 	if (body_in) {
 		if (!E) {
 			E = contact_monitor->body_map.insert(objid, BodyState());
@@ -340,14 +343,16 @@ void RigidBody2D::_body_inout(int p_status, ObjectID p_instance, int p_body_shap
 				node->connect(SceneStringNames::get_singleton()->tree_exiting, this, SceneStringNames::get_singleton()->_body_exit_tree, make_binds(objid));
 				if (E->get().in_scene) {
 					emit_signal(SceneStringNames::get_singleton()->body_entered, node);
-					if (!ObjectDB::get_instance(self_id) || !contact_monitor) {
+					if (scope.freed() || !contact_monitor) {
 						return;
 					}
 					E = contact_monitor->body_map.find(objid);
 					if (!E) {
 						return;
 					}
-					node = Object::cast_to<Node>(ObjectDB::get_instance(objid));
+					if (other_scope.freed()) {
+						node = nullptr;
+					}
 				}
 			}
 		}
@@ -369,10 +374,12 @@ void RigidBody2D::_body_inout(int p_status, ObjectID p_instance, int p_body_shap
 				node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, SceneStringNames::get_singleton()->_body_exit_tree);
 				if (in_scene) {
 					emit_signal(SceneStringNames::get_singleton()->body_exited, node);
-					if (!ObjectDB::get_instance(self_id)) {
+					if (scope.freed()) {
 						return;
 					}
-					node = Object::cast_to<Node>(ObjectDB::get_instance(objid));
+					if (other_scope.freed()) {
+						node = nullptr;
+					}
 				}
 			}
 		}
@@ -395,12 +402,12 @@ void RigidBody2D::_body_enter_tree(ObjectID p_id) {
 	E->get().in_scene = true;
 	// A copy: the walk must not read a record dropped by a handler.
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	emit_signal(SceneStringNames::get_singleton()->body_entered, node);
-	for (int i = 0; i < shapes.size() && ObjectDB::get_instance(self_id); i++) {
+	for (int i = 0; i < shapes.size() && !scope.freed(); i++) {
 		emit_signal(SceneStringNames::get_singleton()->body_shape_entered, p_id, node, shapes[i].body_shape, shapes[i].local_shape);
 	}
-	if (ObjectDB::get_instance(self_id) && contact_monitor) {
+	if (!scope.freed() && contact_monitor) {
 		contact_monitor->locked = was_locked;
 	}
 }
@@ -417,12 +424,12 @@ void RigidBody2D::_body_exit_tree(ObjectID p_id) {
 	contact_monitor->locked = true;
 	E->get().in_scene = false;
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	emit_signal(SceneStringNames::get_singleton()->body_exited, node);
-	for (int i = 0; i < shapes.size() && ObjectDB::get_instance(self_id); i++) {
+	for (int i = 0; i < shapes.size() && !scope.freed(); i++) {
 		emit_signal(SceneStringNames::get_singleton()->body_shape_exited, p_id, node, shapes[i].body_shape, shapes[i].local_shape);
 	}
-	if (ObjectDB::get_instance(self_id) && contact_monitor) {
+	if (!scope.freed() && contact_monitor) {
 		contact_monitor->locked = was_locked;
 	}
 }

@@ -153,9 +153,10 @@ void Area::_inout(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_map, 
 	}
 
 	// A handler may free this area or the other node: after every signal
-	// both are looked up again. The record itself stays, since nothing
-	// erases records while the area is locked.
-	const ObjectID self_id = get_instance_id();
+	// both are asked. The record itself stays, since nothing erases records
+	// while the area is locked.
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(obj);
 	locked = true;
 	if (added) {
 		if (!E) {
@@ -164,7 +165,7 @@ void Area::_inout(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_map, 
 				E->get().rc = 1;
 				if (p_kind.shape_signals_without_node) {
 					emit_signal(p_kind.shape_entered, objid, (Object *)nullptr, p_other_shape, p_self_shape);
-					if (!ObjectDB::get_instance(self_id)) {
+					if (scope.freed()) {
 						return;
 					}
 				}
@@ -176,10 +177,12 @@ void Area::_inout(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_map, 
 			node->connect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method, make_binds(objid));
 			if (E->get().in_tree) {
 				emit_signal(p_kind.entered, node);
-				if (!ObjectDB::get_instance(self_id)) {
+				if (scope.freed()) {
 					return;
 				}
-				node = Object::cast_to<Node>(ObjectDB::get_instance(objid));
+				if (other_scope.freed()) {
+					node = nullptr;
+				}
 			}
 			E->get().rc++;
 		} else {
@@ -187,7 +190,7 @@ void Area::_inout(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_map, 
 			if (!node) {
 				if (p_kind.shape_signals_without_node || E->get().in_tree) {
 					emit_signal(p_kind.shape_entered, objid, (Object *)nullptr, p_other_shape, p_self_shape);
-					if (!ObjectDB::get_instance(self_id)) {
+					if (scope.freed()) {
 						return;
 					}
 				}
@@ -198,7 +201,7 @@ void Area::_inout(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_map, 
 		E->get().shapes.insert(ShapePair(p_other_shape, p_self_shape));
 		if (E->get().in_tree) {
 			emit_signal(p_kind.shape_entered, objid, node, p_other_shape, p_self_shape);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -211,7 +214,7 @@ void Area::_inout(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_map, 
 	if (!node) {
 		if (p_kind.shape_signals_without_node) {
 			emit_signal(p_kind.shape_exited, objid, obj, p_other_shape, p_self_shape);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -227,15 +230,17 @@ void Area::_inout(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_map, 
 		node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
 		if (E->get().in_tree) {
 			emit_signal(p_kind.exited, obj);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
-			obj = ObjectDB::get_instance(objid);
+			if (other_scope.freed()) {
+				obj = nullptr;
+			}
 		}
 	}
 	if (E->get().in_tree) {
 		emit_signal(p_kind.shape_exited, objid, obj, p_other_shape, p_self_shape);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -255,10 +260,11 @@ void Area::_enter_tree_of(const MonitorKind &p_kind, Map<ObjectID, ObjectState> 
 	// A copy: a handler may stop monitoring or free this area, which empties
 	// the records under the walk.
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(node);
 	emit_signal(p_kind.entered, node);
 	for (int i = 0; i < shapes.size(); i++) {
-		if (!ObjectDB::get_instance(self_id) || !(node = Object::cast_to<Node>(ObjectDB::get_instance(p_id)))) {
+		if (scope.freed() || other_scope.freed()) {
 			return;
 		}
 		emit_signal(p_kind.shape_entered, p_id, node, shapes[i].other_shape, shapes[i].self_shape);
@@ -273,10 +279,11 @@ void Area::_exit_tree_of(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &
 	FAIL_IF(!E->get().in_tree);
 	E->get().in_tree = false;
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(node);
 	emit_signal(p_kind.exited, node);
 	for (int i = 0; i < shapes.size(); i++) {
-		if (!ObjectDB::get_instance(self_id) || !(node = Object::cast_to<Node>(ObjectDB::get_instance(p_id)))) {
+		if (scope.freed() || other_scope.freed()) {
 			return;
 		}
 		emit_signal(p_kind.shape_exited, p_id, node, shapes[i].other_shape, shapes[i].self_shape);
@@ -312,27 +319,27 @@ void Area::_clear_map(const MonitorKind &p_kind, Map<ObjectID, ObjectState> &r_m
 	// overlaps gets none.
 	const Map<ObjectID, ObjectState> taken = r_map;
 	r_map.clear();
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	for (const Map<ObjectID, ObjectState>::Element *E = taken.front(); E; E = E->next()) {
 		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
 		if (!node) {
 			continue; // Gone or never a node: dropped without a signal.
 		}
+		const Object::CallOutScope other_scope(node);
 		node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
 		node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
 		if (!E->get().in_tree) {
 			continue;
 		}
-		for (int i = 0; i < E->get().shapes.size() && node; i++) {
+		for (int i = 0; i < E->get().shapes.size() && !other_scope.freed(); i++) {
 			emit_signal(p_kind.shape_exited, E->key(), node, E->get().shapes[i].other_shape, E->get().shapes[i].self_shape);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
-			node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
 		}
-		if (node) {
+		if (!other_scope.freed()) {
 			emit_signal(p_kind.exited, node);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -346,9 +353,9 @@ void Area::_clear_monitoring() {
 		clear_pending = true;
 		return;
 	}
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	_clear_map(BODY_KIND, body_map);
-	if (ObjectDB::get_instance(self_id)) {
+	if (!scope.freed()) {
 		_clear_map(AREA_KIND, area_map);
 	}
 }

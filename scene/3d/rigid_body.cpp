@@ -263,7 +263,7 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 	if (!new_state) {
 		return;
 	}
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	state = new_state;
 
 	// The transform comes from the server: not sent back to it, also not
@@ -275,13 +275,13 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 	if (sleeping != state->is_sleeping()) {
 		sleeping = state->is_sleeping();
 		emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return; // A handler freed this body.
 		}
 	}
 	if (get_script_instance()) {
 		get_script_instance()->call("_integrate_forces", state);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -289,7 +289,7 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 
 	if (contact_monitor) {
 		_update_contacts(state);
-		if (!ObjectDB::get_instance(self_id)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -326,9 +326,9 @@ void RigidBody::_update_contacts(PhysicsDirectBodyState *p_state) {
 
 	// A handler may free this body or switch monitoring off (refused while
 	// locked, but a freed body takes its monitor along).
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	auto inout = [this](int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) { _body_inout(p_status, p_id, p_body_shape, p_local_shape); };
-	if (ContactScratchList::report_step(leaving, entering, self_id, inout) == Went::FREED) {
+	if (ContactScratchList::report_step(leaving, entering, scope, inout) == Went::FREED) {
 		return;
 	}
 	contact_monitor->locked = was_locked;
@@ -342,7 +342,10 @@ void RigidBody::_body_inout(int p_status, ObjectID p_instance, int p_body_shape,
 	Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.find(objid);
 	FAIL_IF(!body_in && !E);
 
-	const ObjectID self_id = get_instance_id();
+	// A handler may free this body, or the other one: each is asked after
+	// a signal.
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(node);
 	if (body_in) {
 		if (!node) {
 			// A body freed between the step and this call, or not a node:
@@ -356,12 +359,11 @@ void RigidBody::_body_inout(int p_status, ObjectID p_instance, int p_body_shape,
 			node->connect(SceneStringNames::get_singleton()->tree_exiting, this, SceneStringNames::get_singleton()->_body_exit_tree, make_binds(objid));
 			if (E->get().in_tree) {
 				emit_signal(SceneStringNames::get_singleton()->body_entered, node);
-				if (!ObjectDB::get_instance(self_id) || !contact_monitor) {
+				if (scope.freed() || !contact_monitor) {
 					return;
 				}
 				E = contact_monitor->body_map.find(objid);
-				node = Object::cast_to<Node>(ObjectDB::get_instance(objid));
-				if (!E || !node) {
+				if (!E || other_scope.freed()) {
 					return;
 				}
 			}
@@ -383,10 +385,12 @@ void RigidBody::_body_inout(int p_status, ObjectID p_instance, int p_body_shape,
 		}
 		if (node && in_tree) {
 			emit_signal(SceneStringNames::get_singleton()->body_exited, node);
-			if (!ObjectDB::get_instance(self_id)) {
+			if (scope.freed()) {
 				return;
 			}
-			node = Object::cast_to<Node>(ObjectDB::get_instance(objid));
+			if (other_scope.freed()) {
+				node = nullptr;
+			}
 		}
 	}
 	if (node && in_tree) {
@@ -407,12 +411,13 @@ void RigidBody::_body_enter_tree(ObjectID p_id) {
 	E->get().in_tree = true;
 	// A copy: the walk must not read a record dropped by a handler.
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(node);
 	emit_signal(SceneStringNames::get_singleton()->body_entered, node);
-	for (int i = 0; i < shapes.size() && ObjectDB::get_instance(self_id) && (node = Object::cast_to<Node>(ObjectDB::get_instance(p_id))); i++) {
+	for (int i = 0; i < shapes.size() && !scope.freed() && !other_scope.freed(); i++) {
 		emit_signal(SceneStringNames::get_singleton()->body_shape_entered, p_id, node, shapes[i].body_shape, shapes[i].local_shape);
 	}
-	if (ObjectDB::get_instance(self_id) && contact_monitor) {
+	if (!scope.freed() && contact_monitor) {
 		contact_monitor->locked = was_locked;
 	}
 }
@@ -429,12 +434,13 @@ void RigidBody::_body_exit_tree(ObjectID p_id) {
 	contact_monitor->locked = true;
 	E->get().in_tree = false;
 	const VSet<ShapePair> shapes = E->get().shapes;
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
+	const Object::CallOutScope other_scope(node);
 	emit_signal(SceneStringNames::get_singleton()->body_exited, node);
-	for (int i = 0; i < shapes.size() && ObjectDB::get_instance(self_id) && (node = Object::cast_to<Node>(ObjectDB::get_instance(p_id))); i++) {
+	for (int i = 0; i < shapes.size() && !scope.freed() && !other_scope.freed(); i++) {
 		emit_signal(SceneStringNames::get_singleton()->body_shape_exited, p_id, node, shapes[i].body_shape, shapes[i].local_shape);
 	}
-	if (ObjectDB::get_instance(self_id) && contact_monitor) {
+	if (!scope.freed() && contact_monitor) {
 		contact_monitor->locked = was_locked;
 	}
 }

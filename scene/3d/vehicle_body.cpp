@@ -406,10 +406,10 @@ void VehicleBody::_update_friction(PhysicsDirectBodyState *p_state) {
 }
 
 void VehicleBody::_direct_state_changed(Object *p_state) {
-	const ObjectID self_id = get_instance_id();
+	const Object::CallOutScope scope(this);
 	RigidBody::_direct_state_changed(p_state);
 	// The script hook of the rigid part may have freed the body.
-	if (ObjectDB::get_instance(self_id) != this) {
+	if (scope.freed()) {
 		return;
 	}
 	PhysicsDirectBodyState *s = Object::cast_to<PhysicsDirectBodyState>(p_state);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/map.h"
-#include "core/object_db.h"
+#include "core/object.h"
 #include "core/vector.h"
 #include "core/went.h"
 
@@ -83,19 +83,19 @@ public:
 	}
 
 	// Hands every leaving pair to p_inout(0, id, body_shape, local_shape),
-	// then every entering one with 1. A handler may free the body p_self_id:
-	// nothing more is handed on once it is gone.
+	// then every entering one with 1. A handler may free the body that
+	// p_scope holds: nothing more is handed on once it is freed.
 	template <class F>
-	static Went report_step(const ContactScratchList &p_leaving, const ContactScratchList &p_entering, ObjectID p_self_id, F p_inout) {
+	static Went report_step(const ContactScratchList &p_leaving, const ContactScratchList &p_entering, const Object::CallOutScope &p_scope, F p_inout) {
 		for (int i = 0; i < p_leaving.size(); i++) {
 			p_inout(0, p_leaving[i].id, p_leaving[i].body_shape, p_leaving[i].local_shape);
-			if (!ObjectDB::get_instance(p_self_id)) {
+			if (p_scope.freed()) {
 				return Went::FREED;
 			}
 		}
 		for (int i = 0; i < p_entering.size(); i++) {
 			p_inout(1, p_entering[i].id, p_entering[i].body_shape, p_entering[i].local_shape);
-			if (!ObjectDB::get_instance(p_self_id)) {
+			if (p_scope.freed()) {
 				return Went::FREED;
 			}
 		}
