@@ -170,6 +170,12 @@ void Area2D::_inout(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_map, 
 		}
 		const bool last = E->get().ref_count == 0;
 		const bool tell = !node || E->get().in_tree;
+		if (last) {
+			// Forgotten before the handlers run: one that frees or takes out
+			// this area clears the rest of its records, and this one, already
+			// disconnected, is no longer among them to be told again.
+			r_map.erase(objid);
+		}
 		if (last && node) {
 			node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
 			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
@@ -188,9 +194,6 @@ void Area2D::_inout(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_map, 
 			if (scope.freed()) {
 				return;
 			}
-		}
-		if (last) {
-			r_map.erase(objid);
 		}
 	}
 	locked = false;
@@ -256,16 +259,21 @@ void Area2D::_clear_map(const MonitorKind &p_kind, Map<ObjectID, BodyState> &r_m
 	// overlaps gets none.
 	const Map<ObjectID, BodyState> taken = r_map;
 	r_map.clear();
+	// And every node let go before any signal too: a handler that frees the
+	// nodes (their parent) must not reach this area through a record that
+	// is gone.
+	for (const Map<ObjectID, BodyState>::Element *E = taken.front(); E; E = E->next()) {
+		if (Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()))) {
+			node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
+			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
+		}
+	}
 	const Object::CallOutScope scope(this);
 	for (const Map<ObjectID, BodyState>::Element *E = taken.front(); E; E = E->next()) {
+		// Looked up anew: a handler may have freed a node still to be told.
 		Object *obj = ObjectDB::get_instance(E->key());
 		Node *node = Object::cast_to<Node>(obj);
-		if (!node) {
-			continue;
-		}
-		node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
-		node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
-		if (!E->get().in_tree) {
+		if (!node || !E->get().in_tree) {
 			continue;
 		}
 		for (int i = 0; i < E->get().shapes.size(); i++) {

@@ -18,6 +18,7 @@
 #include "support/test_os.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 using namespace tandu_test;
@@ -616,6 +617,132 @@ TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloorAndFallsWh
 		steps(300);
 		EXPECT_NEAR(crate->get_global_transform().origin.y, 0.5, 0.05) << p.what;
 	}
+}
+
+// Frees its victim from the first signal of a round, and counts what it
+// hears after: nothing more may come from an emitter it freed.
+class ContactFreeHook3D : public Object {
+	TDCLASS(ContactFreeHook3D, Object);
+
+public:
+	Node *victim = nullptr;
+	bool victim_holds_emitter = false;
+	bool emitter_gone = false;
+	int frees = 0;
+	int freed_at_once = 0;
+	int heard_after_free = 0;
+
+	void _fire() {
+		if (emitter_gone) {
+			heard_after_free++;
+			return;
+		}
+		if (!victim) {
+			return;
+		}
+		// Taken first: the emitter's own leaving (an area's exits) may call
+		// back into this hook while the victim goes.
+		Node *going = victim;
+		victim = nullptr;
+		const ObjectID id = going->get_instance_id();
+		memdelete(going);
+		frees++;
+		freed_at_once += ObjectDB::get_instance(id) == nullptr;
+		emitter_gone = victim_holds_emitter;
+	}
+	void on_object(Object *p_other) { _fire(); }
+	void on_shape(int64_t p_id, Object *p_other, int p_other_shape, int p_self_shape) { _fire(); }
+	static void _bind_methods() {
+		ClassDB::bind_method("on_object", &ContactFreeHook3D::on_object);
+		ClassDB::bind_method("on_shape", &ContactFreeHook3D::on_shape);
+	}
+};
+
+// An area's or a rigid body's contact handler that frees the emitter, the
+// other body or their parent, as a game meets it: the scene is built again
+// after each free, so the handler frees anew round after round, with the
+// steps going on. Each round's free is done at once, no report comes, the
+// freed emitter tells nothing more, and a body far off keeps falling true.
+TEST_P(BothServers3DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentRoundAfterRound) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<ContactFreeHook3D>();
+		registered = true;
+	}
+	enum Emitter { AREA_WITH_BODY, AREA_WITH_AREA, RIGID_ON_FLOOR };
+	enum Victim { EMITTER, OTHER, PARENT };
+	const char *const EMITTER_NAMES[] = { "area with a body", "area with an area", "rigid body on a floor" };
+	const char *const VICTIM_NAMES[] = { "emitter", "other", "parent" };
+	const char *const KINDS[] = { "entered", "shape_entered", "exited", "shape_exited" };
+	const int ROUNDS = 5;
+	// The other leaves at this step of a round; the round ends at the last.
+	const int LEAVE_AT = 4;
+	const int ROUND_STEPS = 9;
+
+	StaticBody *far_floor = add<StaticBody>(root(), "FarFloor", Vector3(40, -0.5, 0));
+	add_shape(far_floor, box(Vector3(3, 0.5, 3)));
+	for (int e = 0; e < 3; e++) {
+		for (const char *kind : KINDS) {
+			for (int v = 0; v < 3; v++) {
+				const std::string signal = std::string(e == AREA_WITH_AREA ? "area_" : "body_") + kind;
+				SCOPED_TRACE(std::string(EMITTER_NAMES[e]) + ", " + signal + ", frees the " + VICTIM_NAMES[v]);
+				RigidBody *witness = add<RigidBody>(root(), "Witness", Vector3(40, 0.6, 0));
+				add_shape(witness, sphere(0.5));
+				ContactFreeHook3D *hook = memnew(ContactFreeHook3D);
+				ReportCapture capture;
+				for (int round = 0; round < ROUNDS; round++) {
+					Spatial *parent = add<Spatial>(root(), "Parent");
+					CollisionObject *emitter = nullptr;
+					Spatial *other = nullptr;
+					if (e == RIGID_ON_FLOOR) {
+						other = add<StaticBody>(parent, "Other");
+						add_shape(other, box(Vector3(3, 0.2, 3)));
+						RigidBody *body = add<RigidBody>(parent, "Emitter", Vector3(0, 0.55, 0));
+						add_shape(body, sphere(0.3));
+						body->set_linear_velocity(Vector3(0, -3, 0));
+						body->set_contact_monitor(true);
+						body->set_max_contacts_reported(4);
+						emitter = body;
+					} else {
+						Area *area = add<Area>(parent, "Emitter");
+						add_shape(area, box(Vector3(1.5, 1.5, 1.5)));
+						if (e == AREA_WITH_AREA) {
+							other = add<Area>(parent, "Other");
+						} else {
+							other = add<KinematicBody>(parent, "Other");
+						}
+						add_shape(other, box(Vector3(0.3, 0.3, 0.3)));
+						emitter = area;
+					}
+					Node *victims[] = { emitter, other, parent };
+					hook->victim = victims[v];
+					hook->victim_holds_emitter = v != OTHER;
+					hook->emitter_gone = false;
+					emitter->connect(signal.c_str(), hook, strstr(kind, "shape") ? "on_shape" : "on_object");
+					const ObjectID parent_id = parent->get_instance_id();
+					const ObjectID other_id = other->get_instance_id();
+					for (int i = 0; i < ROUND_STEPS; i++) {
+						step();
+						if (i == LEAVE_AT && ObjectDB::get_instance(other_id)) {
+							other->set_translation(Vector3(0, -50, 0));
+						}
+					}
+					if (ObjectDB::get_instance(parent_id)) {
+						memdelete(parent);
+					}
+				}
+				EXPECT_EQ(capture.messages(), std::vector<std::string>());
+				EXPECT_EQ(hook->frees, ROUNDS);
+				EXPECT_EQ(hook->freed_at_once, ROUNDS);
+				EXPECT_EQ(hook->heard_after_free, 0);
+				EXPECT_TRUE(is_finite(witness->get_global_transform()));
+				EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
+				memdelete(witness);
+				memdelete(hook);
+			}
+		}
+	}
+	memdelete(far_floor);
 }
 
 BOTH_SERVERS(BothServers3DTest);

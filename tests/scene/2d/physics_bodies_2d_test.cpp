@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -871,6 +872,181 @@ TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
 	EXPECT_NO_REPORT(steps(4));
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover", "Zone:body_exited:Mover" }));
+}
+
+// Frees its victim from the first signal of a round, and counts what it
+// hears after: nothing more may come from an emitter it freed.
+class ContactFreeHook2D : public Object {
+	TDCLASS(ContactFreeHook2D, Object);
+
+public:
+	Node *victim = nullptr;
+	bool victim_holds_emitter = false;
+	bool emitter_gone = false;
+	int frees = 0;
+	int freed_at_once = 0;
+	int heard_after_free = 0;
+
+	void _fire() {
+		if (emitter_gone) {
+			heard_after_free++;
+			return;
+		}
+		if (!victim) {
+			return;
+		}
+		// Taken first: the emitter's own leaving (an area's exits) may call
+		// back into this hook while the victim goes.
+		Node *going = victim;
+		victim = nullptr;
+		const ObjectID id = going->get_instance_id();
+		memdelete(going);
+		frees++;
+		freed_at_once += ObjectDB::get_instance(id) == nullptr;
+		emitter_gone = victim_holds_emitter;
+	}
+	void on_object(Object *p_other) { _fire(); }
+	void on_shape(int64_t p_id, Object *p_other, int p_other_shape, int p_self_shape) { _fire(); }
+	static void _bind_methods() {
+		ClassDB::bind_method("on_object", &ContactFreeHook2D::on_object);
+		ClassDB::bind_method("on_shape", &ContactFreeHook2D::on_shape);
+	}
+};
+
+// An area's or a rigid body's contact handler that frees the emitter, the
+// other body or their parent, as a game meets it: the scene is built again
+// after each free, so the handler frees anew round after round, with the
+// steps going on. Each round's free is done at once, no report comes, the
+// freed emitter tells nothing more, and a body far off keeps falling true.
+TEST_F(PhysicsBodies2DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentRoundAfterRound) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<ContactFreeHook2D>();
+		registered = true;
+	}
+	enum Emitter { AREA_WITH_BODY, AREA_WITH_AREA, RIGID_ON_FLOOR };
+	enum Victim { EMITTER, OTHER, PARENT };
+	const char *const EMITTER_NAMES[] = { "area with a body", "area with an area", "rigid body on a floor" };
+	const char *const VICTIM_NAMES[] = { "emitter", "other", "parent" };
+	const char *const KINDS[] = { "entered", "shape_entered", "exited", "shape_exited" };
+	const int ROUNDS = 5;
+	// The other leaves at this step of a round; the round ends at the last.
+	const int LEAVE_AT = 4;
+	const int ROUND_STEPS = 9;
+
+	StaticBody2D *far_floor = named<StaticBody2D>(root(), "FarFloor", Vector2(2000, 10));
+	add_rect(far_floor, Vector2(60, 10));
+	for (int e = 0; e < 3; e++) {
+		for (const char *kind : KINDS) {
+			for (int v = 0; v < 3; v++) {
+				const std::string signal = std::string(e == AREA_WITH_AREA ? "area_" : "body_") + kind;
+				SCOPED_TRACE(std::string(EMITTER_NAMES[e]) + ", " + signal + ", frees the " + VICTIM_NAMES[v]);
+				RigidBody2D *witness = named<RigidBody2D>(root(), "Witness", Vector2(2000, -6));
+				add_rect(witness, Vector2(5, 5));
+				ContactFreeHook2D *hook = memnew(ContactFreeHook2D);
+				ReportCapture capture;
+				for (int round = 0; round < ROUNDS; round++) {
+					Node2D *parent = named<Node2D>(root(), "Parent");
+					CollisionObject2D *emitter = nullptr;
+					Node2D *other = nullptr;
+					if (e == RIGID_ON_FLOOR) {
+						other = named<StaticBody2D>(parent, "Other");
+						add_rect(other, Vector2(60, 5));
+						RigidBody2D *body = named<RigidBody2D>(parent, "Emitter", Vector2(0, -11));
+						add_rect(body, Vector2(5, 5));
+						body->set_linear_velocity(Vector2(0, 200));
+						body->set_contact_monitor(true);
+						body->set_max_contacts_reported(4);
+						emitter = body;
+					} else {
+						Area2D *area = named<Area2D>(parent, "Emitter");
+						add_rect(area, Vector2(50, 50));
+						if (e == AREA_WITH_AREA) {
+							other = named<Area2D>(parent, "Other");
+						} else {
+							other = named<KinematicBody2D>(parent, "Other");
+						}
+						add_rect(other, Vector2(5, 5));
+						emitter = area;
+					}
+					Node *victims[] = { emitter, other, parent };
+					hook->victim = victims[v];
+					hook->victim_holds_emitter = v != OTHER;
+					hook->emitter_gone = false;
+					emitter->connect(signal.c_str(), hook, strstr(kind, "shape") ? "on_shape" : "on_object");
+					const ObjectID parent_id = parent->get_instance_id();
+					const ObjectID other_id = other->get_instance_id();
+					for (int i = 0; i < ROUND_STEPS; i++) {
+						step();
+						if (i == LEAVE_AT && ObjectDB::get_instance(other_id)) {
+							other->set_position(Vector2(0, 5000));
+						}
+					}
+					if (ObjectDB::get_instance(parent_id)) {
+						memdelete(parent);
+					}
+				}
+				EXPECT_EQ(capture.messages(), std::vector<std::string>());
+				EXPECT_EQ(hook->frees, ROUNDS);
+				EXPECT_EQ(hook->freed_at_once, ROUNDS);
+				EXPECT_EQ(hook->heard_after_free, 0);
+				EXPECT_NEAR(witness->get_global_transform().get_origin().y, -5, 1.0);
+				memdelete(witness);
+				memdelete(hook);
+			}
+		}
+	}
+	memdelete(far_floor);
+}
+
+// Monitoring switched off by plain engine code (no handler on the stack)
+// while two bodies of two shapes each overlap: an exit handler that frees
+// the area, one of the bodies or their parent ends or thins the rest of the
+// report, with no report and no word from a freed area.
+TEST_F(PhysicsBodies2DTest, MonitoringSwitchedOffWhileAnExitHandlerFreesTheAreaTheBodyOrTheParent) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<ContactFreeHook2D>();
+		registered = true;
+	}
+	enum Victim { EMITTER, OTHER, PARENT };
+	const char *const VICTIM_NAMES[] = { "area", "body", "parent" };
+	for (const char *signal : { "body_exited", "body_shape_exited" }) {
+		for (int v = 0; v < 3; v++) {
+			SCOPED_TRACE(std::string(signal) + ", frees the " + VICTIM_NAMES[v]);
+			Node2D *parent = named<Node2D>(root(), "Parent");
+			Area2D *area = named<Area2D>(parent, "Zone");
+			add_rect(area, Vector2(50, 50));
+			KinematicBody2D *bodies[2];
+			for (int b = 0; b < 2; b++) {
+				bodies[b] = named<KinematicBody2D>(parent, b ? "Second" : "First", Vector2(500, 0));
+				add_rect(bodies[b], Vector2(5, 5));
+				add_rect(bodies[b], Vector2(5, 5), Vector2(12, 0));
+			}
+			steps(2);
+			for (KinematicBody2D *body : bodies) {
+				body->set_position(Vector2());
+			}
+			steps(3);
+			ASSERT_EQ(area->get_overlapping_bodies().size(), 2);
+			ContactFreeHook2D *hook = memnew(ContactFreeHook2D);
+			Node *victims[] = { area, bodies[0], parent };
+			hook->victim = victims[v];
+			hook->victim_holds_emitter = v != OTHER;
+			area->connect(signal, hook, strstr(signal, "shape") ? "on_shape" : "on_object");
+			const ObjectID parent_id = parent->get_instance_id();
+			EXPECT_NO_REPORT(area->set_monitoring(false));
+			EXPECT_EQ(hook->frees, 1);
+			EXPECT_EQ(hook->freed_at_once, 1);
+			EXPECT_EQ(hook->heard_after_free, 0);
+			EXPECT_NO_REPORT(steps(2));
+			if (ObjectDB::get_instance(parent_id)) {
+				memdelete(parent);
+			}
+			memdelete(hook);
+			step();
+		}
+	}
 }
 
 // An area's priority is kept as an integer, truncated toward zero: one past
