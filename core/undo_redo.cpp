@@ -212,8 +212,10 @@ void UndoRedo::commit_action() {
 
 Went UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 	// Only one side runs at a time: undo and redo are refused meanwhile.
-	bool freed = false;
-	freed_while_running = &freed;
+	// An operation may free this history: the run stops there, and the
+	// count it leaves raised tells the destructor, which waits for the
+	// scope's end, that the side was cut short.
+	const CallOutScope scope(this);
 	operations_running++;
 
 	for (; E; E = E->next()) {
@@ -224,6 +226,9 @@ Went UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 			// Freed since it was recorded.
 			continue;
 		}
+		// The call may free its object, a Reference too: what follows it
+		// (the error text, the callbacks) reads it only while held.
+		const CallOutScope op_scope(obj);
 
 		switch (op.type) {
 			case Operation::TYPE_METHOD: {
@@ -240,7 +245,7 @@ Went UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 
 				Variant::CallError ce;
 				obj->call(op.name, (const Variant **)argptrs, argc, ce);
-				if (freed) {
+				if (scope.freed()) {
 					return Went::FREED; // Nothing of this object may be touched.
 				}
 				if (ce.error != Variant::CallError::CALL_OK && !CallFailure::was_reported(op.object, op.name, ce)) {
@@ -253,20 +258,19 @@ Went UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 			} break;
 			case Operation::TYPE_PROPERTY: {
 				obj->set(op.name, op.args[0]);
-				if (!freed && property_callback) {
+				if (!scope.freed() && property_callback) {
 					property_callback(prop_callback_ud, obj, op.name, op.args[0]);
 				}
 			} break;
 			case Operation::TYPE_REFERENCE: {
 			} break;
 		}
-		if (freed) {
+		if (scope.freed()) {
 			return Went::FREED;
 		}
 	}
 
 	operations_running--;
-	freed_while_running = nullptr;
 	return Went::ON;
 }
 
@@ -358,11 +362,10 @@ void UndoRedo::set_property_notify_callback(PropertyNotifyCallback p_property_ca
 }
 
 UndoRedo::~UndoRedo() {
-	// Freed by a method of the side that runs: the history goes without
-	// ending the lives its references name, since that run, still on the
-	// stack, may be inside one of them.
-	if (freed_while_running) {
-		*freed_while_running = true;
+	// Freed by a method of a side it ran, which stopped there: the history
+	// goes without ending the lives its references name, as which of them
+	// that side would still have touched is not known.
+	if (operations_running > 0) {
 		return;
 	}
 	// An action still open is reported, and the history released without

@@ -71,10 +71,9 @@ private:
 	// Above 0 while a side of an action runs. Its methods may not start,
 	// undo, redo or clear actions meanwhile: each would change or free the
 	// list being run (and an undo from an undo method would never end).
+	// A side that one of its methods cut short by freeing this history
+	// leaves it raised.
 	int operations_running = 0;
-	// Points at the running side's flag, which the destructor sets when one
-	// of the side's methods frees this history: the run stops there.
-	bool *freed_while_running = nullptr;
 
 	// One of the operations may free this history: the run stops there.
 	Went _process_operation_list(List<Operation>::Element *E);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,50 @@ public:
 	~UndoRef() { alive()--; }
 };
 
+// A target of the rounds below: every step it is called with (by method or
+// by its "value" property) goes to a log shared by all targets, then the
+// round's effect for that step runs, which may free anything.
+class StepTarget : public Object {
+	TDCLASS(StepTarget, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("step", &StepTarget::step);
+		ClassDB::bind_method("set_value", &StepTarget::step);
+		ClassDB::bind_method("get_value", &StepTarget::get_value);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
+	}
+
+public:
+	std::vector<std::string> *log = nullptr;
+	int index = 0;
+	std::function<void(int)> *effect = nullptr;
+	void step(int p_step) {
+		log->push_back(std::to_string(index) + ":" + std::to_string(p_step));
+		(*effect)(p_step);
+	}
+	int get_value() const { return 0; }
+};
+
+// A counted target whose method drops its last handle.
+class CountedStepTarget : public Reference {
+	TDCLASS(CountedStepTarget, Reference);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("drop", &CountedStepTarget::drop);
+		ClassDB::bind_method("set_value", &CountedStepTarget::set_value);
+		ClassDB::bind_method("get_value", &CountedStepTarget::get_value);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
+	}
+
+public:
+	Ref<CountedStepTarget> *handle = nullptr;
+	void drop() { handle->unref(); }
+	void set_value(int p_value) { handle->unref(); }
+	int get_value() const { return 0; }
+};
+
 class UndoRedoTest : public ::testing::Test {
 protected:
 	UndoRedo *ur = nullptr;
@@ -70,6 +115,8 @@ protected:
 		ClassDB::register_class<UndoRedo>();
 		ClassDB::register_class<UndoTarget>();
 		ClassDB::register_class<UndoRef>();
+		ClassDB::register_class<StepTarget>();
+		ClassDB::register_class<CountedStepTarget>();
 		ur = memnew(UndoRedo);
 		target = memnew(UndoTarget);
 	}
@@ -559,4 +606,195 @@ TEST_F(UndoRedoTest, Bindings) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 	ur->commit_action();
 	EXPECT_EQ(utf8(ur->get_current_action_name()), "by script");
+}
+
+// Actions whose methods and property sets free, at random steps, their own
+// object, the object of a later or an earlier operation, or the history
+// itself, then undone and redone at random, as a game's editor meets it: a
+// freed object's operations are skipped from then on, a freed history
+// stops the side it runs at once, and the log matches a plain model of it.
+TEST_F(UndoRedoTest, FreesFromTheRunningSidesStopOrSkipAsAModelSays) {
+	const int TARGETS = 4;
+	const int ROUNDS = 300;
+	enum EffectKind { NONE, FREE_SELF, FREE_OTHER, FREE_HISTORY };
+	struct Op {
+		int target = 0;
+		bool by_property = false;
+		int step = 0;
+	};
+	struct Effect {
+		EffectKind kind = NONE;
+		int other = 0;
+	};
+	std::mt19937 rng(152);
+	memdelete(ur);
+	ur = nullptr;
+	for (int round = 0; round < ROUNDS; round++) {
+		SCOPED_TRACE("round " + std::to_string(round));
+		std::vector<std::string> log;
+		std::vector<std::string> expected;
+		std::vector<Effect> effects;
+		std::vector<ObjectID> ids;
+		std::vector<bool> alive(TARGETS, true);
+		bool history_alive = true;
+		UndoRedo *history = memnew(UndoRedo);
+		const ObjectID history_id = history->get_instance_id();
+		std::function<void(int)> effect = [&](int p_step) {
+			const Effect &e = effects[p_step];
+			Object *victim = nullptr;
+			if (e.kind == FREE_HISTORY) {
+				victim = history;
+			} else if (e.kind == FREE_SELF || e.kind == FREE_OTHER) {
+				victim = ObjectDB::get_instance(ids[e.other]);
+			}
+			if (victim) {
+				Variant::CallError ce;
+				victim->call("free", nullptr, 0, ce);
+			}
+		};
+		for (int t = 0; t < TARGETS; t++) {
+			StepTarget *target_object = memnew(StepTarget);
+			target_object->log = &log;
+			target_object->index = t;
+			target_object->effect = &effect;
+			ids.push_back(target_object->get_instance_id());
+		}
+
+		// The model: one side's operations in order, skipping freed
+		// objects, stopping with the history.
+		auto model = [&](const std::vector<Op> &p_ops) {
+			for (const Op &op : p_ops) {
+				if (!history_alive) {
+					return;
+				}
+				if (!alive[op.target]) {
+					continue;
+				}
+				expected.push_back(std::to_string(op.target) + ":" + std::to_string(op.step));
+				const Effect &e = effects[op.step];
+				if (e.kind == FREE_HISTORY) {
+					history_alive = false;
+				} else if (e.kind != NONE) {
+					alive[e.other] = false;
+				}
+			}
+		};
+		auto make_ops = [&]() {
+			std::vector<Op> ops(1 + rng() % 5);
+			for (Op &op : ops) {
+				op.target = rng() % TARGETS;
+				op.by_property = rng() % 3 == 0;
+				op.step = effects.size();
+				Effect e;
+				const int roll = rng() % 10;
+				e.kind = roll < 5 ? NONE : roll < 7 ? FREE_OTHER : roll < 8 ? FREE_SELF : FREE_HISTORY;
+				e.other = e.kind == FREE_SELF ? op.target : int(rng() % TARGETS);
+				effects.push_back(e);
+			}
+			return ops;
+		};
+		auto add = [&](const std::vector<Op> &p_ops, bool p_undo) {
+			for (const Op &op : p_ops) {
+				Object *target_object = ObjectDB::get_instance(ids[op.target]);
+				if (!target_object) {
+					continue; // Freed before it was recorded: nothing to record.
+				}
+				if (op.by_property) {
+					p_undo ? history->add_undo_property(target_object, "value", op.step) : history->add_do_property(target_object, "value", op.step);
+				} else {
+					p_undo ? history->add_undo_method(target_object, "step", op.step) : history->add_do_method(target_object, "step", op.step);
+				}
+			}
+		};
+
+		// The history as the model keeps it: each action's sides, the
+		// operations of objects freed before recording left out.
+		std::vector<std::pair<std::vector<Op>, std::vector<Op>>> actions;
+		int current = -1;
+		const int action_count = 1 + rng() % 3;
+		for (int a = 0; a < action_count && history_alive; a++) {
+			std::vector<Op> do_ops = make_ops();
+			std::vector<Op> undo_ops = make_ops();
+			auto recorded = [&](std::vector<Op> p_ops) {
+				std::vector<Op> kept;
+				for (const Op &op : p_ops) {
+					if (alive[op.target]) {
+						kept.push_back(op);
+					}
+				}
+				return kept;
+			};
+			do_ops = recorded(do_ops);
+			undo_ops = recorded(undo_ops);
+			history->create_action(String("a") + itos(a));
+			add(do_ops, false);
+			add(undo_ops, true);
+			actions.resize(current + 1);
+			actions.push_back({ do_ops, undo_ops });
+			current++;
+			EXPECT_NO_REPORT(history->commit_action());
+			model(do_ops);
+		}
+		for (int move = 0; move < 6 && history_alive; move++) {
+			if (rng() % 2) {
+				const bool can = current >= 0;
+				const std::vector<Op> ops = can ? actions[current].second : std::vector<Op>();
+				EXPECT_NO_REPORT(EXPECT_EQ(history->undo(), can));
+				model(ops);
+				if (can && history_alive) {
+					current--;
+				}
+			} else {
+				const bool can = current + 1 < int(actions.size());
+				const std::vector<Op> ops = can ? actions[current + 1].first : std::vector<Op>();
+				EXPECT_NO_REPORT(EXPECT_EQ(history->redo(), can));
+				if (can) {
+					current++;
+				}
+				model(ops);
+			}
+		}
+		EXPECT_EQ(log, expected);
+		EXPECT_EQ(ObjectDB::get_instance(history_id) != nullptr, history_alive);
+		for (int t = 0; t < TARGETS; t++) {
+			Object *left = ObjectDB::get_instance(ids[t]);
+			EXPECT_EQ(left != nullptr, bool(alive[t])) << "target " << t;
+			if (left) {
+				memdelete(left);
+			}
+		}
+		if (history_alive) {
+			memdelete(history);
+		}
+	}
+}
+
+// A counted object of an operation whose method or setter drops its last
+// handle: what the history does after the call (its callbacks, which are
+// handed the object) reads the object while it is held, and it goes after.
+TEST_F(UndoRedoTest, ACountedObjectThatDropsItsLastHandleInItsOperationGoesAfterIt) {
+	for (bool by_property : { false, true }) {
+		SCOPED_TRACE(by_property ? "property" : "method");
+		Ref<CountedStepTarget> handle;
+		handle.instance();
+		handle->handle = &handle;
+		const ObjectID id = handle->get_instance_id();
+		std::vector<std::string> seen;
+		ur->set_method_notify_callback([](void *p_ud, Object *p_base, const StringName &p_name, VARIANT_ARG_DECLARE) { static_cast<std::vector<std::string> *>(p_ud)->push_back(utf8(p_base->get_class())); }, &seen);
+		ur->set_property_notify_callback([](void *p_ud, Object *p_base, const StringName &p_property, const Variant &p_value) { static_cast<std::vector<std::string> *>(p_ud)->push_back(utf8(p_base->get_class())); }, &seen);
+		ur->create_action("drop");
+		if (by_property) {
+			ur->add_do_property(handle.ptr(), "value", 1);
+		} else {
+			ur->add_do_method(handle.ptr(), "drop");
+		}
+		ur->add_do_method(target, "log", "after");
+		target->calls.clear();
+		EXPECT_NO_REPORT(ur->commit_action());
+		EXPECT_TRUE(handle.is_null());
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(seen, (std::vector<std::string>{ "CountedStepTarget", "UndoTarget" }));
+		EXPECT_EQ(target->calls, (std::vector<std::string>{ "after" }));
+		ur->clear_history();
+	}
 }
