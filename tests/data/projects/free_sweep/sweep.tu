@@ -17,6 +17,9 @@ const VICTIMS = ["emitter", "parent", "owner", "scene", "viewport", "camera", "s
 const SUB_VICTIMS = ["viewport's parent", "viewport out"]
 const TREE_VICTIMS = ["item"]
 const POPUP_VICTIMS = ["parent's parent"]
+# An area's or a body's rows also free the other body of the contact.
+const CONTACT_VICTIMS = ["other"]
+const CONTACT_SIGNALS = ["body_entered", "body_exited", "area_entered", "area_exited", "body_shape_entered", "body_shape_exited", "area_shape_entered", "area_shape_exited"]
 const PLACES = ["root", "sub"]
 # Frames a row waits for its emitter, and frames the engine runs on after.
 const FIRE_FRAMES = 20
@@ -121,6 +124,13 @@ const EMITTERS = [
 	["area2d mouse_entered", "2d", "mouse_entered"],
 	["area2d mouse_exited", "2d", "mouse_exited"],
 	["rigidbody2d body_entered", "2d", "body_entered"],
+	["area2d body_shape_entered", "2d", "body_shape_entered"],
+	["area2d area_shape_entered", "2d", "area_shape_entered"],
+	["area2d body_shape_exited", "2d", "body_shape_exited"],
+	["area2d area_shape_exited", "2d", "area_shape_exited"],
+	["rigidbody2d body_shape_entered", "2d", "body_shape_entered"],
+	["rigidbody2d body_exited", "2d", "body_exited"],
+	["rigidbody2d body_shape_exited", "2d", "body_shape_exited"],
 	["area2d _input_event", "2d", "cb:_input_event"],
 	["area2d _physics_process", "2d", "cb:area _physics_process"],
 	["rigidbody2d _integrate_forces", "2d", "cb:_integrate_forces"],
@@ -136,6 +146,14 @@ const EMITTERS = [
 	["area mouse_entered", "phys3d", "mouse_entered"],
 	["area mouse_exited", "phys3d", "mouse_exited"],
 	["rigidbody body_entered", "phys3d", "body_entered"],
+	["area body_shape_entered", "phys3d", "body_shape_entered"],
+	["area area_shape_entered", "phys3d", "area_shape_entered"],
+	["area body_shape_exited", "phys3d", "body_shape_exited"],
+	["area area_exited", "phys3d", "area_exited"],
+	["area area_shape_exited", "phys3d", "area_shape_exited"],
+	["rigidbody body_shape_entered", "phys3d", "body_shape_entered"],
+	["rigidbody body_exited", "phys3d", "body_exited"],
+	["rigidbody body_shape_exited", "phys3d", "body_shape_exited"],
 	["area _input_event", "phys3d", "cb:_input_event 3D"],
 	["rigidbody _integrate_forces", "phys3d", "cb:_integrate_forces 3D"],
 	["visibilitynotifier camera_entered", "3d", "camera_entered"],
@@ -211,6 +229,8 @@ func _ready():
 				victims += TREE_VICTIMS
 			if EMITTERS[e][0].begins_with("menu popup "):
 				victims += POPUP_VICTIMS
+			if EMITTERS[e][2] in CONTACT_SIGNALS:
+				victims += CONTACT_VICTIMS
 			for v in victims:
 				rows.append([e, p, v])
 	if from != "":
@@ -351,6 +371,12 @@ func _victim(which, kind):
 		if kind == "3d" or kind == "phys3d":
 			return camera_3d
 		return camera_2d
+	if which == "other":
+		# The other body of an area's contact, or a falling body's floor.
+		var parent = subject.get_parent()
+		if parent.has_node("Other"):
+			return parent.get_node("Other")
+		return parent.get_node("Floor")
 	if which == "viewport's parent" or which == "viewport out":
 		if which == "viewport out":
 			made.append(view)
@@ -1343,6 +1369,50 @@ func b_rigidbody2d_body_entered(at):
 func d_rigidbody2d_body_entered(e, f):
 	pass
 
+func b_area2d_body_shape_entered(at):
+	return b_area2d_body_entered(at)
+
+func d_area2d_body_shape_entered(e, f):
+	pass
+
+func b_area2d_area_shape_entered(at):
+	return b_area2d_area_entered(at)
+
+func d_area2d_area_shape_entered(e, f):
+	pass
+
+func b_area2d_body_shape_exited(at):
+	return b_area2d_body_exited(at)
+
+func d_area2d_body_shape_exited(e, f):
+	d_area2d_body_exited(e, f)
+
+func b_area2d_area_shape_exited(at):
+	return b_area2d_area_exited(at)
+
+func d_area2d_area_shape_exited(e, f):
+	d_area2d_body_exited(e, f)
+
+func b_rigidbody2d_body_shape_entered(at):
+	return b_rigidbody2d_body_entered(at)
+
+func d_rigidbody2d_body_shape_entered(e, f):
+	pass
+
+# The floor goes from under the body once it has landed.
+func b_rigidbody2d_body_exited(at):
+	return b_rigidbody2d_body_entered(at)
+
+func d_rigidbody2d_body_exited(e, f):
+	if f == 6:
+		e.get_parent().get_node("Floor").position = Vector2(1000, 1000)
+
+func b_rigidbody2d_body_shape_exited(at):
+	return b_rigidbody2d_body_entered(at)
+
+func d_rigidbody2d_body_shape_exited(e, f):
+	d_rigidbody2d_body_exited(e, f)
+
 func b_area2d__input_event(at):
 	var p = node2d_parent(at)
 	return circle(put(p, scripted(Area2D.new(), CB_AREA2D), "Emitter"))
@@ -1468,6 +1538,55 @@ func b_rigidbody_body_entered(at):
 
 func d_rigidbody_body_entered(e, f):
 	pass
+
+func b_area_body_shape_entered(at):
+	return b_area_body_entered(at)
+
+func d_area_body_shape_entered(e, f):
+	pass
+
+func b_area_area_shape_entered(at):
+	return b_area_area_entered(at)
+
+func d_area_area_shape_entered(e, f):
+	pass
+
+func b_area_body_shape_exited(at):
+	return b_area_body_exited(at)
+
+func d_area_body_shape_exited(e, f):
+	d_area_body_exited(e, f)
+
+func b_area_area_exited(at):
+	return area_with(at, Area.new())
+
+func d_area_area_exited(e, f):
+	d_area_body_exited(e, f)
+
+func b_area_area_shape_exited(at):
+	return b_area_area_exited(at)
+
+func d_area_area_shape_exited(e, f):
+	d_area_body_exited(e, f)
+
+func b_rigidbody_body_shape_entered(at):
+	return b_rigidbody_body_entered(at)
+
+func d_rigidbody_body_shape_entered(e, f):
+	pass
+
+func b_rigidbody_body_exited(at):
+	return b_rigidbody_body_entered(at)
+
+func d_rigidbody_body_exited(e, f):
+	if f == 6:
+		e.get_parent().get_node("Floor").translation = Vector3(100, 100, 100)
+
+func b_rigidbody_body_shape_exited(at):
+	return b_rigidbody_body_entered(at)
+
+func d_rigidbody_body_shape_exited(e, f):
+	d_rigidbody_body_exited(e, f)
 
 func b_area__input_event(at):
 	return box(put(spatial_parent(at), scripted(Area.new(), CB_AREA), "Emitter"))
