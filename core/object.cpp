@@ -172,7 +172,6 @@ void Object::_detach() {
 	// Engine code that goes on with the object may still emit: nobody hears.
 	signals_blocked = true;
 	predelete_state = 5;
-	deletions_on_thread++;
 	Vector<DetachedObject> &objects = detached_objects();
 	if (objects.push_back(detached) != OK) {
 		// No room to wait: released now, as a free with no scope would be.
@@ -284,7 +283,6 @@ Object::~Object() {
 	_drop_connections_and_id();
 	instance_id = 0;
 	predelete_state = 2;
-	deletions_on_thread++;
 
 	if (!ScriptServer::languages_finished) {
 		for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
@@ -394,10 +392,6 @@ void Object::_get_registered_property_list(const char *p_class, List<PropertyInf
 }
 
 // Notifications, script and bindings.
-
-bool Object::_is_gone(ObjectID p_id, const Object *p_object) {
-	return ObjectDB::get_instance(p_id) != p_object;
-}
 
 // Run under the dispatch's CallOutScope, or the deletion's.
 void Object::_notification_with_script(int p_notification, bool p_reversed) {

@@ -382,23 +382,6 @@ protected:
 	template <class C>
 	static constexpr bool _is_object_call(Variant (C::*)(const StringName &, const Variant **, int, Variant::CallError &)) { return std::is_same<C, Object>::value; }
 
-	// Objects deleted on this thread so far. A handler that may free its
-	// object is followed by a look-up by id only when the count moved, which
-	// it seldom does: most notifications free nothing.
-	static inline thread_local uint32_t deletions_on_thread = 0;
-
-	struct DeletionMark {
-		ObjectID id;
-		uint32_t deletions;
-	};
-	DeletionMark _deletion_mark() const { return { instance_id, deletions_on_thread }; }
-	// Whether the object was deleted after the mark was taken (it is then
-	// only an address: nothing of it may be read).
-	static bool _freed_since(const DeletionMark &p_mark, const Object *p_object) {
-		return p_mark.deletions != deletions_on_thread && _is_gone(p_mark.id, p_object);
-	}
-	static bool _is_gone(ObjectID p_id, const Object *p_object);
-
 	// Objects this thread detached whose memory waits for the end of its
 	// outermost CallOutScope.
 	static inline thread_local uint32_t detached_on_thread = 0;
