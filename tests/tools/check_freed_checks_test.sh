@@ -1,11 +1,10 @@
 #!/bin/sh
 # check_freed_checks_test.sh TOOL: runs tools/check-freed-checks over a
 # made-up source tree, one line per case, and checks that it passes or fails
-# as each case says. The list allows scene/a.cpp two checks, which it holds;
-# each case writes one file with the given text (\n and \t as in printf; FS
-# stands for the object model's freed-since test, spelt in two pieces so
-# that this file holds none); a case may add a line to the list. The other
-# files are laid anew for each case.
+# as each case says. Each case writes one file with the given text (\n and
+# \t as in printf; FS stands for the object model's freed-since test, spelt
+# in two pieces so that this file holds none); a case may add a line to the
+# list. The other files are laid anew for each case.
 set -eu
 tool=$1
 dir=$(mktemp -d)
@@ -16,8 +15,7 @@ failures=0
 while IFS='|' read -r expect file text what list; do
 	rm -rf "$dir/scene" "$dir/tests" "$dir/core" "$dir/modules" "$dir/tools"
 	mkdir -p "$dir/scene" "$dir/tests" "$dir/core" "$dir/modules" "$dir/tools"
-	printf 'scene/a.cpp 2\n%s\n' "$list" >"$dir/tools/freed-checks.txt"
-	printf '\tif (%s(mark, this)) {\n\tif (%s(mark, this)) {\n' "$check" "$check" >"$dir/scene/a.cpp"
+	printf '%s\n' "$list" >"$dir/tools/freed-checks.txt"
 	printf '%b\n' "$text" | sed "s/FS/$check/g" >"$dir/$file"
 	if "$tool" "$dir" >/dev/null 2>&1; then
 		got=pass
@@ -82,8 +80,8 @@ pass|scene/b.cpp|#define CHECK_TIME(m_time) \\\n\tFAIL_IF_V(m_time < 0, false); 
 pass|scene/b.cpp|IMPLEMENT_CLASS(B)\nvoid B::f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a function after a macro's call with no semicolon, listed by its name|unheld scene/b.cpp B::f the update reads nothing a script changes
 fail|scene/b.cpp|#include "b.h"\n\nnamespace {\nvoid f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}\n}|a function in a namespace after an include, going on after a set
 fail|modules/b.cpp|extern "C" void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a function with C linkage going on after a set
-fail|scene/a.cpp|\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {|more checks than the list allows
-fail|scene/a.cpp|\tif (FS(mark, this)) {|fewer checks than the list allows
-fail|scene/a.cpp|\tconst CallOutScope call_out(this);|none left in a listed file
+fail|scene/a.cpp|\tif (FS(mark, this)) {|a freed-since test that the list would once have counted|scene/a.cpp 1
+fail|scene/a.cpp|\tconst CallOutScope call_out(this);|a count left in the list|scene/a.cpp 0
+pass|scene/a.cpp|\tconst CallOutScope call_out(this);|a scope, with nothing in the list
 CASES
 exit $failures
