@@ -108,10 +108,11 @@ func _ready():
 	var rt = RemoteTransform.new()
 	w.add_child(rt)
 	rt.update_scale = false
-	rt.remote_path = rt.get_path_to(target)
 	rt.translation = Vector3(3, 0, 0)
 	rt.rotation_degrees = Vector3(0, 90, 0)
-	call_deferred("_remote_pushed", target)
+	# Naming the remote node inside the tree pushes at once.
+	rt.remote_path = rt.get_path_to(target)
+	_remote_pushed(target)
 	var sp = Sprite3D.new()
 	var img = Image.new()
 	img.create(64, 32, false, Image.FORMAT_RGBA8)
