@@ -295,9 +295,10 @@ void Node::_remove_child_at(Node *p_child, int p_index) {
 		// A sibling's handler may free a sibling, which leaves the list at
 		// once (and tells those after it itself): the walk passes over it.
 		const Vector<Node *> siblings = data.children;
+		Node *const *walked = siblings.ptr();
 		for (int i = idx; i < siblings.size() && !scope.freed(); i++) {
-			Node *sibling = siblings[i];
-			if (sibling->data.parent == this) {
+			Node *sibling = walked[i];
+			if (_still_child(walked, i)) {
 				sibling->data.index = _find_child_index(data.children, sibling, i);
 				sibling->notification(NOTIFICATION_MOVED_IN_PARENT);
 			}
@@ -388,10 +389,11 @@ void Node::move_child(Node *p_child, int p_pos) {
 		data.children[i]->data.index = i;
 	}
 	const Vector<Node *> children = data.children;
+	Node *const *walked = children.ptr();
 	move_child_notify(p_child);
 	for (int i = motion_from; i <= motion_to && !scope.freed(); i++) {
-		if (children[i]->data.parent == this) {
-			children[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
+		if (_still_child(walked, i)) {
+			walked[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
 		}
 	}
 	// The child's groups no longer hold it in tree order: re-sorted before
@@ -770,11 +772,14 @@ void Node::_propagate_enter_tree() {
 	// list, or take this node (or one above) out of the tree again, or free
 	// it, which takes it out too: the children not reached yet stay out
 	// with it.
-	const Vector<Node *> children = data.children;
-	for (int i = 0; i < children.size() && data.inside_tree; i++) {
-		Node *child = children[i];
-		if (child->data.parent == this && !child->data.inside_tree) {
-			child->_propagate_enter_tree();
+	if (data.children.size() > 0) {
+		const Vector<Node *> children = data.children;
+		Node *const *walked = children.ptr();
+		const int count = children.size();
+		for (int i = 0; i < count && data.inside_tree; i++) {
+			if (_still_child(walked, i) && !walked[i]->data.inside_tree) {
+				walked[i]->_propagate_enter_tree();
+			}
 		}
 	}
 	data.blocked--;
@@ -786,10 +791,14 @@ void Node::_propagate_ready() {
 	const CallOutScope scope(this);
 	data.ready_passed = true;
 	data.blocked++;
-	const Vector<Node *> children = data.children;
-	for (int i = 0; i < children.size() && !scope.freed(); i++) {
-		if (children[i]->data.parent == this) {
-			children[i]->_propagate_ready();
+	if (data.children.size() > 0) {
+		const Vector<Node *> children = data.children;
+		Node *const *walked = children.ptr();
+		const int count = children.size();
+		for (int i = 0; i < count && !scope.freed(); i++) {
+			if (_still_child(walked, i)) {
+				walked[i]->_propagate_ready();
+			}
 		}
 	}
 	data.blocked--;
@@ -828,11 +837,13 @@ void Node::_propagate_exit_children() {
 	// node, whose free finishes this exit itself: the walk ends there.
 	const CallOutScope scope(this);
 	data.blocked++;
-	const Vector<Node *> children = data.children;
-	for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
-		Node *child = children[i];
-		if (child->data.parent == this && child->data.inside_tree) {
-			child->_propagate_exit_tree();
+	if (data.children.size() > 0) {
+		const Vector<Node *> children = data.children;
+		Node *const *walked = children.ptr();
+		for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
+			if (_still_child(walked, i) && walked[i]->data.inside_tree) {
+				walked[i]->_propagate_exit_tree();
+			}
 		}
 	}
 	data.blocked--;
@@ -930,10 +941,14 @@ void Node::_propagate_after_exit_tree() {
 	// node, which then has nothing more to tell.
 	const CallOutScope scope(this);
 	data.blocked++;
-	const Vector<Node *> children = data.children;
-	for (int i = 0; i < children.size() && !scope.freed(); i++) {
-		if (children[i]->data.parent == this) {
-			children[i]->_propagate_after_exit_tree();
+	if (data.children.size() > 0) {
+		const Vector<Node *> children = data.children;
+		Node *const *walked = children.ptr();
+		const int count = children.size();
+		for (int i = 0; i < count && !scope.freed(); i++) {
+			if (_still_child(walked, i)) {
+				walked[i]->_propagate_after_exit_tree();
+			}
 		}
 	}
 	data.blocked--;
@@ -1101,10 +1116,15 @@ void Node::propagate_notification(int p_notification) {
 	const CallOutScope scope(this);
 	data.blocked++;
 	notification(p_notification);
-	const Vector<Node *> children = data.children;
-	for (int i = 0; i < children.size() && !scope.freed(); i++) {
-		if (children[i]->data.parent == this) {
-			children[i]->propagate_notification(p_notification);
+	// Most nodes are leaves: they take no copy (nor in the other walks).
+	if (data.children.size() > 0) {
+		const Vector<Node *> children = data.children;
+		Node *const *walked = children.ptr();
+		const int count = children.size();
+		for (int i = 0; i < count && !scope.freed(); i++) {
+			if (_still_child(walked, i)) {
+				walked[i]->propagate_notification(p_notification);
+			}
 		}
 	}
 	data.blocked--;
@@ -1113,10 +1133,13 @@ void Node::propagate_notification(int p_notification) {
 void Node::_propagate_reverse_notification(int p_notification) {
 	const CallOutScope scope(this);
 	data.blocked++;
-	const Vector<Node *> children = data.children;
-	for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
-		if (children[i]->data.parent == this) {
-			children[i]->_propagate_reverse_notification(p_notification);
+	if (data.children.size() > 0) {
+		const Vector<Node *> children = data.children;
+		Node *const *walked = children.ptr();
+		for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
+			if (_still_child(walked, i)) {
+				walked[i]->_propagate_reverse_notification(p_notification);
+			}
 		}
 	}
 	if (!scope.freed()) {
@@ -1673,10 +1696,14 @@ void Node::propagate_call(const StringName &p_method, const Array &p_args, bool 
 	if (p_parent_first && has_method(p_method)) {
 		callv(p_method, p_args);
 	}
-	const Vector<Node *> children = data.children;
-	for (int i = 0; i < children.size() && !scope.freed(); i++) {
-		if (children[i]->data.parent == this) {
-			children[i]->propagate_call(p_method, p_args, p_parent_first);
+	if (data.children.size() > 0) {
+		const Vector<Node *> children = data.children;
+		Node *const *walked = children.ptr();
+		const int count = children.size();
+		for (int i = 0; i < count && !scope.freed(); i++) {
+			if (_still_child(walked, i)) {
+				walked[i]->propagate_call(p_method, p_args, p_parent_first);
+			}
 		}
 	}
 	if (!p_parent_first && !scope.freed() && has_method(p_method)) {
