@@ -67,10 +67,14 @@ void SpringArm::process_spring() {
 	// Without a state the last length holds; the children still follow the
 	// arm's own motion.
 
+	// A child's notice of its new place may run a script that frees a
+	// child (passed over: it has left) or the arm (the walk ends).
+	const CallOutScope scope(this);
 	const Vector3 position = gt.origin + direction * current_spring_length;
-	for (int i = get_child_count() - 1; i >= 0; i--) {
-		Spatial *child = Object::cast_to<Spatial>(get_child(i));
-		if (!child) {
+	const Vector<Node *> children = get_children_now();
+	for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
+		Spatial *child = Object::cast_to<Spatial>(children[i]);
+		if (!child || child->get_parent() != this) {
 			continue;
 		}
 		Transform t = child->get_global_transform();

@@ -14,13 +14,44 @@
 #include "support/test_os.h"
 
 #include <cmath>
+#include <map>
 
 using namespace tandu_test;
 
 namespace ray_cast_3d_test {
 
+// Traces each notice of a new local place; armed, frees a node as it
+// gets one (its script would).
+class PlacedSpatial : public Spatial {
+	TDCLASS(PlacedSpatial, Spatial);
+
+public:
+	ObjectID frees = 0;
+
+	void _notification(int p_what) {
+		if (p_what != NOTIFICATION_LOCAL_TRANSFORM_CHANGED) {
+			return;
+		}
+		trace().push_back(utf8(String(get_name())) + ":placed");
+		if (frees) {
+			const ObjectID victim = frees;
+			frees = 0;
+			memdelete(ObjectDB::get_instance(victim));
+		}
+	}
+};
+
 class RayCast3DTest : public PhysicsTree3DTest {
 protected:
+	void SetUp() override {
+		PhysicsTree3DTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<PlacedSpatial>();
+			registered = true;
+		}
+	}
+
 	StaticBody *wall_at(real_t p_z, const char *p_name = "Wall") {
 		StaticBody *wall = add<StaticBody>(root(), p_name, Vector3(0, 0, p_z + 0.5));
 		add_box(wall, Vector3(5, 5, 0.5));
@@ -175,6 +206,48 @@ TEST_F(RayCast3DTest, AnArmShortensAtAWallAndKeepsItsLastLengthWithoutTheSpace) 
 	update_arm_in_physics_frame(arm);
 	EXPECT_NEAR(arm->get_hit_length(), 4, 1e-4);
 	EXPECT_FALSE(arm->remove_excluded_object(RID()));
+}
+
+// The arm places its children last first; a child's notice of its new place
+// frees a node: itself, a child placed already, one not placed yet, or the
+// arm. None is placed twice, a freed one is passed over, and the walk ends
+// where the arm goes. Frames run on.
+TEST_F(RayCast3DTest, AnArmWhoseChildFreesANodeAsItIsPlacedPlacesNoneTwice) {
+	struct Row {
+		const char *victim;
+		std::vector<std::string> placed;
+		std::vector<std::string> gone;
+	};
+	const Row rows[] = {
+		{ "B", { "C:placed", "B:placed", "A:placed" }, { "B" } },
+		{ "C", { "C:placed", "B:placed", "A:placed" }, { "C" } },
+		{ "A", { "C:placed", "B:placed" }, { "A" } },
+		{ "Arm", { "C:placed", "B:placed" }, { "Arm", "A", "B", "C" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string("B frees ") + row.victim);
+		SpringArm *arm = add<SpringArm>(root(), "Arm");
+		arm->set_length(2);
+		std::map<std::string, ObjectID> ids = { { "Arm", arm->get_instance_id() } };
+		std::map<std::string, PlacedSpatial *> children;
+		for (const char *name : { "A", "B", "C" }) {
+			children[name] = add<PlacedSpatial>(arm, name);
+			children[name]->set_notify_local_transform(true);
+			ids[name] = children[name]->get_instance_id();
+		}
+		children["B"]->frees = ids[row.victim];
+		trace().clear();
+		EXPECT_NO_REPORT(update_arm_in_physics_frame(arm));
+		EXPECT_EQ(trace(), row.placed);
+		for (const auto &id : ids) {
+			const bool gone = std::find(row.gone.begin(), row.gone.end(), id.first) != row.gone.end();
+			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
+		}
+		step();
+		if (Object *left = ObjectDB::get_instance(ids["Arm"])) {
+			memdelete(left);
+		}
+	}
 }
 
 } // namespace ray_cast_3d_test
