@@ -203,6 +203,13 @@ void BaseButton::_cancel_press() {
 
 void BaseButton::_notification(int p_what) {
 	switch (p_what) {
+		case NOTIFICATION_PREDELETE:
+			// A free inside a handler keeps the memory until the step ends:
+			// the group must not hand the button out meanwhile.
+			if (button_group.is_valid()) {
+				button_group->buttons.erase(this);
+			}
+			break;
 		case NOTIFICATION_MOUSE_ENTER:
 		case NOTIFICATION_FOCUS_ENTER:
 			status.hovered = true;
