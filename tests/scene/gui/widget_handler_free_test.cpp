@@ -8,6 +8,7 @@
 #include "scene/gui/gui_input_test_util.h"
 
 #include "scene/gui/button.h"
+#include "scene/gui/button_group.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/item_list.h"
 #include "scene/gui/line_edit.h"
@@ -260,6 +261,98 @@ TEST_F(WidgetHandlerFreeTest, AHandlerThatFreesTheWidgetOrItsHolderLetsInputGoOn
 			memdelete(counter);
 			settle();
 		}
+	}
+}
+
+// Counts the buttons its group lists when told, after freeing one of them
+// once armed.
+class GroupAskingInstance : public StubScriptInstance {
+public:
+	Ref<ButtonGroup> group;
+	ObjectID victim = 0;
+	bool armed = false;
+	std::vector<int> listed;
+	bool pressed_listed_freed = false;
+
+	bool has_method(const StringName &p_method) const override { return p_method == StringName("_on"); }
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (!has_method(p_method)) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		if (armed) {
+			armed = false;
+			memdelete(ObjectDB::get_instance(victim));
+		}
+		const Array buttons = group->_get_buttons();
+		listed.push_back(buttons.size());
+		for (int i = 0; i < buttons.size(); i++) {
+			Object *b = buttons[i];
+			EXPECT_NE(b, nullptr);
+		}
+		BaseButton *pressed = group->get_pressed_button();
+		if (pressed && pressed->get_instance_id() == victim) {
+			pressed_listed_freed = true;
+		}
+		return Variant();
+	}
+};
+
+TEST_F(WidgetHandlerFreeTest, AButtonFreedByAHandlerLeavesItsGroupAtOnce) {
+	// Three toggle buttons share a group; pressing one tells a handler that
+	// frees another (the pressed one before, or one not pressed), then asks
+	// the group for its buttons, in that step and in the frames after.
+	enum Victim {
+		THE_PRESSED_BEFORE,
+		AN_UNPRESSED_ONE,
+		THE_ONE_PRESSED_NOW,
+	};
+	const char *const victim_names[] = { "the one pressed before", "an unpressed one", "the one pressed now" };
+	FreedMemoryPoisonScope poison;
+	for (Victim victim : { THE_PRESSED_BEFORE, AN_UNPRESSED_ONE, THE_ONE_PRESSED_NOW }) {
+		SCOPED_TRACE(victim_names[victim]);
+		Ref<ButtonGroup> group;
+		group.instance();
+		std::vector<Button *> buttons;
+		for (int i = 0; i < 3; i++) {
+			Button *b = add(memnew(Button("B")));
+			b->set_position(Point2(10 + 110 * i, 10));
+			b->set_size(Size2(100, 30));
+			b->set_toggle_mode(true);
+			b->set_button_group(group);
+			buttons.push_back(b);
+		}
+		buttons[0]->set_pressed(true);
+		Node *handler = memnew(Node);
+		GroupAskingInstance *script = memnew(GroupAskingInstance);
+		script->group = group;
+		handler->set_script_instance(script);
+		root()->add_child(handler);
+		buttons[1]->connect("pressed", handler, "_on");
+		settle();
+		step();
+		Button *const freed = victim == THE_PRESSED_BEFORE ? buttons[0] : victim == AN_UNPRESSED_ONE ? buttons[2] : buttons[1];
+		script->victim = freed->get_instance_id();
+		script->armed = true;
+		{
+			ReportCapture capture;
+			click(Point2(150, 25));
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		}
+		EXPECT_EQ(ObjectDB::get_instance(script->victim), nullptr);
+		EXPECT_EQ(script->listed, std::vector<int>{ 2 });
+		EXPECT_FALSE(script->pressed_listed_freed);
+		step();
+		settle();
+		EXPECT_EQ(group->_get_buttons().size(), 2);
+		for (Button *b : buttons) {
+			if (b != freed) {
+				memdelete(b);
+			}
+		}
+		memdelete(handler);
+		settle();
 	}
 }
 
