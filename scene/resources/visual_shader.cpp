@@ -546,8 +546,9 @@ void VisualShader::get_node_connections(Type p_type, List<Connection> *r_connect
 	}
 }
 
+// Any mode is stored; the text of one no constant names declares no shader
+// type, which the server refuses to compile.
 void VisualShader::set_mode(Mode p_mode) {
-	FAIL_INDEX(p_mode, MODE_MAX);
 	if (shader_mode == p_mode) {
 		return;
 	}
@@ -818,10 +819,7 @@ static VisualShader::Type _type_from_string(const String &p_name) {
 bool VisualShader::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
 	if (name == "mode") {
-		const int64_t mode = p_value;
-		// Only the three modes exist; any other stored value is refused.
-		FAIL_INDEX_V(mode, MODE_MAX, true);
-		set_mode(Mode(mode));
+		set_mode(Mode(int(p_value)));
 		return true;
 	} else if (name.begins_with("flags/")) {
 		const StringName flag = name.get_slicec('/', 1);
@@ -1251,7 +1249,8 @@ void VisualShader::_update_shader() const {
 	StringBuilder global_code;
 	StringBuilder code;
 	Vector<DefaultTextureParam> default_tex_params;
-	global_code.append("shader_type " + String(shader_type_names[shader_mode]) + ";\n");
+	const bool known_mode = shader_mode >= 0 && shader_mode < MODE_MAX;
+	global_code.append("shader_type " + String(known_mode ? shader_type_names[shader_mode] : "") + ";\n");
 
 	String render_mode;
 	{

@@ -1,6 +1,7 @@
 extends Node
 
-# Visual script nodes given modes no constant names, as a script sets them.
+# Visual script nodes and a visual shader given modes no constant names, as a
+# script sets them.
 func _ready():
 	var call = VisualScriptFunctionCall.new()
 	call.call_mode = 7
@@ -11,3 +12,6 @@ func _ready():
 	var get_node = VisualScriptPropertyGet.new()
 	get_node.set_call_mode(-1)
 	print("set and get modes = ", set_node.set_mode, " ", get_node.get_call_mode())
+	var shader = VisualShader.new()
+	shader.set_mode(7)
+	print("visual shader mode = ", shader.get_mode(), " ", shader.code.begins_with("shader_type ;"))

@@ -4,8 +4,8 @@
 // past their tables, NaN defaults, clashing or empty uniform names),
 // positions, "connections" arrays of any length and any ids and ports (loops,
 // missing nodes, ports past the count) and names of no family. The text
-// must parse in the shader's mode, and the shader stored again and read into
-// a new one must write the same text.
+// must parse in the shader's mode (one of the three), and the shader stored
+// again and read into a new one must write the same text.
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 #include "scene_types.h"
@@ -175,7 +175,13 @@ TANDU_FUZZ_TARGET(visual_shader_stored) {
 	ShaderLanguage sl;
 	const ShaderTypes *st = ShaderTypes::get_singleton();
 	const DodazoRuzudu::ShaderMode mode = DodazoRuzudu::ShaderMode(vs->get_mode());
-	if (sl.compile(code, st->get_functions(mode), st->get_modes(mode), st->get_types()) != OK) {
+	// A stored mode past the three is kept, and its text names no shader
+	// type: the server refuses it.
+	const bool known_mode = vs->get_mode() >= 0 && vs->get_mode() < Shader::MODE_MAX;
+	if (!known_mode && !code.begins_with("shader_type ;\n")) {
+		abort();
+	}
+	if (known_mode && sl.compile(code, st->get_functions(mode), st->get_modes(mode), st->get_types()) != OK) {
 		fprintf(stderr, "line %d: %s\n%s\n", sl.get_error_line(), sl.get_error_text().utf8().get_data(), code.utf8().get_data());
 		abort();
 	}

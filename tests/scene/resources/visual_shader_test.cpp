@@ -595,9 +595,14 @@ TEST_F(VisualShaderTest, StoredConnectionsAreCheckedOneByOne) {
 	bool valid = true;
 	vs->get("nodes/vertex/4/other", &valid);
 	EXPECT_FALSE(valid);
-	// A stored mode outside the three is refused.
-	EXPECT_REPORT(vs->set("mode", 7), "Index mode=7 out of size (MODE_MAX=3)");
-	EXPECT_EQ(vs->get_mode(), Shader::MODE_SPATIAL);
+	// A stored mode outside the three is stored; its text declares no
+	// shader type (the server refuses it), and reads nothing past the
+	// mode tables.
+	for (int mode : { 7, -1 }) {
+		EXPECT_NO_REPORT(vs->set("mode", mode));
+		EXPECT_EQ(int(vs->get_mode()), mode);
+		EXPECT_EQ(vs->get_code().find("shader_type ;\n"), 0);
+	}
 }
 
 TEST_F(VisualShaderTest, ModeChangeClearsSettingsAndBuiltInConnections) {
