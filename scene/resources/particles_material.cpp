@@ -347,12 +347,12 @@ void ParticlesMaterial::set_emission_color_texture(const Ref<Texture> &p_colors)
 
 void ParticlesMaterial::set_emission_point_count(int p_count) {
 	emission_point_count = p_count;
-	_send(&ShaderNames::emission_texture_point_count, MAX(p_count, 1));
+	_send(&ShaderNames::emission_texture_point_count, p_count);
 }
 
 void ParticlesMaterial::set_trail_divisor(int p_divisor) {
 	trail_divisor = p_divisor;
-	_send(&ShaderNames::trail_divisor, MAX(p_divisor, 1));
+	_send(&ShaderNames::trail_divisor, p_divisor);
 }
 
 void ParticlesMaterial::set_trail_size_modifier(const Ref<CurveTexture> &p_trail_size_modifier) {

@@ -253,11 +253,12 @@ UNIFORM_SETTER(set_distance_fade_max_distance, float, distance_fade_max_distance
 
 #undef UNIFORM_SETTER
 
-// Counts the shader divides by: stored as given, sent as at least 1.
+// Counts the shader divides by: stored and sent as given, 0 too (the
+// ranges are the editor's).
 #define DIVISOR_SETTER(m_setter, m_field, m_name)           \
 	void SpatialMaterial::m_setter(int p_value) {           \
 		m_field = p_value;                                  \
-		_send(&ShaderNames::m_name, MAX(p_value, 1));       \
+		_send(&ShaderNames::m_name, p_value);               \
 	}
 
 DIVISOR_SETTER(set_particles_anim_h_frames, particles_anim_h_frames, particles_anim_h_frames)

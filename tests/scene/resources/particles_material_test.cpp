@@ -268,9 +268,9 @@ TEST_F(ParticlesMaterialTest, PropertiesAreSentUnderTheirUniformNames) {
 	EXPECT_EQ(param(m, "emission_texture_point_count").get_type(), Variant::INT);
 }
 
-// Values the program divides by, a zero gravity, the initial velocity's
-// curve and out-of-range indices.
-TEST_F(ParticlesMaterialTest, SentValuesStayUsableWhateverIsStored) {
+// Counts sent as stored (the ranges are the editor's), a zero gravity, the
+// initial velocity's curve and out-of-range indices.
+TEST_F(ParticlesMaterialTest, CountsAreSentAsStoredAndAZeroGravityIsSubstituted) {
 	Ref<PM> m = make();
 	m->set_gravity(Vector3());
 	EXPECT_EQ(m->get_gravity(), Vector3());
@@ -284,8 +284,8 @@ TEST_F(ParticlesMaterialTest, SentValuesStayUsableWhateverIsStored) {
 		m->set_emission_point_count(c);
 		EXPECT_EQ(m->get_trail_divisor(), c);
 		EXPECT_EQ(m->get_emission_point_count(), c);
-		EXPECT_EQ(int(param(m, "trail_divisor")), MAX(c, 1)) << c;
-		EXPECT_EQ(int(param(m, "emission_texture_point_count")), MAX(c, 1)) << c;
+		EXPECT_EQ(int(param(m, "trail_divisor")), c) << c;
+		EXPECT_EQ(int(param(m, "emission_texture_point_count")), c) << c;
 	}
 
 	// The initial velocity's curve changes the program, so the program's

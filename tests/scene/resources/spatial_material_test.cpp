@@ -335,17 +335,17 @@ TEST_F(SpatialMaterialTest, BadSettingsAreRefusedAndChangeNothing) {
 		EXPECT_EQ(one->get_current_key().get(c.shift, c.width), uint32_t(c.value) & ((1u << c.width) - 1));
 	}
 
-	// Values the shader divides by are stored as given and sent as at
-	// least 1; other numbers go out unchanged.
+	// Values the shader divides by are stored and sent as given; the
+	// ranges are the editor's.
 	m->set_particles_anim_h_frames(0);
 	m->set_particles_anim_v_frames(-3);
 	m->set_depth_deep_parallax_min_layers(0);
 	m->set_depth_deep_parallax_max_layers(100);
 	EXPECT_EQ(m->get_particles_anim_h_frames(), 0);
 	EXPECT_EQ(m->get_particles_anim_v_frames(), -3);
-	EXPECT_EQ(param(m, "particles_anim_h_frames"), Variant(1));
-	EXPECT_EQ(param(m, "particles_anim_v_frames"), Variant(1));
-	EXPECT_EQ(param(m, "depth_min_layers"), Variant(1));
+	EXPECT_EQ(param(m, "particles_anim_h_frames"), Variant(0));
+	EXPECT_EQ(param(m, "particles_anim_v_frames"), Variant(-3));
+	EXPECT_EQ(param(m, "depth_min_layers"), Variant(0));
 	EXPECT_EQ(param(m, "depth_max_layers"), Variant(100));
 }
 
