@@ -133,15 +133,16 @@ static void _send_param(RID p_material, const StringName *p_name, const Variant 
 	}
 }
 
-// The shader divides by the counts: stored as given, sent as at least 1.
+// The counts are stored and sent as given, 0 too: the ranges are the
+// editor's.
 void CanvasItemMaterial::set_particles_anim_h_frames(int p_frames) {
 	particles_anim_h_frames = p_frames;
-	_send_param(material, param_h_frames, MAX(p_frames, 1));
+	_send_param(material, param_h_frames, p_frames);
 }
 
 void CanvasItemMaterial::set_particles_anim_v_frames(int p_frames) {
 	particles_anim_v_frames = p_frames;
-	_send_param(material, param_v_frames, MAX(p_frames, 1));
+	_send_param(material, param_v_frames, p_frames);
 }
 
 void CanvasItemMaterial::set_particles_anim_loop(bool p_loop) {

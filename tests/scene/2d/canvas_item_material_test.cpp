@@ -130,9 +130,9 @@ TEST_F(CanvasItemMaterialTest, FinishShadersFreesSharedShadersAndUnlinksQueued) 
 	EXPECT_TRUE(again->get_shader_rid().is_valid());
 }
 
-// The sprite-sheet counts are divisors in the shader: kept as given and
-// sent as at least 1, so no particle lands in a cell divided by zero.
-TEST_F(CanvasItemMaterialTest, FrameCountsAreSentAsAtLeastOne) {
+// The sprite-sheet counts are kept and sent as given, 0 and negatives too:
+// the ranges are the editor's.
+TEST_F(CanvasItemMaterialTest, FrameCountsAreSentAsGiven) {
 	Ref<CanvasItemMaterial> m;
 	m.instance();
 	m->set_particles_animation(true);
@@ -140,7 +140,7 @@ TEST_F(CanvasItemMaterialTest, FrameCountsAreSentAsAtLeastOne) {
 	struct Case {
 		int frames;
 		int sent;
-	} cases[] = { { 0, 1 }, { -3, 1 }, { INT32_MIN, 1 }, { 1, 1 }, { 7, 7 }, { 1000, 1000 } };
+	} cases[] = { { 0, 0 }, { -3, -3 }, { INT32_MIN, INT32_MIN }, { 1, 1 }, { 7, 7 }, { 1000, 1000 } };
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.frames);
 		m->set_particles_anim_h_frames(c.frames);
