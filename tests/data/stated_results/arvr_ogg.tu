@@ -12,6 +12,7 @@ func _ready():
 	var low = t.rumble
 	t.rumble = 0.7
 	print("rumble = ", low, " ", t.rumble)
+	t.free()
 	var mobile = s.find_interface("Native mobile")
 	if mobile:
 		print("mobile interface = ", mobile.get_name(), " ", mobile.interface_is_initialized, " ", mobile.get_tracking_status(), " ", mobile.eye_height, " ", mobile.iod, " ", mobile.display_width, " ", mobile.display_to_lens, " ", mobile.oversample, " ", mobile.k1, " ", mobile.k2)

@@ -30,6 +30,7 @@ func _ready():
 
 	var bar = HScrollBar.new()
 	print("new scroll bar = ", bar.step, " ", bar.custom_step, " ", bar.focus_mode)
+	bar.free()
 	var slider = HSlider.new()
 	var vslider = VSlider.new()
 	add_child(slider)

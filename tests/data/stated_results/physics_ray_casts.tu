@@ -21,7 +21,9 @@ func _ready():
 	print("new ray cast = ", fresh.enabled, " ", fresh.cast_to, " ", fresh.exclude_parent, " ", fresh.collision_mask, " ", fresh.collide_with_areas, " ", fresh.collide_with_bodies)
 	fresh.set_collision_mask_bit(3, true)
 	print("mask bit 3 = ", fresh.collision_mask)
-	fresh.add_exception(Node.new())
+	var not_an_object_of_a_body = Node.new()
+	fresh.add_exception(not_an_object_of_a_body)
+	not_an_object_of_a_body.free()
 	fresh.free()
 
 	floor_body = StaticBody.new()

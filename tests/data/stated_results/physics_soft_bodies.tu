@@ -14,7 +14,9 @@ func _ready():
 	var ex = sb.get_collision_exceptions()
 	print("exceptions = ", ex.size(), " ", ex[0], " ", ex[1] == body)
 	sb.add_collision_exception_with(null)
-	sb.remove_collision_exception_with(Node.new())
+	var not_a_body = Node.new()
+	sb.remove_collision_exception_with(not_a_body)
+	not_a_body.free()
 	sb.pinned_points = [4, 5, 6]
 	var names = 0
 	for p in sb.get_property_list():

@@ -67,5 +67,7 @@ func _ready():
 	var second = root.get_node("P")
 	second.replace_by_instance()
 	print("replace_by_instance leaves = ", root.get_child_count(), " ", root.get_child(3).get_class(), " at 3 named ", root.get_child(3).name)
-	print("a new node's filename = [", Node.new().filename, "]")
+	var plain = Node.new()
+	print("a new node's filename = [", plain.filename, "]")
+	plain.free()
 	root.free()

@@ -52,7 +52,9 @@ func _ready():
 		if p["name"] in ["world_2d", "canvas_transform", "global_canvas_transform"]:
 			usages[p["name"]] = p["usage"]
 	print("unsaved properties = ", usages)
-	print("hdr of a new viewport = ", Viewport.new().hdr)
+	var fresh = Viewport.new()
+	print("hdr of a new viewport = ", fresh.hdr)
+	fresh.free()
 
 	var old_world = vp.world_2d
 	vp.world_2d = null
