@@ -132,7 +132,11 @@ String VisualShader::number_text(double p_value, int p_decimals) {
 static const Vector<StringName> &_render_mode_names(Shader::Mode p_mode) {
 	static const Vector<StringName> none;
 	const ShaderTypes *types = ShaderTypes::get_singleton();
-	return types ? types->get_modes(DodazoRuzudu::ShaderMode(p_mode)) : none;
+	// A mode no constant names has no render modes, and is no server mode.
+	if (!types || int(p_mode) < 0 || int(p_mode) >= int(Shader::MODE_MAX)) {
+		return none;
+	}
+	return types->get_modes(DodazoRuzudu::ShaderMode(p_mode));
 }
 
 void VisualShader::add_node(Type p_type, const Ref<VisualShaderNode> &p_node, const Vector2 &p_position, int p_id) {

@@ -148,10 +148,10 @@ TANDU_FUZZ_TARGET(visual_shader_graph) {
 	const String code = vs->get_code();
 	ShaderLanguage sl;
 	const ShaderTypes *st = ShaderTypes::get_singleton();
-	const DodazoRuzudu::ShaderMode mode = DodazoRuzudu::ShaderMode(vs->get_mode());
 	// A mode past the three is stored, and its text names no shader type:
 	// the server refuses it.
 	const bool known_mode = vs->get_mode() >= 0 && vs->get_mode() < Shader::MODE_MAX;
+	const DodazoRuzudu::ShaderMode mode = known_mode ? DodazoRuzudu::ShaderMode(vs->get_mode()) : DodazoRuzudu::SHADER_SPATIAL;
 	if (!known_mode && !code.begins_with("shader_type ;\n")) {
 		abort();
 	}
