@@ -53,11 +53,13 @@ RefPtr &RefPtr::operator=(const RefPtr &p_other) {
 	if (_held(*this) == _held(p_other)) {
 		return *this;
 	}
-	unref();
+	// The new object is counted before the old goes: the source may live
+	// inside the old object.
 	Reference *ref = _held(p_other);
 	if (ref) {
 		_add_reference(ref);
 	}
+	unref();
 	_held(*this) = ref;
 	return *this;
 }

@@ -54,15 +54,26 @@ template <class T>
 class Ref {
 	T *reference = nullptr;
 
+	// Lets go of one count of p_ref, destroying it when that was the last.
+	static void _release(T *p_ref) {
+		if (p_ref && p_ref->unreference()) {
+			Reference::release_last(p_ref);
+		}
+	}
+
+	// Every assignment counts the new object before letting go of the old:
+	// the source may live inside the old object (`node = node->next`) and go
+	// with it.
 	void ref(const Ref &p_from) {
 		if (p_from.reference == reference) {
 			return;
 		}
-		unref();
+		T *old = reference;
 		reference = p_from.reference;
 		if (reference) {
 			reference->reference();
 		}
+		_release(old);
 	}
 
 	void ref_pointer(T *p_ref) {
@@ -114,22 +125,28 @@ public:
 
 	template <class T_Other>
 	void operator=(const Ref<T_Other> &p_from) {
-		unref();
+		T *old = reference;
+		reference = nullptr;
 		Reference *refb = const_cast<Reference *>(static_cast<const Reference *>(p_from.ptr()));
 		T *r = Object::cast_to<T>(refb);
 		if (r && r->reference()) {
 			reference = r;
 		}
+		_release(old);
 	}
 
 	void operator=(const RefPtr &p_refptr) {
-		unref();
+		T *old = reference;
+		reference = nullptr;
 		_take_from(p_refptr);
+		_release(old);
 	}
 
 	void operator=(const Variant &p_variant) {
-		unref();
+		T *old = reference;
+		reference = nullptr;
 		_take_from(p_variant);
+		_release(old);
 	}
 
 	Ref(const Ref &p_from) { ref(p_from); }
@@ -158,10 +175,9 @@ public:
 	// Releases the object (destroying it when this was the last count and no
 	// script side vetoes) and empties the handle.
 	void unref() {
-		if (reference && reference->unreference()) {
-			Reference::release_last(reference);
-		}
+		T *old = reference;
 		reference = nullptr;
+		_release(old);
 	}
 
 	// Creates a new T and holds it with the construction's count (taken

@@ -261,6 +261,14 @@ void Variant::_assign(const Variant &p_variant) {
 		return;
 	}
 	if (type != p_variant.type) {
+		if (type == OBJECT || type == ARRAY || type == DICTIONARY) {
+			// The source may live inside what this variant holds: copy it
+			// out before letting that go.
+			Variant taken(p_variant);
+			clear();
+			_take(taken);
+			return;
+		}
 		reference(p_variant);
 		return;
 	}

@@ -21,6 +21,10 @@ class ChainLink : public Reference {
 
 public:
 	Ref<ChainLink> next;
+	// The next link held as the other handles a game's data holds it in.
+	Variant next_value;
+	RefPtr next_ptr;
+	Array next_in_array;
 	static int &destroyed() {
 		static int count = 0;
 		return count;
@@ -169,5 +173,71 @@ TEST_F(ReferenceTest, ReleasingALongChainDestroysEveryLink) {
 		EXPECT_EQ(ChainLink::destroyed(), destroyed);
 		head.unref();
 		EXPECT_EQ(ChainLink::destroyed(), destroyed + length);
+	}
+}
+
+// A handle given a source that lives inside the object it holds, with the only
+// count of it (`node = node.next`, a list walked by a script): the new object
+// is counted before the old one goes, for every form of assignment.
+TEST_F(ReferenceTest, AssigningFromInsideTheHeldObjectKeepsTheSource) {
+	struct Form {
+		const char *name;
+		void (*assign)(Ref<ChainLink> &head);
+	};
+	const Form forms[] = {
+		{ "handle", [](Ref<ChainLink> &head) { head = head->next; } },
+		{ "variant", [](Ref<ChainLink> &head) { head = head->next_value; } },
+		{ "type-erased", [](Ref<ChainLink> &head) { head = head->next_ptr; } },
+		{ "variant holding it", [](Ref<ChainLink> &head) {
+			 Variant held = head;
+			 head.unref();
+			 held = Object::cast_to<ChainLink>(held)->next_value;
+			 head = held;
+		 } },
+		{ "variant holding it, given an array", [](Ref<ChainLink> &head) {
+			 Variant held = head;
+			 head.unref();
+			 held = Object::cast_to<ChainLink>(held)->next_in_array;
+			 head = Array(held)[0];
+		 } },
+		{ "handle of another type", [](Ref<ChainLink> &head) {
+			 Ref<Reference> base = head;
+			 head.unref();
+			 Ref<ChainLink> held = base;
+			 base = held->next;
+			 held.unref();
+			 head = base;
+		 } },
+	};
+	for (const Form &form : forms) {
+		SCOPED_TRACE(form.name);
+		const int destroyed = ChainLink::destroyed();
+		Ref<ChainLink> head;
+		head.instance();
+		Ref<ChainLink> second;
+		second.instance();
+		Ref<ChainLink> third;
+		third.instance();
+		second->next = third;
+		head->next = second;
+		head->next_value = second;
+		head->next_ptr = second.get_ref_ptr();
+		head->next_in_array.push_back(second);
+		ChainLink *expected = second.ptr();
+		second.unref();
+		third.unref();
+
+		form.assign(head);
+		EXPECT_EQ(ChainLink::destroyed(), destroyed + 1);
+		ASSERT_EQ(head.ptr(), expected);
+		EXPECT_EQ(head->reference_get_count(), 1);
+		ASSERT_TRUE(head->next.is_valid());
+		EXPECT_EQ(head->next->reference_get_count(), 1);
+
+		// Walking on to the end leaves every link destroyed once.
+		head = head->next;
+		head = head->next;
+		EXPECT_TRUE(head.is_null());
+		EXPECT_EQ(ChainLink::destroyed(), destroyed + 3);
 	}
 }
