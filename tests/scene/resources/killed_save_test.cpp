@@ -11,9 +11,13 @@
 #include "../scene_test_util.h"
 #include "support/test_support.h"
 
+#include <atomic>
 #include <csignal>
+#include <new>
+#include <poll.h>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +40,39 @@ const int KILLED_SAVE_SLOWDOWN = 1;
 // The longest pause before a kill: a few saves, so that kills fall on every
 // instant of one.
 const int KILLED_SAVE_LONGEST_PAUSE_US = 12000 * KILLED_SAVE_SLOWDOWN;
+// How long a child may take over its first save before the test fails: a
+// machine busy with other work may keep it from running for a long while.
+const int KILLED_SAVE_FIRST_SAVE_DEADLINE_MS = 120000;
+
+// What a saving child tells its parent, in memory both share: the number of
+// the save it began last and of the last one that returned OK.
+struct KilledSaveProgress {
+	std::atomic<int> begun{ 0 };
+	std::atomic<int> done{ 0 };
+};
+
+// Holds a KilledSaveProgress in a shared mapping, which children forked
+// while it lives write to and the parent reads.
+class SharedKilledSaveProgress {
+	void *mapping = MAP_FAILED;
+
+public:
+	SharedKilledSaveProgress() {
+		mapping = mmap(nullptr, sizeof(KilledSaveProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+		if (mapping != MAP_FAILED) {
+			new (mapping) KilledSaveProgress();
+		}
+	}
+	~SharedKilledSaveProgress() {
+		if (mapping != MAP_FAILED) {
+			munmap(mapping, sizeof(KilledSaveProgress));
+		}
+	}
+	SharedKilledSaveProgress(const SharedKilledSaveProgress &) = delete;
+	SharedKilledSaveProgress &operator=(const SharedKilledSaveProgress &) = delete;
+	// Null when no shared mapping could be had.
+	KilledSaveProgress *get() const { return mapping == MAP_FAILED ? nullptr : static_cast<KilledSaveProgress *>(mapping); }
+};
 
 // The text of save number p_number: its number, then bytes that tell it
 // from every other save's.
@@ -126,13 +163,19 @@ protected:
 };
 
 // A child saves one target in a loop and is killed after a random pause,
-// hundreds of times. After each kill the target loads as one save whole;
-// then the parent saves, and nothing but the target is left in the folder.
+// hundreds of times. The pause starts once the child's first save is done,
+// so that however long a busy machine keeps the child waiting, each kill
+// falls on its saves and not before them. After each kill the target loads
+// as one save whole, never older than the last one that returned; then the
+// parent saves, and nothing but the target is left in the folder.
 TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 	const KilledSaverCase &c = GetParam();
 	TemporaryOutput::set_features_used(c.features);
 	TempDir dir;
 	const std::string target = dir.file(c.file);
+	SharedKilledSaveProgress shared;
+	KilledSaveProgress *progress = shared.get();
+	ASSERT_NE(progress, nullptr);
 	int number = 0;
 	ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
 	std::mt19937 pauses(153);
@@ -140,39 +183,73 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 	const int kills = c.kills * 2 / (1 + KILLED_SAVE_SLOWDOWN);
 	int left = 0;
 	int broken = 0;
+	int lost = 0;
 	int child_saves = 0;
+	int under_way = 0;
 	for (int kill_count = 0; kill_count < kills; kill_count++) {
 		const int first = number + 1;
+		progress->begun = number;
+		progress->done = number;
+		int first_done[2];
+		ASSERT_EQ(pipe(first_done), 0);
 		fflush(nullptr);
 		const pid_t pid = fork();
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
 			prctl(PR_SET_PDEATHSIG, SIGKILL);
+			close(first_done[0]);
 			for (int n = first;; n++) {
-				c.save(target, killed_save_text(n));
+				progress->begun = n;
+				if (n == first + 1) {
+					// Told once the next save has begun, so that the parent's
+					// pause never starts with the child between two saves.
+					const char said = 'y';
+					if (write(first_done[1], &said, 1) != 1) {
+						_exit(1);
+					}
+				}
+				if (c.save(target, killed_save_text(n)) == OK) {
+					progress->done = n;
+				}
 			}
 		}
-		usleep(useconds_t(pause_us(pauses)));
+		close(first_done[1]);
+		pollfd ready = { first_done[0], POLLIN, 0 };
+		char said = 0;
+		const bool started = poll(&ready, 1, KILLED_SAVE_FIRST_SAVE_DEADLINE_MS) == 1 && read(first_done[0], &said, 1) == 1;
+		close(first_done[0]);
+		if (started) {
+			usleep(useconds_t(pause_us(pauses)));
+		}
 		kill(pid, SIGKILL);
 		waitpid(pid, nullptr, 0);
+		ASSERT_TRUE(started) << "the child's first save did not end within " << KILLED_SAVE_FIRST_SAVE_DEADLINE_MS << " ms";
+		const int begun = progress->begun;
+		const int done = progress->done;
+		under_way += begun > done ? 1 : 0;
 
 		const int loaded = killed_save_number(c.load(target));
 		if (loaded < 0) {
 			broken++;
-		} else if (loaded >= first) {
-			child_saves++;
-			number = loaded;
+		} else {
+			lost += loaded < done ? 1 : 0;
+			if (loaded >= first) {
+				child_saves++;
+				number = loaded;
+			}
 		}
 		number++;
 		ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
 		left += int(folder_names(dir.path()).size()) - 1;
 	}
 	EXPECT_EQ(broken, 0) << "kills after which the target was no save whole";
+	EXPECT_EQ(lost, 0) << "kills after which the target was older than the last save that returned";
 	EXPECT_EQ(left, 0) << "files left beside the target after the save that followed a kill, in " << kills << " kills";
 	EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{ c.file });
 	EXPECT_EQ(killed_save_number(c.load(target)), number);
-	// The children saved between kills, so kills fell on saves under way.
-	EXPECT_GT(child_saves, kills / 4);
+	// Every child saved before its kill, and the kills fell on saves under way.
+	EXPECT_EQ(child_saves, kills);
+	EXPECT_GT(under_way, kills / 2);
 }
 
 const int KILLED_SAVE_ALL = TemporaryOutput::FEATURE_ALL;
