@@ -9,8 +9,10 @@
 //
 // A script there is a table of small cases: each prints one line naming the
 // case and the value, so a difference points at its case. Reports are the
-// "ERROR: " lines of the run's error output, in order, without colour codes;
-// a script without a .reports file must cause none.
+// "ERROR: " lines of the run's error output, in order, without colour codes,
+// with the "SCRIPT ERROR: " and "SHADER ERROR: " lines (a shader error with
+// the line after it, which names where it is); a script without a .reports
+// file must cause none.
 
 #include "support/child_process.h"
 #include "support/test_support.h"
@@ -36,11 +38,14 @@ const char *STATED_RESULTS_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
 // The line a script holds when it ends the run itself.
 const char *STATED_RESULTS_OWN_END = "# The script quits the tree itself.\n";
 
-// What follows "ERROR: " on each line of p_err that begins with it, and each
-// line that begins with "SCRIPT ERROR: ", one a line, in order.
+// What follows "ERROR: " on each line of p_err that begins with it, each
+// line that begins with "SCRIPT ERROR: ", and each line that begins with
+// "SHADER ERROR: " together with the "   At: " line after it (the shader's
+// path and the line of its code the error names), one a line, in order.
 std::string report_lines(const std::string &p_err) {
 	const std::string plain = tandu_test::without_colour_codes(p_err);
 	std::string reports;
+	bool after_shader_error = false;
 	size_t start = 0;
 	while (start < plain.size()) {
 		size_t end = plain.find('\n', start);
@@ -50,9 +55,12 @@ std::string report_lines(const std::string &p_err) {
 		const std::string line = plain.substr(start, end - start);
 		if (line.compare(0, 7, "ERROR: ") == 0) {
 			reports += line.substr(7) + "\n";
-		} else if (line.compare(0, 14, "SCRIPT ERROR: ") == 0) {
+		} else if (line.compare(0, 14, "SCRIPT ERROR: ") == 0 || line.compare(0, 14, "SHADER ERROR: ") == 0) {
+			reports += line + "\n";
+		} else if (after_shader_error && line.compare(0, 7, "   At: ") == 0) {
 			reports += line + "\n";
 		}
+		after_shader_error = line.compare(0, 14, "SHADER ERROR: ") == 0;
 		start = end + 1;
 	}
 	return reports;
