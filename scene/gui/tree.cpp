@@ -2054,75 +2054,87 @@ void Tree::_fold_cursor_subtree(bool p_collapse) {
 	}
 }
 
-void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
+// The map may bind an action to any event, not only keys: a joypad button,
+// an axis or an action event moves the cursor or toggles a cell as its key
+// would (in the default settings the joypad's third button is the only
+// binding of "ui_select" that "ui_accept" does not also hold). A held key's
+// echoes count, so a held arrow keeps moving. Returns whether the handling
+// of the event ends here.
+bool Tree::_handle_actions(const Ref<InputEvent> &p_event) {
 	const CallOutScope scope(this);
-	bool is_command = p_key->get_command();
-	if (p_key->is_action_pressed("ui_right") && p_key->is_pressed()) {
+	const Ref<InputEventWithModifiers> mods = p_event;
+	const Ref<InputEventKey> key = p_event;
+	const bool is_command = mods.is_valid() && mods->get_command();
+	const bool is_alt = key.is_valid() && key->get_alt();
+	if (!p_event->is_pressed()) {
+		return false;
+	}
+	if (p_event->is_action("ui_right")) {
 		// Unless the tree lets the keyboard leave it, the arrows are kept even
 		// where they do nothing.
 		if (!cursor_can_exit_tree) {
 			accept_event();
 		}
 		if (!selected_item || select_mode == SELECT_ROW || selected_col > (columns.size() - 1)) {
-			return;
+			return true;
 		}
 		// Alt opens (or folds) the whole subtree, not only the item.
-		if (p_key->get_alt()) {
+		if (is_alt) {
 			_fold_cursor_subtree(false);
 		} else {
 			_go_right();
 		}
-	} else if (p_key->is_action_pressed("ui_left") && p_key->is_pressed()) {
+	} else if (p_event->is_action("ui_left")) {
 		if (!cursor_can_exit_tree) {
 			accept_event();
 		}
 		if (!selected_item || select_mode == SELECT_ROW || selected_col < 0) {
-			return;
+			return true;
 		}
-		if (p_key->get_alt()) {
+		if (is_alt) {
 			_fold_cursor_subtree(true);
 		} else {
 			_go_left();
 		}
-	} else if (p_key->is_action_pressed("ui_up") && p_key->is_pressed() && !is_command) {
+	} else if (p_event->is_action("ui_up") && !is_command) {
 		if (!cursor_can_exit_tree) {
 			accept_event();
 		}
 		_go_up();
-	} else if (p_key->is_action_pressed("ui_down") && p_key->is_pressed() && !is_command) {
+	} else if (p_event->is_action("ui_down") && !is_command) {
 		if (!cursor_can_exit_tree) {
 			accept_event();
 		}
 		_go_down();
-	} else if (p_key->is_action_pressed("ui_page_down") && p_key->is_pressed()) {
+	} else if (p_event->is_action("ui_page_down")) {
 		if (!cursor_can_exit_tree) {
 			accept_event();
 		}
 		_page(true);
-	} else if (p_key->is_action_pressed("ui_page_up") && p_key->is_pressed()) {
+	} else if (p_event->is_action("ui_page_up")) {
 		if (!cursor_can_exit_tree) {
 			accept_event();
 		}
 		_page(false);
-	} else if (p_key->is_action_pressed("ui_accept") && p_key->is_pressed()) {
+	} else if (p_event->is_action("ui_accept")) {
 		if (selected_item) {
 			// Enter edits the selected cell when it is editable, and activates the
 			// item when it is not.
 			if (!edit_selected()) {
 				emit_signal("item_activated");
 				if (scope.freed()) {
-					return;
+					return true;
 				}
 				incr_search = String();
 			} else if (scope.freed()) {
-				return;
+				return true;
 			}
 		}
 		accept_event();
-	} else if (p_key->is_action_pressed("ui_select") && p_key->is_pressed()) {
+	} else if (p_event->is_action("ui_select")) {
 		if (select_mode == SELECT_MULTI) {
 			if (!selected_item) {
-				return;
+				return true;
 			}
 			if (selected_item->is_selected(selected_col)) {
 				selected_item->deselect(selected_col);
@@ -2132,17 +2144,17 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 				emit_signal("multi_selected", selected_item, selected_col, true);
 			}
 			if (scope.freed()) {
-				return;
+				return true;
 			}
 		}
 		accept_event();
 	}
-	if (scope.freed()) {
-		return;
-	}
+	return scope.freed();
+}
 
-	// Any other printable key goes to the incremental search; a key that is
-	// not a character ends it.
+// Any other printable key goes to the incremental search; a key that is
+// not a character ends it.
+void Tree::_handle_key_search(const Ref<InputEventKey> &p_key) {
 	if (!p_key->is_pressed() || p_key->get_command() || (p_key->get_shift() && p_key->get_unicode() == 0) || p_key->get_metakey()) {
 		return;
 	}
@@ -2150,6 +2162,7 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 		return;
 	}
 	if (p_key->get_unicode() > 0) {
+		const CallOutScope scope(this);
 		_do_incr_search(String::chr(p_key->get_unicode()));
 		if (scope.freed()) {
 			return;
@@ -2446,9 +2459,12 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 }
 
 void Tree::_gui_input(Ref<InputEvent> p_event) {
+	if (p_event->is_action_type() && _handle_actions(p_event)) {
+		return;
+	}
 	Ref<InputEventKey> k = p_event;
 	if (k.is_valid()) {
-		_handle_key(k);
+		_handle_key_search(k);
 		return;
 	}
 	Ref<InputEventMouseMotion> mm = p_event;

@@ -230,7 +230,8 @@ private:
 	void _page(bool p_down);
 	void _fold_cursor_subtree(bool p_collapse);
 	int _title_column_at(float p_x) const;
-	void _handle_key(const Ref<InputEventKey> &p_key);
+	bool _handle_actions(const Ref<InputEvent> &p_event);
+	void _handle_key_search(const Ref<InputEventKey> &p_key);
 	void _handle_motion(const Ref<InputEventMouseMotion> &p_mm);
 	void _handle_button(const Ref<InputEventMouseButton> &p_mb);
 	TreeItem *_get_next_selected_bind(Object *p_item);

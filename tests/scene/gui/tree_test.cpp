@@ -1609,6 +1609,90 @@ TEST_F(TreeControlInputTest, AcceptActivatesOrEditsAndSelectTogglesInMultiMode) 
 	EXPECT_EQ(tree_control->get_selected(), a1) << "the cursor stays";
 }
 
+// The project's own map (the settings form, with the joypad buttons), as a
+// running game has it. Every case starts with the cursor on a1, nothing
+// selected, in multi mode; each event is sent three times, as a player
+// presses a button again.
+TEST_F(TreeControlInputTest, EveryBoundEventReachesTheActionsInMultiMode) {
+	input_map.load_from_globals();
+	auto key_event = [](uint32_t p_code, bool p_echo) {
+		Ref<InputEventKey> k;
+		k.instance();
+		k->set_scancode(p_code);
+		k->set_pressed(true);
+		k->set_echo(p_echo);
+		return Ref<InputEvent>(k);
+	};
+	auto joy_button = [](int p_button, bool p_pressed) {
+		Ref<InputEventJoypadButton> jb;
+		jb.instance();
+		jb->set_button_index(p_button);
+		jb->set_pressed(p_pressed);
+		jb->set_pressure(p_pressed ? 1 : 0);
+		return Ref<InputEvent>(jb);
+	};
+	auto action = [](const char *p_action) {
+		Ref<InputEventAction> a;
+		a.instance();
+		a->set_action(p_action);
+		a->set_pressed(true);
+		return Ref<InputEvent>(a);
+	};
+	struct EventCase {
+		const char *what;
+		Ref<InputEvent> event;
+		// After each of the three sends: the cursor, whether a1 is selected,
+		// and the signals.
+		std::vector<std::string> cursor;
+		std::vector<bool> a1_selected;
+		std::vector<std::string> signals;
+	};
+	const std::string on = "multi(a1, 0, True)", off = "multi(a1, 0, False)";
+	const EventCase cases[] = {
+		// Space is "ui_accept" as well, and that action comes first.
+		{ "Space", key_event(KEY_SPACE, false), { "a1", "a1", "a1" }, { false, false, false }, { "item_activated", "item_activated", "item_activated" } },
+		{ "joypad button 0", joy_button(JOY_BUTTON_0, true), { "a1", "a1", "a1" }, { false, false, false }, { "item_activated", "item_activated", "item_activated" } },
+		{ "joypad button 3", joy_button(JOY_BUTTON_3, true), { "a1", "a1", "a1" }, { true, false, true }, { on, off, on } },
+		{ "joypad button 3 released", joy_button(JOY_BUTTON_3, false), { "a1", "a1", "a1" }, { false, false, false }, {} },
+		{ "action event", action("ui_select"), { "a1", "a1", "a1" }, { true, false, true }, { on, off, on } },
+		{ "joypad pad down", joy_button(JOY_DPAD_DOWN, true), { "a2", "a21", "b" }, { false, false, false }, { "cell_selected", "cell_selected", "cell_selected" } },
+		// A held key repeats.
+		{ "Down held", key_event(KEY_DOWN, true), { "a2", "a21", "b" }, { false, false, false }, { "cell_selected", "cell_selected", "cell_selected" } },
+	};
+	for (const EventCase &c : cases) {
+		tree_control->clear();
+		build();
+		tree_control->set_select_mode(Tree::SELECT_MULTI);
+		step();
+		TreeItem *a1 = find("a1");
+		a1->set_as_cursor(0);
+		log->take();
+		log->watch(tree_control, { "item_activated" });
+		tree_control->connect("multi_selected", log, "on_args3", Node::make_binds(String("multi")));
+		std::vector<std::string> cursor;
+		std::vector<bool> selected;
+		std::vector<std::string> signals;
+		for (int i = 0; i < 3; i++) {
+			tree->input_event(c.event);
+			cursor.push_back(name(tree_control->get_selected()));
+			selected.push_back(a1->is_selected(0));
+			for (std::string e : log->take()) {
+				// The item's text in place of its object.
+				const size_t open = e.find('(');
+				if (open != std::string::npos && e.compare(0, open, "multi") == 0) {
+					e = "multi(a1" + e.substr(e.find(','));
+				}
+				signals.push_back(e);
+			}
+		}
+		EXPECT_EQ(cursor, c.cursor) << c.what;
+		EXPECT_EQ(selected, c.a1_selected) << c.what;
+		EXPECT_EQ(signals, c.signals) << c.what;
+		tree_control->disconnect("item_activated", log, "on_plain");
+		tree_control->disconnect("multi_selected", log, "on_args3");
+	}
+}
+
 // A pointer that the platform reports as a touch screen.
 class TreeTouchInput : public PointerInput {
 	TDCLASS(TreeTouchInput, PointerInput);
