@@ -9,6 +9,7 @@
 #include "scene/gui/accept_dialog.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/freeing_stub_instance.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/graph_edit.h"
 #include "scene/gui/grid_container.h"
@@ -33,54 +34,17 @@ namespace container_child_free_test {
 
 using namespace tandu_test;
 
-// Answers _get_minimum_size with 10 x 10 and, once when armed, frees the
-// victim first. Freeing its own control deletes the instance as well, so
-// nothing of it is touched after the free. With arm_on_ready it arms
-// itself once its control is ready (its own first size comes before).
-class FreeingMinimumInstance : public StubScriptInstance {
-public:
-	bool armed = false;
-	bool arm_on_ready = false;
-	ObjectID victim = 0;
+// A child's script answering its minimum size with 10 x 10.
+FreeingStubInstance *minimum_size_script() {
+	return memnew(FreeingStubInstance("_get_minimum_size", Vector2(10, 10)));
+}
 
-	void notification(int p_notification) override {
-		if (arm_on_ready && p_notification == Node::NOTIFICATION_READY) {
-			armed = true;
-		}
-	}
-
-	bool has_method(const StringName &p_method) const override { return p_method == StringName("_get_minimum_size"); }
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		if (p_method != StringName("_get_minimum_size")) {
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-			return Variant();
-		}
-		r_error.error = Variant::CallError::CALL_OK;
-		if (armed) {
-			armed = false;
-			memdelete(ObjectDB::get_instance(victim));
-		}
-		return Vector2(10, 10);
-	}
-};
-
-// Frees the victim, once, when its control is first told of the notice
-// after it is ready (its own first size comes before).
-class FreeingNoticeInstance : public StubScriptInstance {
-public:
-	bool armed = false;
-	ObjectID victim = 0;
-	int notice = Control::NOTIFICATION_RESIZED;
-
-	void notification(int p_notification) override {
-		if (p_notification == Node::NOTIFICATION_READY) {
-			armed = victim != 0;
-		} else if (armed && p_notification == notice) {
-			armed = false;
-			memdelete(ObjectDB::get_instance(victim));
-		}
-	}
-};
+// A script that frees when its control is told of p_notice.
+FreeingStubInstance *notice_script(int p_notice) {
+	FreeingStubInstance *script = memnew(FreeingStubInstance);
+	script->notice = p_notice;
+	return script;
+}
 
 class ContainerChildFreeTest : public GuiTreeTest {};
 
@@ -131,7 +95,7 @@ TEST_F(ContainerChildFreeTest, AChildScriptThatFreesDuringAMeasureEndsThePass) {
 			Control *container = add(pass.make());
 			container->set_size(Size2(100, 100));
 			Control *a = memnew(Control);
-			FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+			FreeingStubInstance *script = minimum_size_script();
 			a->set_script_instance(script);
 			container->add_child(a);
 			Control *b = add_child_control(container, Size2(20, 20));
@@ -194,7 +158,7 @@ TEST_F(ContainerChildFreeTest, ALayoutEndedByAFreedChildIsDoneAgainForTheChildre
 			Control *container = add(kind.make());
 			container->set_size(Size2(100, 100));
 			Control *a = memnew(Control);
-			FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+			FreeingStubInstance *script = minimum_size_script();
 			a->set_script_instance(script);
 			container->add_child(a);
 			// Expanding, so that a scroll container sizes them to its own.
@@ -284,8 +248,9 @@ TEST_F(ContainerChildFreeTest, AnInnerChildsScriptThatFreesItsOwnerWhileItIsPlac
 		control->set_size(Size2(200, 100));
 		Control *inner = owner.inner(control);
 		ASSERT_NE(inner, nullptr);
-		FreeingNoticeInstance *script = memnew(FreeingNoticeInstance);
-		script->notice = owner.notice;
+		FreeingStubInstance *script = notice_script(owner.notice);
+		// Armed once the child is ready: its first placing comes before.
+		script->arm_on_ready = true;
 		inner->set_script_instance(script);
 		const ObjectID control_id = control->get_instance_id();
 		script->victim = control_id;
@@ -327,7 +292,7 @@ TEST_F(ContainerChildFreeTest, AMinimumSizeEndedByAFreedChildIsAskedAgainByTheLa
 		box->add_child(margins);
 		Control *a = memnew(Control);
 		a->set_custom_minimum_size(Size2(30, 30));
-		FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+		FreeingStubInstance *script = minimum_size_script();
 		a->set_script_instance(script);
 		margins->add_child(a);
 		Control *b = add_child_control(margins, victim == THE_CHILD ? Size2(30, 30) : Size2(10, 10));
@@ -375,7 +340,7 @@ TEST_F(ContainerChildFreeTest, APageScriptThatFreesWhileThePageIsLaidOutEndsTheP
 			Control *first = pass == SELECTING ? add_child_control(tabs, Size2(20, 20)) : nullptr;
 			settle();
 			Control *page = memnew(Control);
-			FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+			FreeingStubInstance *script = minimum_size_script();
 			page->set_script_instance(script);
 			const ObjectID victim_id = victim == THE_PAGE ? page->get_instance_id() : tabs->get_instance_id();
 			script->victim = victim_id;
@@ -416,7 +381,7 @@ TEST_F(ContainerChildFreeTest, ASplitsFirstChildMayFreeTheSecondAsItIsPlaced) {
 		Control *first = add_child_control(split, Size2(10, 10));
 		Control *second = add_child_control(split, Size2(10, 10));
 		settle();
-		FreeingNoticeInstance *script = memnew(FreeingNoticeInstance);
+		FreeingStubInstance *script = notice_script(Control::NOTIFICATION_RESIZED);
 		first->set_script_instance(script);
 		const ObjectID second_id = second->get_instance_id();
 		script->victim = second_id;
@@ -432,44 +397,27 @@ TEST_F(ContainerChildFreeTest, ASplitsFirstChildMayFreeTheSecondAsItIsPlaced) {
 	}
 }
 
-// Runs p_action once per arming when its control is asked its minimum
-// size (answering 10 x 10), is resized, or a signal it is connected to
-// reaches "_on_signal".
-class FreeingAnyInstance : public StubScriptInstance {
-public:
-	enum Trigger {
-		MINIMUM_SIZE,
-		RESIZED,
-		SIGNAL,
-	};
-	Trigger trigger = MINIMUM_SIZE;
-	int armed = 0;
-	std::function<void()> action;
-
-	void _fire() {
-		if (armed > 0) {
-			armed--;
-			action();
-		}
-	}
-	void notification(int p_notification) override {
-		if (trigger == RESIZED && p_notification == Control::NOTIFICATION_RESIZED) {
-			_fire();
-		}
-	}
-	bool has_method(const StringName &p_method) const override {
-		return (trigger == MINIMUM_SIZE && p_method == StringName("_get_minimum_size")) || (trigger == SIGNAL && p_method == StringName("_on_signal"));
-	}
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		if (!has_method(p_method)) {
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-			return Variant();
-		}
-		r_error.error = Variant::CallError::CALL_OK;
-		_fire();
-		return trigger == MINIMUM_SIZE ? Variant(Vector2(10, 10)) : Variant();
-	}
+// How a child's script is reached during a layout: asked its minimum
+// size, told it is resized, or by a signal it is connected to.
+enum Trigger {
+	MINIMUM_SIZE,
+	RESIZED,
+	SIGNAL,
 };
+
+// A script that runs its action once per arming when reached by p_trigger;
+// a signal reaches it as "_on_signal".
+FreeingStubInstance *trigger_script(Trigger p_trigger) {
+	switch (p_trigger) {
+		case MINIMUM_SIZE:
+			return minimum_size_script();
+		case RESIZED:
+			return notice_script(Control::NOTIFICATION_RESIZED);
+		case SIGNAL:
+			return memnew(FreeingStubInstance("_on_signal"));
+	}
+	return nullptr;
+}
 
 struct LayoutKind {
 	const char *name;
@@ -519,7 +467,7 @@ TEST_F(ContainerChildFreeTest, AChildThatLeavesDuringALayoutIsPassedOverAndTheRe
 			const int expand = Control::SIZE_EXPAND_FILL;
 			Control *b = add_child_control(container, Size2(20, 20), expand, expand);
 			Control *a = add_child_control(container, Size2(), expand, expand);
-			FreeingAnyInstance *script = memnew(FreeingAnyInstance);
+			FreeingStubInstance *script = trigger_script(MINIMUM_SIZE);
 			a->set_script_instance(script);
 			Control *c = add_child_control(container, Size2(30, 30), expand, expand);
 			settle();
@@ -531,7 +479,7 @@ TEST_F(ContainerChildFreeTest, AChildThatLeavesDuringALayoutIsPassedOverAndTheRe
 				fired++;
 				memdelete(ObjectDB::get_instance(freed_id));
 			};
-			script->armed = 1;
+			script->armed = true;
 			// Resized first, so the script answers inside the layout.
 			container->set_size(Size2(170, 150));
 			a->minimum_size_changed();
@@ -558,18 +506,18 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 	// itself, the container or the container's parent. After every frame
 	// the one freed is gone at once, no other child went, and the children
 	// left stand where a whole layout puts them.
-	struct Trigger {
+	struct Reach {
 		const char *name;
-		FreeingAnyInstance::Trigger on;
+		Trigger on;
 		// The signal that reaches A's "_on_signal", from A or the container.
 		const char *signal;
 		bool from_container;
 	};
-	const Trigger triggers[] = {
-		{ "the child's minimum size", FreeingAnyInstance::MINIMUM_SIZE, nullptr, false },
-		{ "the child resized", FreeingAnyInstance::RESIZED, nullptr, false },
-		{ "the child's minimum_size_changed", FreeingAnyInstance::SIGNAL, "minimum_size_changed", false },
-		{ "the container's sort_children", FreeingAnyInstance::SIGNAL, "sort_children", true },
+	const Reach triggers[] = {
+		{ "the child's minimum size", MINIMUM_SIZE, nullptr, false },
+		{ "the child resized", RESIZED, nullptr, false },
+		{ "the child's minimum_size_changed", SIGNAL, "minimum_size_changed", false },
+		{ "the container's sort_children", SIGNAL, "sort_children", true },
 	};
 	enum Last {
 		THE_CHILD_ITSELF,
@@ -581,7 +529,7 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 	std::mt19937 random(152);
 	FreedMemoryPoisonScope poison;
 	for (const LayoutKind &kind : PLACING_KINDS) {
-		for (const Trigger &trigger : triggers) {
+		for (const Reach &trigger : triggers) {
 			for (Last last : { THE_CHILD_ITSELF, THE_CONTAINER, ITS_PARENT }) {
 				SCOPED_TRACE(std::string(kind.name) + ", " + trigger.name + ", last frees " + last_names[last]);
 				Control *holder = add(memnew(Control));
@@ -595,8 +543,7 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 				Control *a = memnew(Control);
 				a->set_h_size_flags(expand);
 				a->set_v_size_flags(expand);
-				FreeingAnyInstance *script = memnew(FreeingAnyInstance);
-				script->trigger = trigger.on;
+				FreeingStubInstance *script = trigger_script(trigger.on);
 				a->set_script_instance(script);
 				const int at = std::uniform_int_distribution<int>(0, OTHERS)(random);
 				container->add_child(a);
@@ -634,7 +581,7 @@ TEST_F(ContainerChildFreeTest, HandlersThatFreeDuringTheLayoutOfEachFrameLeaveTh
 						fired++;
 						memdelete(ObjectDB::get_instance(victim));
 					};
-					script->armed = 1;
+					script->armed = true;
 					container->set_size(frame % 2 ? Size2(160, 140) : Size2(120, 180));
 					if (ObjectDB::get_instance(a_id)) {
 						a->set_custom_minimum_size(Size2(8 + frame, 6 + frame));

@@ -8,6 +8,7 @@
 #include "scene/gui/gui_test_util.h"
 
 #include "core/os/input_event.h"
+#include "scene/gui/freeing_stub_instance.h"
 #include "scene/gui/graph_edit.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/pointer_input_test_util.h"
@@ -20,57 +21,6 @@ namespace graph_port_free_test {
 
 using namespace tandu_test;
 
-// A row 40 x 20: answers _get_minimum_size and, once when armed, frees the
-// victim first. Freeing its own row deletes the instance as well, so
-// nothing of it is touched after the free.
-class FreeingRowInstance : public StubScriptInstance {
-public:
-	bool armed = false;
-	ObjectID victim = 0;
-	// Run instead of the free when set.
-	std::function<void()> action;
-
-	bool has_method(const StringName &p_method) const override { return p_method == StringName("_get_minimum_size"); }
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		if (p_method != StringName("_get_minimum_size")) {
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-			return Variant();
-		}
-		r_error.error = Variant::CallError::CALL_OK;
-		if (armed) {
-			armed = false;
-			if (action) {
-				action();
-			} else {
-				memdelete(ObjectDB::get_instance(victim));
-			}
-		}
-		return Vector2(40, 20);
-	}
-};
-
-// Answers has_point with false and, once when armed, frees the victim
-// first (which may be its own control: nothing of it is touched after).
-class FreeingHasPointInstance : public StubScriptInstance {
-public:
-	bool armed = false;
-	ObjectID victim = 0;
-
-	bool has_method(const StringName &p_method) const override { return p_method == StringName("has_point"); }
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		if (p_method != StringName("has_point")) {
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-			return Variant();
-		}
-		r_error.error = Variant::CallError::CALL_OK;
-		if (armed) {
-			armed = false;
-			memdelete(ObjectDB::get_instance(victim));
-		}
-		return false;
-	}
-};
-
 // Two nodes, A at the left and B at the right (clear of the zoom
 // buttons), each with two rows 40 x 20 and both ports on the first row; a
 // wire from A's output to B's input. A's first row is the scripted one.
@@ -80,7 +30,8 @@ protected:
 	GraphNode *a = nullptr;
 	GraphNode *b = nullptr;
 	Control *row = nullptr;
-	FreeingRowInstance *script = nullptr;
+	// Answers its minimum size: 40 x 20.
+	FreeingStubInstance *script = nullptr;
 
 	void SetUp() override {
 		GuiTreeTest::SetUp();
@@ -107,7 +58,7 @@ protected:
 		graph = add(memnew(GraphEdit));
 		graph->set_size(Size2(600, 400));
 		row = memnew(Control);
-		script = memnew(FreeingRowInstance);
+		script = memnew(FreeingStubInstance("_get_minimum_size", Vector2(40, 20)));
 		row->set_script_instance(script);
 		a = make_node("A", Vector2(100, 150), row);
 		Control *plain = memnew(Control);
@@ -337,7 +288,7 @@ TEST_F(GraphPortFreeTest, AHasPointScriptThatFreesDuringThePortCheckFindsNoStale
 			pass.ready();
 			Control *asked = pass.on_node ? static_cast<Control *>(b) : Object::cast_to<Control>(b->get_child(0));
 			ASSERT_NE(asked, nullptr);
-			FreeingHasPointInstance *has_point = memnew(FreeingHasPointInstance);
+			FreeingStubInstance *has_point = memnew(FreeingStubInstance("has_point", false));
 			asked->set_script_instance(has_point);
 			const ObjectID graph_id = graph->get_instance_id();
 			Object *const victims[] = { asked, b, a, graph };

@@ -8,6 +8,7 @@
 
 #include "scene/gui/accept_dialog.h"
 #include "scene/gui/button.h"
+#include "scene/gui/freeing_stub_instance.h"
 #include "scene/gui/popup.h"
 #include "support/freed_memory_poison_scope.h"
 #include "support/test_os.h"
@@ -18,39 +19,6 @@
 namespace popup_handler_free_test {
 
 using namespace tandu_test;
-
-// Answers "_on" (any arguments) and, when told of p_notice, does the same:
-// counts and, once armed, frees the victim.
-class FreeingInstance : public StubScriptInstance {
-public:
-	int calls = 0;
-	bool armed = false;
-	int notice = -1;
-	ObjectID victim = 0;
-
-	void _fire() {
-		calls++;
-		if (armed) {
-			armed = false;
-			memdelete(ObjectDB::get_instance(victim));
-		}
-	}
-	void notification(int p_notification) override {
-		if (p_notification == notice) {
-			_fire();
-		}
-	}
-	bool has_method(const StringName &p_method) const override { return p_method == StringName("_on"); }
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		if (!has_method(p_method)) {
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-			return Variant();
-		}
-		r_error.error = Variant::CallError::CALL_OK;
-		_fire();
-		return Variant();
-	}
-};
 
 class PopupHandlerFreeTest : public GuiInputTest {};
 
@@ -97,7 +65,7 @@ TEST_F(PopupHandlerFreeTest, AHandlerThatFreesThePopupWhileItOpensEndsTheOpening
 			popup->set_size(Size2(100, 80));
 			Object *emitter = row.emitter(popup);
 			ASSERT_NE(emitter, nullptr);
-			FreeingInstance *script = memnew(FreeingInstance);
+			FreeingStubInstance *script = memnew(FreeingStubInstance("_on"));
 			script->notice = row.notice;
 			Node *handler = memnew(Node);
 			root()->add_child(handler);

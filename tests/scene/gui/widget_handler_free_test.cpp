@@ -10,6 +10,7 @@
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
 #include "scene/gui/check_box.h"
+#include "scene/gui/freeing_stub_instance.h"
 #include "scene/gui/item_list.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/menu_button.h"
@@ -26,30 +27,6 @@
 namespace widget_handler_free_test {
 
 using namespace tandu_test;
-
-// Answers "_on" (any arguments): counts the calls and, once armed, frees
-// the victim.
-class FreeingHandlerInstance : public StubScriptInstance {
-public:
-	int calls = 0;
-	bool armed = false;
-	ObjectID victim = 0;
-
-	bool has_method(const StringName &p_method) const override { return p_method == StringName("_on"); }
-	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		if (p_method != StringName("_on")) {
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-			return Variant();
-		}
-		r_error.error = Variant::CallError::CALL_OK;
-		calls++;
-		if (armed) {
-			armed = false;
-			memdelete(ObjectDB::get_instance(victim));
-		}
-		return Variant();
-	}
-};
 
 class WidgetHandlerFreeTest : public GuiInputTest {
 public:
@@ -210,7 +187,7 @@ TEST_F(WidgetHandlerFreeTest, AHandlerThatFreesTheWidgetOrItsHolderLetsInputGoOn
 			other->set_focus_mode(Control::FOCUS_NONE);
 			int other_presses = 0;
 			Node *counter = memnew(Node);
-			FreeingHandlerInstance *counting = memnew(FreeingHandlerInstance);
+			FreeingStubInstance *counting = memnew(FreeingStubInstance("_on"));
 			counter->set_script_instance(counting);
 			root()->add_child(counter);
 			other->connect("pressed", counter, "_on");
@@ -221,7 +198,7 @@ TEST_F(WidgetHandlerFreeTest, AHandlerThatFreesTheWidgetOrItsHolderLetsInputGoOn
 			widget->set_position(Point2(10, 10));
 			widget->set_size(widget_size);
 			Node *handler = memnew(Node);
-			FreeingHandlerInstance *script = memnew(FreeingHandlerInstance);
+			FreeingStubInstance *script = memnew(FreeingStubInstance("_on"));
 			handler->set_script_instance(script);
 			root()->add_child(handler);
 			widget->connect(row.signal, handler, "_on");
