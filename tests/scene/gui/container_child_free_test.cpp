@@ -48,6 +48,34 @@ FreeingStubInstance *notice_script(int p_notice) {
 
 class ContainerChildFreeTest : public GuiTreeTest {};
 
+struct LayoutKind {
+	const char *name;
+	std::function<Control *()> make;
+};
+
+const LayoutKind PLACING_KINDS[] = {
+	{ "vertical box", [] { return memnew(VBoxContainer); } },
+	{ "horizontal box", [] { return memnew(HBoxContainer); } },
+	{ "grid", [] { GridContainer *g = memnew(GridContainer); g->set_columns(2); return g; } },
+	{ "margin", [] { return memnew(MarginContainer); } },
+	{ "panel", [] { return memnew(PanelContainer); } },
+	{ "centre", [] { return memnew(CenterContainer); } },
+	{ "scroll", [] { return memnew(ScrollContainer); } },
+	{ "graph node", [] { return memnew(GraphNode); } },
+};
+
+// The rectangles of the children of p_ids still p_container's, in order.
+std::vector<std::string> placed_rects(Control *p_container, const std::vector<ObjectID> &p_ids) {
+	std::vector<std::string> rects;
+	for (ObjectID id : p_ids) {
+		Control *child = Object::cast_to<Control>(ObjectDB::get_instance(id));
+		if (child && child->get_parent() == p_container) {
+			rects.push_back(rect_text(child->get_rect()));
+		}
+	}
+	return rects;
+}
+
 TEST_F(ContainerChildFreeTest, AChildScriptThatFreesDuringAMeasureEndsThePass) {
 	// Each row makes a control with two children, A (scripted, asked
 	// first) and B, and runs one pass over them.
@@ -131,11 +159,7 @@ TEST_F(ContainerChildFreeTest, ALayoutEndedByAFreedChildIsDoneAgainForTheChildre
 	// A resize asks for a layout; the first child's script frees a child
 	// during it. The children left must stand where a whole layout over
 	// them puts them, with nothing else changed.
-	struct Kind {
-		const char *name;
-		std::function<Control *()> make;
-	};
-	const Kind kinds[] = {
+	const LayoutKind kinds[] = {
 		{ "box", [] { return memnew(VBoxContainer); } },
 		{ "grid", [] { return memnew(GridContainer); } },
 		{ "margin", [] { return memnew(MarginContainer); } },
@@ -152,7 +176,7 @@ TEST_F(ContainerChildFreeTest, ALayoutEndedByAFreedChildIsDoneAgainForTheChildre
 	const char *const victim_names[] = { "the child", "the other child" };
 
 	FreedMemoryPoisonScope poison;
-	for (const Kind &kind : kinds) {
+	for (const LayoutKind &kind : kinds) {
 		for (Victim victim : { THE_CHILD, THE_OTHER_CHILD }) {
 			SCOPED_TRACE(std::string(kind.name) + ": frees " + victim_names[victim]);
 			Control *container = add(kind.make());
@@ -166,6 +190,7 @@ TEST_F(ContainerChildFreeTest, ALayoutEndedByAFreedChildIsDoneAgainForTheChildre
 			Control *b = add_child_control(container, Size2(20, 20), expand, expand);
 			Control *c = add_child_control(container, Size2(30, 30), expand, expand);
 			settle();
+			const std::vector<ObjectID> children = { a->get_instance_id(), b->get_instance_id(), c->get_instance_id() };
 
 			Control *const freed = victim == THE_CHILD ? a : b;
 			const ObjectID freed_id = freed->get_instance_id();
@@ -177,24 +202,10 @@ TEST_F(ContainerChildFreeTest, ALayoutEndedByAFreedChildIsDoneAgainForTheChildre
 			settle();
 			ASSERT_EQ(ObjectDB::get_instance(freed_id), nullptr);
 
-			std::vector<Control *> left;
-			for (int i = 0; i < container->get_child_count(); i++) {
-				Control *child = Object::cast_to<Control>(container->get_child(i));
-				if (child == a || child == b || child == c) {
-					left.push_back(child);
-				}
-			}
-			ASSERT_EQ(left.size(), 2u);
-			std::vector<std::string> placed;
-			for (Control *child : left) {
-				placed.push_back(rect_text(child->get_rect()));
-			}
+			const std::vector<std::string> placed = placed_rects(container, children);
+			ASSERT_EQ(placed.size(), 2u);
 			container->notification(Container::NOTIFICATION_SORT_CHILDREN);
-			std::vector<std::string> whole;
-			for (Control *child : left) {
-				whole.push_back(rect_text(child->get_rect()));
-			}
-			EXPECT_EQ(placed, whole);
+			EXPECT_EQ(placed, placed_rects(container, children));
 			memdelete(container);
 			settle();
 		}
@@ -417,34 +428,6 @@ FreeingStubInstance *trigger_script(Trigger p_trigger) {
 			return memnew(FreeingStubInstance("_on_signal"));
 	}
 	return nullptr;
-}
-
-struct LayoutKind {
-	const char *name;
-	std::function<Control *()> make;
-};
-
-const LayoutKind PLACING_KINDS[] = {
-	{ "vertical box", [] { return memnew(VBoxContainer); } },
-	{ "horizontal box", [] { return memnew(HBoxContainer); } },
-	{ "grid", [] { GridContainer *g = memnew(GridContainer); g->set_columns(2); return g; } },
-	{ "margin", [] { return memnew(MarginContainer); } },
-	{ "panel", [] { return memnew(PanelContainer); } },
-	{ "centre", [] { return memnew(CenterContainer); } },
-	{ "scroll", [] { return memnew(ScrollContainer); } },
-	{ "graph node", [] { return memnew(GraphNode); } },
-};
-
-// The rectangles of the children of p_ids still p_container's, in order.
-std::vector<std::string> placed_rects(Control *p_container, const std::vector<ObjectID> &p_ids) {
-	std::vector<std::string> rects;
-	for (ObjectID id : p_ids) {
-		Control *child = Object::cast_to<Control>(ObjectDB::get_instance(id));
-		if (child && child->get_parent() == p_container) {
-			rects.push_back(rect_text(child->get_rect()));
-		}
-	}
-	return rects;
 }
 
 TEST_F(ContainerChildFreeTest, AChildThatLeavesDuringALayoutIsPassedOverAndTheRestArePlacedInThatPass) {
