@@ -57,6 +57,30 @@ TEST_F(WidgetHandlerFreeTest, AHandlerThatFreesTheWidgetOrItsHolderLetsInputGoOn
 			t->key(p_key, false);
 		};
 	};
+	// The widgets more than one row makes.
+	const auto slider = [] {
+		HSlider *s = memnew(HSlider);
+		s->set_max(10);
+		s->set_step(1);
+		return s;
+	};
+	const auto scroll_bar = [] {
+		HScrollBar *s = memnew(HScrollBar);
+		s->set_max(100);
+		s->set_page(10);
+		return s;
+	};
+	const auto line_edit_abc = [] {
+		LineEdit *e = memnew(LineEdit);
+		e->set_text("abc");
+		return e;
+	};
+	const auto list_of_two = [] {
+		ItemList *l = memnew(ItemList);
+		l->add_item("one");
+		l->add_item("two");
+		return l;
+	};
 	const Row rows[] = {
 		{ "button pressed, clicked", [] { return memnew(Button("Go")); }, "pressed", click_inside },
 		{ "button button_down, clicked", [] { return memnew(Button("Go")); }, "button_down", click_inside },
@@ -68,29 +92,11 @@ TEST_F(WidgetHandlerFreeTest, AHandlerThatFreesTheWidgetOrItsHolderLetsInputGoOn
 			 b->set_action_mode(BaseButton::ACTION_MODE_BUTTON_PRESS);
 			 return b; },
 		  "pressed", click_inside },
-		{ "slider value_changed, arrow key", [] {
-			 HSlider *s = memnew(HSlider);
-			 s->set_max(10);
-			 s->set_step(1);
-			 return s; },
-		  "value_changed", focused_key(KEY_RIGHT) },
-		{ "slider value_changed, clicked", [] {
-			 HSlider *s = memnew(HSlider);
-			 s->set_max(10);
-			 s->set_step(1);
-			 return s; },
-		  "value_changed", click_inside },
-		{ "scroll bar value_changed, clicked on the track", [] {
-			 HScrollBar *s = memnew(HScrollBar);
-			 s->set_max(100);
-			 s->set_page(10);
-			 return s; },
+		{ "slider value_changed, arrow key", slider, "value_changed", focused_key(KEY_RIGHT) },
+		{ "slider value_changed, clicked", slider, "value_changed", click_inside },
+		{ "scroll bar value_changed, clicked on the track", scroll_bar,
 		  "value_changed", [](WidgetHandlerFreeTest *t, Control *) { t->click(Point2(120, 25)); } },
-		{ "scroll bar scrolling, wheel", [] {
-			 HScrollBar *s = memnew(HScrollBar);
-			 s->set_max(100);
-			 s->set_page(10);
-			 return s; },
+		{ "scroll bar scrolling, wheel", scroll_bar,
 		  "scrolling", [inside](WidgetHandlerFreeTest *t, Control *) { t->mouse(BUTTON_WHEEL_DOWN, true, inside); } },
 		{ "spin box value_changed, number entered", [] {
 			 SpinBox *s = memnew(SpinBox);
@@ -115,34 +121,19 @@ TEST_F(WidgetHandlerFreeTest, AHandlerThatFreesTheWidgetOrItsHolderLetsInputGoOn
 			 s->set_max(100);
 			 return s; },
 		  "value_changed", [](WidgetHandlerFreeTest *, Control *p_widget) { static_cast<SpinBox *>(p_widget)->set_min(30); } },
-		{ "line edit text_changed, backspace", [] {
-			 LineEdit *e = memnew(LineEdit);
-			 e->set_text("abc");
-			 return e; },
+		{ "line edit text_changed, backspace", line_edit_abc,
 		  "text_changed", [](WidgetHandlerFreeTest *t, Control *p_widget) {
 			  static_cast<LineEdit *>(p_widget)->set_cursor_position(3);
 			  p_widget->grab_focus();
 			  t->key(KEY_BACKSPACE, true); } },
-		{ "line edit text_changed, delete", [] {
-			 LineEdit *e = memnew(LineEdit);
-			 e->set_text("abc");
-			 return e; },
+		{ "line edit text_changed, delete", line_edit_abc,
 		  "text_changed", [](WidgetHandlerFreeTest *t, Control *p_widget) {
 			  static_cast<LineEdit *>(p_widget)->set_cursor_position(0);
 			  p_widget->grab_focus();
 			  t->key(KEY_DELETE, true); } },
 		{ "line edit text_entered", [] { return memnew(LineEdit); }, "text_entered", focused_key(KEY_ENTER) },
-		{ "item list item_selected, arrow key", [] {
-			 ItemList *l = memnew(ItemList);
-			 l->add_item("one");
-			 l->add_item("two");
-			 return l; },
-		  "item_selected", focused_key(KEY_DOWN) },
-		{ "item list item_selected, clicked", [] {
-			 ItemList *l = memnew(ItemList);
-			 l->add_item("one");
-			 l->add_item("two");
-			 return l; },
+		{ "item list item_selected, arrow key", list_of_two, "item_selected", focused_key(KEY_DOWN) },
+		{ "item list item_selected, clicked", list_of_two,
 		  "item_selected", [](WidgetHandlerFreeTest *t, Control *) { t->click(Point2(20, 14)); } },
 		{ "item list nothing_selected, clicked below the items", [] {
 			 ItemList *l = memnew(ItemList);
