@@ -15,6 +15,7 @@
 #include "scene/3d/spring_arm.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
+#include "support/contact_free_hook.h"
 #include "support/test_os.h"
 
 #include <cmath>
@@ -619,56 +620,13 @@ TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloorAndFallsWh
 	}
 }
 
-// Frees its victim from the first signal of a round, and counts what it
-// hears after: nothing more may come from an emitter it freed.
-class ContactFreeHook3D : public Object {
-	TDCLASS(ContactFreeHook3D, Object);
-
-public:
-	Node *victim = nullptr;
-	bool victim_holds_emitter = false;
-	bool emitter_gone = false;
-	int frees = 0;
-	int freed_at_once = 0;
-	int heard_after_free = 0;
-
-	void _fire() {
-		if (emitter_gone) {
-			heard_after_free++;
-			return;
-		}
-		if (!victim) {
-			return;
-		}
-		// Taken first: the emitter's own leaving (an area's exits) may call
-		// back into this hook while the victim goes.
-		Node *going = victim;
-		victim = nullptr;
-		const ObjectID id = going->get_instance_id();
-		memdelete(going);
-		frees++;
-		freed_at_once += ObjectDB::get_instance(id) == nullptr;
-		emitter_gone = victim_holds_emitter;
-	}
-	void on_object(Object *p_other) { _fire(); }
-	void on_shape(int64_t p_id, Object *p_other, int p_other_shape, int p_self_shape) { _fire(); }
-	static void _bind_methods() {
-		ClassDB::bind_method("on_object", &ContactFreeHook3D::on_object);
-		ClassDB::bind_method("on_shape", &ContactFreeHook3D::on_shape);
-	}
-};
-
 // An area's or a rigid body's contact handler that frees the emitter, the
 // other body or their parent, as a game meets it: the scene is built again
 // after each free, so the handler frees anew round after round, with the
 // steps going on. Each round's free is done at once, no report comes, the
 // freed emitter tells nothing more, and a body far off keeps falling true.
 TEST_P(BothServers3DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentRoundAfterRound) {
-	static bool registered = false;
-	if (!registered) {
-		ClassDB::register_class<ContactFreeHook3D>();
-		registered = true;
-	}
+	ContactFreeHook::register_once();
 	enum Emitter { AREA_WITH_BODY, AREA_WITH_AREA, RIGID_ON_FLOOR };
 	enum Victim { EMITTER, OTHER, PARENT };
 	const char *const EMITTER_NAMES[] = { "area with a body", "area with an area", "rigid body on a floor" };
@@ -688,7 +646,7 @@ TEST_P(BothServers3DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentRou
 				SCOPED_TRACE(std::string(EMITTER_NAMES[e]) + ", " + signal + ", frees the " + VICTIM_NAMES[v]);
 				RigidBody *witness = add<RigidBody>(root(), "Witness", Vector3(40, 0.6, 0));
 				add_shape(witness, sphere(0.5));
-				ContactFreeHook3D *hook = memnew(ContactFreeHook3D);
+				ContactFreeHook *hook = memnew(ContactFreeHook);
 				ReportCapture capture;
 				for (int round = 0; round < ROUNDS; round++) {
 					Spatial *parent = add<Spatial>(root(), "Parent");

@@ -17,6 +17,7 @@
 #include "scene/resources/ray_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/world_2d.h"
+#include "support/contact_free_hook.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
@@ -874,56 +875,13 @@ TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
 	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover", "Zone:body_exited:Mover" }));
 }
 
-// Frees its victim from the first signal of a round, and counts what it
-// hears after: nothing more may come from an emitter it freed.
-class ContactFreeHook2D : public Object {
-	TDCLASS(ContactFreeHook2D, Object);
-
-public:
-	Node *victim = nullptr;
-	bool victim_holds_emitter = false;
-	bool emitter_gone = false;
-	int frees = 0;
-	int freed_at_once = 0;
-	int heard_after_free = 0;
-
-	void _fire() {
-		if (emitter_gone) {
-			heard_after_free++;
-			return;
-		}
-		if (!victim) {
-			return;
-		}
-		// Taken first: the emitter's own leaving (an area's exits) may call
-		// back into this hook while the victim goes.
-		Node *going = victim;
-		victim = nullptr;
-		const ObjectID id = going->get_instance_id();
-		memdelete(going);
-		frees++;
-		freed_at_once += ObjectDB::get_instance(id) == nullptr;
-		emitter_gone = victim_holds_emitter;
-	}
-	void on_object(Object *p_other) { _fire(); }
-	void on_shape(int64_t p_id, Object *p_other, int p_other_shape, int p_self_shape) { _fire(); }
-	static void _bind_methods() {
-		ClassDB::bind_method("on_object", &ContactFreeHook2D::on_object);
-		ClassDB::bind_method("on_shape", &ContactFreeHook2D::on_shape);
-	}
-};
-
 // An area's or a rigid body's contact handler that frees the emitter, the
 // other body or their parent, as a game meets it: the scene is built again
 // after each free, so the handler frees anew round after round, with the
 // steps going on. Each round's free is done at once, no report comes, the
 // freed emitter tells nothing more, and a body far off keeps falling true.
 TEST_F(PhysicsBodies2DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentRoundAfterRound) {
-	static bool registered = false;
-	if (!registered) {
-		ClassDB::register_class<ContactFreeHook2D>();
-		registered = true;
-	}
+	ContactFreeHook::register_once();
 	enum Emitter { AREA_WITH_BODY, AREA_WITH_AREA, RIGID_ON_FLOOR };
 	enum Victim { EMITTER, OTHER, PARENT };
 	const char *const EMITTER_NAMES[] = { "area with a body", "area with an area", "rigid body on a floor" };
@@ -943,7 +901,7 @@ TEST_F(PhysicsBodies2DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentR
 				SCOPED_TRACE(std::string(EMITTER_NAMES[e]) + ", " + signal + ", frees the " + VICTIM_NAMES[v]);
 				RigidBody2D *witness = named<RigidBody2D>(root(), "Witness", Vector2(2000, -6));
 				add_rect(witness, Vector2(5, 5));
-				ContactFreeHook2D *hook = memnew(ContactFreeHook2D);
+				ContactFreeHook *hook = memnew(ContactFreeHook);
 				ReportCapture capture;
 				for (int round = 0; round < ROUNDS; round++) {
 					Node2D *parent = named<Node2D>(root(), "Parent");
@@ -1004,11 +962,7 @@ TEST_F(PhysicsBodies2DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentR
 // the area, one of the bodies or their parent ends or thins the rest of the
 // report, with no report and no word from a freed area.
 TEST_F(PhysicsBodies2DTest, MonitoringSwitchedOffWhileAnExitHandlerFreesTheAreaTheBodyOrTheParent) {
-	static bool registered = false;
-	if (!registered) {
-		ClassDB::register_class<ContactFreeHook2D>();
-		registered = true;
-	}
+	ContactFreeHook::register_once();
 	enum Victim { EMITTER, OTHER, PARENT };
 	const char *const VICTIM_NAMES[] = { "area", "body", "parent" };
 	for (const char *signal : { "body_exited", "body_shape_exited" }) {
@@ -1029,7 +983,7 @@ TEST_F(PhysicsBodies2DTest, MonitoringSwitchedOffWhileAnExitHandlerFreesTheAreaT
 			}
 			steps(3);
 			ASSERT_EQ(area->get_overlapping_bodies().size(), 2);
-			ContactFreeHook2D *hook = memnew(ContactFreeHook2D);
+			ContactFreeHook *hook = memnew(ContactFreeHook);
 			Node *victims[] = { area, bodies[0], parent };
 			hook->victim = victims[v];
 			hook->victim_holds_emitter = v != OTHER;
