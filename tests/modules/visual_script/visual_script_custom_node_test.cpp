@@ -174,3 +174,75 @@ TEST_F(VisualScriptScriptedNodes, CustomNodeCountsThatShrinkStayInsideThePorts) 
 }
 
 } // namespace
+
+namespace {
+
+// The sub-call node's text names its script: the script's own name, else
+// the file of a script saved on its own, else the script's class.
+TEST_F(VisualScriptScriptedNodes, SubCallTextNamesItsScript) {
+	struct Case {
+		const char *name;
+		const char *path;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ "Adder", "res://tools/adder.tu", "Adder" },
+		{ "", "res://tools/adder.tu", "adder.tu" },
+		{ "", "res://level.tscn::3", "ROVozazu" },
+		{ "", "user://adder.tu", "ROVozazu" },
+		{ "", "", "ROVozazu" },
+	};
+	for (const Case &c : cases) {
+		Ref<ROVozazu> script = compile_node_script("extends VisualScriptSubCall\nfunc _subcall(a: int) -> String:\n\treturn str(a)\n");
+		script->set_name(String::utf8(c.name));
+		script->set_path(String::utf8(c.path));
+		Ref<VisualScriptSubCall> call;
+		call.instance();
+		call->set_script(script.get_ref_ptr());
+		EXPECT_EQ(call->get_text(), String::utf8(c.text)) << c.name << " " << c.path;
+		EXPECT_EQ(call->get_caption(), "SubCall");
+		EXPECT_EQ(call->get_category(), "custom");
+		EXPECT_TRUE(call->has_input_sequence_port());
+		ASSERT_EQ(call->get_output_sequence_port_count(), 1);
+		EXPECT_EQ(call->get_output_sequence_port_text(0), "");
+		EXPECT_EQ(call->get_output_value_port_count(), 1);
+		// The script's method description carries argument types, not names.
+		EXPECT_EQ(call->get_input_value_port_info(0).type, Variant::INT);
+		EXPECT_EQ(call->get_output_value_port_info(0).type, Variant::STRING);
+	}
+	Ref<VisualScriptSubCall> bare;
+	bare.instance();
+	EXPECT_EQ(bare->get_output_value_port_info(0).name, "");
+	EXPECT_EQ(bare->get_output_value_port_info(0).type, Variant::NIL);
+}
+
+// A custom node asks its script for a port's type and name apart: a missing
+// callback leaves its half of the description at the default.
+TEST_F(VisualScriptScriptedNodes, CustomNodePortHalvesComeFromTheirOwnCallbacks) {
+	struct Case {
+		const char *source;
+		Variant::Type type;
+		const char *name;
+	};
+	const Case cases[] = {
+		{ "", Variant::NIL, "" },
+		{ "func _get_input_value_port_type(idx):\n\treturn TYPE_VECTOR2\n", Variant::VECTOR2, "" },
+		{ "func _get_input_value_port_name(idx):\n\treturn \"at\" + str(idx)\n", Variant::NIL, "at0" },
+		{ "func _get_input_value_port_type(idx):\n\treturn TYPE_INT\nfunc _get_input_value_port_name(idx):\n\treturn \"n\"\n", Variant::INT, "n" },
+	};
+	for (const Case &c : cases) {
+		Ref<VisualScriptCustomNode> node;
+		node.instance();
+		node->set_script(compile_node_script((std::string("extends VisualScriptCustomNode\n") + c.source).c_str()).get_ref_ptr());
+		const PropertyInfo info = node->get_input_value_port_info(0);
+		EXPECT_EQ(info.type, c.type) << c.source;
+		EXPECT_EQ(info.name, String::utf8(c.name)) << c.source;
+		EXPECT_EQ(info.hint, PROPERTY_HINT_NONE) << c.source;
+		EXPECT_EQ(info.usage, PropertyInfo().usage) << c.source;
+		EXPECT_EQ(node->get_text(), "");
+		EXPECT_EQ(node->get_caption(), "CustomNode");
+		EXPECT_EQ(node->get_category(), "custom");
+	}
+}
+
+} // namespace
