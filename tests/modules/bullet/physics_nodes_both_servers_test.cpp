@@ -15,7 +15,7 @@
 #include "scene/3d/spring_arm.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
-#include "support/contact_free_hook.h"
+#include "support/contact_free_rounds.h"
 #include "support/test_os.h"
 
 #include <cmath>
@@ -626,80 +626,48 @@ TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloorAndFallsWh
 // steps going on. Each round's free is done at once, no report comes, the
 // freed emitter tells nothing more, and a body far off keeps falling true.
 TEST_P(BothServers3DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentRoundAfterRound) {
-	ContactFreeHook::register_once();
-	enum Emitter { AREA_WITH_BODY, AREA_WITH_AREA, RIGID_ON_FLOOR };
-	enum Victim { EMITTER, OTHER, PARENT };
-	const char *const EMITTER_NAMES[] = { "area with a body", "area with an area", "rigid body on a floor" };
-	const char *const VICTIM_NAMES[] = { "emitter", "other", "parent" };
-	const char *const KINDS[] = { "entered", "shape_entered", "exited", "shape_exited" };
-	const int ROUNDS = 5;
-	// The other leaves at this step of a round; the round ends at the last.
-	const int LEAVE_AT = 4;
-	const int ROUND_STEPS = 9;
-
 	StaticBody *far_floor = add<StaticBody>(root(), "FarFloor", Vector3(40, -0.5, 0));
 	add_shape(far_floor, box(Vector3(3, 0.5, 3)));
-	for (int e = 0; e < 3; e++) {
-		for (const char *kind : KINDS) {
-			for (int v = 0; v < 3; v++) {
-				const std::string signal = std::string(e == AREA_WITH_AREA ? "area_" : "body_") + kind;
-				SCOPED_TRACE(std::string(EMITTER_NAMES[e]) + ", " + signal + ", frees the " + VICTIM_NAMES[v]);
-				RigidBody *witness = add<RigidBody>(root(), "Witness", Vector3(40, 0.6, 0));
-				add_shape(witness, sphere(0.5));
-				ContactFreeHook *hook = memnew(ContactFreeHook);
-				ReportCapture capture;
-				for (int round = 0; round < ROUNDS; round++) {
-					Spatial *parent = add<Spatial>(root(), "Parent");
-					CollisionObject *emitter = nullptr;
-					Spatial *other = nullptr;
-					if (e == RIGID_ON_FLOOR) {
-						other = add<StaticBody>(parent, "Other");
-						add_shape(other, box(Vector3(3, 0.2, 3)));
-						RigidBody *body = add<RigidBody>(parent, "Emitter", Vector3(0, 0.55, 0));
-						add_shape(body, sphere(0.3));
-						body->set_linear_velocity(Vector3(0, -3, 0));
-						body->set_contact_monitor(true);
-						body->set_max_contacts_reported(4);
-						emitter = body;
-					} else {
-						Area *area = add<Area>(parent, "Emitter");
-						add_shape(area, box(Vector3(1.5, 1.5, 1.5)));
-						if (e == AREA_WITH_AREA) {
-							other = add<Area>(parent, "Other");
-						} else {
-							other = add<KinematicBody>(parent, "Other");
-						}
-						add_shape(other, box(Vector3(0.3, 0.3, 0.3)));
-						emitter = area;
-					}
-					Node *victims[] = { emitter, other, parent };
-					hook->victim = victims[v];
-					hook->victim_holds_emitter = v != OTHER;
-					hook->emitter_gone = false;
-					emitter->connect(signal.c_str(), hook, strstr(kind, "shape") ? "on_shape" : "on_object");
-					const ObjectID parent_id = parent->get_instance_id();
-					const ObjectID other_id = other->get_instance_id();
-					for (int i = 0; i < ROUND_STEPS; i++) {
-						step();
-						if (i == LEAVE_AT && ObjectDB::get_instance(other_id)) {
-							other->set_translation(Vector3(0, -50, 0));
-						}
-					}
-					if (ObjectDB::get_instance(parent_id)) {
-						memdelete(parent);
-					}
-				}
-				EXPECT_EQ(capture.messages(), std::vector<std::string>());
-				EXPECT_EQ(hook->frees, ROUNDS);
-				EXPECT_EQ(hook->freed_at_once, ROUNDS);
-				EXPECT_EQ(hook->heard_after_free, 0);
-				EXPECT_TRUE(is_finite(witness->get_global_transform()));
-				EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
-				memdelete(witness);
-				memdelete(hook);
+	ContactFreeScene scene;
+	scene.make_witness = [this]() -> Node * {
+		RigidBody *witness = add<RigidBody>(root(), "Witness", Vector3(40, 0.6, 0));
+		add_shape(witness, sphere(0.5));
+		return witness;
+	};
+	scene.expect_witness_at_rest = [](Node *p_witness) {
+		const Transform at = static_cast<RigidBody *>(p_witness)->get_global_transform();
+		EXPECT_TRUE(is_finite(at));
+		EXPECT_NEAR(at.origin.y, 0.5, 0.05);
+	};
+	scene.make_parent = [this]() -> Node * { return add<Spatial>(root(), "Parent"); };
+	scene.make_pair = [this](ContactFreeScene::Emitter p_emitter, Node *p_parent, Node *&r_emitter, Node *&r_other) {
+		Spatial *parent = static_cast<Spatial *>(p_parent);
+		Spatial *other = nullptr;
+		if (p_emitter == ContactFreeScene::RIGID_ON_FLOOR) {
+			other = add<StaticBody>(parent, "Other");
+			add_shape(other, box(Vector3(3, 0.2, 3)));
+			RigidBody *body = add<RigidBody>(parent, "Emitter", Vector3(0, 0.55, 0));
+			add_shape(body, sphere(0.3));
+			body->set_linear_velocity(Vector3(0, -3, 0));
+			body->set_contact_monitor(true);
+			body->set_max_contacts_reported(4);
+			r_emitter = body;
+		} else {
+			Area *area = add<Area>(parent, "Emitter");
+			add_shape(area, box(Vector3(1.5, 1.5, 1.5)));
+			if (p_emitter == ContactFreeScene::AREA_WITH_AREA) {
+				other = add<Area>(parent, "Other");
+			} else {
+				other = add<KinematicBody>(parent, "Other");
 			}
+			add_shape(other, box(Vector3(0.3, 0.3, 0.3)));
+			r_emitter = area;
 		}
-	}
+		r_other = other;
+	};
+	scene.send_away = [](Node *p_other) { static_cast<Spatial *>(p_other)->set_translation(Vector3(0, -50, 0)); };
+	scene.step = [this]() { step(); };
+	run_contact_free_rounds(scene);
 	memdelete(far_floor);
 }
 

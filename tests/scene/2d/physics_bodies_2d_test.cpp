@@ -18,6 +18,7 @@
 #include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/world_2d.h"
 #include "support/contact_free_hook.h"
+#include "support/contact_free_rounds.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
@@ -881,79 +882,46 @@ TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
 // steps going on. Each round's free is done at once, no report comes, the
 // freed emitter tells nothing more, and a body far off keeps falling true.
 TEST_F(PhysicsBodies2DTest, ContactHandlersFreeingTheEmitterTheOtherOrTheParentRoundAfterRound) {
-	ContactFreeHook::register_once();
-	enum Emitter { AREA_WITH_BODY, AREA_WITH_AREA, RIGID_ON_FLOOR };
-	enum Victim { EMITTER, OTHER, PARENT };
-	const char *const EMITTER_NAMES[] = { "area with a body", "area with an area", "rigid body on a floor" };
-	const char *const VICTIM_NAMES[] = { "emitter", "other", "parent" };
-	const char *const KINDS[] = { "entered", "shape_entered", "exited", "shape_exited" };
-	const int ROUNDS = 5;
-	// The other leaves at this step of a round; the round ends at the last.
-	const int LEAVE_AT = 4;
-	const int ROUND_STEPS = 9;
-
 	StaticBody2D *far_floor = named<StaticBody2D>(root(), "FarFloor", Vector2(2000, 10));
 	add_rect(far_floor, Vector2(60, 10));
-	for (int e = 0; e < 3; e++) {
-		for (const char *kind : KINDS) {
-			for (int v = 0; v < 3; v++) {
-				const std::string signal = std::string(e == AREA_WITH_AREA ? "area_" : "body_") + kind;
-				SCOPED_TRACE(std::string(EMITTER_NAMES[e]) + ", " + signal + ", frees the " + VICTIM_NAMES[v]);
-				RigidBody2D *witness = named<RigidBody2D>(root(), "Witness", Vector2(2000, -6));
-				add_rect(witness, Vector2(5, 5));
-				ContactFreeHook *hook = memnew(ContactFreeHook);
-				ReportCapture capture;
-				for (int round = 0; round < ROUNDS; round++) {
-					Node2D *parent = named<Node2D>(root(), "Parent");
-					CollisionObject2D *emitter = nullptr;
-					Node2D *other = nullptr;
-					if (e == RIGID_ON_FLOOR) {
-						other = named<StaticBody2D>(parent, "Other");
-						add_rect(other, Vector2(60, 5));
-						RigidBody2D *body = named<RigidBody2D>(parent, "Emitter", Vector2(0, -11));
-						add_rect(body, Vector2(5, 5));
-						body->set_linear_velocity(Vector2(0, 200));
-						body->set_contact_monitor(true);
-						body->set_max_contacts_reported(4);
-						emitter = body;
-					} else {
-						Area2D *area = named<Area2D>(parent, "Emitter");
-						add_rect(area, Vector2(50, 50));
-						if (e == AREA_WITH_AREA) {
-							other = named<Area2D>(parent, "Other");
-						} else {
-							other = named<KinematicBody2D>(parent, "Other");
-						}
-						add_rect(other, Vector2(5, 5));
-						emitter = area;
-					}
-					Node *victims[] = { emitter, other, parent };
-					hook->victim = victims[v];
-					hook->victim_holds_emitter = v != OTHER;
-					hook->emitter_gone = false;
-					emitter->connect(signal.c_str(), hook, strstr(kind, "shape") ? "on_shape" : "on_object");
-					const ObjectID parent_id = parent->get_instance_id();
-					const ObjectID other_id = other->get_instance_id();
-					for (int i = 0; i < ROUND_STEPS; i++) {
-						step();
-						if (i == LEAVE_AT && ObjectDB::get_instance(other_id)) {
-							other->set_position(Vector2(0, 5000));
-						}
-					}
-					if (ObjectDB::get_instance(parent_id)) {
-						memdelete(parent);
-					}
-				}
-				EXPECT_EQ(capture.messages(), std::vector<std::string>());
-				EXPECT_EQ(hook->frees, ROUNDS);
-				EXPECT_EQ(hook->freed_at_once, ROUNDS);
-				EXPECT_EQ(hook->heard_after_free, 0);
-				EXPECT_NEAR(witness->get_global_transform().get_origin().y, -5, 1.0);
-				memdelete(witness);
-				memdelete(hook);
+	ContactFreeScene scene;
+	scene.make_witness = [this]() -> Node * {
+		RigidBody2D *witness = named<RigidBody2D>(root(), "Witness", Vector2(2000, -6));
+		add_rect(witness, Vector2(5, 5));
+		return witness;
+	};
+	scene.expect_witness_at_rest = [](Node *p_witness) {
+		EXPECT_NEAR(static_cast<RigidBody2D *>(p_witness)->get_global_transform().get_origin().y, -5, 1.0);
+	};
+	scene.make_parent = [this]() -> Node * { return named<Node2D>(root(), "Parent"); };
+	scene.make_pair = [this](ContactFreeScene::Emitter p_emitter, Node *p_parent, Node *&r_emitter, Node *&r_other) {
+		Node2D *parent = static_cast<Node2D *>(p_parent);
+		Node2D *other = nullptr;
+		if (p_emitter == ContactFreeScene::RIGID_ON_FLOOR) {
+			other = named<StaticBody2D>(parent, "Other");
+			add_rect(other, Vector2(60, 5));
+			RigidBody2D *body = named<RigidBody2D>(parent, "Emitter", Vector2(0, -11));
+			add_rect(body, Vector2(5, 5));
+			body->set_linear_velocity(Vector2(0, 200));
+			body->set_contact_monitor(true);
+			body->set_max_contacts_reported(4);
+			r_emitter = body;
+		} else {
+			Area2D *area = named<Area2D>(parent, "Emitter");
+			add_rect(area, Vector2(50, 50));
+			if (p_emitter == ContactFreeScene::AREA_WITH_AREA) {
+				other = named<Area2D>(parent, "Other");
+			} else {
+				other = named<KinematicBody2D>(parent, "Other");
 			}
+			add_rect(other, Vector2(5, 5));
+			r_emitter = area;
 		}
-	}
+		r_other = other;
+	};
+	scene.send_away = [](Node *p_other) { static_cast<Node2D *>(p_other)->set_position(Vector2(0, 5000)); };
+	scene.step = [this]() { step(); };
+	run_contact_free_rounds(scene);
 	memdelete(far_floor);
 }
 
