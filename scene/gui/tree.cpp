@@ -2337,8 +2337,11 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			}
 			pressing_for_editor = false;
 		}
-		if (cache.click_type == CLICK_BUTTON && cache.click_item) {
-			// The row is looked up again: handlers may have rebuilt the items.
+		// Only a press on a button records one, with its row. The row is looked
+		// up again at the press's place: the game may have rebuilt the rows
+		// since, and a freed row (which forgot itself as click_item) still
+		// leaves the press to tell, for the row now there.
+		if (cache.click_type == CLICK_BUTTON) {
 			cache.click_item = get_item_at_position(cache.click_pos);
 			emit_signal("button_pressed", cache.click_item, cache.click_column, cache.click_id);
 			if (scope.freed()) {

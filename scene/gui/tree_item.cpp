@@ -666,6 +666,8 @@ void TreeItem::_unlink_from_tree() {
 	if (tree->cache.hover_item == this) {
 		tree->cache.hover_item = nullptr;
 	}
+	// Not to be drawn as pressed on a newer item at this address; the press
+	// itself stays recorded and is told at its release.
 	if (tree->cache.click_item == this) {
 		tree->cache.click_item = nullptr;
 	}

@@ -662,6 +662,32 @@ public:
 	static void _bind_methods() { ClassDB::bind_method("free_victim", &ObjectFreer::free_victim); }
 };
 
+// Runs a step of its test when the signal it is connected to is given, as
+// a script's handler does whatever the game wants at that moment.
+class SignalStep : public Object {
+	TDCLASS(SignalStep, Object);
+
+public:
+	std::function<void()> act;
+	int calls = 0;
+	void on_plain() {
+		calls++;
+		if (act) {
+			act();
+		}
+	}
+	// The arguments of each call, in order.
+	std::vector<std::vector<Variant>> args;
+	void on_args3(const Variant &p_a, const Variant &p_b, const Variant &p_c) {
+		args.push_back({ p_a, p_b, p_c });
+		on_plain();
+	}
+	static void _bind_methods() {
+		ClassDB::bind_method("on_plain", &SignalStep::on_plain);
+		ClassDB::bind_method("on_args3", &SignalStep::on_args3);
+	}
+};
+
 class TreeControlInputTest : public TreeControlTest {
 protected:
 	PointerInput *pointer = nullptr;
@@ -675,6 +701,7 @@ protected:
 		if (!registered) {
 			ClassDB::register_class<ItemFreer>();
 			ClassDB::register_class<ObjectFreer>();
+			ClassDB::register_class<SignalStep>();
 			registered = true;
 		}
 		tree_control->grab_focus();
@@ -2042,6 +2069,214 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheMouseInput) {
 			tree_control = nullptr;
 		}
 		memdelete(freer);
+	}
+}
+
+// What a handler of a press's signals may do to the rows: while the press
+// is passed down the rows (a selection by the press) the tree refuses to be
+// cleared or to make rows, and an item freed there ends the walk; from the
+// signals given once the walk is done (a button's release, a double click's
+// activation, a selection put off to the release) the handler may clear,
+// make rows or free what it likes.
+TEST_F(TreeControlInputTest, HandlersOfAPressChangeTheRowsAsFarAsThePressAllows) {
+	enum Step {
+		FREE_ROW, // the pressed row
+		FREE_TREE,
+		CLEAR,
+		MAKE_ROW,
+	};
+	struct Source {
+		const char *name;
+		Tree::SelectMode mode;
+		const char *signal;
+		bool three_args;
+		bool in_walk; // given while the press is passed down the rows
+		int pressed_row; // of the four under the root
+		std::function<void(TreeItem *)> setup; // given the root
+		std::function<void(const Point2 &)> act; // given the pressed row's place
+	};
+	const Source sources[] = {
+		{ "a button's release", Tree::SELECT_SINGLE, "button_pressed", true, false, 2, [](TreeItem *p_root) { p_root->get_children()->get_next()->add_button(0, make_blank_icon(10, 10), 7); }, [&](const Point2 &p_at) { click(Point2(197, p_at.y)); } },
+		{ "a double click", Tree::SELECT_SINGLE, "item_activated", false, false, 2, [](TreeItem *) {}, [&](const Point2 &p_at) {
+			 click(p_at);
+			 click(p_at, true);
+		 } },
+		{ "a press that selects", Tree::SELECT_SINGLE, "cell_selected", false, true, 2, [](TreeItem *) {}, [&](const Point2 &p_at) { click(p_at); } },
+		{ "a Ctrl press in multi mode", Tree::SELECT_MULTI, "multi_selected", true, true, 2, [](TreeItem *) {}, [&](const Point2 &p_at) {
+			 for (bool pressed : { true, false }) {
+				 Ref<InputEventMouseButton> mb;
+				 mb.instance();
+				 mb->set_button_index(BUTTON_LEFT);
+				 mb->set_control(true);
+				 mb->set_pressed(pressed);
+				 mb->set_position(p_at);
+				 mb->set_global_position(p_at);
+				 tree->input_event(mb);
+			 }
+		 } },
+		{ "a selection put off to the release", Tree::SELECT_MULTI, "cell_selected", false, false, 3, [](TreeItem *p_root) {
+			 p_root->get_children()->select(0);
+			 p_root->get_children()->get_next()->select(0);
+		 },
+				[&](const Point2 &p_at) { click(p_at); } },
+	};
+	const Step steps[] = { FREE_ROW, FREE_TREE, CLEAR, MAKE_ROW };
+	const char *const step_names[] = { "frees the pressed row", "frees the tree", "clears", "makes a row" };
+	FreedMemoryPoisonScope poison;
+	for (const Source &source : sources) {
+		for (Step step_kind : steps) {
+			SCOPED_TRACE(std::string(source.name) + " whose handler " + step_names[step_kind]);
+			remake_tree_if_freed();
+			tree_control->clear();
+			tree_control->set_select_mode(source.mode);
+			TreeItem *r = tree_control->create_item();
+			r->set_text(0, "root");
+			for (int i = 1; i <= 4; i++) {
+				tree_control->create_item(r)->set_text(0, String("r") + itos(i));
+			}
+			source.setup(r);
+			step();
+			TreeItem *pressed = find(("r" + std::to_string(source.pressed_row)).c_str());
+			const ObjectID pressed_id = pressed->get_instance_id();
+			SignalStep *handler = memnew(SignalStep);
+			Tree *victim = tree_control;
+			handler->act = [&, victim, r]() {
+				switch (step_kind) {
+					case FREE_ROW:
+						if (Object *row_object = ObjectDB::get_instance(pressed_id)) {
+							memdelete(row_object);
+						}
+						break;
+					case FREE_TREE:
+						memdelete(victim);
+						tree_control = nullptr;
+						break;
+					case CLEAR:
+						victim->clear();
+						break;
+					case MAKE_ROW:
+						if (TreeItem *made = victim->create_item(r)) {
+							made->set_text(0, "made");
+						}
+						break;
+				}
+			};
+			tree_control->connect(source.signal, handler, source.three_args ? "on_args3" : "on_plain");
+			std::vector<std::string> reports;
+			{
+				ReportCapture capture;
+				source.act(row(source.pressed_row));
+				reports = capture.messages();
+			}
+			EXPECT_EQ(handler->calls, 1);
+			std::vector<std::string> rows;
+			if (tree_control && tree_control->get_root()) {
+				for (TreeItem *it = tree_control->get_root()->get_children(); it; it = it->get_next()) {
+					rows.push_back(name(it));
+				}
+			}
+			std::vector<std::string> expected_rows = { "r1", "r2", "r3", "r4" };
+			std::vector<std::string> expected_reports;
+			switch (step_kind) {
+				case FREE_ROW:
+					expected_rows.erase(expected_rows.begin() + source.pressed_row - 1);
+					EXPECT_EQ(ObjectDB::get_instance(pressed_id), nullptr);
+					break;
+				case FREE_TREE:
+					expected_rows.clear();
+					break;
+				case CLEAR:
+					if (source.in_walk) {
+						expected_reports = { "Condition ' blocked > 0 ' is true." };
+					} else {
+						expected_rows.clear();
+					}
+					break;
+				case MAKE_ROW:
+					if (source.in_walk) {
+						expected_reports = { "Condition ' blocked > 0 ' is true. returned: __null" };
+					} else {
+						expected_rows.push_back("made");
+					}
+					break;
+			}
+			EXPECT_EQ(rows, expected_rows);
+			EXPECT_EQ(reports, expected_reports);
+			if (tree_control) {
+				// What the tree still points at is alive.
+				for (TreeItem *held : { tree_control->get_selected(), tree_control->get_edited() }) {
+					EXPECT_TRUE(!held || ObjectDB::instance_validate(held));
+				}
+				tree_control->disconnect(source.signal, handler, source.three_args ? "on_args3" : "on_plain");
+				// The tree goes on taking presses.
+				if (tree_control->get_root() && tree_control->get_root()->get_children()) {
+					click(row(1));
+					EXPECT_TRUE(tree_control->get_root()->get_children()->is_selected(0));
+				}
+			}
+			memdelete(handler);
+		}
+	}
+}
+
+// A button's row freed or made anew between the press and the release (a
+// game that rebuilds its rows every few frames): the release tells the
+// button of the row now under the press, with the pressed button's id.
+TEST_F(TreeControlInputTest, AButtonReleasedAfterItsRowWasRebuiltTellsTheRowNowThere) {
+	// root: r1, r2, r3, each with one button of id 7 at the right end.
+	auto make_rows = [&]() {
+		TreeItem *r = tree_control->create_item();
+		r->set_text(0, "root");
+		for (int i = 1; i <= 3; i++) {
+			TreeItem *it = tree_control->create_item(r);
+			it->set_text(0, String("r") + itos(i));
+			it->add_button(0, make_blank_icon(10, 10), 7);
+		}
+		return r;
+	};
+	struct Case {
+		const char *name;
+		std::function<void(TreeItem *, TreeItem *)> between; // given the root and the pressed row
+		std::string told_row;
+	};
+	const Case cases[] = {
+		{ "nothing changed", [](TreeItem *, TreeItem *) {}, "r1" },
+		{ "the row freed and made again in its place", [&](TreeItem *p_root, TreeItem *p_row) {
+			 memdelete(p_row);
+			 TreeItem *again = tree_control->create_item(p_root, 0);
+			 again->set_text(0, "again");
+			 again->add_button(0, make_blank_icon(10, 10), 7);
+		 },
+				"again" },
+		{ "the row freed: the next one moved up", [](TreeItem *, TreeItem *p_row) { memdelete(p_row); }, "r2" },
+		{ "every row cleared", [&](TreeItem *, TreeItem *) { tree_control->clear(); }, "null" },
+		{ "the rows made anew every frame of the hold", [&](TreeItem *, TreeItem *) {
+			 for (int frame = 0; frame < 30; frame++) {
+				 tree_control->clear();
+				 make_rows();
+				 step();
+			 }
+		 },
+				"r1" },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		tree_control->clear();
+		TreeItem *r = make_rows();
+		step();
+		SignalStep *told = memnew(SignalStep);
+		tree_control->connect("button_pressed", told, "on_args3");
+		// r1's one button, at the right end of its row.
+		button(BUTTON_LEFT, true, row(1, 197));
+		c.between(r, r->get_children());
+		button(BUTTON_LEFT, false, row(1, 197));
+		ASSERT_EQ(told->args.size(), 1u);
+		EXPECT_EQ(name(Object::cast_to<TreeItem>(told->args[0][0])), c.told_row);
+		EXPECT_EQ(int(told->args[0][1]), 0) << "the column";
+		EXPECT_EQ(int(told->args[0][2]), 7) << "the pressed button's id";
+		tree_control->disconnect("button_pressed", told, "on_args3");
+		memdelete(told);
 	}
 }
 
