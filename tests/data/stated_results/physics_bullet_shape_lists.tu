@@ -6,6 +6,7 @@ extends Node
 var ps = PhysicsServer
 var space
 var frame = 0
+var twice
 var resized
 var resized_body
 var rescaled
@@ -113,6 +114,19 @@ func _ready():
 	alone.add_child(only)
 	add_child(alone)
 
+	# One box used twice by a body, whose data then change.
+	twice = _box(Vector3(1, 1, 1))
+	var both = _body(ps.BODY_MODE_STATIC, twice, Vector3(80, 0, 0), Basis(), Transform(Basis(), Vector3(-5, 0, 0)))
+	ps.body_add_shape(both, twice, Transform(Basis(), Vector3(5, 0, 0)))
+	# One box used twice by a body, then freed.
+	var freed = _box(Vector3(1, 1, 1))
+	var holder = ps.body_create()
+	ps.body_add_shape(holder, freed)
+	ps.body_add_shape(holder, _box(Vector3(1, 1, 1)))
+	ps.body_add_shape(holder, freed)
+	ps.free_rid(freed)
+	print("a body's shape used twice and freed: shapes left = ", ps.body_get_shape_count(holder))
+
 	# Bodies on rays of length 1 over floors.
 	var floor_box = _box(Vector3(20, 1, 20))
 	_body(ps.BODY_MODE_STATIC, floor_box, Vector3(0, -1, 100))
@@ -154,6 +168,10 @@ func _physics_process(_delta):
 			print("scale 1.5 after 1: top at ", _surface_at(20))
 		9:
 			print("after its shape is rebuilt: at x 3: ", _surface_at(3))
+			print("a box used twice, before its data change: tops at ", _surface_at(75), " ", _surface_at(85))
+			ps.shape_set_data(twice, Vector3(2, 2, 2))
+		12:
+			print("after its data change: tops at ", _surface_at(75), " ", _surface_at(85))
 		240:
 			print("a ray body dropped on a floor rests at ", _height(ray_on_floor))
 			print("a ray body sunk half into a floor rests at ", _height(ray_pushed_up))
