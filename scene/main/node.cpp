@@ -86,6 +86,34 @@ static int _find_child_index(const Vector<Node *> &p_children, const Node *p_chi
 	return -1;
 }
 
+// A walk over a node's children that calls out, the one way: the children
+// as the list stood when the walk began, a child that has left since passed
+// over, and the end where the scope held on the walked node says it was
+// freed. Most nodes are leaves: their empty list costs no copy, and while
+// the list is unchanged (the copy still shares its block) no child's parent
+// is read.
+class Node::ChildWalk {
+public:
+	ChildWalk(const Node *p_parent, const CallOutScope &p_scope) :
+			parent(p_parent), scope(p_scope), children(p_parent->data.children.size() ? p_parent->data.children : Vector<Node *>()), walked(children.ptr()) {}
+	ChildWalk(const ChildWalk &) = delete;
+	ChildWalk &operator=(const ChildWalk &) = delete;
+
+	int size() const { return children.size(); }
+	bool ended() const { return scope.freed(); }
+	// The child at p_index when the walk began, or null where it has left.
+	Node *child(int p_index) const {
+		Node *c = walked[p_index];
+		return (walked == parent->data.children.ptr() || c->data.parent == parent) ? c : nullptr;
+	}
+
+private:
+	const Node *const parent;
+	const CallOutScope &scope;
+	const Vector<Node *> children;
+	Node *const *const walked;
+};
+
 int Node::_get_subtree_height() const {
 	// Depth first without recursion, since the subtree may come from a file
 	// and be deeper than the limit it is about to be refused for, and without
@@ -294,11 +322,9 @@ void Node::_remove_child_at(Node *p_child, int p_index) {
 		data.children.remove(idx);
 		// A sibling's handler may free a sibling, which leaves the list at
 		// once (and tells those after it itself): the walk passes over it.
-		const Vector<Node *> siblings = data.children;
-		Node *const *walked = siblings.ptr();
-		for (int i = idx; i < siblings.size() && !scope.freed(); i++) {
-			Node *sibling = walked[i];
-			if (_still_child(walked, i)) {
+		const ChildWalk walk(this, scope);
+		for (int i = idx; i < walk.size() && !walk.ended(); i++) {
+			if (Node *sibling = walk.child(i)) {
 				sibling->data.index = _find_child_index(data.children, sibling, i);
 				sibling->notification(NOTIFICATION_MOVED_IN_PARENT);
 			}
@@ -388,12 +414,11 @@ void Node::move_child(Node *p_child, int p_pos) {
 	for (int i = motion_from; i <= motion_to; i++) {
 		data.children[i]->data.index = i;
 	}
-	const Vector<Node *> children = data.children;
-	Node *const *walked = children.ptr();
+	const ChildWalk walk(this, scope);
 	move_child_notify(p_child);
-	for (int i = motion_from; i <= motion_to && !scope.freed(); i++) {
-		if (_still_child(walked, i)) {
-			walked[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
+	for (int i = motion_from; i <= motion_to && !walk.ended(); i++) {
+		if (Node *child = walk.child(i)) {
+			child->notification(NOTIFICATION_MOVED_IN_PARENT);
 		}
 	}
 	// The child's groups no longer hold it in tree order: re-sorted before
@@ -772,14 +797,11 @@ void Node::_propagate_enter_tree() {
 	// list, or take this node (or one above) out of the tree again, or free
 	// it, which takes it out too: the children not reached yet stay out
 	// with it.
-	if (data.children.size() > 0) {
-		const Vector<Node *> children = data.children;
-		Node *const *walked = children.ptr();
-		const int count = children.size();
-		for (int i = 0; i < count && data.inside_tree; i++) {
-			if (_still_child(walked, i) && !walked[i]->data.inside_tree) {
-				walked[i]->_propagate_enter_tree();
-			}
+	const ChildWalk walk(this, scope);
+	for (int i = 0; i < walk.size() && data.inside_tree; i++) {
+		Node *child = walk.child(i);
+		if (child && !child->data.inside_tree) {
+			child->_propagate_enter_tree();
 		}
 	}
 	data.blocked--;
@@ -791,14 +813,10 @@ void Node::_propagate_ready() {
 	const CallOutScope scope(this);
 	data.ready_passed = true;
 	data.blocked++;
-	if (data.children.size() > 0) {
-		const Vector<Node *> children = data.children;
-		Node *const *walked = children.ptr();
-		const int count = children.size();
-		for (int i = 0; i < count && !scope.freed(); i++) {
-			if (_still_child(walked, i)) {
-				walked[i]->_propagate_ready();
-			}
+	const ChildWalk walk(this, scope);
+	for (int i = 0; i < walk.size() && !walk.ended(); i++) {
+		if (Node *child = walk.child(i)) {
+			child->_propagate_ready();
 		}
 	}
 	data.blocked--;
@@ -837,13 +855,11 @@ void Node::_propagate_exit_children() {
 	// node, whose free finishes this exit itself: the walk ends there.
 	const CallOutScope scope(this);
 	data.blocked++;
-	if (data.children.size() > 0) {
-		const Vector<Node *> children = data.children;
-		Node *const *walked = children.ptr();
-		for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
-			if (_still_child(walked, i) && walked[i]->data.inside_tree) {
-				walked[i]->_propagate_exit_tree();
-			}
+	const ChildWalk walk(this, scope);
+	for (int i = walk.size() - 1; i >= 0 && !walk.ended(); i--) {
+		Node *child = walk.child(i);
+		if (child && child->data.inside_tree) {
+			child->_propagate_exit_tree();
 		}
 	}
 	data.blocked--;
@@ -941,14 +957,10 @@ void Node::_propagate_after_exit_tree() {
 	// node, which then has nothing more to tell.
 	const CallOutScope scope(this);
 	data.blocked++;
-	if (data.children.size() > 0) {
-		const Vector<Node *> children = data.children;
-		Node *const *walked = children.ptr();
-		const int count = children.size();
-		for (int i = 0; i < count && !scope.freed(); i++) {
-			if (_still_child(walked, i)) {
-				walked[i]->_propagate_after_exit_tree();
-			}
+	const ChildWalk walk(this, scope);
+	for (int i = 0; i < walk.size() && !walk.ended(); i++) {
+		if (Node *child = walk.child(i)) {
+			child->_propagate_after_exit_tree();
 		}
 	}
 	data.blocked--;
@@ -1116,15 +1128,10 @@ void Node::propagate_notification(int p_notification) {
 	const CallOutScope scope(this);
 	data.blocked++;
 	notification(p_notification);
-	// Most nodes are leaves: they take no copy (nor in the other walks).
-	if (data.children.size() > 0) {
-		const Vector<Node *> children = data.children;
-		Node *const *walked = children.ptr();
-		const int count = children.size();
-		for (int i = 0; i < count && !scope.freed(); i++) {
-			if (_still_child(walked, i)) {
-				walked[i]->propagate_notification(p_notification);
-			}
+	const ChildWalk walk(this, scope);
+	for (int i = 0; i < walk.size() && !walk.ended(); i++) {
+		if (Node *child = walk.child(i)) {
+			child->propagate_notification(p_notification);
 		}
 	}
 	data.blocked--;
@@ -1133,13 +1140,10 @@ void Node::propagate_notification(int p_notification) {
 void Node::_propagate_reverse_notification(int p_notification) {
 	const CallOutScope scope(this);
 	data.blocked++;
-	if (data.children.size() > 0) {
-		const Vector<Node *> children = data.children;
-		Node *const *walked = children.ptr();
-		for (int i = children.size() - 1; i >= 0 && !scope.freed(); i--) {
-			if (_still_child(walked, i)) {
-				walked[i]->_propagate_reverse_notification(p_notification);
-			}
+	const ChildWalk walk(this, scope);
+	for (int i = walk.size() - 1; i >= 0 && !walk.ended(); i--) {
+		if (Node *child = walk.child(i)) {
+			child->_propagate_reverse_notification(p_notification);
 		}
 	}
 	if (!scope.freed()) {
@@ -1696,14 +1700,10 @@ void Node::propagate_call(const StringName &p_method, const Array &p_args, bool 
 	if (p_parent_first && has_method(p_method)) {
 		callv(p_method, p_args);
 	}
-	if (data.children.size() > 0) {
-		const Vector<Node *> children = data.children;
-		Node *const *walked = children.ptr();
-		const int count = children.size();
-		for (int i = 0; i < count && !scope.freed(); i++) {
-			if (_still_child(walked, i)) {
-				walked[i]->propagate_call(p_method, p_args, p_parent_first);
-			}
+	const ChildWalk walk(this, scope);
+	for (int i = 0; i < walk.size() && !walk.ended(); i++) {
+		if (Node *child = walk.child(i)) {
+			child->propagate_call(p_method, p_args, p_parent_first);
 		}
 	}
 	if (!p_parent_first && !scope.freed() && has_method(p_method)) {

@@ -224,14 +224,8 @@ private:
 	void _remove_child_at(Node *p_child, int p_index);
 	void _propagate_replace_owner(Node *p_owner, Node *p_by_owner);
 
-	// Whether p_walked[p_index], from the copy of the list a walk took
-	// before it called out (p_walked is the copy's ptr()), is still a child
-	// of this node: at once while the list is unchanged (the copy still
-	// shares its block), else by the child's parent. The walks over every
-	// node of a tree read no child's parent and check no index this way.
-	_FORCE_INLINE_ bool _still_child(Node *const *p_walked, int p_index) const {
-		return p_walked == data.children.ptr() || p_walked[p_index]->data.parent == this;
-	}
+	// A walk over this node's children that calls out (node.cpp).
+	class ChildWalk;
 
 	void _set_tree(SceneTree *p_tree);
 	void _set_processing(bool &r_switch, bool p_enable, const StringName &p_group);
