@@ -1777,9 +1777,15 @@ HashMap<NodePath, int> Node::get_editable_instances() const {
 }
 
 void Node::clear_internal_tree_resource_paths() {
+	// The listings and reads run scripts, which may free a child (passed
+	// over) or this node (the walk ends).
+	const CallOutScope scope(this);
 	clear_internal_resource_paths();
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->clear_internal_tree_resource_paths();
+	const ChildWalk walk(this, scope);
+	for (int i = 0; i < walk.size() && !walk.ended(); i++) {
+		if (Node *child = walk.child(i)) {
+			child->clear_internal_tree_resource_paths();
+		}
 	}
 }
 
@@ -2179,17 +2185,29 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 		}
 	}
 
+	// A script the copying runs (a listing, a getter, a setter or a notice
+	// of a copy) may free this node, a node of it or the copy: then no copy
+	// is handed back.
+	auto refuse = [this, node, &call_out, &copy_call_out]() -> Node * {
+		if (copy_call_out.freed() && !call_out.freed()) {
+			REPORT_ERROR("The copy of node '" + String(get_name()) + "' was freed by its script while it was being made; the node is not copied.");
+		} else {
+			REPORT_ERROR("Node '" + String(get_name()) + "' is not copied: a script freed it, or a node of it, while it was being copied.");
+		}
+		memdelete(node);
+		return nullptr;
+	};
+
 	for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
+		// Freed by the script of a node copied before it.
+		const CallOutScope source_call_out(const_cast<Node *>(N->get()));
+		if (source_call_out.freed()) {
+			return refuse();
+		}
 		Node *current_node = node->get_node(get_path_to(N->get()));
 		CONTINUE_IF(!current_node);
 		if (_copy_node_state(N->get(), current_node, p_flags) == Went::FREED || call_out.freed() || copy_call_out.freed()) {
-			if (copy_call_out.freed() && !call_out.freed()) {
-				REPORT_ERROR("The copy of node '" + String(get_name()) + "' was freed by its script while it was being made; the node is not copied.");
-			} else {
-				REPORT_ERROR("Node '" + String(get_name()) + "' is not copied: a script freed it, or a node of it, while it was being copied.");
-			}
-			memdelete(node);
-			return nullptr;
+			return refuse();
 		}
 	}
 
@@ -2205,25 +2223,45 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 		}
 	}
 
-	for (int i = 0; i < get_child_count(); i++) {
-		if (get_child(i)->data.parent_owned) {
-			continue; // The copy's class makes its own.
+	// A child freed before its turn is not copied; one copied already keeps
+	// its copy.
+	const ChildWalk walk(this, call_out);
+	for (int i = 0; i < walk.size(); i++) {
+		const Node *child = walk.child(i);
+		if (!child || child->data.parent_owned) {
+			continue; // Gone, or the copy's class makes its own.
 		}
-		if (instanced && get_child(i)->data.owner == this) {
+		if (instanced && child->data.owner == this) {
 			continue; // The instance holds it already.
 		}
-		Node *dup = get_child(i)->_duplicate(p_flags, r_duplimap);
+		const CallOutScope child_call_out(const_cast<Node *>(child));
+		Node *dup = child->_duplicate(p_flags, r_duplimap);
 		if (!dup) {
 			memdelete(node);
 			return nullptr;
 		}
+		if (child_call_out.freed()) {
+			memdelete(dup);
+			return refuse();
+		}
+		// The copy's notices of the adding and the move run its scripts. It
+		// goes where the child stood as the walk began: a sibling copied
+		// before it and freed since keeps its copy's place.
+		const CallOutScope dup_call_out(dup);
 		node->add_child(dup);
-		if (i < node->get_child_count() - 1) {
+		if (!walk.ended() && !copy_call_out.freed() && !dup_call_out.freed() && dup->get_parent() == node && i < node->get_child_count() - 1) {
 			node->move_child(dup, i);
+		}
+		if (walk.ended() || copy_call_out.freed()) {
+			return refuse();
 		}
 	}
 
 	for (List<const Node *>::Element *E = hidden_roots.front(); E; E = E->next()) {
+		const CallOutScope source_call_out(const_cast<Node *>(E->get()));
+		if (source_call_out.freed()) {
+			return refuse();
+		}
 		Node *parent = node->get_node(get_path_to(E->get()->data.parent));
 		if (!parent) {
 			memdelete(node);
@@ -2234,10 +2272,18 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 			memdelete(node);
 			return nullptr;
 		}
+		if (source_call_out.freed()) {
+			memdelete(dup);
+			return refuse();
+		}
+		const int pos = E->get()->get_position_in_parent();
+		const CallOutScope dup_call_out(dup);
 		parent->add_child(dup);
-		int pos = E->get()->get_position_in_parent();
-		if (pos < parent->get_child_count() - 1) {
+		if (!call_out.freed() && !copy_call_out.freed() && !dup_call_out.freed() && dup->get_parent() == parent && pos < parent->get_child_count() - 1) {
 			parent->move_child(dup, pos);
+		}
+		if (call_out.freed() || copy_call_out.freed()) {
+			return refuse();
 		}
 	}
 
@@ -2295,8 +2341,11 @@ Node *Node::duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const {
 	FAIL_IF_V(!node, NULL);
 
 	node->set_name(get_name());
-	// A script of the copy may free it while its properties are set: the
-	// free waits for this scope.
+	// A script of this node or of a copy (a getter, a setter, a copy's
+	// notice) may free this node, a node of it or the copy: the frees wait
+	// for these scopes, and no copy is handed back where this node or the
+	// copy went.
+	const CallOutScope call_out(const_cast<Node *>(this));
 	const CallOutScope copy_call_out(node);
 	if (_copy_stored_properties(this, node, COPY_AS_IS) == Went::FREED) {
 		memdelete(node);
@@ -2309,8 +2358,15 @@ Node *Node::duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const {
 		node->add_to_group(E->get().name, E->get().persistent);
 	}
 
-	for (int i = 0; i < get_child_count(); i++) {
-		get_child(i)->_duplicate_and_reown(node, p_reown_map);
+	const ChildWalk walk(this, call_out);
+	for (int i = 0; i < walk.size() && !walk.ended() && !copy_call_out.freed(); i++) {
+		if (const Node *child = walk.child(i)) {
+			child->_duplicate_and_reown(node, p_reown_map);
+		}
+	}
+	if (call_out.freed() || copy_call_out.freed()) {
+		memdelete(node);
+		return nullptr;
 	}
 
 	// Connections are copied last, once every target exists.
@@ -2322,6 +2378,9 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 	if (get_owner() != get_parent()->get_owner()) {
 		return;
 	}
+	// As in duplicate_and_reown: a free of this node ends its copying, and
+	// the caller's walk asks after its own.
+	const CallOutScope call_out(const_cast<Node *>(this));
 
 	Node *node = nullptr;
 	if (get_filename() != "") {
@@ -2339,8 +2398,6 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 		FAIL_IF(!node);
 	}
 
-	// A script of the copy may free it while its properties are set: the
-	// free waits for this scope.
 	const CallOutScope copy_call_out(node);
 	if (_copy_stored_properties(this, node, COPY_DEEP) == Went::FREED) {
 		memdelete(node);
@@ -2355,6 +2412,9 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 
 	node->set_name(get_name());
 	p_new_parent->add_child(node);
+	if (call_out.freed() || copy_call_out.freed() || node->get_parent() != p_new_parent) {
+		return;
+	}
 
 	Node *owner = get_owner();
 	if (p_reown_map.has(owner)) {
@@ -2370,8 +2430,11 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 		}
 	}
 
-	for (int i = 0; i < get_child_count(); i++) {
-		get_child(i)->_duplicate_and_reown(node, p_reown_map);
+	const ChildWalk walk(this, call_out);
+	for (int i = 0; i < walk.size() && !walk.ended() && !copy_call_out.freed(); i++) {
+		if (const Node *child = walk.child(i)) {
+			child->_duplicate_and_reown(node, p_reown_map);
+		}
 	}
 }
 
@@ -2542,41 +2605,59 @@ void Node::remove_and_skip() {
 	// being walked: they would be left detached.
 	FAIL_IF(data.parent->data.blocked > 0);
 
-	Node *new_owner = get_owner();
+	// The removals and addings run the children's scripts (their exit and
+	// enter passes), which may free this node, its parent or a child, or
+	// take this node away. The children taken out go to the parent this node
+	// had, while it lives; a child freed meanwhile is not moved.
+	Node *const parent = data.parent;
+	const CallOutScope scope(this);
+	const CallOutScope parent_scope(parent);
+	Node *const new_owner = get_owner();
+	const CallOutScope owner_scope(new_owner);
 	List<Node *> children;
 
-	while (true) {
-		bool clear = true;
+	bool taking = true;
+	while (taking && !scope.freed()) {
+		taking = false;
 		for (int i = 0; i < data.children.size(); i++) {
 			Node *c_node = data.children[i];
 			if (!c_node->get_owner()) {
 				continue;
 			}
+			const CallOutScope child_scope(c_node);
 			remove_child(c_node);
+			if (child_scope.freed()) {
+				taking = true;
+				break;
+			}
 			if (c_node->data.parent) {
 				return; // Refused (a walk is running): nothing more to do.
 			}
 			c_node->_propagate_replace_owner(this, nullptr);
 			children.push_back(c_node);
-			clear = false;
-			break;
-		}
-		if (clear) {
+			taking = true;
 			break;
 		}
 	}
 
-	while (!children.empty()) {
-		Node *c_node = children.front()->get();
-		// Its script may free it as it enters its new parent: the free
-		// waits for this scope, and there is no owner to give it.
+	for (List<Node *>::Element *E = children.front(); E; E = E->next()) {
+		Node *c_node = E->get();
 		const CallOutScope child_scope(c_node);
-		data.parent->add_child(c_node);
-		if (!child_scope.freed()) {
-			c_node->_propagate_replace_owner(nullptr, new_owner);
+		if (child_scope.freed()) {
+			continue;
 		}
-		children.pop_front();
+		if (parent_scope.freed()) {
+			// It would have gone with the parent.
+			memdelete(c_node);
+			continue;
+		}
+		parent->add_child(c_node);
+		if (!child_scope.freed()) {
+			c_node->_propagate_replace_owner(nullptr, new_owner && !owner_scope.freed() ? new_owner : nullptr);
+		}
 	}
 
-	data.parent->remove_child(this);
+	if (!parent_scope.freed() && data.parent == parent) {
+		parent->remove_child(this);
+	}
 }

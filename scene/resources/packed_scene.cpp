@@ -1619,8 +1619,16 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 		idx = SceneState::PARENT_NOT_SAVED;
 	}
 
-	for (int i = 0; i < p_node->get_child_count(); i++) {
-		Error err = _parse_node(p_owner, p_node->get_child(i), idx, t);
+	// A child's script (a listing, a read) may free a sibling: one packed
+	// already stays as it was read, one not reached yet is passed over. A
+	// free of this node frees the child being read too, whose reading then
+	// refuses the pack.
+	const Vector<Node *> children = p_node->get_children_now();
+	for (int i = 0; i < children.size() && !call_out.freed(); i++) {
+		if (children[i]->get_parent() != p_node) {
+			continue;
+		}
+		Error err = _parse_node(p_owner, children[i], idx, t);
 		if (err) {
 			return err;
 		}
