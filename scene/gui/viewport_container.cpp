@@ -25,14 +25,10 @@ Size2 ViewportContainer::get_minimum_size() const {
 void ViewportContainer::_resize_viewports() {
 	const CallOutScope scope(this);
 	const Vector<Node *> children = get_children_now();
-	for (int i = 0; i < children.size(); i++) {
-		Viewport *c = Object::cast_to<Viewport>(children[i]);
-		if (!c || c->get_parent() != this) {
-			continue;
-		}
-		c->set_size(get_size() / shrink);
-		if (scope.freed()) {
-			return;
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		Viewport *c = children[i]->get_parent() == this ? Object::cast_to<Viewport>(children[i]) : nullptr;
+		if (c) {
+			c->set_size(get_size() / shrink);
 		}
 	}
 }
@@ -104,7 +100,7 @@ Ref<InputEvent> ViewportContainer::_to_viewports(const Ref<InputEvent> &p_event)
 	return p_event->xformed_by(xform.affine_inverse());
 }
 
-void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
+void ViewportContainer::_pass_to_viewports(const Ref<InputEvent> &p_event, bool p_unhandled) {
 	if (p_event.is_null()) {
 		return;
 	}
@@ -113,37 +109,25 @@ void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
 	// free this container.
 	const CallOutScope scope(this);
 	const Vector<Node *> children = get_children_now();
-	for (int i = 0; i < children.size(); i++) {
-		Viewport *c = Object::cast_to<Viewport>(children[i]);
-		if (!c || c->get_parent() != this || c->is_input_disabled()) {
+	for (int i = 0; i < children.size() && !scope.freed(); i++) {
+		Viewport *c = children[i]->get_parent() == this ? Object::cast_to<Viewport>(children[i]) : nullptr;
+		if (!c || c->is_input_disabled()) {
 			continue;
 		}
-		c->input(ev);
-		if (scope.freed()) {
-			return;
+		if (p_unhandled) {
+			c->unhandled_input(ev);
+		} else {
+			c->input(ev);
 		}
 	}
 }
 
+void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
+	_pass_to_viewports(p_event, false);
+}
+
 void ViewportContainer::_unhandled_input(const Ref<InputEvent> &p_event) {
-	if (p_event.is_null()) {
-		return;
-	}
-	Ref<InputEvent> ev = _to_viewports(p_event);
-	// The scripts inside a viewport may free or take away viewports, or
-	// free this container.
-	const CallOutScope scope(this);
-	const Vector<Node *> children = get_children_now();
-	for (int i = 0; i < children.size(); i++) {
-		Viewport *c = Object::cast_to<Viewport>(children[i]);
-		if (!c || c->get_parent() != this || c->is_input_disabled()) {
-			continue;
-		}
-		c->unhandled_input(ev);
-		if (scope.freed()) {
-			return;
-		}
-	}
+	_pass_to_viewports(p_event, true);
 }
 
 void ViewportContainer::_bind_methods() {

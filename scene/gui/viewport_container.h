@@ -14,6 +14,8 @@ class ViewportContainer : public Container {
 	int shrink = 1;
 
 	Ref<InputEvent> _to_viewports(const Ref<InputEvent> &p_event) const;
+	// Hands the event to each viewport child, as input or unhandled input.
+	void _pass_to_viewports(const Ref<InputEvent> &p_event, bool p_unhandled);
 	// Resizing a viewport or handing it input runs handlers ("size_changed",
 	// the scripts inside), which may free or take away viewports or this
 	// container: those walks go over the children as they were.
