@@ -56,7 +56,8 @@ void ParallaxBackground::_update_scroll() {
 	}
 	final_offset = -corner;
 
-	// The count is read again each round: a layer may change the children.
+	// Placing a layer runs no script (its transform notice is queued for the
+	// tree's flush): the list stays as it is.
 	for (int i = 0; i < get_child_count(); i++) {
 		ParallaxLayer *l = Object::cast_to<ParallaxLayer>(get_child(i));
 		if (!l) {

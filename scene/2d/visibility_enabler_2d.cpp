@@ -32,7 +32,8 @@ void VisibilityEnabler2D::_find_nodes(Node *p_node) {
 		nodes.ids.insert(p_node->get_instance_id());
 		_change_node_state(p_node, false);
 	}
-	// The count is read each round: a switched node may change its children.
+	// Switching runs no script (servers and processing flags only; a body's
+	// sleeping signal comes at the physics sync): the list stays as it is.
 	for (int i = 0; i < p_node->get_child_count(); i++) {
 		Node *child = p_node->get_child(i);
 		// A nested scene instance is its own business.
@@ -65,15 +66,9 @@ void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_enabled) {
 }
 
 void VisibilityEnabler2D::_change_all(bool p_enabled) {
-	// A switched node's handler may free another collected node: each id is
-	// looked up again, and the ones gone are skipped.
-	Vector<ObjectID> ids;
+	// Switching runs no script (see _find_nodes): the set stays as it is.
 	for (Set<ObjectID>::Element *E = nodes.ids.front(); E; E = E->next()) {
-		ids.push_back(E->get());
-	}
-	for (int i = 0; i < ids.size(); i++) {
-		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(ids[i]));
-		if (node && nodes.ids.has(ids[i])) {
+		if (Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()))) {
 			_change_node_state(node, p_enabled);
 		}
 	}

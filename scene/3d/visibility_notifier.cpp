@@ -146,6 +146,8 @@ void VisibilityEnabler::_find_nodes(Node *p_node) {
 		nodes.insert(p_node->get_instance_id());
 		_change_node_state(p_node->get_instance_id(), false);
 	}
+	// Switching runs no script (servers and processing flags only; a body's
+	// sleeping signal comes at the physics sync): the list stays as it is.
 	for (int i = 0; i < p_node->get_child_count(); i++) {
 		Node *c = p_node->get_child(i);
 		if (c->get_filename() != String()) {
