@@ -402,9 +402,9 @@ void Object::_notification_with_script(int p_notification, bool p_reversed) {
 	}
 	if (p_notification == NOTIFICATION_PREDELETE) {
 		if (predelete_state == 0) {
-			// The chain put the deletion off (a node freed during a walk
-			// goes at the next flush): the script hears of it then. Told
-			// now, it could free the object under the deletion put off.
+			// The chain refused the free (the root viewport, a main loop
+			// the OS runs): the object stays, and its script hears of no
+			// deletion.
 			return;
 		}
 		// The chain kept the deletion: it goes on whatever the script does.
