@@ -2604,6 +2604,8 @@ void Node::remove_and_skip() {
 	// The children taken out could not be given to a parent whose list is
 	// being walked: they would be left detached.
 	FAIL_IF(data.parent->data.blocked > 0);
+	// Nor taken from a list being walked.
+	FAIL_IF(data.blocked > 0);
 
 	// The removals and addings run the children's scripts (their exit and
 	// enter passes), which may free this node, its parent or a child, or
@@ -2616,28 +2618,35 @@ void Node::remove_and_skip() {
 	const CallOutScope owner_scope(new_owner);
 	List<Node *> children;
 
-	bool taking = true;
-	while (taking && !scope.freed()) {
-		taking = false;
-		for (int i = 0; i < data.children.size(); i++) {
-			Node *c_node = data.children[i];
-			if (!c_node->get_owner()) {
-				continue;
+	// Each round takes out the first owned child still here. One whose
+	// removal is refused (it is leaving already) stays with this node; one
+	// whose exit handler put it under another node is that node's now.
+	List<Node *> refused;
+	while (!scope.freed()) {
+		Node *c_node = nullptr;
+		for (int i = 0; i < data.children.size() && !c_node; i++) {
+			Node *c = data.children[i];
+			if (c->get_owner() && !refused.find(c)) {
+				c_node = c;
 			}
-			const CallOutScope child_scope(c_node);
-			remove_child(c_node);
-			if (child_scope.freed()) {
-				taking = true;
-				break;
-			}
-			if (c_node->data.parent) {
-				return; // Refused (a walk is running): nothing more to do.
-			}
-			c_node->_propagate_replace_owner(this, nullptr);
-			children.push_back(c_node);
-			taking = true;
+		}
+		if (!c_node) {
 			break;
 		}
+		const CallOutScope child_scope(c_node);
+		remove_child(c_node);
+		if (child_scope.freed()) {
+			continue;
+		}
+		if (c_node->data.parent == this) {
+			refused.push_back(c_node);
+			continue;
+		}
+		if (c_node->data.parent) {
+			continue;
+		}
+		c_node->_propagate_replace_owner(this, nullptr);
+		children.push_back(c_node);
 	}
 
 	for (List<Node *>::Element *E = children.front(); E; E = E->next()) {

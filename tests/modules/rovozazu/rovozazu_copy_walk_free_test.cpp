@@ -28,12 +28,14 @@ namespace copy_walk_free_test {
 
 using namespace tandu_test;
 
-// Each node's script counts what the walk asks of it and, once armed, frees
-// its victim the first time.
+// Each node's script counts what the walk asks of it and, once armed, acts
+// on its victim the first time: frees it, moves itself under it, or has it
+// removed while keeping its children.
 const char *const ACTOR =
 		"extends Node\n"
 		"var victim = null\n"
 		"var armed = \"\"\n"
+		"var action = \"free\"\n"
 		"var listed = 0\n"
 		"var entered = 0\n"
 		"var exited = 0\n"
@@ -42,7 +44,13 @@ const char *const ACTOR =
 		"\t\treturn\n"
 		"\tvar v = victim\n"
 		"\tvictim = null\n"
-		"\tv.free()\n"
+		"\tif action == \"move\":\n"
+		"\t\tget_parent().remove_child(self)\n"
+		"\t\tv.add_child(self)\n"
+		"\telif action == \"skip\":\n"
+		"\t\tv.remove_and_skip()\n"
+		"\telse:\n"
+		"\t\tv.free()\n"
 		"func _get_property_list():\n"
 		"\tlisted += 1\n"
 		"\t_act(\"listing\")\n"
@@ -300,6 +308,60 @@ TEST_F(ROVozazuCopyWalkFree, AScriptAWalkRunsFreesANodeAndTheWalkGoesOnWithoutIt
 				if (!n->get_parent() || n->get_parent() == root()) {
 					memdelete(n);
 				}
+			}
+		}
+	}
+}
+
+// A skip that meets a child it can't take out (its exit handler moved it
+// under another node, or it is leaving already) gives every child it took
+// out to the parent all the same, and goes on with the others: no child is
+// left with no parent.
+TEST_F(ROVozazuCopyWalkFree, ASkipMeetingAChildItCantTakeLosesNoChild) {
+	struct Row {
+		const char *label;
+		const char *action;
+		bool remove_b; // B is being removed from P as its handler acts
+		std::vector<std::string> under_g;
+		std::vector<std::string> under_x;
+		std::vector<std::string> under_p;
+	};
+	const Row rows[] = {
+		{ "B moves under X as it leaves", "move", false, { "A", "C" }, { "B" }, {} },
+		{ "B, leaving P, has P skipped", "skip", true, { "A", "B", "C" }, {}, {} },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		build();
+		Node *x = make("X");
+		root()->add_child(x);
+		Node *p = nodes["P"];
+		Node *b = nodes["B"];
+		b->set("action", row.action);
+		b->set("victim", row.remove_b ? p : x);
+		b->set("armed", "exit");
+		if (row.remove_b) {
+			p->remove_child(b);
+		} else {
+			Variant::CallError err;
+			p->call("remove_and_skip", nullptr, 0, err);
+		}
+		EXPECT_EQ(child_names(nodes["G"]), row.under_g);
+		EXPECT_EQ(child_names(x), row.under_x);
+		EXPECT_EQ(child_names(p), row.under_p);
+		EXPECT_EQ(p->get_parent(), nullptr);
+		for (const char *name : { "A", "C" }) {
+			EXPECT_EQ(nodes[name]->get_parent(), nodes["G"]) << name;
+			EXPECT_EQ(nodes[name]->get_owner(), nodes["G"]) << name;
+		}
+		for (int frame = 0; frame < 3; frame++) {
+			tree->iteration(1.0 / 60);
+			step();
+		}
+		for (const char *name : { "G", "P", "A", "B", "C", "X" }) {
+			Node *n = alive(name);
+			if (n && (!n->get_parent() || n->get_parent() == root())) {
+				memdelete(n);
 			}
 		}
 	}
