@@ -102,12 +102,14 @@ protected:
 		return n;
 	}
 
-	// G under the root, P under G, A, B, C under P, owned by P; P owned by G.
+	// G under the root, the current scene; P under G, A, B, C under P,
+	// owned by P; P owned by G.
 	void build() {
 		nodes.clear();
 		ids.clear();
 		Node *g = make("G");
 		root()->add_child(g);
+		tree->set_current_scene(g);
 		Node *p = make("P");
 		g->add_child(p);
 		p->set_owner(g);
@@ -222,8 +224,9 @@ const char *armed_at(Walk p_walk) {
 }
 
 // B's script frees A (passed already), C (not reached), B itself, P (the
-// walked node) or G (P's parent) as the walk asks B. Each row states what
-// the walk made, which nodes went, and that each survivor was asked once.
+// walked node, the others' owner) or G (P's parent and owner, the current
+// scene) as the walk asks B. Each row states what the walk made, which
+// nodes went, and which survivors were asked.
 TEST_F(ROVozazuCopyWalkFree, AScriptAWalkRunsFreesANodeAndTheWalkGoesOnWithoutIt) {
 	const char *const not_copied_b = "Node 'B' is not copied: a script freed it, or a node of it, while it was being copied.";
 	const char *const not_packed_b = "Node 'B' is not packed: a script freed it while its properties were being read.";
@@ -241,18 +244,22 @@ TEST_F(ROVozazuCopyWalkFree, AScriptAWalkRunsFreesANodeAndTheWalkGoesOnWithoutIt
 		{ COPY, "C", { "A", "B" }, { "C" }, {}, "AB" },
 		{ COPY, "B", { "none" }, { "B" }, { not_copied_b }, "AB" },
 		{ COPY, "P", { "none" }, { "P", "A", "B", "C" }, { not_copied_b }, "" },
+		{ COPY, "G", { "none" }, { "G", "P", "A", "B", "C" }, { not_copied_b }, "" },
 		{ REOWN, "A", { "A", "B", "C" }, { "A" }, {}, "BC" },
 		{ REOWN, "C", { "A", "B" }, { "C" }, {}, "AB" },
 		{ REOWN, "B", { "A", "C" }, { "B" }, {}, "AC" },
 		{ REOWN, "P", { "none" }, { "P", "A", "B", "C" }, {}, "" },
+		{ REOWN, "G", { "none" }, { "G", "P", "A", "B", "C" }, {}, "" },
 		{ PACK, "A", { "A", "B", "C" }, { "A" }, {}, "BC" },
 		{ PACK, "C", { "A", "B" }, { "C" }, {}, "AB" },
 		{ PACK, "B", { "none" }, { "B" }, { not_packed_b, "Method/Function Failed, returning: err" }, "A" },
 		{ PACK, "P", { "none" }, { "P", "A", "B", "C" }, { not_packed_b, "Method/Function Failed, returning: err" }, "" },
+		{ PACK, "G", { "none" }, { "G", "P", "A", "B", "C" }, { not_packed_b, "Method/Function Failed, returning: err" }, "" },
 		{ CLEAR_PATHS, "A", { "B", "C" }, { "A" }, {}, "BC" },
 		{ CLEAR_PATHS, "C", { "A", "B" }, { "C" }, {}, "AB" },
 		{ CLEAR_PATHS, "B", { "A", "C" }, { "B" }, {}, "AC" },
 		{ CLEAR_PATHS, "P", { "none" }, { "P", "A", "B", "C" }, {}, "" },
+		{ CLEAR_PATHS, "G", { "none" }, { "G", "P", "A", "B", "C" }, {}, "" },
 		{ SKIP_EXIT, "A", { "B", "C" }, { "A" }, {}, "BC" },
 		{ SKIP_EXIT, "C", { "A", "B" }, { "C" }, {}, "AB" },
 		{ SKIP_EXIT, "B", { "A", "C" }, { "B" }, {}, "AC" },
@@ -279,6 +286,7 @@ TEST_F(ROVozazuCopyWalkFree, AScriptAWalkRunsFreesANodeAndTheWalkGoesOnWithoutIt
 		for (const std::string &name : row.gone) {
 			EXPECT_EQ(alive(name), nullptr) << name;
 		}
+		EXPECT_EQ(tree->get_current_scene(), alive("G"));
 		// Every survivor the walk reached was asked once: none twice, none
 		// passed over (G is not walked; P leaves nothing to ask in a skip).
 		// A walk refused on the way asks none after the refusal.
