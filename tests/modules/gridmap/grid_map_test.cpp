@@ -24,6 +24,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -692,6 +693,55 @@ TEST_F(GridMapTest, BakedMeshesMergeEachOctantByMaterial) {
 	root()->add_child(bare);
 	bare->make_baked_meshes();
 	EXPECT_EQ(bare->get_baked_mesh_count(), 0);
+}
+
+// The lightmap unwrap this run-time lacks is reported once for each baked
+// mesh that asks for it, whatever the octant holds: not once a surface or a
+// cell, and not again for meshes already baked.
+TEST_F(GridMapTest, EachBakedMeshAskingForLightmapUVsIsReportedOnce) {
+	Ref<ShaderMaterial> stone = memnew(ShaderMaterial);
+	lib->create_item(2);
+	lib->set_item_mesh(2, grid_cube_mesh(stone));
+	struct Case {
+		const char *name;
+		std::vector<std::vector<int>> cells; // x, y, z, item
+		std::function<void(GridMap *)> bake;
+		int meshes;
+		int reports;
+	};
+	const auto with_uv = [](GridMap *p_map) { p_map->make_baked_meshes(true, 0.1); };
+	const Case cases[] = {
+		{ "one cell", { { 0, 0, 0, 1 } }, with_uv, 1, 1 },
+		{ "cells of one octant", { { 0, 0, 0, 1 }, { 1, 0, 0, 1 }, { 0, 3, 2, 5 } }, with_uv, 1, 1 },
+		{ "two materials in one octant", { { 0, 0, 0, 1 }, { 1, 0, 0, 2 } }, with_uv, 1, 1 },
+		{ "either side of zero, one octant", { { -1, 0, 0, 1 }, { 1, 0, 0, 1 } }, with_uv, 1, 1 },
+		{ "three octants", { { 0, 0, 0, 1 }, { 8, 0, 0, 1 }, { 0, 0, -8, 2 } }, with_uv, 3, 3 },
+		{ "an octant of cells without a mesh", { { 0, 0, 0, 1 }, { 16, 0, 0, 7 } }, with_uv, 1, 1 },
+		{ "without lightmap UVs", { { 0, 0, 0, 1 }, { 8, 0, 0, 1 } }, [](GridMap *p_map) { p_map->make_baked_meshes(); }, 2, 0 },
+		{ "asked for by a light baker", { { 0, 0, 0, 1 }, { 8, 0, 0, 1 } }, [](GridMap *p_map) { p_map->get_bake_meshes(); }, 2, 2 },
+		{ "asked for twice", { { 0, 0, 0, 1 }, { 8, 0, 0, 1 } }, [](GridMap *p_map) {
+			 p_map->get_bake_meshes();
+			 p_map->get_bake_meshes();
+		 },
+				2, 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		GridMap *map = add_map();
+		for (const std::vector<int> &cell : c.cells) {
+			map->set_cell_item(cell[0], cell[1], cell[2], cell[3]);
+		}
+		MessageQueue::get_singleton()->flush();
+		std::vector<std::string> reports;
+		{
+			ReportCapture capture;
+			c.bake(map);
+			reports = capture.messages();
+		}
+		EXPECT_EQ(map->get_baked_mesh_count(), c.meshes);
+		EXPECT_EQ(reports, std::vector<std::string>(c.reports, "Condition ' !array_mesh_lightmap_unwrap_callback ' is true. returned: ERR_UNCONFIGURED"));
+		map->queue_delete();
+	}
 }
 
 } // namespace grid_map_test
