@@ -373,11 +373,14 @@ public:
 	struct ConstantNode : public Node {
 		DataType datatype = TYPE_VOID;
 
+		// Starts as all zero bits: a value set through `boolean` is read
+		// whole as an int where a bool vector meets an int (uniform
+		// defaults), and must not carry stray bytes.
 		union Value {
 			bool boolean;
 			float real;
 			int32_t sint;
-			uint32_t uint;
+			uint32_t uint = 0;
 		};
 
 		// One value per scalar component; matrices column after column.
