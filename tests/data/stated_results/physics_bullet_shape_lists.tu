@@ -16,6 +16,8 @@ var ray_pushed_up
 var standing
 var slipping
 var ray_past_ray
+var ray_onto_ray
+var ray_beside_ray
 var start_x = {}
 
 func _box(extents):
@@ -138,9 +140,17 @@ func _ready():
 	ps.body_set_param(standing, ps.BODY_PARAM_FRICTION, 0.0)
 	ps.body_set_param(slipping, ps.BODY_PARAM_FRICTION, 0.0)
 	ps.body_set_param(slope, ps.BODY_PARAM_FRICTION, 0.0)
+	# Rays falling onto a body of a ray pointing up and a box below it. As
+	# two shapes, that body's shape is a compound, which a falling ray is
+	# cast against whole, its ray included.
 	var up = Basis(Vector3(1, 0, 0), -PI / 2)
-	_body(ps.BODY_MODE_STATIC, _ray(1, false), Vector3(0, 0, 300), up)
-	ray_past_ray = _body(ps.BODY_MODE_RIGID, _ray(1, false), Vector3(0, 1.5, 300), DOWN)
+	var ray_and_box = _body(ps.BODY_MODE_STATIC, _ray(1, false), Vector3(0, 0, 300), Basis(), Transform(up, Vector3()))
+	ps.body_add_shape(ray_and_box, _box(Vector3(2, 0.5, 2)), Transform(Basis(), Vector3(0, -3, 0)))
+	ray_onto_ray = _body(ps.BODY_MODE_RIGID, _ray(1, false), Vector3(0, 1.5, 300), DOWN)
+	ray_beside_ray = _body(ps.BODY_MODE_RIGID, _ray(1, false), Vector3(1, 1.5, 300), DOWN)
+	# Two bodies of one ray each: no contact at all.
+	_body(ps.BODY_MODE_STATIC, _ray(1, false), Vector3(0, 0, 400), up)
+	ray_past_ray = _body(ps.BODY_MODE_RIGID, _ray(1, false), Vector3(0, 1.5, 400), DOWN)
 	for r in [standing, slipping]:
 		start_x[r] = ps.body_get_state(r, ps.BODY_STATE_TRANSFORM).origin.x
 	var lone_ray = ps.body_get_direct_state(ray_on_floor)
@@ -180,5 +190,6 @@ func _physics_process(_delta):
 				print("on a 45 degree slope, slips ", r == slipping, ": slid = ", moved > 0.1)
 			print("standing on the slope at height ", _height(standing))
 			print("a ray falling on a ray passes it = ", ps.body_get_state(ray_past_ray, ps.BODY_STATE_TRANSFORM).origin.y < -1)
+			print("a ray falling on a ray and a box: in line rests at ", _height(ray_onto_ray), ", beside the ray at ", _height(ray_beside_ray))
 			ps.free_rid(space)
 			get_tree().quit()
