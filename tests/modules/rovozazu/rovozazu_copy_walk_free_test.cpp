@@ -1,10 +1,10 @@
-#include "modules/rovozazu/register_types.h"
 #include "modules/rovozazu/rovozazu.h"
-#include "modules/rovozazu/rovozazu_language.h"
 #include "scene/2d/canvas_test_util.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/packed_scene.h"
+
+#include "rovozazu_scene_suite.h"
 
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -77,14 +77,8 @@ protected:
 	std::map<std::string, Node *> nodes;
 	std::map<std::string, ObjectID> ids;
 
-	static void SetUpTestSuite() {
-		ensure_scene_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-	}
+	static void SetUpTestSuite() { start_rovozazu_for_scenes(); }
+	static void TearDownTestSuite() { stop_rovozazu_for_scenes(); }
 
 	void SetUp() override {
 		CanvasTreeTest::SetUp();

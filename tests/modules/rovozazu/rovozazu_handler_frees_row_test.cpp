@@ -1,8 +1,6 @@
 #include "core/engine.h"
 #include "core/os/input_event.h"
-#include "modules/rovozazu/register_types.h"
 #include "modules/rovozazu/rovozazu.h"
-#include "modules/rovozazu/rovozazu_language.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/canvas_test_util.h"
 #include "scene/2d/visibility_notifier_2d.h"
@@ -14,6 +12,8 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
+
+#include "rovozazu_scene_suite.h"
 
 #include "support/engine_frame_stepper.h"
 #include "support/recording_physics_2d_server.h"
@@ -123,14 +123,8 @@ struct HandlerRow;
 
 class HandlerFreesRow : public CanvasTreeTest, public ::testing::WithParamInterface<HandlerRow> {
 protected:
-	static void SetUpTestSuite() {
-		ensure_scene_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-	}
+	static void SetUpTestSuite() { start_rovozazu_for_scenes(); }
+	static void TearDownTestSuite() { stop_rovozazu_for_scenes(); }
 
 public:
 	using CanvasTreeTest::root;

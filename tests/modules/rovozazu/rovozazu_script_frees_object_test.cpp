@@ -4,9 +4,7 @@
 #include "core/io/resource_saver.h"
 #include "core/os/input_event.h"
 #include "core/variant_parser.h"
-#include "modules/rovozazu/register_types.h"
 #include "modules/rovozazu/rovozazu.h"
-#include "modules/rovozazu/rovozazu_language.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/canvas_test_util.h"
 #include "scene/3d/area.h"
@@ -22,6 +20,8 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/theme.h"
 #include "scene/resources/world.h"
+
+#include "rovozazu_scene_suite.h"
 
 #include "support/project_dir_scope.h"
 #include "support/recording_physics_2d_server.h"
@@ -145,14 +145,8 @@ protected:
 	TempDir dir;
 	ProjectDirScope project{ dir.path() };
 
-	static void SetUpTestSuite() {
-		ensure_scene_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-	}
+	static void SetUpTestSuite() { start_rovozazu_for_scenes(); }
+	static void TearDownTestSuite() { stop_rovozazu_for_scenes(); }
 
 public:
 	using CanvasTreeTest::root;
