@@ -683,8 +683,8 @@ struct ForgedRow {
 // A flood past what the machine can read loses honest datagrams in the
 // system with the forged ones, which no rule of admission helps: each rate
 // is held to half of what this machine's server screens a second (measured
-// first; a loaded or instrumented machine screens less), and a row says
-// when it was.
+// before each row; a loaded or instrumented machine screens less), and a
+// row says when it was.
 TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 	if (!getenv(ENET_NAMESPACE_ENV)) {
 		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
@@ -701,9 +701,6 @@ TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 		{ "::1", 2, ForgedFlood::RESEND_AS_ENET_DOES },
 	};
 	const int rates[] = { 100, 1000, 10000, 50000 };
-	const int capacity_v4 = screened_per_second(IP_Address("127.0.0.1"));
-	const int capacity_v6 = screened_per_second(IP_Address("::1"));
-	printf("forged flood rows: this server screens %d requests a second over IPv4, %d over IPv6\n", capacity_v4, capacity_v6);
 	const int TRIES = 10;
 	// Each rate runs at least this long, so that ENet-timed resends of its
 	// requests overlap the next rate's.
@@ -712,6 +709,10 @@ TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 	for (const ForgedRow &row : rows) {
 		SCOPED_TRACE(std::string(row.address) + ", " + std::to_string(row.slots) + " slots, " + (row.resend == ForgedFlood::RESEND_AFTER_2_MSEC ? "resent after 2 ms" : "resent as ENet does"));
 		const IP_Address ip(row.address);
+		// Measured for each row, as the machine is now: a run beside other
+		// work may find it far busier than when it began.
+		const int capacity = screened_per_second(ip);
+		printf("forged flood row %s, %d slots: this server screens %d requests a second\n", row.address, row.slots, capacity);
 		Ref<NetworkedMultiplayerENet> server;
 		server.instance();
 		const int port = free_udp_port(!ip.is_ipv4());
@@ -732,13 +733,13 @@ TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 		ASSERT_TRUE(pump_until([&]() { return resident->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, resident->get_unique_id()); }, both));
 		const int resident_id = resident->get_unique_id();
 
+		// Datagrams a request costs: the request and its resends.
+		const int datagrams = row.resend == ForgedFlood::RESEND_AFTER_2_MSEC ? 2 : 4;
+		const enet_uint32 received_before = server->get_host()->totalReceivedPackets;
 		ForgedFlood flood(ip, port, row.resend, seed++);
 		ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
 		for (int rate : rates) {
 			SCOPED_TRACE(std::to_string(rate) + " a second");
-			// Datagrams a request costs: the request and its resends.
-			const int datagrams = row.resend == ForgedFlood::RESEND_AFTER_2_MSEC ? 2 : 4;
-			const int capacity = ip.is_ipv4() ? capacity_v4 : capacity_v6;
 			const int per_second = MIN(rate / FLOOD_SLOWDOWN, capacity / 2 / datagrams);
 			if (per_second < rate) {
 				printf("forged flood row %s, %d slots: %d a second held to %d\n", row.address, row.slots, rate, per_second);
@@ -780,7 +781,14 @@ TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 		EXPECT_FALSE(server_log.has("peer_disconnected " + std::to_string(resident_id)));
 		// No forged request ever became a peer.
 		EXPECT_FALSE(forged_peer);
-		EXPECT_GT(server->get_connect_gate().get_answered(), uint64_t(flood.requests / 2));
+		// The door answered at least half of the requests that reached the
+		// server. Those the system lost on the way are not counted: with the
+		// server's thread off the processor for a few milliseconds, its
+		// socket's buffer overflows, and on a loaded machine most of a flood
+		// can be lost there.
+		const int64_t received = int64_t(enet_uint32(server->get_host()->totalReceivedPackets - received_before));
+		EXPECT_GT(int64_t(server->get_connect_gate().get_answered()), received / datagrams / 2)
+				<< received << " of " << flood.sent_datagrams << " datagrams (" << flood.requests << " requests) reached the server";
 
 		resident->close_connection(0);
 		server->close_connection(0);
