@@ -853,19 +853,23 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 
 	TWEEN_CHECK_LIVE(p_object, "interpolate_property", "object", p_property.get_concatenated_subnames());
 	const CallOutScope object_call_out(p_object);
-	// A misspelt property is named before its missing value is compared.
-	bool prop_valid = false;
-	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
-	TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
-	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
+	bool prop_valid = true;
 	if (p_initial_val.get_type() == Variant::NIL) {
-		p_initial_val = p_object->get_indexed(p_property.get_subnames());
+		p_initial_val = p_object->get_indexed(p_property.get_subnames(), &prop_valid);
 		TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
 	p_final_val = _tween_int_to_real(p_final_val);
+	// The checks keep their order; a start read from a misspelt property is
+	// nil, so that mismatch names the property the caller meant.
+	if (!prop_valid) {
+		FAIL_IF_V_MSG(p_initial_val.get_type() != p_final_val.get_type(), false, _missing_property_text(p_object, p_property));
+	}
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
 	TWEEN_CHECK_TIMES("interpolate_property", p_property.get_concatenated_subnames());
+	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
+	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 
 	InterpolateData data = _new_record(INTERPOLATE_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
