@@ -1,0 +1,38 @@
+extends Node
+
+# Text methods as a script calls them: lengths, searches, wildcards, splits,
+# escapes, addresses, hashes, and node paths taken apart, with bad indices.
+func _ready():
+	print("len ", "abc".length(), " ", "".length(), " empty ", "".empty(), " ", " ".empty())
+	print("hex ", "0x1A".hex_to_int(), " ", "-0x1A".hex_to_int(), " ", "1A".hex_to_int())
+	print("xml ", "<&>'\"".xml_escape(), " un ", "&lt;&amp;amp;&gt;&quot;&apos;".xml_unescape())
+	print("casecmp ", "b".casecmp_to("a"), " ", "a".casecmp_to("b"), " ", "a".casecmp_to("a"), " ", "A".casecmp_to("a"), " nocase ", "A".nocasecmp_to("a"), " ", "".casecmp_to("a"), " ", "a".casecmp_to(""))
+	print("to_float 1.1 ", "%.15f" % "1.1".to_float())
+	print("hash ", "".hash(), " ", "a".hash(), " ", "hello".hash(), " neg? ", "abcdefgh".hash() < 0)
+	print("split ", "a,,b".split(","), " ", "a,,b".split(",", false), " max ", "a,b,c,d".split(",", true, 2), " rsplit ", "a,b,c,d".rsplit(",", true, 2), " emptydiv ", "abc".split(""))
+	print("split_floats ", "1,2.5,,x".split_floats(","), " ", "1,2.5,,x".split_floats(",", false))
+	print("format1 ", "{_}".format(["x"]), " ", "{0}{_}".format(["x"]))
+	var r = "<{0}>".format(5)
+	print("format nonarray ", r)
+	print("ascii ", "caf\u00e9s".to_ascii().size(), " utf8 ", "\u00e9".to_utf8().size(), " ", "\u00e9".to_utf8(), " ", "caf\u00e9s".to_ascii())
+	var t = "abcd"
+	var e = t.erase(1, 2)
+	print("erase ", t, " ", e, " insert ", t.insert(1, "x"), " ", t)
+	print("md5 ", "".md5_buffer().size(), " ", "".sha256_buffer().size(), " ", "".md5_text(), " ", "abc".sha256_text())
+	print("left float ", "abcdef".left(3.9), " left str ", "abcdef".left("2"), " left vec ", "abcdef".left(Vector2(3,3)))
+	print("ord_at ", "abc".ord_at(1), " ", "abc".ord_at(5))
+	print("find ", "abcabc".find("c"), " ", "abcabc".find("c", 3), " ", "abcabc".find(""), " ", "abc".find("c", -1), " last ", "abcabc".find_last("b"), " rfind ", "abcabc".rfind("b", 3), " ", "abcabc".rfind("b", 4))
+	print("findn ", "ABC".findn("b"), " rfindn ", "ABCB".rfindn("b"), " match ", "abc".match("a*"), " ", "abc".match("a?c"), " ", "Abc".match("a*"), " ", "Abc".matchn("a*"), " ", "".match("*"), " ", "".match("?"))
+	print("subseq ", "ace".is_subsequence_of("abcde"), " ", "aec".is_subsequence_of("abcde"), " ", "".is_subsequence_of("x"), " ", "ACE".is_subsequence_ofi("abcde"))
+	print("begins ", "abc".begins_with(""), " ", "abc".ends_with(""), " ", "".begins_with("a"), " ", "abc".ends_with("bc"))
+	print("c_escape ", "a\tb\nc\\\"'?".c_escape(), " un ", "a\\tb\\nc\\\\\\\"\\'\\?".c_unescape())
+	print("json_escape ", "a\"b\\c\n/".json_escape())
+	print("percent ", "a b/ü~_-.".percent_encode(), " dec ", "a%20b+%zz%4".percent_decode())
+	print("html ", "#fff".is_valid_html_color(), " ", "ffffff".is_valid_html_color(), " ", "#ffff".is_valid_html_color(), " ", "#ff00ff00".is_valid_html_color(), " ", "#ggg".is_valid_html_color(), " ", "".is_valid_html_color())
+	print("ip ", "127.0.0.1".is_valid_ip_address(), " ", "256.0.0.1".is_valid_ip_address(), " ", "::1".is_valid_ip_address(), " ", "1.2.3".is_valid_ip_address(), " ", "".is_valid_ip_address(), " ", "fe80::1%eth0".is_valid_ip_address())
+	var np = NodePath("")
+	print("np empty ", np.is_absolute(), " ", np.is_empty(), " ", np.get_name_count(), " ", np.get_subname_count(), " [", np.get_as_property_path(), "] [", np.get_name(0), "]")
+	var p = NodePath("/root/Node:position:x")
+	print("np ", p.is_absolute(), " ", p.get_name_count(), " ", p.get_name(1), " ", p.get_subname_count(), " ", p.get_concatenated_subnames(), " ", p.get_as_property_path(), " [", p.get_name(-1), "] [", p.get_subname(2), "]")
+	print("np2 ", NodePath("a/b").get_as_property_path(), " ", NodePath(":x").get_as_property_path(), " ", NodePath("a").get_concatenated_subnames())
+	print("rid ", RID().get_id())
