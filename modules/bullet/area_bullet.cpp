@@ -282,10 +282,22 @@ void AreaBullet::set_event_callback(Type p_callbackObjectType, ObjectID p_id, co
 	MonitorCallback &ev = monitor_callbacks[p_callbackObjectType];
 	ev.callback_id = p_id;
 	ev.callback_method = p_method;
+	const bool was_monitoring = is_monitoring();
 	if (monitor_callbacks[TYPE_AREA].callback_id || monitor_callbacks[TYPE_RIGID_BODY].callback_id) {
 		set_tandu_object_flags(get_tandu_object_flags() | OBJECT_FLAG_MONITORING_AREA);
 	} else {
 		set_tandu_object_flags(get_tandu_object_flags() & (~OBJECT_FLAG_MONITORING_AREA));
+	}
+	// The space checks only monitoring areas, and keeps its last answer for
+	// pairs where neither side moved. An area that stops monitoring
+	// therefore forgets what it held (no events: there is no one left to
+	// tell), so that the bodies inside drop its override; one that starts
+	// again counts as moved, so that the next check tests every pair and
+	// what is still inside is reported again.
+	if (was_monitoring && !is_monitoring()) {
+		clear_overlaps(false);
+	} else if (!was_monitoring && is_monitoring()) {
+		notify_transform_changed();
 	}
 }
 

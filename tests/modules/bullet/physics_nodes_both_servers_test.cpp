@@ -553,6 +553,41 @@ TEST_P(BothServers3DTest, AnAreaTurnedToPointGravityPullsTheBodiesAlreadyInside)
 	EXPECT_NEAR(ball->get_linear_velocity().y, coasting.y, 0.01);
 }
 
+TEST_P(BothServers3DTest, AnAreaSwitchedOffAndOnAgainFindsWhatIsStillInside) {
+	// A static, a kinematic and a sleeping rigid body, and an area, all
+	// still inside: nothing moves to make the server look at them again.
+	Area *zone = add<Area>(root(), "Zone", Vector3());
+	add_shape(zone, box(Vector3(3, 3, 3)));
+	StaticBody *wall = add<StaticBody>(root(), "Wall", Vector3(1, 0, 0));
+	add_shape(wall, box(Vector3(0.5, 0.5, 0.5)));
+	RigidBody *lift = add<RigidBody>(root(), "Lift", Vector3(-1, 0, 0));
+	add_shape(lift, box(Vector3(0.5, 0.5, 0.5)));
+	lift->set_mode(RigidBody::MODE_KINEMATIC);
+	RigidBody *crate = add<RigidBody>(root(), "Crate", Vector3(0, -1, 0));
+	add_shape(crate, box(Vector3(0.5, 0.5, 0.5)));
+	crate->set_gravity_scale(0);
+	crate->set_sleeping(true);
+	Area *marker = add<Area>(root(), "Marker", Vector3(0, 1, 0));
+	add_shape(marker, box(Vector3(0.5, 0.5, 0.5)));
+	steps(3);
+	auto all_inside = [&]() {
+		return zone->overlaps_body(wall) && zone->overlaps_body(lift) && zone->overlaps_body(crate) && zone->overlaps_area(marker);
+	};
+	ASSERT_TRUE(all_inside());
+	// Off for none, one or two steps, on again for two to four: the way a
+	// game toggles it, also every frame.
+	for (int round = 0; round < 200; round++) {
+		SCOPED_TRACE(round);
+		zone->set_monitoring(false);
+		steps(round % 3);
+		zone->set_monitoring(true);
+		steps(2 + round % 3);
+		ASSERT_TRUE(all_inside());
+		EXPECT_EQ(zone->get_overlapping_bodies().size(), 3);
+		EXPECT_EQ(zone->get_overlapping_areas().size(), 1);
+	}
+}
+
 TEST_P(BothServers3DTest, RaysOfAnyFiniteLengthHitWhatIsNear) {
 	floor_at(0);
 	steps(1);
