@@ -145,28 +145,25 @@ void _call_PoolByteArray_get_string_from_utf8(Variant &r_ret, Variant &p_self, c
 	r_ret = text;
 }
 
-// A script passes the mode as any int; only the four codecs have numbers, so
-// anything else is refused here, as the codecs refuse it, rather than cast to
-// Compression::Mode. -1 for a refused mode.
-int _compression_mode(int p_mode) {
-	if (p_mode < Compression::MODE_FASTLZ || p_mode > Compression::MODE_GZIP) {
-		FAIL_NOW_V(-1);
-	}
-	return p_mode;
-}
-
-// An unknown mode, or a failure of the codec, gives the empty array.
+// An unknown mode, or a failure of the codec, gives the empty array. A
+// script passes the mode as any int; the codecs refuse the numbers they do
+// not know, each call naming it.
 void _call_PoolByteArray_compress(Variant &r_ret, Variant &p_self, const Variant **p_args) {
 	const PoolByteArray &self = _pool<uint8_t>(p_self);
-	const int mode_number = _compression_mode(variant_as<int>(*p_args[0]));
-	if (mode_number < 0) {
-		r_ret = PoolByteArray();
-		return;
-	}
+	const int mode_number = variant_as<int>(*p_args[0]);
 	const Compression::Mode mode = Compression::Mode(mode_number);
 
 	PoolByteArray compressed;
 	const int max_size = Compression::get_max_compressed_buffer_size(self.size(), mode);
+	const bool known_mode = mode_number >= Compression::MODE_FASTLZ && mode_number <= Compression::MODE_GZIP;
+	if (!known_mode) {
+		// The codec is asked all the same, with room for nothing: it writes
+		// nothing for a mode it does not know.
+		PoolByteArray::Read r = self.read();
+		Compression::compress(nullptr, r.ptr(), self.size(), mode);
+		r_ret = PoolByteArray();
+		return;
+	}
 	if (max_size <= 0 || compressed.resize(max_size) != OK) {
 		r_ret = PoolByteArray();
 		return;
@@ -191,10 +188,6 @@ void _call_PoolByteArray_decompress(Variant &r_ret, Variant &p_self, const Varia
 	if (buffer_size < 0) {
 		r_ret = PoolByteArray();
 		FAIL_NOW();
-	}
-	if (_compression_mode(mode_number) < 0) {
-		r_ret = PoolByteArray();
-		return;
 	}
 	const Compression::Mode mode = Compression::Mode(mode_number);
 

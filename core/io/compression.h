@@ -15,7 +15,9 @@
 class Compression {
 public:
 	// Stored in compressed files and published to scripts: never renumber.
-	enum Mode {
+	// Held in an int, so that any number a file or a script gives is a value
+	// the codecs can name and refuse.
+	enum Mode : int {
 		MODE_FASTLZ,
 		MODE_DEFLATE,
 		MODE_ZSTD,

@@ -273,11 +273,12 @@ TEST(VariantCallPoolByteArray, CompressionRoundTrips) {
 }
 
 TEST(VariantCallPoolByteArray, CompressionFailures) {
+	// An unknown mode is named by the sizing and then by the packing call.
 	Variant v = variant_call_pool_array_bytes_of("some bytes to compress");
 	Variant result;
-	EXPECT_REPORT(result = call_ok(v, "compress", { 4 }), "Method/Function Failed, returning: -1");
+	EXPECT_REPORTS(result = call_ok(v, "compress", { 4 }), "Method/Function Failed, returning: -1", "Method/Function Failed, returning: -1");
 	EXPECT_TRUE(SameVariant(result, bytes({})));
-	EXPECT_REPORT(result = call_ok(v, "compress", { -1 }), "Method/Function Failed, returning: -1");
+	EXPECT_REPORTS(result = call_ok(v, "compress", { -1 }), "Method/Function Failed, returning: -1", "Method/Function Failed, returning: -1");
 	EXPECT_TRUE(SameVariant(result, bytes({})));
 	EXPECT_REPORT(result = call_ok(v, "decompress", { 10, 9 }), "Method/Function Failed, returning: -1");
 	EXPECT_TRUE(SameVariant(result, bytes({})));
