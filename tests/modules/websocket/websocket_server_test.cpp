@@ -425,6 +425,12 @@ TEST_F(WebSocketServerTest, RequestsThatAreNoHandshakeMakeNoConnection) {
 // reads, hold nothing without bound: a message past the ring is dropped whole
 // and the next arrives; put_packet on a full ring fails at once instead of
 // waiting or growing, and the connection still closes.
+//
+// The server gets through the pings a few kilobytes a poll, so the flood
+// takes some hundreds of polls: they are what is bounded, not the time they
+// take, which on a loaded machine (each pause between polls there lasting
+// tens of milliseconds) ran past any fixed bound. While the client's bytes
+// are still going in, the wait goes on as long as they move.
 TEST_F(WebSocketServerTest, FloodsAndAClientThatNeverReadsStayBounded) {
 	ASSERT_EQ(server->listen(port), OK);
 	std::string floods = RawWebSocketClient::frame(2, "a", true, false);
@@ -436,32 +442,65 @@ TEST_F(WebSocketServerTest, FloodsAndAClientThatNeverReadsStayBounded) {
 		floods += RawWebSocketClient::frame(9, std::string(125, 'p'), true);
 	}
 	floods += RawWebSocketClient::frame(1, "after", true);
+	// Sent in pieces, so that the server's taking them shows.
+	const size_t FLOOD_PIECE = 64 * 1024;
+	// Polls the server may take once the whole flood is sent: some ten
+	// times what it needs.
+	const int FLOOD_POLLS = 4000;
+	std::atomic<size_t> taken{ 0 };
 	std::atomic<bool> stop{ false };
-	std::thread client([&] {
-		RawWebSocketClient raw(port);
-		raw.handshake("13");
-		raw.send_bytes(floods);
-		// Reads nothing from here on.
-		while (!stop) {
-			usleep(10000);
+	struct Joined {
+		std::atomic<bool> &stop;
+		std::thread thread;
+		// A failed assertion leaves the test early: the client still ends.
+		~Joined() {
+			stop = true;
+			if (thread.joinable()) {
+				thread.join();
+			}
 		}
-	});
+	} client{ stop, std::thread([&] {
+				 RawWebSocketClient raw(port);
+				 raw.handshake("13");
+				 for (size_t at = 0; at < floods.size(); at += FLOOD_PIECE) {
+					 if (!raw.send_bytes(floods.substr(at, FLOOD_PIECE))) {
+						 break;
+					 }
+					 taken = std::min(floods.size(), at + FLOOD_PIECE);
+				 }
+				 // Reads nothing from here on.
+				 while (!stop) {
+					 usleep(10000);
+				 }
+			 }) };
 	std::vector<std::string> got;
+	auto round = [&]() {
+		poll();
+		if (log.last_id && server->has_peer(log.last_id)) {
+			Ref<WebSocketPeer> p = server->get_peer(log.last_id);
+			while (p->get_available_packet_count() > 0) {
+				const uint8_t *data;
+				int size;
+				p->get_packet(&data, size);
+				got.emplace_back((const char *)data, size_t(size));
+			}
+		}
+	};
+	int polls = 0;
 	{
 		ReportCapture capture;
-		ASSERT_TRUE(ws_pump_until([&]() { return !got.empty(); }, [&]() {
-			poll();
-			if (log.last_id && server->has_peer(log.last_id)) {
-				Ref<WebSocketPeer> p = server->get_peer(log.last_id);
-				while (p->get_available_packet_count() > 0) {
-					const uint8_t *data;
-					int size;
-					p->get_packet(&data, size);
-					got.emplace_back((const char *)data, size_t(size));
-				}
-			} }, 10000));
+		while (got.empty() && taken < floods.size()) {
+			const size_t before = taken;
+			if (!ws_pump_until([&]() { return !got.empty() || taken != before; }, round, 10000)) {
+				break;
+			}
+		}
+		for (; got.empty() && taken == floods.size() && polls < FLOOD_POLLS; polls++) {
+			round();
+			OS::get_singleton()->delay_usec(1000);
+		}
 	}
-	EXPECT_EQ(got, std::vector<std::string>{ "after" });
+	ASSERT_EQ(got, std::vector<std::string>{ "after" }) << taken << " of " << floods.size() << " bytes sent, " << polls << " polls after";
 	Ref<WebSocketPeer> p = server->get_peer(log.last_id);
 	const std::string chunk(60000, 'x');
 	Error err = OK;
@@ -477,8 +516,6 @@ TEST_F(WebSocketServerTest, FloodsAndAClientThatNeverReadsStayBounded) {
 	EXPECT_LT(sent, 1000);
 	server->disconnect_peer(log.last_id);
 	EXPECT_TRUE(ws_pump_until([&]() { return log.count("client_disconnected clean") == 1; }, [&]() { poll(); }, 5000));
-	stop = true;
-	client.join();
 }
 
 TEST_F(WebSocketServerTest, APeerHeldPastStopIsDetached) {
