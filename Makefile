@@ -16,6 +16,10 @@ CMAKE_FLAGS ?=
 # The test areas where threads meet, run under ThreadSanitizer.
 TSAN_AREAS ?= core core_math core_io drivers servers scene scene_registration modules fuzz_replay platform main support executable
 
+# The free sweep's counts (rows reached, not reached, faults), shown after a
+# run even when its test passed and ctest kept its output back.
+SWEEP_SUMMARY = grep -h -e '^free sweep:' -e '^not reached:' Testing/Temporary/LastTest.log 2>/dev/null | sort -u
+
 .PHONY: all deps configure build run test test-i386 run-i386 bench test-asan test-tsan fuzz clean
 
 all: build
@@ -37,7 +41,7 @@ run: build
 # The test binaries and the executable they start; not the benchmarks.
 test: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_tests
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); status=$$?; $(SWEEP_SUMMARY); exit $$status
 
 # The whole test suite built and run for 32-bit x86 in the i386 root (as
 # root: it makes the root with debootstrap and enters it with chroot).
@@ -69,7 +73,7 @@ $(ASAN_DIR)/build.ninja:
 # report more, never miss a leak.
 test-asan: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target tandu_tests
-	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); status=$$?; $(SWEEP_SUMMARY); exit $$status
 
 $(TSAN_DIR)/build.ninja:
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDU_TSAN=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)
