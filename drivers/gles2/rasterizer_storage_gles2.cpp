@@ -44,9 +44,6 @@ Vector2i RasterizerStorageGLES2::window_viewport_size() {
 #define GL_RGB5_A1 0x8057
 #endif
 
-// The sides a texture may be overridden to; GL ES 2 devices top out below.
-static const int TEXTURE_SIZE_OVERRIDE_MAX = 16384;
-
 // Cube faces by layer: -X, +X, -Y, +Y, -Z, +Z.
 static const GLenum cube_side_enum[6] = {
 	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
@@ -809,8 +806,10 @@ void RasterizerStorageGLES2::texture_set_size_override(RID p_texture, int p_widt
 	Texture *texture = _texture(p_texture);
 	FAIL_IF(!texture);
 	FAIL_IF(texture->render_target);
-	FAIL_IF(p_width <= 0 || p_width > TEXTURE_SIZE_OVERRIDE_MAX);
-	FAIL_IF(p_height <= 0 || p_height > TEXTURE_SIZE_OVERRIDE_MAX);
+	// The bound is written out, not named: the report quotes the condition,
+	// and games read 16384 there. GL ES 2 devices top out below it.
+	FAIL_IF(p_width <= 0 || p_width > 16384);
+	FAIL_IF(p_height <= 0 || p_height > 16384);
 	texture->width = p_width;
 	texture->height = p_height;
 }

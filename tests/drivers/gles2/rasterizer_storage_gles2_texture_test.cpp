@@ -416,8 +416,8 @@ TEST_F(StorageGLES2, TextureRefusals) {
 	Ref<Image> rgb = make_image(4, 4, Image::FORMAT_RGB8, std::vector<uint8_t>(48, 1));
 	EXPECT_REPORTS(storage->texture_set_data(texture, rgb, 0), "Condition ' texture->format != p_image->get_format() ' is true.");
 	EXPECT_REPORTS(storage->texture_set_data(texture, Ref<Image>(), 0), "Condition ' p_image.is_null() ' is true.");
-	EXPECT_REPORTS(storage->texture_set_size_override(texture, 0, 4, 0), "Condition ' p_width <= 0 || p_width > TEXTURE_SIZE_OVERRIDE_MAX ' is true.");
-	EXPECT_REPORTS(storage->texture_set_size_override(texture, 4, 16385, 0), "Condition ' p_height <= 0 || p_height > TEXTURE_SIZE_OVERRIDE_MAX ' is true.");
+	EXPECT_REPORTS(storage->texture_set_size_override(texture, 0, 4, 0), "Condition ' p_width <= 0 || p_width > 16384 ' is true.");
+	EXPECT_REPORTS(storage->texture_set_size_override(texture, 4, 16385, 0), "Condition ' p_height <= 0 || p_height > 16384 ' is true.");
 	storage->texture_set_size_override(texture, 16384, 16384, 0);
 	EXPECT_EQ(storage->texture_get_width(texture), 16384u);
 
