@@ -201,7 +201,9 @@ void VisualScriptFunctionCall::set_singleton(const StringName &p_type) {
 		return;
 	}
 	singleton = p_type;
-	Object *obj = visual_script_find_engine_singleton(singleton);
+	// Asked straight, so a name the engine does not know is reported when
+	// it is set, not only when a call runs into it.
+	Object *obj = Engine::get_singleton() ? Engine::get_singleton()->get_singleton_object(singleton) : nullptr;
 	if (obj) {
 		base_type = obj->get_class();
 	}
