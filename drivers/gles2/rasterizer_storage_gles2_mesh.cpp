@@ -379,10 +379,12 @@ void RasterizerStorageGLES2::mesh_surface_update_region(RID p_mesh, int p_surfac
 	Mesh *mesh = mesh_get(p_mesh);
 	FAIL_IF(!mesh);
 	FAIL_INDEX(p_surface, mesh->surfaces.size());
-	const int total_size = p_data.size();
+	// 64 bits, so the sum below cannot wrap; written without a cast, as the
+	// report quotes the condition.
+	const int64_t total_size = p_data.size();
 	// A negative offset would write before the buffer.
 	FAIL_IF(p_offset < 0);
-	FAIL_IF(int64_t(p_offset) + total_size > mesh->surfaces[p_surface]->array_byte_size);
+	FAIL_IF(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
 
 	PoolVector<uint8_t>::Read r = p_data.read();
 	glBindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_id.get());

@@ -424,8 +424,8 @@ void HeightMapShapeBullet::set_data(const Variant &p_data) {
 	if (heights_value.get_type() == Variant::POOL_REAL_ARRAY) {
 		l_heights = heights_value;
 	} else if (heights_value.get_type() == Variant::OBJECT) {
-		Image *l_image = Object::cast_to<Image>(heights_value.operator Object *());
-		FAIL_IF(l_image == nullptr);
+		const Ref<Image> l_image = Ref<Image>(Object::cast_to<Image>(heights_value.operator Object *()));
+		FAIL_IF(l_image.is_null());
 		FAIL_IF(l_image->get_format() != Image::FORMAT_RF);
 		const int64_t count = int64_t(l_image->get_width()) * l_image->get_height();
 		const PoolVector<uint8_t> bytes = l_image->get_data();
@@ -447,8 +447,9 @@ void HeightMapShapeBullet::set_data(const Variant &p_data) {
 	FAIL_IF(l_width <= 0);
 	FAIL_IF(l_depth <= 0);
 	FAIL_IF(l_width > MAX_SIDE || l_depth > MAX_SIDE);
-	// 64 bits: two sides of 65,536 would wrap to 0 in 32.
-	FAIL_IF(int64_t(l_heights.size()) != (l_width * l_depth));
+	// 64 bits: two sides of 65,536 would wrap to 0 in 32. The sides are
+	// 64-bit already, so the count needs no cast (the report quotes it).
+	FAIL_IF(l_heights.size() != (l_width * l_depth));
 
 	{
 		PoolVector<real_t>::Read r = l_heights.read();

@@ -110,7 +110,7 @@ TEST_F(StorageGLES2Meshes, RefusalsAndWidenedPositions) {
 	EXPECT_EQ(storage->mesh_get(mesh)->surfaces[0]->array_byte_size, 24);
 
 	EXPECT_REPORTS(storage->mesh_set_blend_shape_count(mesh, 2), "Condition ' mesh->surfaces.size() != 0 ' is true.");
-	EXPECT_REPORTS(storage->mesh_surface_update_region(mesh, 0, 20, bytes(8)), "Condition ' int64_t(p_offset) + total_size > mesh->surfaces[p_surface]->array_byte_size ' is true.");
+	EXPECT_REPORTS(storage->mesh_surface_update_region(mesh, 0, 20, bytes(8)), "Condition ' p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size ' is true.");
 	storage->mesh_surface_update_region(mesh, 0, 16, bytes(8, 1));
 	// The surface gives back its widened array, with the region written.
 	PoolVector<uint8_t> kept;

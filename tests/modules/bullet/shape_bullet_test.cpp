@@ -299,7 +299,7 @@ TEST(BulletShapeData, HeightMapsAreCheckedBeforeTheyAreTaken) {
 		{ "negative depth", map(2, -1, reals({ 1 })), "Condition ' l_depth <= 0 ' is true." },
 		// 65,536 squared wraps to 0 in 32 bits: the empty array must not pass.
 		{ "sides that wrap", map(65536, 65536, reals({})), "Condition ' l_width > MAX_SIDE || l_depth > MAX_SIDE ' is true." },
-		{ "count mismatch", map(2, 2, reals({ 1, 2, 3 })), "Condition ' int64_t(l_heights.size()) != (l_width * l_depth) ' is true." },
+		{ "count mismatch", map(2, 2, reals({ 1, 2, 3 })), "Condition ' l_heights.size() != (l_width * l_depth) ' is true." },
 		{ "nan sample", map(2, 1, reals({ 1, NAN })), "Condition ' !std::isfinite(r[i]) ' is true." },
 		{ "infinite sample", map(1, 1, reals({ INFINITY })), "Condition ' !std::isfinite(r[i]) ' is true." },
 	};
