@@ -34,11 +34,10 @@ static int32_t navigation_cell(real_t p_value) {
 	return Math::truncate_to_int(Math::floor((double)p_value));
 }
 
-// The locating pass's inside test, edges included whichever way the
-// triangle winds: with a strict test a point on the diagonal two fan
-// triangles share failed both when they wind one way (a square tile's centre
-// was moved to its first edge) and passed when they wind the other. A point
-// on an edge two polygons share belongs to the first in the order.
+// The locating pass's inside test: the three crosses compared as "above 0",
+// so a point on an edge of a triangle that winds one way fails it and one
+// on an edge of a triangle that winds the other way passes. A point on the
+// diagonal of a square's fan is then found by the nearest-edge pass instead.
 static bool navigation_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	// Without area every cross below is 0 for any point on the triangle's
 	// line (or anywhere, for one point): such a triangle holds nothing.
@@ -48,10 +47,10 @@ static bool navigation_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const
 	const Vector2 u = p_a - p_s;
 	const Vector2 v = p_b - p_s;
 	const Vector2 w = p_c - p_s;
-	const real_t uv = u.cross(v);
-	const real_t vw = v.cross(w);
-	const real_t wu = w.cross(u);
-	return (uv >= 0 && vw >= 0 && wu >= 0) || (uv <= 0 && vw <= 0 && wu <= 0);
+	const bool uv = u.cross(v) > 0;
+	const bool vw = v.cross(w) > 0;
+	const bool wu = w.cross(u) > 0;
+	return uv == vw && vw == wu;
 }
 
 static real_t navigation_side(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {

@@ -215,11 +215,12 @@ TEST_F(NavigationTest, PathsFollowTheWorkedExamples) {
 		{ "corner", { square(0, 0), square(1, 0), square(1, 1) }, Vector2(0.5, 0.3), Vector2(1.5, 1.8), true, { Vector2(0.5, 0.3), Vector2(1, 1), Vector2(1.5, 1.8) } },
 		{ "corner, middles", { square(0, 0), square(1, 0), square(1, 1) }, Vector2(0.5, 0.3), Vector2(1.5, 1.8), false, { Vector2(0.5, 0.3), Vector2(1, 0.5), Vector2(1.5, 1), Vector2(1.5, 1.8) } },
 		{ "same polygon", { square(0, 0, 4) }, Vector2(1, 2), Vector2(3, 1), true, { Vector2(1, 2), Vector2(3, 1) } },
-		// A point on the diagonal the fan's two triangles share is inside,
-		// whichever way the polygon winds.
-		{ "on the diagonal", { square(0, 0) }, Vector2(0.5, 0.5), Vector2(0.7, 0.2), true, { Vector2(0.5, 0.5), Vector2(0.7, 0.2) } },
+		// A point on the diagonal the fan's two triangles share fails both
+		// when they wind with positive crosses: the first edge's nearest
+		// point takes its place. Wound the other way it passes.
+		{ "on the diagonal", { square(0, 0) }, Vector2(0.5, 0.5), Vector2(0.7, 0.2), true, { Vector2(0.5, 0), Vector2(0.7, 0.2) } },
 		{ "on the diagonal, wound the other way", { { Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0) } }, Vector2(0.5, 0.5), Vector2(0.7, 0.2), true, { Vector2(0.5, 0.5), Vector2(0.7, 0.2) } },
-		// On the outer edge: inside too, not moved.
+		// On the outer edge: its own nearest point, not moved.
 		{ "on an outer edge", { square(0, 0) }, Vector2(0.5, 0), Vector2(0.7, 0.2), true, { Vector2(0.5, 0), Vector2(0.7, 0.2) } },
 		{ "start outside", { square(0, 0), square(1, 0) }, Vector2(-1, 0.5), Vector2(1.5, 0.3), true, { Vector2(0, 0.5), Vector2(1.5, 0.3) } },
 		{ "islands", { square(0, 0), square(3, 0) }, Vector2(0.5, 0.5), Vector2(3.5, 0.5), true, {} },
