@@ -15,36 +15,43 @@ void Curve2D::add_point(const Vector2 &p_pos, const Vector2 &p_in, const Vector2
 }
 
 void Curve2D::set_point_position(int p_index, const Vector2 &p_pos) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.set(p_index, &Point::position, p_pos)) {
 		_points_changed();
 	}
 }
 
 Vector2 Curve2D::get_point_position(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector2());
 	return points.get(p_index, &Point::position);
 }
 
 void Curve2D::set_point_in(int p_index, const Vector2 &p_in) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.set(p_index, &Point::in, p_in)) {
 		_points_changed();
 	}
 }
 
 Vector2 Curve2D::get_point_in(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector2());
 	return points.get(p_index, &Point::in);
 }
 
 void Curve2D::set_point_out(int p_index, const Vector2 &p_out) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.set(p_index, &Point::out, p_out)) {
 		_points_changed();
 	}
 }
 
 Vector2 Curve2D::get_point_out(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector2());
 	return points.get(p_index, &Point::out);
 }
 
 void Curve2D::remove_point(int p_index) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.remove(p_index)) {
 		_points_changed();
 	}

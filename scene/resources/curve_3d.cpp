@@ -16,16 +16,19 @@ void Curve3D::add_point(const Vector3 &p_pos, const Vector3 &p_in, const Vector3
 }
 
 void Curve3D::set_point_position(int p_index, const Vector3 &p_pos) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.set(p_index, &Point::position, p_pos)) {
 		_points_changed();
 	}
 }
 
 Vector3 Curve3D::get_point_position(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector3());
 	return points.get(p_index, &Point::position);
 }
 
 void Curve3D::set_point_tilt(int p_index, float p_tilt) {
+	FAIL_INDEX(p_index, points.size());
 	// A tilt that is no number would turn every up vector near the point,
 	// and a follower's transform with them, into NaN.
 	FAIL_IF(!is_finite(p_tilt));
@@ -35,6 +38,7 @@ void Curve3D::set_point_tilt(int p_index, float p_tilt) {
 }
 
 float Curve3D::get_point_tilt(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), 0);
 	return points.get(p_index, &Point::tilt);
 }
 
@@ -44,26 +48,31 @@ void Curve3D::set_up_vector_enabled(bool p_enable) {
 }
 
 void Curve3D::set_point_in(int p_index, const Vector3 &p_in) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.set(p_index, &Point::in, p_in)) {
 		_points_changed();
 	}
 }
 
 Vector3 Curve3D::get_point_in(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector3());
 	return points.get(p_index, &Point::in);
 }
 
 void Curve3D::set_point_out(int p_index, const Vector3 &p_out) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.set(p_index, &Point::out, p_out)) {
 		_points_changed();
 	}
 }
 
 Vector3 Curve3D::get_point_out(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector3());
 	return points.get(p_index, &Point::out);
 }
 
 void Curve3D::remove_point(int p_index) {
+	FAIL_INDEX(p_index, points.size());
 	if (points.remove(p_index)) {
 		_points_changed();
 	}
