@@ -13,12 +13,15 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <random>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -144,6 +147,48 @@ std::string killed_save_load_resource(const std::string &p_path) {
 	return err == OK && loaded.is_valid() ? killed_save_std(loaded->get_name()) : std::string();
 }
 
+// The pages of the file at p_path that the system holds in memory and has
+// not yet written to the disk, or -1 when this process cannot tell (the
+// frames behind a mapping and their flags are shown to root alone).
+int killed_save_unwritten_pages(const std::string &p_path) {
+	const int fd = open(p_path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0) {
+		return -1;
+	}
+	struct stat st;
+	const bool sized = fstat(fd, &st) == 0 && st.st_size > 0;
+	void *map = sized ? mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+	close(fd);
+	if (map == MAP_FAILED) {
+		return -1;
+	}
+	const long page = sysconf(_SC_PAGESIZE);
+	const int frames = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+	const int flags = open("/proc/kpageflags", O_RDONLY | O_CLOEXEC);
+	int unwritten = frames >= 0 && flags >= 0 ? 0 : -1;
+	// A page's entry: bit 63 says it is in memory, bits 0-54 name its frame;
+	// a frame's flags: bit 4 says it is dirty.
+	const uint64_t FRAME_MASK = (uint64_t(1) << 55) - 1;
+	for (off_t at = 0; unwritten >= 0 && at < st.st_size; at += page) {
+		const volatile char *byte = static_cast<const volatile char *>(map) + at;
+		(void)*byte;
+		uint64_t entry = 0;
+		uint64_t frame_flags = 0;
+		const bool seen = pread(frames, &entry, sizeof(entry), off_t(uintptr_t(byte) / uintptr_t(page) * sizeof(entry))) == ssize_t(sizeof(entry)) &&
+				(entry >> 63) != 0 && (entry & FRAME_MASK) != 0 &&
+				pread(flags, &frame_flags, sizeof(frame_flags), off_t((entry & FRAME_MASK) * sizeof(frame_flags))) == ssize_t(sizeof(frame_flags));
+		unwritten = seen ? unwritten + int((frame_flags >> 4) & 1) : -1;
+	}
+	if (frames >= 0) {
+		close(frames);
+	}
+	if (flags >= 0) {
+		close(flags);
+	}
+	munmap(map, size_t(st.st_size));
+	return unwritten;
+}
+
 struct KilledSaverCase {
 	const char *name;
 	const char *file;
@@ -250,6 +295,31 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 	// Every child saved before its kill, and the kills fell on saves under way.
 	EXPECT_EQ(child_saves, kills);
 	EXPECT_GT(under_way, kills / 2);
+}
+
+// What a save wrote is on the disk when it returns, before its name took the
+// old file's place: a kill leaves the system's memory as it was, a power cut
+// does not, and a name moved over the old file ahead of the data it names
+// would leave the target empty or short. A file written plainly in the same
+// folder shows that the system still held its pages unwritten.
+TEST_P(KilledSaverTest, ASaveIsOnTheDiskWhenItReturns) {
+	const KilledSaverCase &c = GetParam();
+	TemporaryOutput::set_features_used(c.features);
+	TempDir dir;
+	const int plain = killed_save_unwritten_pages(dir.write("plain.txt", killed_save_text(0)));
+	if (plain < 0) {
+		GTEST_SKIP() << "this process cannot see which pages are written (it takes root)";
+	}
+	if (plain == 0) {
+		GTEST_SKIP() << "the system wrote a plain file back at once: nothing shows here";
+	}
+	const std::string target = dir.file(c.file);
+	// The first save makes the target, the next ones replace it.
+	for (int number = 1; number <= 3; number++) {
+		ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
+		EXPECT_EQ(killed_save_unwritten_pages(target), 0) << "save " << number;
+	}
+	EXPECT_EQ(killed_save_number(c.load(target)), 3);
 }
 
 const int KILLED_SAVE_ALL = TemporaryOutput::FEATURE_ALL;
