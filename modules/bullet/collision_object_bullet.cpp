@@ -266,8 +266,12 @@ btCollisionShape *RigidCollisionObjectBullet::get_bt_shape(int p_index) const {
 }
 
 int RigidCollisionObjectBullet::find_shape(ShapeBullet *p_shape) const {
+	return find_shape_after(p_shape, -1);
+}
+
+int RigidCollisionObjectBullet::find_shape_after(ShapeBullet *p_shape, int p_after) const {
 	const int size = shapes.size();
-	for (int i = 0; i < size; i++) {
+	for (int i = MAX(p_after + 1, 0); i < size; i++) {
 		if (shapes[i].shape == p_shape) {
 			return i;
 		}

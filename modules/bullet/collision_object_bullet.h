@@ -201,6 +201,7 @@ public:
 	ShapeBullet *get_shape(int p_index) const;
 	btCollisionShape *get_bt_shape(int p_index) const;
 	int find_shape(ShapeBullet *p_shape) const override;
+	int find_shape_after(ShapeBullet *p_shape, int p_after) const override;
 	void remove_shape_full(ShapeBullet *p_shape) override;
 	void remove_shape_full(int p_index);
 	void remove_all_shapes(bool p_permanentely = false, bool p_not_update_shapes = false);

@@ -40,10 +40,13 @@ void ShapeBullet::notifyShapeChanged() {
 	for (const Map<ShapeOwnerBullet *, int>::Element *E = owners.front(); E; E = E->next()) {
 		to_notify.push_back(E->key());
 	}
+	// Every entry that uses this shape is rebuilt, not only the first: a
+	// body may use one shape twice, and an entry left as it was would keep
+	// a Bullet shape over the storage just replaced (a mesh, a height map).
 	for (int i = 0; i < to_notify.size(); i++) {
 		ShapeOwnerBullet *owner = to_notify[i];
-		if (owners.has(owner)) {
-			owner->shape_changed(owner->find_shape(this));
+		for (int slot = owner->find_shape(this); slot >= 0 && owners.has(owner); slot = owner->find_shape_after(this, slot)) {
+			owner->shape_changed(slot);
 		}
 	}
 }

@@ -7,6 +7,7 @@ var ps = PhysicsServer
 var space
 var frame = 0
 var twice
+var twice_mesh
 var resized
 var resized_body
 var rescaled
@@ -36,6 +37,10 @@ func _body(mode, shape, at, basis = Basis(), shape_transform = Transform()):
 	ps.body_set_state(b, ps.BODY_STATE_TRANSFORM, Transform(basis, at))
 	ps.body_set_space(b, space)
 	return b
+
+# A triangle at height 1 whose width along x through z = 0 is p_size.
+func _triangle(p_size):
+	return PoolVector3Array([Vector3(-p_size, 1, -p_size), Vector3(p_size, 1, -p_size), Vector3(0, 1, p_size)])
 
 func _rounded(v, places = 3):
 	var f = pow(10, places)
@@ -120,6 +125,11 @@ func _ready():
 	twice = _box(Vector3(1, 1, 1))
 	var both = _body(ps.BODY_MODE_STATIC, twice, Vector3(80, 0, 0), Basis(), Transform(Basis(), Vector3(-5, 0, 0)))
 	ps.body_add_shape(both, twice, Transform(Basis(), Vector3(5, 0, 0)))
+	# One concave mesh used twice by a body, whose faces then change.
+	twice_mesh = ps.shape_create(ps.SHAPE_CONCAVE_POLYGON)
+	ps.shape_set_data(twice_mesh, _triangle(1))
+	var mesh_body = _body(ps.BODY_MODE_STATIC, twice_mesh, Vector3(120, 0, 0), Basis(), Transform(Basis(), Vector3(-5, 0, 0)))
+	ps.body_add_shape(mesh_body, twice_mesh, Transform(Basis(), Vector3(5, 0, 0)))
 	# One box used twice by a body, then freed.
 	var freed = _box(Vector3(1, 1, 1))
 	var holder = ps.body_create()
@@ -180,8 +190,11 @@ func _physics_process(_delta):
 			print("after its shape is rebuilt: at x 3: ", _surface_at(3))
 			print("a box used twice, before its data change: tops at ", _surface_at(75), " ", _surface_at(85))
 			ps.shape_set_data(twice, Vector3(2, 2, 2))
+			print("a mesh used twice, before its faces change: met at ", _surface_at(115.75), " ", _surface_at(125.75))
+			ps.shape_set_data(twice_mesh, _triangle(2))
 		12:
 			print("after its data change: tops at ", _surface_at(75), " ", _surface_at(85))
+			print("after its faces change: met at ", _surface_at(115.75), " ", _surface_at(125.75))
 		240:
 			print("a ray body dropped on a floor rests at ", _height(ray_on_floor))
 			print("a ray body sunk half into a floor rests at ", _height(ray_pushed_up))

@@ -33,6 +33,7 @@ public:
 	int changed = 0;
 	int last_slot = -2;
 	int find_shape(ShapeBullet *p_shape) const override { return 3; }
+	int find_shape_after(ShapeBullet *p_shape, int p_after) const override { return p_after < 3 ? 3 : -1; }
 	void shape_changed(int p_slot) override {
 		changed++;
 		last_slot = p_slot;
