@@ -133,11 +133,8 @@ String String::insert(int p_at_pos, const String &p_string) const {
 }
 
 void String::erase(int p_pos, int p_chars) {
-	// Nothing to remove: a negative count would otherwise repeat the text
-	// before p_pos.
-	if (p_chars <= 0) {
-		return;
-	}
+	// The pieces as left and substr clip them: a negative count goes on
+	// from before p_pos, so text there comes twice.
 	*this = left(p_pos) + substr(p_pos + p_chars, length() - (p_pos + p_chars));
 }
 

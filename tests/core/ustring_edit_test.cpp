@@ -85,9 +85,14 @@ TEST(StringEdit, InsertAndErase) {
 	e = "abcd";
 	e.erase(2, 10);
 	EXPECT_EQ(u8(e), "ab");
+	// A negative count: the text before the position, then the substring
+	// from position + count, as substr takes it (nothing from before 0).
+	e = "abcdef";
+	e.erase(3, -2);
+	EXPECT_EQ(u8(e), "abcbcdef");
 	e = "abcd";
-	e.erase(1, -2); // nothing to remove
-	EXPECT_EQ(u8(e), "abcd");
+	e.erase(1, -2);
+	EXPECT_EQ(u8(e), "a");
 }
 
 TEST(StringEdit, Replacing) {

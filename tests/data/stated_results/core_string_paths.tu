@@ -18,3 +18,6 @@ func _ready():
 	var text = "abcd"
 	text.erase(1, 2)
 	print("erase(1, 2) on abcd in place = ", text)
+	text = "abcdef"
+	text.erase(3, -2)
+	print("erase(3, -2) on abcdef = ", text)
