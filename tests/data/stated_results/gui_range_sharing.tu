@@ -82,5 +82,9 @@ func _ready():
 	m.max_value = 10
 	m.value = 15
 	print("min above max ", m.value, " ", m.ratio)
-	print("scroll bar ", HScrollBar.new().step, " ", HScrollBar.new().custom_step, " ", HScrollBar.new().focus_mode, " ", HScrollBar.new().size_flags_vertical, " ", VScrollBar.new().size_flags_horizontal, " ", VScrollBar.new().size_flags_vertical)
+	var h = HScrollBar.new()
+	var vb = VScrollBar.new()
+	print("scroll bar ", h.step, " ", h.custom_step, " ", h.focus_mode, " ", h.size_flags_vertical, " ", vb.size_flags_horizontal, " ", vb.size_flags_vertical)
+	for made in [c, d, e, m, h, vb]:
+		made.free()
 	print("class ", ClassDB.can_instance("Range"), " ", ClassDB.can_instance("ScrollBar"), " ", ClassDB.class_exists("Range"))

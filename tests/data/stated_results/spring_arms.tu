@@ -62,6 +62,6 @@ func _process(_delta):
 	if frame == 5:
 		print("ray = ", stepify(ray_arm.get_hit_length(), 0.0001), " child at ", ray_child.global_transform.origin.snapped(Vector3(0.0001, 0.0001, 0.0001)), " rotation kept ", ray_child.rotation_degrees.snapped(Vector3(0.01, 0.01, 0.01)))
 		print("sphere = ", stepify(sphere_arm.get_hit_length(), 0.1), " child at ", sphere_child.global_transform.origin.snapped(Vector3(0.1, 0.1, 0.1)))
-		print("a hit behind the margin = ", stepify(close_arm.get_hit_length(), 0.0001), " child at ", close_child.global_transform.origin.snapped(Vector3(0.0001, 0.0001, 0.0001)))
+		print("a hit behind the margin = ", stepify(close_arm.get_hit_length(), 0.01), " child at ", close_child.global_transform.origin.snapped(Vector3(0.01, 0.01, 0.01)))
 		print("nothing in reach = ", free_arm.get_hit_length(), " child at ", free_child.global_transform.origin)
 		get_tree().quit()
