@@ -854,7 +854,10 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	TWEEN_CHECK_LIVE(p_object, "interpolate_property", "object", p_property.get_concatenated_subnames());
 	const CallOutScope object_call_out(p_object);
 	bool prop_valid = true;
-	if (p_initial_val.get_type() == Variant::NIL) {
+	// A nil start is read from the property, which answers whether it is
+	// there; a given start leaves that to ask after the checks.
+	const bool start_read = p_initial_val.get_type() == Variant::NIL;
+	if (start_read) {
 		p_initial_val = p_object->get_indexed(p_property.get_subnames(), &prop_valid);
 		TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
 	}
@@ -867,8 +870,10 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	}
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
 	TWEEN_CHECK_TIMES("interpolate_property", p_property.get_concatenated_subnames());
-	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
-	TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
+	if (!start_read) {
+		p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+		TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
+	}
 	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 
 	InterpolateData data = _new_record(INTERPOLATE_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
