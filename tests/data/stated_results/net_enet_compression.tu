@@ -6,7 +6,7 @@ extends Node
 # transfer mode; a client that compresses cannot reach a server that
 # does not.
 
-const PORT = 49541
+const PORT = 29541
 # A step that has not seen what it waits for by then reports it, so that a
 # lost packet fails the run instead of hanging it.
 const MAX_WAIT_MSEC = 20000

@@ -6,7 +6,7 @@ extends Node
 # the peers' addresses, a server that refuses new clients, a client dropped
 # by the server, and the server closing.
 
-const PORT = 49531
+const PORT = 29531
 # A step that has not seen what it waits for by then reports it, so that a
 # lost packet fails the run instead of hanging it.
 const MAX_WAIT_MSEC = 20000

@@ -2,7 +2,7 @@ extends Node
 
 # The ENet multiplayer peer as a script opens, refuses and closes it, with
 # no other peer on the network.
-const PORT = 49521
+const PORT = 29521
 const E = NetworkedMultiplayerENet
 
 func _ready():

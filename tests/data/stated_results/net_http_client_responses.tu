@@ -2,7 +2,7 @@ extends Node
 
 # HTTP clients reading responses a local server writes byte for byte.
 # The script quits the tree itself.
-const PORT = 48473
+const PORT = 28473
 var server
 
 # Sends a request, has the server answer with the given bytes, and polls

@@ -18,10 +18,10 @@ func _done(result, code, headers, body):
 func _ready():
 	var outside = HTTPRequest.new()
 	print("new request node = ", outside.use_threads, " ", outside.body_size_limit, " ", outside.max_redirects, " [", outside.download_file, "]")
-	print("outside the tree = ", outside.request("http://127.0.0.1:48431/"))
+	print("outside the tree = ", outside.request("http://127.0.0.1:28431/"))
 	outside.free()
 	server = TCP_Server.new()
-	server.listen(48431, "127.0.0.1")
+	server.listen(28431, "127.0.0.1")
 	req = HTTPRequest.new()
 	add_child(req)
 	req.connect("request_completed", self, "_done")
@@ -33,7 +33,7 @@ func _ready():
 func _next():
 	if step == 3:
 		req.body_size_limit = 100
-	print("request ", step, " = ", req.request("http://127.0.0.1:48431/p"), " busy ", req.request("http://127.0.0.1:48431/p"))
+	print("request ", step, " = ", req.request("http://127.0.0.1:28431/p"), " busy ", req.request("http://127.0.0.1:28431/p"))
 
 func _process(_delta):
 	frame += 1

@@ -17,14 +17,14 @@ func _ready():
 
 	var server = TCP_Server.new()
 	print("before listening = ", server.is_connection_available(), " ", server.take_connection())
-	print("listen = ", server.listen(48391, "127.0.0.1"))
-	print("listen again = ", server.listen(48391, "127.0.0.1"))
+	print("listen = ", server.listen(28391, "127.0.0.1"))
+	print("listen again = ", server.listen(28391, "127.0.0.1"))
 	var other = TCP_Server.new()
-	print("a port in use = ", other.listen(48391, "127.0.0.1"), " ", other.is_connection_available())
-	print("an address that does not parse = ", other.listen(48392, "1.2.3"))
+	print("a port in use = ", other.listen(28391, "127.0.0.1"), " ", other.is_connection_available())
+	print("an address that does not parse = ", other.listen(28392, "1.2.3"))
 	var client = StreamPeerTCP.new()
-	print("connect = ", client.connect_to_host("127.0.0.1", 48391))
-	print("connect again = ", client.connect_to_host("127.0.0.1", 48391))
+	print("connect = ", client.connect_to_host("127.0.0.1", 28391))
+	print("connect again = ", client.connect_to_host("127.0.0.1", 28391))
 	var waited = 0
 	while not server.is_connection_available() and waited < 200:
 		OS.delay_msec(5)
@@ -41,7 +41,7 @@ func _ready():
 	var got = client.get_partial_data(10)
 	print("partial read after the peer closed = ", got[0], " ", got[1].size(), " ", client.get_status())
 	server.stop()
-	print("listen after stop = ", server.listen(48391, "127.0.0.1"))
+	print("listen after stop = ", server.listen(28391, "127.0.0.1"))
 	server.stop()
 
 	var buffer = StreamPeerBuffer.new()

@@ -7,7 +7,7 @@ extends Node
 # path until the peer confirms, and what it answers to announcements,
 # confirmations and calls that name nodes it cannot find.
 
-const PORT = 49501
+const PORT = 29501
 # A step that has not seen what it waits for by then reports it, so that a
 # lost packet fails the run instead of hanging it.
 const MAX_WAIT_MSEC = 20000

@@ -14,7 +14,7 @@ func _ready():
 	print("rpc without a peer = ")
 	rpc("plain")
 	var peer = NetworkedMultiplayerENet.new()
-	print("server = ", peer.create_server(48451, 4))
+	print("server = ", peer.create_server(28451, 4))
 	get_tree().network_peer = peer
 	print("ids = ", get_tree().get_network_unique_id(), " ", get_tree().is_network_server(), " ", get_tree().multiplayer.get_network_connected_peers())
 	rpc_config("masterful", MultiplayerAPI.RPC_MODE_MASTER)

@@ -6,7 +6,7 @@ extends Node
 # which modes it obeys, who sent the call, how it reports sets of unknown properties, packets
 # cut short, values it cannot decode or call with, and objects sent by id.
 
-const PORT = 49551
+const PORT = 29551
 # A step that has not seen what it waits for by then reports it, so that a
 # lost packet fails the run instead of hanging it.
 const MAX_WAIT_MSEC = 20000
