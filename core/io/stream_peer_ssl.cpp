@@ -32,7 +32,6 @@ StreamPeerSSL *StreamPeerSSL::create() {
 	if (!_create) {
 		return nullptr;
 	}
-	_load_pending_certs();
 	return _create();
 }
 

@@ -34,6 +34,11 @@ protected:
 
 	static void _bind_methods();
 
+	// Every stream, however it is made (create(), a script's new(), the
+	// back end's own creator), loads the project's roots left for the first
+	// one, so none connects trusting nothing.
+	StreamPeerSSL() { _load_pending_certs(); }
+
 	// The script form: checking is on unless a script turns it off.
 	Error _connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname);
 
@@ -69,9 +74,9 @@ public:
 	static void load_certs_from_file(const String &p_path);
 	static void load_certs_from_memory(const PoolVector<uint8_t> &p_memory);
 	// The project's roots (as get_project_cert_array gives them, the setting
-	// read now) reach the loader when the first stream is made: reading and
-	// parsing the bundle is a noticeable part of start-up, and most games
-	// never open a TLS stream.
+	// read now) reach the loader when the first stream is constructed:
+	// reading and parsing the bundle is a noticeable part of start-up, and
+	// most games never open a TLS stream.
 	static void load_project_certs_on_first_use();
 
 	// Installed and removed by the back end's registration, on the main
