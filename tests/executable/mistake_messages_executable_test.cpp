@@ -106,6 +106,21 @@ std::string mistake_callback_script(const std::string &p_function) {
 	return "extends Node2D\n\nfunc _ready():\n\t_set_score(1)\n\nfunc " + p_function + ":\n\tpass\n\nfunc _set_score(_v):\n\tpass\n";
 }
 
+// A control scene whose root runs main.tu.
+const char *MISTAKE_CONTROL_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
+									"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+									"[node name=\"Main\" type=\"Control\"]\nscript = ExtResource( 1 )\n";
+
+// A button whose style box override is a shape and whose font override is
+// a resource file, look.tres, when the case gives one.
+const char *MISTAKE_OVERRIDE_SCENE = "[tu_scene load_steps=3 format=2]\n\n"
+									 "[ext_resource path=\"res://look.tres\" type=\"Font\" id=1]\n\n"
+									 "[sub_resource type=\"RectangleShape2D\" id=1]\n\n"
+									 "[node name=\"Main\" type=\"Control\"]\n\n"
+									 "[node name=\"Play\" type=\"Button\" parent=\".\"]\ncustom_styles/normal = SubResource( 1 )\ncustom_fonts/font = ExtResource( 1 )\ntext = \"Play\"\n";
+
+const char *MISTAKE_STYLE_FILE = "[tu_resource type=\"StyleBoxFlat\" format=2]\n\n[resource]\n";
+
 // A themed panel whose theme defines a Label color named "font_colour", and
 // a Label in it that overrides that color, set by the scene file before the
 // Label is in the tree.
@@ -396,6 +411,16 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a misspelt _unhandled_input",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", mistake_callback_script("_unhandled_inpt(_event)") } },
 				"", "Function \"_unhandled_inpt\" at res://main.tu:6 is not a callback of Node2D, so the engine never calls it. (did you mean \"_unhandled_input\"?)", 1 },
+		{ "a style box override given a shape in a scene",
+				{ { "main.tscn", MISTAKE_OVERRIDE_SCENE }, { "look.tres", MISTAKE_STYLE_FILE } },
+				"", "Condition ' p_style.is_null() ' is true. Button overrides the style box \"normal\" with RectangleShape2D, not a StyleBox, at res://main.tscn:10 (node \"Play\"); the override is not set.", 1 },
+		{ "a font override given a resource file of another type in a scene",
+				{ { "main.tscn", MISTAKE_OVERRIDE_SCENE }, { "look.tres", MISTAKE_STYLE_FILE } },
+				"", "Condition ' p_font.is_null() ' is true. Button overrides the font \"font\" with StyleBoxFlat \"res://look.tres\", not a Font, at res://main.tscn:11 (node \"Play\"); the override is not set.", 1 },
+		{ "a style box override given a shape by a script",
+				{ { "main.tscn", MISTAKE_CONTROL_SCENE },
+						{ "main.tu", "extends Control\n\nfunc _ready():\n\tvar play = Button.new()\n\tplay.name = \"Play\"\n\tadd_child(play)\n\tplay.set(\"custom_styles/hover\", RectangleShape2D.new())\n" } },
+				"", "Condition ' p_style.is_null() ' is true. Button \"/root/Main/Play\" overrides the style box \"hover\" with RectangleShape2D, not a StyleBox, at res://main.tu:7; the override is not set.", 1 },
 		{ "a key event in the project file with a misspelt field",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[input]\n\njump={ \"deadzone\": 0.5, \"events\": [ Object(InputEventKey,\"pressed\":false,\"scancod\":32) ] }\n",
