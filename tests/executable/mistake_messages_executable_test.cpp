@@ -121,6 +121,12 @@ const char *MISTAKE_OVERRIDE_SCENE = "[tu_scene load_steps=3 format=2]\n\n"
 
 const char *MISTAKE_STYLE_FILE = "[tu_resource type=\"StyleBoxFlat\" format=2]\n\n[resource]\n";
 
+// A control script of one misspelt drag-and-drop or hit-test callback,
+// p_function, beside a callback spelt right.
+std::string mistake_control_callback_script(const std::string &p_function) {
+	return "extends Control\n\nfunc _ready():\n\tpass\n\nfunc " + p_function + ":\n\treturn null\n";
+}
+
 // A themed panel whose theme defines a Label color named "font_colour", and
 // a Label in it that overrides that color, set by the scene file before the
 // Label is in the tree.
@@ -411,6 +417,21 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a misspelt _unhandled_input",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", mistake_callback_script("_unhandled_inpt(_event)") } },
 				"", "Function \"_unhandled_inpt\" at res://main.tu:6 is not a callback of Node2D, so the engine never calls it. (did you mean \"_unhandled_input\"?)", 1 },
+		{ "a misspelt get_drag_data",
+				{ { "main.tscn", MISTAKE_CONTROL_SCENE }, { "main.tu", mistake_control_callback_script("get_drag_dat(_position)") } },
+				"", "Function \"get_drag_dat\" at res://main.tu:6 is not a callback of Control, so the engine never calls it. (did you mean \"get_drag_data\"?)", 1 },
+		{ "a misspelt can_drop_data",
+				{ { "main.tscn", MISTAKE_CONTROL_SCENE }, { "main.tu", mistake_control_callback_script("can_drop_dat(_position, _data)") } },
+				"", "Function \"can_drop_dat\" at res://main.tu:6 is not a callback of Control, so the engine never calls it. (did you mean \"can_drop_data\"?)", 1 },
+		{ "a misspelt drop_data",
+				{ { "main.tscn", MISTAKE_CONTROL_SCENE }, { "main.tu", mistake_control_callback_script("drop_dta(_position, _data)") } },
+				"", "Function \"drop_dta\" at res://main.tu:6 is not a callback of Control, so the engine never calls it. (did you mean \"drop_data\"?)", 1 },
+		{ "a misspelt has_point",
+				{ { "main.tscn", MISTAKE_CONTROL_SCENE }, { "main.tu", mistake_control_callback_script("has_piont(_point)") } },
+				"", "Function \"has_piont\" at res://main.tu:6 is not a callback of Control, so the engine never calls it. (did you mean \"has_point\"?)", 1 },
+		{ "a misspelt forwarded drop_data_fw",
+				{ { "main.tscn", MISTAKE_CONTROL_SCENE }, { "main.tu", mistake_control_callback_script("drop_data_wf(_position, _data, _from)") } },
+				"", "Function \"drop_data_wf\" at res://main.tu:6 is not a callback of Control, so the engine never calls it. (did you mean \"drop_data_fw\"?)", 1 },
 		{ "a style box override given a shape in a scene",
 				{ { "main.tscn", MISTAKE_OVERRIDE_SCENE }, { "look.tres", MISTAKE_STYLE_FILE } },
 				"", "Condition ' p_style.is_null() ' is true. Button overrides the style box \"normal\" with RectangleShape2D, not a StyleBox, at res://main.tscn:10 (node \"Play\"); the override is not set.", 1 },
