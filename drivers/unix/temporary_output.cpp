@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,16 +23,12 @@ static const int TEMPORARY_NAME_RANDOM_BYTES = 8;
 // it stays inside the system's limit on a name (255 bytes) at four bytes a
 // character.
 static const int TEMPORARY_NAME_KEPT_CHARS = 50;
-// Ends the fixed name, after the final one: the name a save's file has had
-// since the first save-and-swap wrote PATH.tmp, hidden.
-static const char *const FIXED_NAME_END = ".tmp";
-
-// The mark a save's file carries from before it is named until it is moved
-// into place: the name it was made under. Only a file at that very name is
-// ever taken for a dead save's, so the mark a kill leaves on a file moved into
-// place (a game's ".save.tmp", say, saved whole) never makes it one; nothing
-// the engine offers writes this mark otherwise.
-static const char *const NEW_FILE_MARK = "user.tandu.unfinished-save";
+// Hex digits of a reserved name's tag: 64 bits, so that no name a game
+// gives a file of its own is one by chance.
+static const int RESERVED_TAG_DIGITS = 16;
+// Ends every reserved name, so a person who meets one knows it for a file
+// left half-made.
+static const char *const RESERVED_NAME_END = ".tmp";
 
 static std::atomic<int> features_used(TemporaryOutput::FEATURE_ALL);
 static std::atomic<TemporaryOutput::StepObserver> step_observer(nullptr);
@@ -43,6 +38,10 @@ static void _reached(TemporaryOutput::Step p_step) {
 	if (observer) {
 		observer(p_step);
 	}
+}
+
+static String _kept_part(const String &p_final_name) {
+	return p_final_name.substr(0, TEMPORARY_NAME_KEPT_CHARS);
 }
 
 static bool _uses(int p_feature) {
@@ -82,6 +81,13 @@ static bool _hold_new_file(int p_fd) {
 
 static String _system_error() {
 	return String::utf8(strerror(errno));
+}
+
+String TemporaryOutput::reserved_name(const String &p_final_name, int p_slot) {
+	// Over the whole final name: two names alike in their kept part still
+	// reserve names of their own.
+	const String tag = ("unfinished save " + itos(p_slot) + " of " + p_final_name).sha256_text().substr(0, RESERVED_TAG_DIGITS);
+	return "." + _kept_part(p_final_name) + "." + tag + RESERVED_NAME_END;
 }
 
 void TemporaryOutput::set_features_used(int p_features) {
@@ -133,9 +139,13 @@ Error TemporaryOutput::create_in(int p_folder_fd, const String &p_final, String 
 		r_why = p_final + ": its folder cannot be opened (" + _system_error() + ")";
 		return ERR_CANT_OPEN;
 	}
-	const String kept = final_name.substr(0, TEMPORARY_NAME_KEPT_CHARS);
-	random_prefix = "." + kept + ".";
-	fixed_name = "." + kept + FIXED_NAME_END;
+	random_prefix = "." + _kept_part(final_name) + ".";
+	fixed_name = reserved_name(final_name, 0);
+	// What runs of this name killed earlier left goes first, whichever slot
+	// this run takes: a slot a live run held then is free again later.
+	for (int slot = 0; slot < RESERVED_NAMES; slot++) {
+		_clear_dead(reserved_name(final_name, slot));
+	}
 	const int access = p_read_back ? O_RDWR : O_WRONLY;
 	// Unnamed, the file can be named only through /proc (a link by descriptor
 	// alone is a privilege); where it is missing, the file is named at once.
@@ -173,12 +183,8 @@ bool TemporaryOutput::_take_name(const String &p_candidate, bool p_make) {
 		}
 		_reached(STEP_HELD);
 		name = p_candidate;
-		_mark(p_candidate);
-		_reached(STEP_MARKED);
 		return true;
 	}
-	_mark(p_candidate);
-	_reached(STEP_MARKED);
 	char by_descriptor[64];
 	snprintf(by_descriptor, sizeof(by_descriptor), "/proc/self/fd/%d", fd);
 	// A link never replaces what stands at the name: EEXIST.
@@ -191,9 +197,10 @@ bool TemporaryOutput::_take_name(const String &p_candidate, bool p_make) {
 }
 
 Error TemporaryOutput::_take_a_name(bool p_make, String &r_why) {
-	for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; attempt++) {
-		String candidate = fixed_name;
-		if (attempt > 0) {
+	for (int attempt = 0; attempt < RESERVED_NAMES + TEMPORARY_NAME_ATTEMPTS; attempt++) {
+		const bool reserved = attempt < RESERVED_NAMES;
+		String candidate = reserved ? reserved_name(final_name, attempt) : String();
+		if (!reserved) {
 			uint8_t bytes[TEMPORARY_NAME_RANDOM_BYTES];
 			if (!random(bytes, TEMPORARY_NAME_RANDOM_BYTES)) {
 				r_why = final_path + ": no random name for the file to write first (" + _system_error() + ")";
@@ -204,7 +211,7 @@ Error TemporaryOutput::_take_a_name(bool p_make, String &r_why) {
 		if (_take_name(candidate, p_make)) {
 			return OK;
 		}
-		if (errno == EEXIST && attempt == 0 && _clear_dead(candidate) && _take_name(candidate, p_make)) {
+		if (errno == EEXIST && reserved && _clear_dead(candidate) && _take_name(candidate, p_make)) {
 			return OK;
 		}
 		if (errno != EEXIST) {
@@ -213,15 +220,6 @@ Error TemporaryOutput::_take_a_name(bool p_make, String &r_why) {
 	}
 	r_why = final_path + (p_make ? ": cannot make the file to write first in its folder (" : ": cannot name the new file in its folder (") + _system_error() + ")";
 	return ERR_CANT_CREATE;
-}
-
-void TemporaryOutput::_mark(const String &p_candidate) {
-	if (_uses(FEATURE_MARKS)) {
-		const CharString bytes = p_candidate.utf8();
-		// Unmarked (no marks here), the file is one of the fixed name's
-		// bound.
-		fsetxattr(fd, NEW_FILE_MARK, bytes.get_data(), size_t(bytes.length()), 0);
-	}
 }
 
 bool TemporaryOutput::_clear_dead(const String &p_candidate) {
@@ -233,27 +231,20 @@ bool TemporaryOutput::_clear_dead(const String &p_candidate) {
 		errno = EEXIST;
 		return gone;
 	}
+	// A file of this user's at a reserved name that no run holds, and still
+	// the file at that name.
 	struct stat st;
-	bool dead = fstat(found, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
-	if (dead) {
-		char mark[NAME_MAX + 1];
-		const ssize_t got = _uses(FEATURE_MARKS) ? fgetxattr(found, NEW_FILE_MARK, mark, sizeof(mark)) : -1;
-		if (got >= 0) {
-			dead = got == bytes.length() && memcmp(mark, bytes.get_data(), size_t(got)) == 0;
-		} else if (_uses(FEATURE_MARKS) && errno == ENODATA) {
-			dead = st.st_size == 0; // Made and killed before its mark: nothing in it.
-		} else {
-			dead = !_uses(FEATURE_MARKS) || errno == ENOTSUP;
-		}
-	}
-	// No save holds it, and it is still the file at that name.
 	struct stat now;
-	dead = dead && flock(found, LOCK_EX | LOCK_NB) == 0 &&
-	       fstatat(folder_fd, bytes.get_data(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
-	       unlinkat(folder_fd, bytes.get_data(), 0) == 0;
+	const bool dead = fstat(found, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(found, LOCK_EX | LOCK_NB) == 0 &&
+			fstatat(folder_fd, bytes.get_data(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+			unlinkat(folder_fd, bytes.get_data(), 0) == 0;
 	close(found);
 	errno = EEXIST;
 	return dead;
+}
+
+bool TemporaryOutput::give_owner(uid_t p_owner, gid_t p_group) {
+	return fd >= 0 && fchown(fd, p_owner, p_group) == 0;
 }
 
 int TemporaryOutput::take_unnamed() {
@@ -304,10 +295,6 @@ Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 	}
 	name = String(); // Moved into place: nothing left to remove.
 	_reached(STEP_MOVED);
-	if (_uses(FEATURE_MARKS)) {
-		fremovexattr(fd, NEW_FILE_MARK);
-	}
-	_reached(STEP_UNMARKED);
 	close(fd);
 	fd = -1;
 	return OK;

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <climits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <sys/file.h>
@@ -284,6 +285,11 @@ std::vector<std::string> hidden_entries(const std::string &p_dir) {
 	return out;
 }
 
+// The hidden name a save of p_final (a name in its folder) takes first.
+std::string reserved_name(const std::string &p_final, int p_slot = 0) {
+	return TemporaryOutput::reserved_name(String::utf8(p_final.c_str()), p_slot).utf8().get_data();
+}
+
 TEST_F(FileAccessUnixTest, SaveAndSwapWritesATemporaryFileFirst) {
 	BackupSaveScope backup;
 	dir.write("target", "old");
@@ -292,7 +298,7 @@ TEST_F(FileAccessUnixTest, SaveAndSwapWritesATemporaryFileFirst) {
 		ASSERT_TRUE(f);
 		// The file written has no name until it is whole, as a whole-file
 		// save's; the path shown is the hidden one it then takes.
-		EXPECT_EQ(u8(f->get_path_absolute()), dir.file(".target.tmp"));
+		EXPECT_EQ(u8(f->get_path_absolute()), dir.file(reserved_name("target")));
 		EXPECT_EQ(u8(f->get_path()), dir.file("target"));
 		f->store_string("new");
 		f->flush();
@@ -522,16 +528,18 @@ TEST_F(RootConfinementTest, ChangesAfterTheFirstOpenAreJudgedAsTheyAreNow) {
 }
 
 // With save-and-swap a write goes first to a new file of a fresh name: links
-// at the name the temporary once had ("PATH.tmp"), leading out of the root,
-// nowhere or to another file inside it, are neither written through nor put
-// in PATH's place.
+// at the names the temporary once had ("PATH.tmp", ".PATH.tmp") and at the
+// one it takes once whole, leading out of the root, nowhere or to another
+// file inside it, are neither written through nor put in PATH's place.
 TEST_F(RootConfinementTest, TheTemporaryFileOfASaveIsNeverALinkPlantedForIt) {
 	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/save.tmp").c_str()), 0);
 	ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/fresh.tmp").c_str()), 0);
 	ASSERT_EQ(symlink(dir.file("user/inside").c_str(), dir.file("user/other.tmp").c_str()), 0);
-	// And at the hidden name a save's file takes once whole.
 	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/.save.tmp").c_str()), 0);
 	ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/.fresh.tmp").c_str()), 0);
+	// And at the hidden name a save's file takes once whole.
+	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/" + reserved_name("save")).c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/" + reserved_name("fresh")).c_str()), 0);
 	UserDataDirScope user(dir.file("user"));
 	BackupSaveScope backup;
 	for (const char *name : { "save", "fresh", "other" }) {
@@ -553,10 +561,14 @@ TEST_F(RootConfinementTest, TheTemporaryFileOfASaveIsNeverALinkPlantedForIt) {
 	EXPECT_EQ(read_file(dir.file("secret")), "outside");
 	EXPECT_EQ(read_file(dir.file("user/inside")), "inside");
 	EXPECT_EQ(access(dir.file("nowhere").c_str(), F_OK), -1);
-	EXPECT_EQ(hidden_entries(dir.file("user")), (std::vector<std::string>{ ".fresh.tmp", ".save.tmp" }));
-	struct stat st;
-	ASSERT_EQ(lstat(dir.file("user/.save.tmp").c_str(), &st), 0);
-	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	std::vector<std::string> links = { ".fresh.tmp", ".save.tmp", reserved_name("fresh"), reserved_name("save") };
+	std::sort(links.begin(), links.end());
+	EXPECT_EQ(hidden_entries(dir.file("user")), links);
+	for (const std::string &link : links) {
+		struct stat st;
+		ASSERT_EQ(lstat(dir.file("user/" + link).c_str(), &st), 0) << link;
+		EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+	}
 }
 
 // A save whose folder is swapped for a link out of the root between the
@@ -887,16 +899,29 @@ protected:
 };
 
 // A save killed at any step of its run leaves the target as the last whole
-// save, and at most one file of its own, at the fixed hidden name, which the
-// next save removes; a file of the game's at a name of the pattern stays.
+// save, and at most one file of its own, at the first reserved name, which
+// the next save removes; files of the game's at names like the new files'
+// stay, whatever they hold.
 TEST_P(KilledSaveTest, AKillAtAnyStepLeavesAtMostOneFileThatTheNextSaveRemoves) {
 	TempDir dir;
 	const std::string target = dir.file("target");
 	save_whole(target, "old");
-	const std::string own = ".target.00000000000000a1";
-	dir.write(own, "the game's");
+	const std::vector<std::pair<std::string, std::string>> owns = {
+		{ ".target.00000000000000a1", "the game's" },
+		{ ".target.tmp", "the game's too" },
+		{ "target.tmp", "" },
+		{ ".target.new", "" },
+	};
+	std::vector<std::string> own_names;
+	for (const auto &own : owns) {
+		dir.write(own.first, own.second);
+		own_names.push_back(own.first);
+	}
+	std::vector<std::string> expected = own_names;
+	expected.push_back("target");
+	std::sort(expected.begin(), expected.end());
 	int steps = 0;
-	for (int step = TemporaryOutput::STEP_MADE; step <= TemporaryOutput::STEP_UNMARKED; step++) {
+	for (int step = TemporaryOutput::STEP_MADE; step <= TemporaryOutput::STEP_MOVED; step++) {
 		SCOPED_TRACE("killed at step " + std::to_string(step));
 		const std::string before = read_file(target);
 		if (!save_killed_at(target, TemporaryOutput::Step(step))) {
@@ -906,25 +931,27 @@ TEST_P(KilledSaveTest, AKillAtAnyStepLeavesAtMostOneFileThatTheNextSaveRemoves) 
 		const std::string after = read_file(target);
 		EXPECT_TRUE(after == before || after == "killed") << after;
 		std::vector<std::string> left = hidden_entries(dir.path());
-		left.erase(std::remove(left.begin(), left.end(), own), left.end());
+		for (const std::string &own : own_names) {
+			left.erase(std::remove(left.begin(), left.end(), own), left.end());
+		}
 		EXPECT_LE(left.size(), 1u);
 		if (left.size() == 1) {
-			EXPECT_EQ(left[0], ".target.tmp");
+			EXPECT_EQ(left[0], reserved_name("target"));
 		}
 		save_whole(target, "next");
 		EXPECT_EQ(read_file(target), "next");
-		EXPECT_EQ(replacing_entries(dir.path()), (std::vector<std::string>{ own, "target" }));
+		EXPECT_EQ(replacing_entries(dir.path()), expected);
 	}
-	EXPECT_GE(steps, 7);
-	EXPECT_EQ(read_file(dir.file(own)), "the game's");
+	EXPECT_GE(steps, 5);
+	for (const auto &own : owns) {
+		EXPECT_EQ(read_file(dir.file(own.first)), own.second) << own.first;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KilledSaveTest,
 		::testing::Values(
-				KilledSaveCase{ "UnnamedFilesAndMarks", TemporaryOutput::FEATURE_ALL },
-				KilledSaveCase{ "UnnamedFilesOnly", TemporaryOutput::FEATURE_UNNAMED_FILES },
-				KilledSaveCase{ "MarksOnly", TemporaryOutput::FEATURE_MARKS },
-				KilledSaveCase{ "Neither", 0 }),
+				KilledSaveCase{ "UnnamedFiles", TemporaryOutput::FEATURE_ALL },
+				KilledSaveCase{ "NamedFromTheStart", 0 }),
 		[](const ::testing::TestParamInfo<KilledSaveCase> &p_info) { return std::string(p_info.param.name); });
 
 // A save killed once its file is named leaves it. The next whole-file save
@@ -939,12 +966,13 @@ TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatADeadSaveOfItLeft) {
 	const std::string target = dir.file("target");
 	const std::string link_name = ".target.0123456789abcdef";
 	ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(link_name).c_str()), 0);
-	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file(".third.tmp").c_str()), 0);
+	const std::string third_link = reserved_name("third");
+	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file(third_link).c_str()), 0);
 
 	for (const char *name : { "target", "target", "other" }) {
 		ASSERT_TRUE(save_killed_at(dir.file(name), TemporaryOutput::STEP_NAMED)) << name;
 	}
-	std::vector<std::string> expected = { "target", "secret", link_name, ".third.tmp", ".target.tmp", ".other.tmp" };
+	std::vector<std::string> expected = { "target", "secret", link_name, third_link, reserved_name("target"), reserved_name("other") };
 	std::sort(expected.begin(), expected.end());
 	EXPECT_EQ(replacing_entries(dir.path()), expected);
 
@@ -962,11 +990,45 @@ TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatADeadSaveOfItLeft) {
 	live_child.kill_now();
 	save_whole(target, "last");
 	EXPECT_EQ(read_file(target), "last");
-	expected.erase(std::find(expected.begin(), expected.end(), ".target.tmp"));
+	expected.erase(std::find(expected.begin(), expected.end(), reserved_name("target")));
 	EXPECT_EQ(replacing_entries(dir.path()), expected);
 	struct stat st;
-	ASSERT_EQ(lstat(dir.file(".third.tmp").c_str(), &st), 0);
+	ASSERT_EQ(lstat(dir.file(third_link).c_str(), &st), 0);
 	EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Saves of one target under way at once each take a reserved name of their
+// own, so when they all die the next save removes everything they left,
+// whichever of them held the first name: a target never gathers leftovers.
+TEST(AbandonedSaveTest, SavesThatDieTogetherLeaveNothingAfterTheNextSave) {
+	for (const int features : { int(TemporaryOutput::FEATURE_ALL), 0 }) {
+		SCOPED_TRACE(features == 0 ? "named from the start" : "unnamed until whole");
+		TemporaryOutput::set_features_used(features);
+		TempDir dir;
+		const std::string target = dir.file("target");
+		save_whole(target, "old");
+		// Paused with their files named (a file named from the start is
+		// named once made).
+		const TemporaryOutput::Step step = features == 0 ? TemporaryOutput::STEP_HELD : TemporaryOutput::STEP_NAMED;
+		std::vector<std::unique_ptr<SavingChild>> children;
+		for (int i = 0; i < TemporaryOutput::RESERVED_NAMES; i++) {
+			children.emplace_back(new SavingChild(target, step));
+			ASSERT_TRUE(children.back()->under_way()) << i;
+		}
+		std::vector<std::string> reserved;
+		for (int slot = 0; slot < TemporaryOutput::RESERVED_NAMES; slot++) {
+			reserved.push_back(reserved_name("target", slot));
+		}
+		std::sort(reserved.begin(), reserved.end());
+		EXPECT_EQ(hidden_entries(dir.path()), reserved);
+		for (const std::unique_ptr<SavingChild> &child : children) {
+			child->kill_now();
+		}
+		save_whole(target, "new");
+		EXPECT_EQ(read_file(target), "new");
+		EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
+	}
+	TemporaryOutput::set_features_used(TemporaryOutput::FEATURE_ALL);
 }
 
 // Files of the game's own at names of the new-file pattern are the game's,
@@ -977,12 +1039,8 @@ TEST(AbandonedSaveTest, TheGamesOwnFilesAtNamesOfThePatternAreKept) {
 	TempDir dir;
 	dir.write("target", "old");
 	const std::string target = dir.file("target");
-	if (setxattr(target.c_str(), "user.probe", "1", 1, 0) != 0) {
-		GTEST_SKIP() << "this file system keeps no extended attributes: a save there takes any unheld file at its fixed name";
-	}
-	ASSERT_EQ(removexattr(target.c_str(), "user.probe"), 0);
 	ASSERT_TRUE(save_killed_at(target, TemporaryOutput::STEP_NAMED));
-	ASSERT_EQ(replacing_entries(dir.path()), (std::vector<std::string>{ ".target.tmp", "target" }));
+	ASSERT_EQ(replacing_entries(dir.path()), (std::vector<std::string>{ reserved_name("target"), "target" }));
 
 	const std::string written = ".target.00000000000000a1";
 	const std::string open_one = ".target.00000000000000a2";

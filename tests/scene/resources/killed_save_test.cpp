@@ -2,6 +2,7 @@
 // its player closes it or the system ends it: the target always loads as one
 // whole save, and what a killed save leaves is gone after the next one.
 #include "core/io/config_file.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
@@ -128,6 +129,45 @@ Error killed_save_swapped(const std::string &p_path, const std::string &p_text) 
 	}
 	FileAccess::set_backup_save(false);
 	return err;
+}
+
+// The same through an encrypted file over save-and-swap.
+Error killed_save_encrypted(const std::string &p_path, const std::string &p_text) {
+	FileAccess::set_backup_save(true);
+	Error err = OK;
+	FileAccess *base = FileAccess::open(killed_save_str(p_path), FileAccess::WRITE, &err);
+	if (base) {
+		FileAccessEncrypted *f = memnew(FileAccessEncrypted);
+		err = f->open_and_parse_password(base, "a game's key", FileAccessEncrypted::MODE_WRITE_AES256);
+		if (err == OK) {
+			f->store_buffer((const uint8_t *)p_text.data(), int(p_text.size()));
+			// Writes, then closes the base file, which moves it into place.
+			f->close();
+			err = f->get_error();
+		} else {
+			memdelete(base);
+		}
+		memdelete(f);
+	}
+	FileAccess::set_backup_save(false);
+	return err;
+}
+
+std::string killed_save_load_encrypted(const std::string &p_path) {
+	FileAccess *base = FileAccess::open(killed_save_str(p_path), FileAccess::READ);
+	if (!base) {
+		return std::string();
+	}
+	FileAccessEncrypted *f = memnew(FileAccessEncrypted);
+	std::string text;
+	if (f->open_and_parse_password(base, "a game's key", FileAccessEncrypted::MODE_READ) == OK) {
+		text.assign(size_t(f->get_len()), '\0');
+		f->get_buffer((uint8_t *)&text[0], int(text.size()));
+	} else {
+		memdelete(base);
+	}
+	memdelete(f);
+	return text;
 }
 
 std::string killed_save_load_file(const std::string &p_path) {
@@ -330,9 +370,68 @@ INSTANTIATE_TEST_SUITE_P(Savers, KilledSaverTest,
                              KilledSaverCase{ "SaveAndSwap", "save.dat", killed_save_swapped, killed_save_load_file, KILLED_SAVE_ALL, 200 },
                              KilledSaverCase{ "TextResource", "save.tres", killed_save_resource, killed_save_load_resource, KILLED_SAVE_ALL, 200 },
                              KilledSaverCase{ "BinaryResource", "save.res", killed_save_resource, killed_save_load_resource, KILLED_SAVE_ALL, 200 },
-                             KilledSaverCase{ "ConfigFileWithoutMarks", "game.cfg", killed_save_config, killed_save_load_config, TemporaryOutput::FEATURE_UNNAMED_FILES, 100 },
-                             KilledSaverCase{ "ConfigFileWithoutUnnamedFiles", "game.cfg", killed_save_config, killed_save_load_config, TemporaryOutput::FEATURE_MARKS, 100 },
-                             KilledSaverCase{ "ConfigFileWithNeither", "game.cfg", killed_save_config, killed_save_load_config, 0, 100 }),
+                             KilledSaverCase{ "ConfigFileWithoutUnnamedFiles", "game.cfg", killed_save_config, killed_save_load_config, 0, 100 }),
                          [](const ::testing::TestParamInfo<KilledSaverCase> &p_info) { return std::string(p_info.param.name); });
+
+// Files of a game's own beside its save, at the names a save's new file has
+// had or might be taken for (hidden, ending in .tmp, empty or not), are the
+// game's: saving the target, on a file system with unnamed files or
+// without, never removes or changes one.
+struct GameFileSaverCase {
+	const char *name;
+	const char *file;
+	Error (*save)(const std::string &, const std::string &);
+	std::string (*load)(const std::string &);
+};
+
+class GameFileBesideASaveTest : public SceneTest, public ::testing::WithParamInterface<GameFileSaverCase> {
+protected:
+	void TearDown() override {
+		TemporaryOutput::set_features_used(TemporaryOutput::FEATURE_ALL);
+		SceneTest::TearDown();
+	}
+};
+
+TEST_P(GameFileBesideASaveTest, IsNeverRemovedOrChanged) {
+	const GameFileSaverCase &c = GetParam();
+	for (const int features : { int(TemporaryOutput::FEATURE_ALL), 0 }) {
+		SCOPED_TRACE(features == 0 ? "named from the start" : "unnamed until whole");
+		TemporaryOutput::set_features_used(features);
+		TempDir dir;
+		const std::string target = dir.file(c.file);
+		const std::string hidden = std::string(".") + c.file;
+		const std::vector<std::pair<std::string, std::string>> owns = {
+			{ hidden + ".tmp", "the game's" },
+			{ std::string(c.file) + ".tmp", "" },
+			{ hidden + ".tmp.tmp", "" },
+			{ hidden + ".0000000000000000", "" },
+		};
+		for (const auto &own : owns) {
+			dir.write(own.first, own.second);
+		}
+		for (int number = 0; number < 3; number++) {
+			ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
+			EXPECT_EQ(killed_save_number(c.load(target)), number);
+		}
+		// Empty, the game's first file too.
+		dir.write(owns[0].first, "");
+		ASSERT_EQ(c.save(target, killed_save_text(3)), OK);
+		EXPECT_EQ(killed_save_number(c.load(target)), 3);
+		EXPECT_EQ(folder_names(dir.path()).size(), owns.size() + 1);
+		EXPECT_EQ(read_file(dir.file(owns[0].first)), "");
+		for (size_t i = 1; i < owns.size(); i++) {
+			EXPECT_EQ(read_file(dir.file(owns[i].first)), owns[i].second) << owns[i].first;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, GameFileBesideASaveTest,
+                         ::testing::Values(
+                             GameFileSaverCase{ "ConfigFile", "save.cfg", killed_save_config, killed_save_load_config },
+                             GameFileSaverCase{ "SaveAndSwap", "save.dat", killed_save_swapped, killed_save_load_file },
+                             GameFileSaverCase{ "EncryptedSaveAndSwap", "save.enc", killed_save_encrypted, killed_save_load_encrypted },
+                             GameFileSaverCase{ "TextResource", "save.tres", killed_save_resource, killed_save_load_resource },
+                             GameFileSaverCase{ "BinaryResource", "save.res", killed_save_resource, killed_save_load_resource }),
+                         [](const ::testing::TestParamInfo<GameFileSaverCase> &p_info) { return std::string(p_info.param.name); });
 
 } // namespace

@@ -149,7 +149,7 @@ bool pack_earlier_output(const PackPlaces &p_places, const std::string &p_out, b
 	// the output removes: a child writes the output whole and dies once its
 	// file has its hidden name, before the move.
 	const std::string name = p_out.substr(p_out.rfind('/') + 1);
-	const std::string dead = p_places.game + "/." + name + ".tmp";
+	const std::string dead = p_places.game + "/" + TemporaryOutput::reserved_name(String::utf8(name.c_str()), 0).utf8().get_data();
 	fflush(nullptr);
 	const pid_t child = fork();
 	if (child == 0) {
@@ -294,7 +294,9 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 		if (row.packed >= 0) {
 			expected.erase(out_key);
 			// What a dead run left beside OUT goes with the new pack's run.
-			expected.erase(out_key.substr(0, out_key.rfind('/') + 1) + "." + out.substr(out.rfind('/') + 1) + ".tmp");
+			const std::string out_name = out.substr(out.rfind('/') + 1);
+			const std::string reserved = TemporaryOutput::reserved_name(String::utf8(out_name.c_str()), 0).utf8().get_data();
+			expected.erase(out_key.substr(0, out_key.rfind('/') + 1) + reserved);
 			ASSERT_EQ(after.count(out_key), 1u);
 			EXPECT_EQ(after[out_key].compare(0, 5, "file "), 0) << "OUT is not a file";
 			after.erase(out_key);
@@ -303,8 +305,7 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 			if (contents.count("res://art/ship.png")) {
 				EXPECT_EQ(contents.at("res://art/ship.png"), "png bytes");
 			}
-			const std::string out_name = out.substr(out.rfind('/') + 1);
-			const std::map<std::string, std::string> earlier = pack_contents(out, { "res://" + out_name, "res://." + out_name + ".tmp" });
+			const std::map<std::string, std::string> earlier = pack_contents(out, { "res://" + out_name, "res://" + reserved });
 			EXPECT_TRUE(earlier.empty()) << "an earlier output is in the pack";
 		}
 		EXPECT_EQ(after, expected);
