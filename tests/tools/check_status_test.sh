@@ -45,7 +45,7 @@ pass|## Input, 32 buttons and 16 pads
 pass|## Mayhem 3 ways
 pass|long 600
 fail|long 601
-pass|words 7000
-fail|words 7001
+pass|words 8000
+fail|words 8001
 CASES
 exit $failures
