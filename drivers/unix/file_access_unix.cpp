@@ -70,6 +70,7 @@ void FileAccessUnix::_close_for_open() {
 		fclose(f);
 	}
 	f = nullptr;
+	saving_in_place = false;
 }
 
 Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
@@ -233,7 +234,21 @@ Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_m
 
 	// Made as fopen makes a file, so a new one gets the same mode. Below a
 	// root, the folder and name are those the check resolved.
-	const Error made = _open_new_beside(real_root.empty() ? target : real_path, 0666);
+	const bool exists = S_ISREG(p_stat.st_mode);
+	Error made = exists && p_stat.st_nlink > 1 ? ERR_UNAUTHORIZED : _open_new_beside(real_root.empty() ? target : real_path, 0666);
+	if (made == OK && exists && !_replacement_keeps(p_stat)) {
+		fclose(f);
+		f = nullptr;
+		memdelete(replacement); // Removes the new file.
+		replacement = nullptr;
+		made = ERR_UNAUTHORIZED;
+	}
+	if (made == ERR_UNAUTHORIZED && exists) {
+		// A file with other names, of another owner or group, or in a
+		// folder this user cannot add to: a new file in its place would
+		// lose what a write keeps, so it is written as a write writes it.
+		return _open_in_place(target);
+	}
 	if (made != OK) {
 		return made;
 	}
@@ -247,6 +262,42 @@ Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_m
 		path = (target.find("/") < 0 ? String() : (folder == "/" ? folder : folder + "/")) + replacement->get_name();
 		save_path = target;
 	}
+	return OK;
+}
+
+bool FileAccessUnix::_replacement_keeps(const struct stat &p_stat) {
+	struct stat made;
+	if (fstat(replacement->get_fd(), &made) != 0) {
+		return false;
+	}
+	return (made.st_uid == p_stat.st_uid && made.st_gid == p_stat.st_gid) || replacement->give_owner(p_stat.st_uid, p_stat.st_gid);
+}
+
+Error FileAccessUnix::_open_in_place(const String &p_target) {
+	const String shown = save_path.empty() ? path : save_path;
+	save_path = "";
+	write_failed = false;
+	if (real_root.empty()) {
+		const int fd = ::open(p_target.utf8().get_data(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+		f = fd < 0 ? nullptr : fdopen(fd, "wb");
+		if (!f && fd >= 0) {
+			::close(fd);
+		}
+		if (!f) {
+			last_error = ERR_FILE_CANT_OPEN;
+			return ERR_FILE_CANT_OPEN;
+		}
+		path = p_target;
+	} else {
+		const Error opened = _open_below_root(WRITE, "wb");
+		if (opened != OK) {
+			last_error = ERR_FILE_CANT_OPEN;
+			return opened;
+		}
+		path = shown;
+	}
+	saving_in_place = true;
+	last_error = OK;
 	return OK;
 }
 
@@ -315,6 +366,10 @@ Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode) 
 	if (reached != OK) {
 		last_error = ERR_FILE_CANT_OPEN;
 		return reached;
+	}
+	if (faccessat(entry.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_UNAUTHORIZED;
 	}
 	replacement = memnew(TemporaryOutput);
 	String why;
@@ -388,6 +443,10 @@ void FileAccessUnix::close() {
 		return;
 	}
 	// Buffered bytes reach the disk here, so this is where a full disk shows.
+	if (saving_in_place && (fflush(f) != 0 || fsync(fileno(f)) != 0)) {
+		write_failed = true;
+	}
+	saving_in_place = false;
 	if (fclose(f) != 0) {
 		write_failed = true;
 	}

@@ -35,6 +35,10 @@ private:
 	// The mode the target had, given to the new file; MODE_AS_MADE for a
 	// target that did not exist.
 	unsigned replaced_mode = 0;
+	// A whole-file save or save-and-swap written in place, where a new file
+	// could not stand for the old one: synced before close() returns, as a
+	// swapped one is.
+	bool saving_in_place = false;
 	String path;
 	String path_src;
 	// For a res:// or user:// path, its root and the path itself as the
@@ -62,8 +66,16 @@ private:
 	// error that open gives.
 	Error _check_writable(const String &p_target);
 	// Makes the new file beside p_target with p_mode (less the umask) and
-	// opens the stream on it.
+	// opens the stream on it; ERR_UNAUTHORIZED when its folder takes no new
+	// file from this user.
 	Error _open_new_beside(const String &p_target, unsigned p_mode);
+	// True when the new file beside the existing p_stat can take its place
+	// and keep all a write in place keeps: the file's only name, its owner
+	// and group (given to the new file here).
+	bool _replacement_keeps(const struct stat &p_stat);
+	// Opens the existing target p_target to be written in place, as a plain
+	// write opens it.
+	Error _open_in_place(const String &p_target);
 	// Ends a whole-file save: p_keep moves the new file into place when every
 	// write succeeded; otherwise, or when that fails, it is removed.
 	void _end_replacement(bool p_keep);

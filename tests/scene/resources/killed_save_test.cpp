@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <new>
 #include <poll.h>
 #include <random>
@@ -384,6 +386,10 @@ struct GameFileSaverCase {
 	std::string (*load)(const std::string &);
 };
 
+void PrintTo(const GameFileSaverCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
 class GameFileBesideASaveTest : public SceneTest, public ::testing::WithParamInterface<GameFileSaverCase> {
 protected:
 	void TearDown() override {
@@ -426,6 +432,115 @@ TEST_P(GameFileBesideASaveTest, IsNeverRemovedOrChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Savers, GameFileBesideASaveTest,
+                         ::testing::Values(
+                             GameFileSaverCase{ "ConfigFile", "save.cfg", killed_save_config, killed_save_load_config },
+                             GameFileSaverCase{ "SaveAndSwap", "save.dat", killed_save_swapped, killed_save_load_file },
+                             GameFileSaverCase{ "EncryptedSaveAndSwap", "save.enc", killed_save_encrypted, killed_save_load_encrypted },
+                             GameFileSaverCase{ "TextResource", "save.tres", killed_save_resource, killed_save_load_resource },
+                             GameFileSaverCase{ "BinaryResource", "save.res", killed_save_resource, killed_save_load_resource }),
+                         [](const ::testing::TestParamInfo<GameFileSaverCase> &p_info) { return std::string(p_info.param.name); });
+
+// A whole-file save writes what a write of the file would, wherever that
+// write works: a new file stands in for the old one only where it keeps all
+// the old one had that a write keeps (its other names, owner and group),
+// and the file is written in place where it cannot, synced as well.
+class WholeFileSaveTest : public GameFileBesideASaveTest {};
+
+// Every name of a file with several (hard links) shows the new save.
+TEST_P(WholeFileSaveTest, KeepsEveryNameOfAFileWithSeveral) {
+	const GameFileSaverCase &c = GetParam();
+	TempDir dir;
+	const std::string target = dir.file(c.file);
+	ASSERT_EQ(c.save(target, killed_save_text(1)), OK);
+	const std::string other = dir.file("other name");
+	ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+	for (int number = 2; number <= 3; number++) {
+		ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
+		EXPECT_EQ(killed_save_number(c.load(target)), number);
+		EXPECT_EQ(read_file(other), read_file(target));
+	}
+	struct stat a;
+	struct stat b;
+	ASSERT_EQ(stat(target.c_str(), &a), 0);
+	ASSERT_EQ(stat(other.c_str(), &b), 0);
+	EXPECT_EQ(a.st_ino, b.st_ino);
+	EXPECT_EQ(a.st_nlink, 2u);
+	EXPECT_EQ(folder_names(dir.path()).size(), 2u);
+}
+
+// The user nobody, for a test run as root to act as a user without root's
+// rights.
+const uid_t WHOLE_FILE_SAVE_OTHER_USER = 65534;
+
+// Runs p_act in a child as WHOLE_FILE_SAVE_OTHER_USER when this process is
+// root, else in this process as this user; the error p_act gave.
+Error whole_file_save_as_other_user(const std::function<Error()> &p_act) {
+	if (geteuid() != 0) {
+		return p_act();
+	}
+	fflush(nullptr);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (setresgid(WHOLE_FILE_SAVE_OTHER_USER, WHOLE_FILE_SAVE_OTHER_USER, WHOLE_FILE_SAVE_OTHER_USER) != 0 ||
+				setgroups(0, nullptr) != 0 ||
+				setresuid(WHOLE_FILE_SAVE_OTHER_USER, WHOLE_FILE_SAVE_OTHER_USER, WHOLE_FILE_SAVE_OTHER_USER) != 0) {
+			_exit(100);
+		}
+		_exit(int(p_act()));
+	}
+	int status = 0;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) {
+		return ERR_BUG;
+	}
+	return Error(WEXITSTATUS(status));
+}
+
+// A file the game may write in a folder it may not add to (a folder of
+// another user's, given to the game's file alone) is saved in place.
+TEST_P(WholeFileSaveTest, WritesAFileInAFolderThatTakesNoNewFile) {
+	const GameFileSaverCase &c = GetParam();
+	TempDir dir;
+	const std::string folder = dir.file("shared");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	const std::string target = folder + "/" + c.file;
+	ASSERT_EQ(c.save(target, killed_save_text(1)), OK);
+	if (geteuid() == 0) {
+		ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+		ASSERT_EQ(chown(target.c_str(), WHOLE_FILE_SAVE_OTHER_USER, WHOLE_FILE_SAVE_OTHER_USER), 0);
+	}
+	ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+	for (int number = 2; number <= 3; number++) {
+		EXPECT_EQ(whole_file_save_as_other_user([&]() { return c.save(target, killed_save_text(number)); }), OK);
+		EXPECT_EQ(killed_save_number(c.load(target)), number);
+	}
+	EXPECT_EQ(folder_names(folder), std::vector<std::string>{ c.file });
+	chmod(folder.c_str(), 0755);
+}
+
+// Saved by a game run as root, a file of another user's stays theirs, with
+// its group, so that user's next save works as before.
+TEST_P(WholeFileSaveTest, KeepsTheOwnerAndGroupOfAFileOfAnotherUsers) {
+	const GameFileSaverCase &c = GetParam();
+	if (geteuid() != 0) {
+		GTEST_SKIP() << "only root makes files of another user's";
+	}
+	TempDir dir;
+	ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+	const std::string target = dir.file(c.file);
+	ASSERT_EQ(c.save(target, killed_save_text(1)), OK);
+	ASSERT_EQ(chown(target.c_str(), WHOLE_FILE_SAVE_OTHER_USER, WHOLE_FILE_SAVE_OTHER_USER), 0);
+	ASSERT_EQ(c.save(target, killed_save_text(2)), OK);
+	struct stat st;
+	ASSERT_EQ(stat(target.c_str(), &st), 0);
+	EXPECT_EQ(st.st_uid, WHOLE_FILE_SAVE_OTHER_USER);
+	EXPECT_EQ(st.st_gid, gid_t(WHOLE_FILE_SAVE_OTHER_USER));
+	EXPECT_EQ(whole_file_save_as_other_user([&]() { return c.save(target, killed_save_text(3)); }), OK);
+	EXPECT_EQ(killed_save_number(c.load(target)), 3);
+	EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{ c.file });
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, WholeFileSaveTest,
                          ::testing::Values(
                              GameFileSaverCase{ "ConfigFile", "save.cfg", killed_save_config, killed_save_load_config },
                              GameFileSaverCase{ "SaveAndSwap", "save.dat", killed_save_swapped, killed_save_load_file },
