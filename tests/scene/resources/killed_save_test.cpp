@@ -386,10 +386,6 @@ struct GameFileSaverCase {
 	std::string (*load)(const std::string &);
 };
 
-void PrintTo(const GameFileSaverCase &p_case, std::ostream *r_out) {
-	*r_out << p_case.name;
-}
-
 class GameFileBesideASaveTest : public SceneTest, public ::testing::WithParamInterface<GameFileSaverCase> {
 protected:
 	void TearDown() override {
