@@ -244,6 +244,8 @@ void RigidCollisionObjectBullet::add_shape(ShapeBullet *p_shape, const Transform
 void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
 	FAIL_INDEX(p_index, get_shape_count());
 	ShapeWrapper &shp = shapes.write_proxy[p_index];
+	// The shape it holds again: rebuilt all the same, waking nothing.
+	const SpaceBullet::QuietRebuild quiet(p_shape == shp.shape);
 	shp.shape->remove_owner(this);
 	p_shape->add_owner(this);
 	if (shp.bt_shape == main_shape) {

@@ -160,11 +160,15 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 	if (space) {
 		can_integrate_forces = false;
 		assert_no_constraints();
+		space->remove_reporting_body(this);
 		space->forget_contacts_with(this);
 		space->remove_rigid_body(this);
 	}
 	space = p_space;
 	if (space) {
+		if (maxCollisionsDetection > 0) {
+			space->add_reporting_body(this);
+		}
 		space->add_rigid_body(this);
 	}
 }
@@ -244,6 +248,13 @@ void RigidBodyBullet::set_max_collisions_detection(int p_maxCollisionsDetection)
 		p_maxCollisionsDetection = MAX_CONTACTS_REPORTED;
 	}
 	maxCollisionsDetection = p_maxCollisionsDetection;
+	if (space) {
+		if (maxCollisionsDetection > 0) {
+			space->add_reporting_body(this);
+		} else {
+			space->remove_reporting_body(this);
+		}
+	}
 	FAIL_IF(collisions.resize(p_maxCollisionsDetection) != OK);
 	FAIL_IF(collision_traces_1.resize(p_maxCollisionsDetection) != OK);
 	FAIL_IF(collision_traces_2.resize(p_maxCollisionsDetection) != OK);
@@ -330,6 +341,11 @@ bool RigidBodyBullet::is_active() const {
 	return btBody->isActive();
 }
 
+bool RigidBodyBullet::is_awake_and_moving() const {
+	const int state = btBody->getActivationState();
+	return !is_static && state != ISLAND_SLEEPING && state != WANTS_DEACTIVATION && state != DISABLE_SIMULATION;
+}
+
 void RigidBodyBullet::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
 	FAIL_IF(!is_finite_bt(p_value));
 	switch (p_param) {
@@ -337,6 +353,14 @@ void RigidBodyBullet::set_param(PhysicsServer::BodyParameter p_param, real_t p_v
 			btBody->setRestitution(p_value);
 			break;
 		case PhysicsServer::BODY_PARAM_FRICTION:
+			if (space && btBody->getFriction() != p_value) {
+				// A body at rest held by friction slides once it has less; so
+				// do the bodies resting on a floor given less. Contacts take
+				// the new friction at the next step's narrow phase, which
+				// Bullet runs for a pair only while one of it is awake.
+				btBody->activate();
+				space->wake_bodies_touching(btBody);
+			}
 			btBody->setFriction(p_value);
 			break;
 		case PhysicsServer::BODY_PARAM_MASS: {
@@ -659,10 +683,20 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 	// Placed anew, the body wakes, and so do what it leaves and what it
 	// meets: Bullet would not look at a pair of two still objects. The same
 	// place again wakes nothing.
+	// A body that has not been through a step since it entered holds
+	// nothing up where it was (a node added before it is placed enters at
+	// the origin, with the rest of its level); a moving body wakes what it
+	// meets by itself, Bullet looking at every pair with one awake body in
+	// it.
 	const bool moved = space && !(p_global_transform == get_transform__bullet());
 	if (moved) {
-		space->wake_bodies_touching(btBody);
-		space->wake_bodies_touching(btBody, p_global_transform);
+		if (entered_at_step != space->get_steps_taken()) {
+			space->wake_bodies_touching(btBody);
+		}
+		btBody->activate();
+		if (!is_awake_and_moving()) {
+			space->wake_bodies_touching(btBody, p_global_transform);
+		}
 	}
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 		if (space) {

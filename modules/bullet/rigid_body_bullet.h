@@ -130,6 +130,11 @@ private:
 
 	ForceIntegrationRecord *force_integration_callback = nullptr;
 
+	// The space's step count when the body last entered its world.
+	uint64_t entered_at_step = 0;
+	// Where the body is in its space's list of reporting bodies, or -1.
+	int reporting_index = -1;
+
 	void _internal_set_mass(real_t p_mass);
 	// Wakes the body when it is in a space.
 	void _wake_in_space();
@@ -180,6 +185,14 @@ public:
 
 	void set_activation_state(bool p_active);
 	bool is_active() const;
+	// A dynamic body awake and not about to fall asleep: Bullet looks at
+	// every pair it is in, so it wakes whatever it touches by itself.
+	bool is_awake_and_moving() const;
+
+	void set_entered_at_step(uint64_t p_step) { entered_at_step = p_step; }
+	uint64_t get_entered_at_step() const { return entered_at_step; }
+	void set_reporting_index(int p_index) { reporting_index = p_index; }
+	int get_reporting_index() const { return reporting_index; }
 
 	void set_omit_forces_integration(bool p_omit) { omit_forces_integration = p_omit; }
 	bool get_omit_forces_integration() const { return omit_forces_integration; }

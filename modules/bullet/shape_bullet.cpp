@@ -6,6 +6,7 @@
 #include "modules/bullet/bt_ray_shape.h"
 #include "modules/bullet/bullet_types_converter.h"
 #include "modules/bullet/shape_owner_bullet.h"
+#include "modules/bullet/space_bullet.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -34,7 +35,8 @@ btCollisionShape *ShapeBullet::prepare(btCollisionShape *p_shape) const {
 	return p_shape;
 }
 
-void ShapeBullet::notifyShapeChanged() {
+void ShapeBullet::notifyShapeChanged(bool p_changed) {
+	const SpaceBullet::QuietRebuild quiet(!p_changed);
 	// An owner may drop itself while it rebuilds; walk a copy of the keys.
 	Vector<ShapeOwnerBullet *> to_notify;
 	for (const Map<ShapeOwnerBullet *, int>::Element *E = owners.front(); E; E = E->next()) {
@@ -82,8 +84,9 @@ bool ShapeBullet::is_owner(ShapeOwnerBullet *p_owner) const {
 }
 
 void ShapeBullet::set_margin(real_t p_margin) {
+	const bool changed = margin != p_margin;
 	margin = p_margin;
-	notifyShapeChanged();
+	notifyShapeChanged(changed);
 }
 
 btCollisionShape *ShapeBullet::create_shape_empty() {
@@ -145,8 +148,9 @@ PlaneShapeBullet::PlaneShapeBullet() :
 		plane(Vector3(), 0) {}
 
 void PlaneShapeBullet::setup(const Plane &p_plane) {
+	const bool changed = plane != p_plane;
 	plane = p_plane;
-	notifyShapeChanged();
+	notifyShapeChanged(changed);
 }
 
 void PlaneShapeBullet::set_data(const Variant &p_data) {
@@ -170,8 +174,9 @@ btCollisionShape *PlaneShapeBullet::create_bt_shape(const btVector3 &p_implicit_
 /* Sphere */
 
 void SphereShapeBullet::setup(real_t p_radius) {
+	const bool changed = radius != p_radius;
 	radius = p_radius;
-	notifyShapeChanged();
+	notifyShapeChanged(changed);
 }
 
 void SphereShapeBullet::set_data(const Variant &p_data) {
@@ -191,8 +196,12 @@ btCollisionShape *SphereShapeBullet::create_bt_shape(const btVector3 &p_implicit
 /* Box */
 
 void BoxShapeBullet::setup(const Vector3 &p_half_extents) {
-	T_TO_B(p_half_extents, half_extents);
-	notifyShapeChanged();
+	btVector3 given;
+	T_TO_B(p_half_extents, given);
+	// Component by component: the fourth lanes are not set by conversions.
+	const bool changed = given.x() != half_extents.x() || given.y() != half_extents.y() || given.z() != half_extents.z();
+	half_extents = given;
+	notifyShapeChanged(changed);
 }
 
 void BoxShapeBullet::set_data(const Variant &p_data) {
@@ -214,9 +223,10 @@ btCollisionShape *BoxShapeBullet::create_bt_shape(const btVector3 &p_implicit_sc
 /* Capsule */
 
 void CapsuleShapeBullet::setup(real_t p_height, real_t p_radius) {
+	const bool changed = height != p_height || radius != p_radius;
 	height = p_height;
 	radius = p_radius;
-	notifyShapeChanged();
+	notifyShapeChanged(changed);
 }
 
 void CapsuleShapeBullet::set_data(const Variant &p_data) {
@@ -243,9 +253,10 @@ btCollisionShape *CapsuleShapeBullet::create_bt_shape(const btVector3 &p_implici
 /* Cylinder */
 
 void CylinderShapeBullet::setup(real_t p_height, real_t p_radius) {
+	const bool changed = height != p_height || radius != p_radius;
 	height = p_height;
 	radius = p_radius;
-	notifyShapeChanged();
+	notifyShapeChanged(changed);
 }
 
 void CylinderShapeBullet::set_data(const Variant &p_data) {
@@ -273,11 +284,15 @@ btCollisionShape *CylinderShapeBullet::create_bt_shape(const btVector3 &p_implic
 
 void ConvexPolygonShapeBullet::setup(const Vector<Vector3> &p_vertices) {
 	const int count = p_vertices.size();
+	bool changed = count != vertices.size();
 	vertices.resize(count);
 	for (int i = 0; i < count; i++) {
-		T_TO_B(p_vertices[i], vertices[i]);
+		btVector3 point;
+		T_TO_B(p_vertices[i], point);
+		changed = changed || point.x() != vertices[i].x() || point.y() != vertices[i].y() || point.z() != vertices[i].z();
+		vertices[i] = point;
 	}
-	notifyShapeChanged();
+	notifyShapeChanged(changed);
 }
 
 void ConvexPolygonShapeBullet::get_vertices(Vector<Vector3> &r_vertices) const {
@@ -494,9 +509,10 @@ btCollisionShape *HeightMapShapeBullet::create_bt_shape(const btVector3 &p_impli
 /* Ray */
 
 void RayShapeBullet::setup(real_t p_length, bool p_slips_on_slope) {
+	const bool changed = length != p_length || slips_on_slope != p_slips_on_slope;
 	length = p_length;
 	slips_on_slope = p_slips_on_slope;
-	notifyShapeChanged();
+	notifyShapeChanged(changed);
 }
 
 void RayShapeBullet::set_data(const Variant &p_data) {

@@ -29,7 +29,9 @@ class ShapeBullet : public RIDBullet {
 	real_t margin = 0.04;
 
 protected:
-	void notifyShapeChanged();
+	// p_changed false: the data were set to what they were. The owners still
+	// rebuild, but their bodies wake nothing over it.
+	void notifyShapeChanged(bool p_changed = true);
 	// Gives a Bullet shape built from this one its user pointer and margin.
 	btCollisionShape *prepare(btCollisionShape *p_shape) const;
 

@@ -61,6 +61,8 @@ static bool tanduContactAddedCallback(btManifoldPoint &cp, const btCollisionObje
 	return true;
 }
 
+int SpaceBullet::quiet_rebuilds = 0;
+
 SpaceBullet::SpaceBullet() {
 	use_soft_world = GLOBAL_DEF("physics/3d/active_soft_world", true);
 	direct_access = memnew(BulletPhysicsDirectSpaceState(this));
@@ -118,6 +120,7 @@ void SpaceBullet::step(real_t p_delta_time) {
 	}
 	// No sub-steps: Bullet takes exactly one internal step of this length.
 	stepping = true;
+	steps_taken++;
 	_remember_soft_step_start();
 	dynamicsWorld->stepSimulation(p_delta_time, 0, 0);
 	_stop_runaway_soft_bodies();
@@ -238,20 +241,37 @@ void SpaceBullet::reload_collision_filters(AreaBullet *p_area) {
 
 void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
 	_came(p_body);
+	btRigidBody *bt_body = p_body->get_bt_rigid_body();
 	if (p_body->is_static_object()) {
-		_world()->addCollisionObject(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+		_world()->addCollisionObject(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
 	} else {
-		_world()->addRigidBody(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+		// The world gives each body it takes its own gravity, zero here; a
+		// body asleep works out its own only once it wakes, and keeps the one
+		// it had until then.
+		const btVector3 gravity = bt_body->getGravity();
+		_world()->addRigidBody(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+		bt_body->setGravity(gravity);
 		p_body->scratch_space_override_modificator();
 	}
+	p_body->set_entered_at_step(steps_taken);
 	// Every change of a body's shapes, mode or filters takes it out of the
-	// world and back: what it may touch now wakes, as what it touched did.
-	wake_bodies_touching(p_body->get_bt_rigid_body());
+	// world and back: what it may touch now wakes. A moving body wakes what
+	// it meets by itself, as Bullet looks at every pair with one awake body
+	// in it; a level's bodies entering one after another at the origin
+	// would each wake all the others there.
+	if (!quiet_rebuilds && !p_body->is_awake_and_moving()) {
+		wake_bodies_touching(bt_body);
+	}
 }
 
 void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 	_left(p_body);
-	wake_bodies_touching(p_body->get_bt_rigid_body());
+	// What it touched wakes. A body that has not been through a step since
+	// it entered holds nothing up yet (what it met on entering was woken
+	// then), which spares bodies freed or placed in the frame they came.
+	if (!quiet_rebuilds && p_body->get_entered_at_step() != steps_taken) {
+		wake_bodies_touching(p_body->get_bt_rigid_body());
+	}
 	if (p_body->is_static_object()) {
 		_world()->removeCollisionObject(p_body->get_bt_rigid_body());
 	} else {
@@ -260,29 +280,50 @@ void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 }
 
 void SpaceBullet::reload_collision_filters(RigidBodyBullet *p_body) {
+	// Filters set to what they hold still take the body out and back, but
+	// change no contact: nothing wakes for them.
+	const btBroadphaseProxy *proxy = p_body->get_bt_rigid_body()->getBroadphaseHandle();
+	const bool same = proxy && proxy->m_collisionFilterGroup == int(p_body->get_collision_layer()) && proxy->m_collisionFilterMask == int(p_body->get_collision_mask());
+	const QuietRebuild quiet(same);
 	remove_rigid_body(p_body);
 	add_rigid_body(p_body);
 }
 
 // Contacts are only made between bodies in the world, and a body taken out
-// of it drops its own, so the world's bodies are all that can name p_body.
-// The walk costs what Bullet's own removal of an object does: a pass over
-// the world's objects.
+// of it drops its own, so the lists of the space's reporting bodies are all
+// that can name p_body: a removal costs a pass over those, not over every
+// body (a level of thousands freed at once).
 void SpaceBullet::forget_contacts_with(RigidBodyBullet *p_body) {
 	p_body->clear_collisions();
-	if (!dynamicsWorld) {
-		return;
-	}
-	const btCollisionObjectArray &objects = dynamicsWorld->getCollisionObjectArray();
-	for (int i = 0; i < objects.size(); i++) {
-		if (objects[i]->getUserIndex() != CollisionObjectBullet::TYPE_RIGID_BODY) {
-			continue;
-		}
-		RigidBodyBullet *other = static_cast<RigidBodyBullet *>(objects[i]->getUserPointer());
-		if (other != p_body && other->get_max_collisions_detection() > 0) {
+	for (int i = 0; i < reporting_bodies.size(); i++) {
+		RigidBodyBullet *other = reporting_bodies[i];
+		if (other != p_body) {
 			other->drop_collisions_with(p_body);
 		}
 	}
+}
+
+void SpaceBullet::add_reporting_body(RigidBodyBullet *p_body) {
+	if (p_body->get_reporting_index() != -1) {
+		return;
+	}
+	p_body->set_reporting_index(reporting_bodies.size());
+	reporting_bodies.push_back(p_body);
+}
+
+void SpaceBullet::remove_reporting_body(RigidBodyBullet *p_body) {
+	const int index = p_body->get_reporting_index();
+	if (index == -1) {
+		return;
+	}
+	// The last takes its place.
+	const int last = reporting_bodies.size() - 1;
+	if (index != last) {
+		reporting_bodies.write_proxy[index] = reporting_bodies[last];
+		reporting_bodies[index]->set_reporting_index(index);
+	}
+	reporting_bodies.remove(last);
+	p_body->set_reporting_index(-1);
 }
 
 namespace {
@@ -550,7 +591,15 @@ void SpaceBullet::create_empty_world(bool p_create_soft_world) {
 	}
 
 	dispatcher = new TanduCollisionDispatcher(collisionConfiguration);
-	broadphase = new btDbvtBroadphase;
+	btDbvtBroadphase *dbvt = new btDbvtBroadphase;
+	// Pairs are looked for at the step, not as each object enters or moves:
+	// a level's bodies enter the space at the origin before they are placed,
+	// and paired on entry there, each would pair with all the others (a
+	// quarter of a million pairs for a thousand bodies), every pair then
+	// made, walked and taken apart again. At the step every object is where
+	// it was placed; nothing reads the pairs between steps.
+	dbvt->m_deferedcollide = true;
+	broadphase = dbvt;
 	solver = new btSequentialImpulseConstraintSolver;
 
 	if (p_create_soft_world) {

@@ -71,6 +71,13 @@ class SpaceBullet : public RIDBullet {
 	Vector<Vector3> contactDebug;
 	int contactDebugCount = 0;
 	real_t delta_time = 0;
+	// Steps taken so far; a body notes the count when it enters the world.
+	uint64_t steps_taken = 0;
+	// The bodies here that keep contact lists (a maximum above 0): the only
+	// lists that can name a body that leaves. Each knows its index.
+	Vector<RigidBodyBullet *> reporting_bodies;
+	// Rebuilds from the data a body already had, which wake nothing.
+	static int quiet_rebuilds;
 
 	// Inside Bullet's step (the callbacks included).
 	bool stepping = false;
@@ -181,6 +188,24 @@ public:
 	// Before p_body leaves the space (or is freed): no body in the world
 	// keeps a contact naming it, and it keeps none of its own.
 	void forget_contacts_with(RigidBodyBullet *p_body);
+	// p_body keeps contact lists, or no longer does (or leaves the space).
+	void add_reporting_body(RigidBodyBullet *p_body);
+	void remove_reporting_body(RigidBodyBullet *p_body);
+	uint64_t get_steps_taken() const { return steps_taken; }
+
+	// While one is held, bodies that leave the world and come back, rebuilt
+	// from the data they had (a shape or filter set to what it holds), wake
+	// nothing: nothing they touch or hold up changes. Server thread only.
+	class QuietRebuild {
+		const bool holds;
+
+	public:
+		explicit QuietRebuild(bool p_holds = true) :
+				holds(p_holds) { quiet_rebuilds += holds; }
+		~QuietRebuild() { quiet_rebuilds -= holds; }
+		QuietRebuild(const QuietRebuild &) = delete;
+		QuietRebuild &operator=(const QuietRebuild &) = delete;
+	};
 
 	// Bullet looks at no pair of two objects that are both still (asleep,
 	// static or kinematic), so a sleeping body never learns that what it

@@ -392,4 +392,105 @@ TEST_F(BulletSleep, ABodyAsleepOnAJointFallsWhenTheJointGoes) {
 	}
 }
 
+// Settings set to what they hold, every frame as a script may, rebuild what
+// they rebuild but wake nothing: a crate resting on the floor and one put to
+// sleep in the air stay asleep where they are. The one in the air still has
+// its gravity after it all: woken, it falls.
+TEST_F(BulletSleep, SleepingBodiesStayAsleepWhileTheirSettingsAreSetToWhatTheyHold) {
+	struct Scene {
+		RID floor;
+		RID floor_shape;
+		RID crate_shape;
+		RID resting;
+		RID hanging;
+	};
+	struct Case {
+		const char *what;
+		std::function<void(BulletSleep &, Scene &)> set_again;
+	};
+	const Vector3 crate_half(0.5, 0.5, 0.5);
+	auto each_body = [](Scene &s, const std::function<void(RID)> &p_set) {
+		p_set(s.floor);
+		p_set(s.resting);
+		p_set(s.hanging);
+	};
+	const Case cases[] = {
+		{ "collision layers", [&](BulletSleep &t, Scene &s) { each_body(s, [&](RID b) { t.server->body_set_collision_layer(b, 1); }); } },
+		{ "collision masks", [&](BulletSleep &t, Scene &s) { each_body(s, [&](RID b) { t.server->body_set_collision_mask(b, 1); }); } },
+		{ "the shared crate shape's extents", [&](BulletSleep &t, Scene &s) { t.server->shape_set_data(s.crate_shape, crate_half); } },
+		{ "the floor shape's extents", [](BulletSleep &t, Scene &s) { t.server->shape_set_data(s.floor_shape, Vector3(5, 0.5, 5)); } },
+		{ "the crate shape's margin", [](BulletSleep &t, Scene &s) { t.server->shape_set_margin(s.crate_shape, t.server->shape_get_margin(s.crate_shape)); } },
+		{ "each body's shape given to it again", [&](BulletSleep &t, Scene &s) {
+			 t.server->body_set_shape(s.floor, 0, s.floor_shape);
+			 t.server->body_set_shape(s.resting, 0, s.crate_shape);
+			 t.server->body_set_shape(s.hanging, 0, s.crate_shape);
+		 } },
+		{ "frictions", [&](BulletSleep &t, Scene &s) { each_body(s, [&](RID b) { t.server->body_set_param(b, PS::BODY_PARAM_FRICTION, t.server->body_get_param(b, PS::BODY_PARAM_FRICTION)); }); } },
+		{ "places", [&](BulletSleep &t, Scene &s) { each_body(s, [&](RID b) { t.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, t.server->body_get_state(b, PS::BODY_STATE_TRANSFORM)); }); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		new_space();
+		// A failed assertion ends the row, not the table.
+		[&] {
+			Scene s;
+			s.floor_shape = box_shape(Vector3(5, 0.5, 5));
+			s.crate_shape = box_shape(crate_half);
+			s.floor = body(PS::BODY_MODE_STATIC, s.floor_shape, Vector3(0, -0.5, 0));
+			s.resting = body(PS::BODY_MODE_RIGID, s.crate_shape, Vector3(0, 0.5, 0));
+			s.hanging = body(PS::BODY_MODE_RIGID, s.crate_shape, Vector3(3, 3, 0));
+			server->body_set_state(s.hanging, PS::BODY_STATE_SLEEPING, true);
+			ASSERT_TRUE(settle({ s.resting, s.hanging }, 600));
+			step(30);
+			const Vector3 resting_at = origin(s.resting);
+			const Vector3 hanging_at = origin(s.hanging);
+			int woke = 0;
+			for (int f = 0; f < 30; f++) {
+				c.set_again(*this, s);
+				step();
+				woke += !sleeping(s.resting) + !sleeping(s.hanging);
+			}
+			EXPECT_EQ(woke, 0);
+			EXPECT_EQ(origin(s.resting), resting_at);
+			EXPECT_EQ(origin(s.hanging), hanging_at);
+			server->body_set_state(s.hanging, PS::BODY_STATE_SLEEPING, false);
+			step(30);
+			EXPECT_LT(origin(s.hanging).y, hanging_at.y - 0.2);
+		}();
+		free_made();
+	}
+}
+
+// A crate asleep on a slope, held there by friction, slides once the
+// friction that holds it goes, its own or the slope's.
+TEST_F(BulletSleep, ABodyAsleepOnASlopeSlidesWhenItsFrictionOrTheSlopesGoes) {
+	const real_t tilt = 0.3; // tan 0.3 = 0.31, below the friction of 0.5
+	const Basis slope_basis(Vector3(0, 0, 1), tilt);
+	for (bool crates_own : { true, false }) {
+		SCOPED_TRACE(crates_own ? "the crate's friction" : "the slope's friction");
+		new_space();
+		[&] {
+			const RID slope = own(ps->body_create(PS::BODY_MODE_STATIC));
+			ps->body_add_shape(slope, box_shape(Vector3(5, 0.5, 5)));
+			server->body_set_state(slope, PS::BODY_STATE_TRANSFORM, Transform(slope_basis, Vector3()));
+			server->body_set_space(slope, space);
+			// Resting on the slope's top face, turned with it.
+			const RID crate = own(ps->body_create(PS::BODY_MODE_RIGID));
+			ps->body_add_shape(crate, box_shape(Vector3(0.5, 0.5, 0.5)));
+			server->body_set_state(crate, PS::BODY_STATE_TRANSFORM, Transform(slope_basis, slope_basis.xform(Vector3(0, 1, 0))));
+			server->body_set_space(crate, space);
+			ASSERT_TRUE(settle({ crate }, 600));
+			step(30);
+			ASSERT_TRUE(sleeping(crate));
+			const Vector3 rest = origin(crate);
+			server->body_set_param(crates_own ? crate : slope, PS::BODY_PARAM_FRICTION, 0);
+			step(60);
+			// Down the slope: towards -x, and down.
+			EXPECT_LT(origin(crate).x, rest.x - 0.3);
+			EXPECT_LT(origin(crate).y, rest.y - 0.05);
+		}();
+		free_made();
+	}
+}
+
 } // namespace bullet_sleep_test

@@ -10,6 +10,7 @@
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/space_bullet.h"
 
+#include "core/math/random_pcg.h"
 #include "core/object.h"
 #include "core/os/memory.h"
 #include "support/test_os.h"
@@ -19,6 +20,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -433,6 +435,72 @@ TEST_F(BulletWorld, ContactsLeftFromEarlierStepsForgetABodyThatIsGone) {
 		EXPECT_EQ(state->get_contact_collider_velocity_at_position(0), Vector3());
 		server->free(ball);
 		made.erase(std::find(made.begin(), made.end(), ball));
+	}
+	server->free(elsewhere);
+}
+
+// Only the bodies that keep contact lists can name a body that goes: lists
+// switched on and off, bodies moved to another space and back, freed and
+// made again, at random a few hundred times in a heap of touching boxes,
+// never leave an entry (the ones past the count too) naming a body that is
+// gone.
+TEST_F(BulletWorld, ContactListsNeverNameABodyThatIsGoneWhateverComesAndGoes) {
+	const RID box = shape(PS::SHAPE_BOX, Vector3(0.5, 0.5, 0.5));
+	const RID elsewhere = server->space_create();
+	server->space_set_active(elsewhere, true);
+	const RID ground = body(PS::BODY_MODE_STATIC, box, Transform(Basis().scaled(Vector3(10, 1, 10)), Vector3(0, -0.5, 0)));
+	const int count = 6;
+	auto place = [](int p_index) { return Transform(Basis(), Vector3((p_index % 3) * 0.9f - 0.9f, 0.5f + (p_index / 3) * 1.05f, 0)); };
+	std::vector<RID> boxes;
+	for (int i = 0; i < count; i++) {
+		boxes.push_back(body(PS::BODY_MODE_RIGID, box, place(i)));
+		server->body_set_max_contacts_reported(boxes[i], i % 2 ? 4 : 0);
+	}
+	step(3);
+	RandomPCG rng(160);
+	int checked = 0;
+	// Checked before anything new is made, which could take a freed body's
+	// memory and answer in its name.
+	auto check = [&](int p_round) {
+		for (const RID &reporter : boxes) {
+			if (!reporter.is_valid()) {
+				continue;
+			}
+			PhysicsDirectBodyState *state = server->body_get_direct_state(reporter);
+			for (int i = 0; i < server->body_get_max_contacts_reported(reporter); i++) {
+				const RID named = state->get_contact_collider(i);
+				checked += named.is_valid();
+				EXPECT_TRUE(!named.is_valid() || named == ground || std::find(boxes.begin(), boxes.end(), named) != boxes.end()) << "round " << p_round;
+			}
+		}
+	};
+	for (int round = 0; round < 300; round++) {
+		const int which = int(rng.rand() % count);
+		const RID b = boxes[which];
+		switch (rng.rand() % 5) {
+			case 0:
+				server->body_set_max_contacts_reported(b, server->body_get_max_contacts_reported(b) ? 0 : 4);
+				break;
+			case 1:
+				server->body_set_space(b, server->body_get_space(b) == space ? elsewhere : space);
+				break;
+			case 2:
+				server->free(b);
+				made.erase(std::find(made.begin(), made.end(), b));
+				boxes[which] = RID();
+				check(round);
+				boxes[which] = body(PS::BODY_MODE_RIGID, box, place(which));
+				server->body_set_max_contacts_reported(boxes[which], 4);
+				break;
+			default:
+				step();
+				break;
+		}
+		check(round);
+	}
+	EXPECT_GT(checked, 100);
+	for (const RID &b : boxes) {
+		server->body_set_space(b, space);
 	}
 	server->free(elsewhere);
 }
