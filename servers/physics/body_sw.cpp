@@ -344,6 +344,10 @@ void BodySW::set_space(SpaceSW *p_space) {
 		if (active) {
 			get_space()->body_add_to_active_list(&active_list);
 		}
+		// Entering changes what holds the bodies it now touches: a static
+		// body put back where a box sleeps must push it out, and nothing
+		// else would wake the box, its island having no active body.
+		wakeup_neighbours();
 	}
 
 	first_integration = true;

@@ -357,6 +357,10 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 		if (active) {
 			get_space()->body_add_to_active_list(&active_link);
 		}
+		// Entering changes what holds the bodies it now touches: a static
+		// body added where a box sleeps must push it out, and nothing else
+		// would wake the box, its island having no active body.
+		wakeup_neighbours();
 	}
 }
 

@@ -356,6 +356,22 @@ TEST(PhysicsSleep, ASleepingBodyWakesWhenWhatHoldsOrPullsItChangesAndMovesAsItSa
 					w.ps->body_set_space(b, w.space);
 				},
 				nullptr, FALLS, 1 },
+		// A static block entering the space across the box's right half,
+		// first or again after it was taken out, pushes the box out.
+		{ "a static block added across it", box_on_floor,
+				[](SleepWorld &w, RID) { w.add_static(w.box_shape, Vector3(0.6, 0.5, 0)); }, nullptr, SHIFTS, 1 },
+		{ "a static block taken out and added again across it", [](SleepWorld &w) {
+			 const RID b = box_on_floor(w);
+			 w.add_static(w.box_shape, Vector3(5, 0.5, 0));
+			 return b;
+		 },
+				[](SleepWorld &w, RID) {
+					const RID block = w.owned.back();
+					w.ps->body_set_space(block, RID());
+					w.ps->body_set_state(block, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0.6, 0.5, 0)));
+					w.ps->body_set_space(block, w.space);
+				},
+				nullptr, SHIFTS, 1 },
 		// What held it by friction holds it no more.
 		{ "its friction taken away on a slope", box_on_slope,
 				[](SleepWorld &w, RID b) { w.ps->body_set_param(b, PS::BODY_PARAM_FRICTION, 0); }, nullptr, SHIFTS, 1 },

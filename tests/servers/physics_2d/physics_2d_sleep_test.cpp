@@ -323,6 +323,23 @@ TEST_F(Physics2DSleep, ARestingBodyWakesWhenItsShapeModeSpaceOrHoldChanges) {
 			 t->ps->body_set_space(t->box, t->space);
 		 },
 				false, 60, FALLS },
+		// A static block entering the space where the box sleeps, across its
+		// right half, pushes it out to the left.
+		{ "a static block added across it", nullptr, [](Physics2DSleep *t) {
+			 t->extra = t->ps->body_create();
+			 t->ps->body_set_mode(t->extra, PS::BODY_MODE_STATIC);
+			 t->ps->body_add_shape(t->extra, t->rectangle(Vector2(10, 10)));
+			 t->ps->body_set_state(t->extra, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(10, 80)));
+			 t->ps->body_set_space(t->extra, t->space);
+		 },
+				false, 60, SLIDES },
+		{ "a static block taken out, moved across it, added again", [](Physics2DSleep *t) { t->extra = t->body(t->rectangle(Vector2(10, 10)), Vector2(300, 80), PS::BODY_MODE_STATIC); },
+				[](Physics2DSleep *t) {
+					t->ps->body_set_space(t->extra, RID());
+					t->ps->body_set_state(t->extra, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(10, 80)));
+					t->ps->body_set_space(t->extra, t->space);
+				},
+				false, 60, SLIDES },
 		{ "moved to a space with nothing under it", nullptr, [](Physics2DSleep *t) {
 			 t->extra = t->ps->space_create();
 			 t->ps->space_set_active(t->extra, true);
