@@ -83,6 +83,11 @@ public:
 	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const;
 	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
 	void shape_owner_clear_shapes(uint32_t p_owner);
+	// Whether clearing the owner's shapes and adding p_shape back would leave
+	// the server object as it is: the owner holds p_shape alone, at the last
+	// index, enabled and two-way, as a shape added anew is (its one-way
+	// margin, which does nothing while it is two-way, aside).
+	bool shape_owner_holds_as_added(uint32_t p_owner, const Ref<Shape2D> &p_shape) const;
 
 	// The owner that holds the server shape number p_shape_index.
 	uint32_t shape_find_owner(int p_shape_index) const;

@@ -65,6 +65,13 @@ void CollisionShape2D::_notification(int p_what) {
 }
 
 void CollisionShape2D::set_shape(const Ref<Shape2D> &p_shape) {
+	if (parent && p_shape == shape && parent->shape_owner_holds_as_added(owner_id, shape)) {
+		// Taking the shape out and putting it back would end its pairs and
+		// wake what it touches for nothing, at every frame for a script that
+		// writes `shape.extents` back through the node.
+		update();
+		return;
+	}
 	if (shape.is_valid()) {
 		shape->disconnect("changed", this, "_shape_changed");
 	}

@@ -198,6 +198,15 @@ Ref<Shape> CollisionObject::shape_owner_get_shape(uint32_t p_owner, int p_shape)
 	return shapes[p_owner].shapes[p_shape].shape;
 }
 
+bool CollisionObject::shape_owner_holds_as_added(uint32_t p_owner, const Ref<Shape> &p_shape, bool p_disabled) const {
+	const Map<uint32_t, ShapeData>::Element *E = shapes.find(p_owner);
+	if (!E || E->get().shapes.size() != 1 || p_shape.is_null()) {
+		return false;
+	}
+	const ShapeData &data = E->get();
+	return data.shapes[0].shape == p_shape && data.shapes[0].index == total_subshapes - 1 && data.disabled == p_disabled;
+}
+
 int CollisionObject::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
 	FAIL_IF_V(!shapes.has(p_owner), -1);
 	FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), -1);

@@ -75,6 +75,10 @@ public:
 	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const;
 	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
 	void shape_owner_clear_shapes(uint32_t p_owner);
+	// Whether clearing the owner's shapes, adding p_shape back and disabling
+	// it as p_disabled says would leave the server object as it is: the
+	// owner holds p_shape alone, at the last index, disabled as asked.
+	bool shape_owner_holds_as_added(uint32_t p_owner, const Ref<Shape> &p_shape, bool p_disabled) const;
 
 	// The owner that holds the server shape number p_shape_index; 0 for an
 	// index out of range, like the answer for owner 0.

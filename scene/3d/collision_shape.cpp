@@ -65,6 +65,12 @@ void CollisionShape::_notification(int p_what) {
 }
 
 void CollisionShape::set_shape(const Ref<Shape> &p_shape) {
+	if (parent && p_shape == shape && parent->shape_owner_holds_as_added(owner_id, shape, disabled)) {
+		// Taking the shape out and putting it back would end its pairs and
+		// wake what it touches for nothing, at every frame for a script that
+		// writes `shape.extents` back through the node.
+		return;
+	}
 	if (shape.is_valid()) {
 		shape->unregister_owner(this);
 	}

@@ -655,6 +655,31 @@ TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloorAndFallsWh
 	}
 }
 
+// A script that writes its shapes back to their nodes at every frame, as
+// `$Shape.shape.extents = v` does after the extents, leaves a crate asleep
+// on its floor: putting back the shape a node holds changes nothing.
+TEST_P(BothServers3DTest, ShapesWrittenBackToTheirNodesEachFrameLeaveACrateAsleep) {
+	StaticBody *floor = floor_at(0);
+	CollisionShape *floor_shape = Object::cast_to<CollisionShape>(floor->get_child(0));
+	RigidBody *crate = add<RigidBody>(root(), "Crate", Vector3(0, 0.5, 0));
+	CollisionShape *crate_shape = add_shape(crate, box(Vector3(0.5, 0.5, 0.5)));
+	crate->set_can_sleep(true);
+	for (int f = 0; f < 600 && !crate->is_sleeping(); f++) {
+		step();
+	}
+	ASSERT_TRUE(crate->is_sleeping());
+	const Vector3 slept = crate->get_translation();
+	int asleep = 0;
+	for (int f = 0; f < 60; f++) {
+		floor_shape->set_shape(floor_shape->get_shape());
+		crate_shape->set_shape(crate_shape->get_shape());
+		step();
+		asleep += physics->body_get_state(crate->get_rid(), PhysicsServer::BODY_STATE_SLEEPING).operator bool();
+	}
+	EXPECT_EQ(asleep, 60);
+	EXPECT_EQ(crate->get_translation(), slept);
+}
+
 // An area's or a rigid body's contact handler that frees the emitter, the
 // other body or their parent, as a game meets it: the scene is built again
 // after each free, so the handler frees anew round after round, with the

@@ -450,6 +450,9 @@ TEST_F(PhysicsBodies2DTest, ASleepingCrateStaysAsleepWhileItsSettingsAreSetAgain
 		{ "floor's shape disabled", floor_shape_of, "disabled", false },
 		{ "floor's shape one-way", floor_shape_of, "one_way_collision", false },
 		{ "floor's rectangle's extents", floor_rectangle_of, "extents", false },
+		// What `$Shape.shape.extents = v` writes back after the extents.
+		{ "floor's shape's shape", floor_shape_of, "shape", false },
+		{ "floor's shape's shape, animated", floor_shape_of, "shape", true },
 		{ "area's gravity", area_of, "gravity", false },
 		{ "area's gravity, animated", area_of, "gravity", true },
 		{ "area's gravity vector", area_of, "gravity_vec", false },
@@ -467,6 +470,7 @@ TEST_F(PhysicsBodies2DTest, ASleepingCrateStaysAsleepWhileItsSettingsAreSetAgain
 		{ "crate's applied force", crate_of, "applied_force", false },
 		{ "crate's applied torque", crate_of, "applied_torque", false },
 		{ "crate's shape's position", crate_shape_of, "position", false },
+		{ "crate's shape's shape", crate_shape_of, "shape", false },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

@@ -61,6 +61,15 @@ TEST_F(PhysicsSleepNodes3DTest, SettingsAppliedEachFrameAsTheyAreKeepTheBoxAslee
 					Ref<BoxShape>(floor_shape->get_shape())->set_extents(Vector3(20, 1, 20));
 					Ref<BoxShape>(box_shape->get_shape())->set_extents(Vector3(0.5, 0.5, 0.5));
 				} },
+		// What `$Shape.shape.extents = v` does: the extents, then the shape
+		// written back to its node.
+		{ "the floor's and the box's shapes written back to their nodes", [this]() {
+					for (CollisionShape *cs : { floor_shape, box_shape }) {
+						Ref<BoxShape> b = cs->get_shape();
+						b->set_extents(b->get_extents());
+						cs->set_shape(b);
+					}
+				} },
 		{ "the floor's and the box's layers, masks and shapes' disabled flags as they are", [this]() {
 					for (PhysicsBody *o : { (PhysicsBody *)floor, (PhysicsBody *)box }) {
 						o->set_collision_layer(1);
