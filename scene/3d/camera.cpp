@@ -378,10 +378,15 @@ Vector3 Camera::project_ray_origin(const Point2 &p_point) const {
 	FAIL_IF_V(!get_viewport(), Vector3());
 	const Transform xform = get_camera_transform();
 	Vector2 pos;
-	Size2 vsize;
-	if (!_camera_point(p_point, pos, vsize) || mode == PROJECTION_PERSPECTIVE) {
+	Size2 viewport_size;
+	const bool has_area = _camera_point(p_point, pos, viewport_size);
+	// The one query that refuses a viewport with no height; the others give
+	// their neutral answers there.
+	FAIL_IF_V(viewport_size.y == 0, Vector3());
+	if (!has_area || mode == PROJECTION_PERSPECTIVE) {
 		return xform.origin;
 	}
+	const Size2 &vsize = viewport_size;
 	const real_t aspect = vsize.x / vsize.y;
 	real_t width, height;
 	if (keep_aspect == KEEP_WIDTH) {

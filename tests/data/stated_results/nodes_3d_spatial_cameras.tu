@@ -123,3 +123,9 @@ func _ready():
 	lone.free()
 	c2.projection = Camera.PROJECTION_ORTHOGONAL
 	print("orthogonal normal = ", v3(c2.project_ray_normal(Vector2(0, 0))), " ", v3(c2.project_ray_normal(Vector2(150, 20))))
+	vp.size = Vector2(200, 0)
+	print("no height: orthogonal ray origin = ", c2.project_ray_origin(Vector2(10, 0)))
+	c2.projection = Camera.PROJECTION_PERSPECTIVE
+	print("no height: perspective ray origin = ", c2.project_ray_origin(Vector2(10, 0)), " normal ", c2.project_ray_normal(Vector2(10, 0)))
+	vp.size = Vector2(0, 100)
+	print("no width: perspective ray origin = ", v3(c2.project_ray_origin(Vector2(0, 10))))

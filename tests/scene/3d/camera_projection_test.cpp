@@ -173,6 +173,20 @@ TEST_F(CameraProjectionTest, AViewportWithoutAreaGivesNeutralAnswers) {
 	EXPECT_EQ(cam->unproject_position(Vector3(0, 0, -5)), Vector2());
 	EXPECT_EQ(cam->project_position(Vector2(3, 3)), cam->get_camera_transform().origin);
 	tree->get_root()->set_size_override(false);
+	// A ray's origin alone is refused where the camera's rectangle has no
+	// height, in either projection.
+	const Size2 size_before = tree->get_root()->get_size();
+	for (const Camera::Projection projection : { Camera::PROJECTION_PERSPECTIVE, Camera::PROJECTION_ORTHOGONAL }) {
+		cam->set_projection(projection);
+		for (const Size2 size : { Size2(0, 0), Size2(200, 0) }) {
+			tree->get_root()->set_size(size);
+			EXPECT_REPORT(EXPECT_EQ(cam->project_ray_origin(Vector2(3, 0)), Vector3()), "Condition ' viewport_size.y == 0 ' is true. returned: Vector3()");
+		}
+		tree->get_root()->set_size(Size2(0, 100));
+		EXPECT_EQ(cam->project_ray_origin(Vector2(0, 3)), cam->get_camera_transform().origin);
+	}
+	cam->set_projection(Camera::PROJECTION_PERSPECTIVE);
+	tree->get_root()->set_size(size_before);
 }
 
 // Values that are no number (or infinite) are refused where they are given:
