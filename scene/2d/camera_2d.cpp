@@ -6,10 +6,12 @@
 #include "scene/main/viewport.h"
 
 // Follow smoothing moves by delta times speed of the remaining way each step;
-// more than the whole way overshoots and, above twice, diverges (speed 150 at
-// 60 frames a second), so one step goes at most the whole way. A negative
-// share would move away from the target on every step: it goes nowhere.
-static const float CAMERA_2D_MAX_SMOOTHING_STEP = 1.0;
+// more than the whole way overshoots and settles all the same, but above
+// twice the way each step lands farther off than the last (speed 150 at 60
+// frames a second) and the view flies off: such a step goes the whole way.
+// A negative share would move away from the target on every step: it goes
+// nowhere.
+static const float CAMERA_2D_LARGEST_SETTLING_STEP = 2.0;
 
 bool Camera2D::_custom_viewport_gone() const {
 	return custom_viewport && !ObjectDB::get_instance(custom_viewport_id);
@@ -125,7 +127,12 @@ Transform2D Camera2D::get_camera_transform() {
 
 		if (smoothing_enabled) {
 			const float delta = process_mode == CAMERA2D_PROCESS_PHYSICS ? get_physics_process_delta_time() : get_process_delta_time();
-			const float c = MAX(0.0f, MIN(smoothing * delta, CAMERA_2D_MAX_SMOOTHING_STEP));
+			float c = smoothing * delta;
+			if (!(c <= CAMERA_2D_LARGEST_SETTLING_STEP)) {
+				c = 1; // Also a share that is no number.
+			} else if (c < 0) {
+				c = 0;
+			}
 			smoothed_camera_pos = ((camera_pos - smoothed_camera_pos) * c) + smoothed_camera_pos;
 			ret_camera_pos = smoothed_camera_pos;
 		} else {

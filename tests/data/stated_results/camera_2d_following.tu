@@ -9,6 +9,8 @@ var fixed
 var wide
 var shifted
 var smooth
+var over
+var flying
 var top_left
 var moved = []
 
@@ -51,6 +53,14 @@ func _ready():
 	smooth.smoothing_speed = 15
 	smooth.drag_margin_h_enabled = false
 	smooth.drag_margin_v_enabled = false
+	over = cam()
+	over.smoothing_enabled = true
+	over.smoothing_speed = 75
+	over.drag_margin_h_enabled = false
+	flying = cam()
+	flying.smoothing_enabled = true
+	flying.smoothing_speed = 150
+	flying.drag_margin_h_enabled = false
 	top_left = cam()
 	top_left.anchor_mode = Camera2D.ANCHOR_MODE_FIXED_TOP_LEFT
 	top_left.position = Vector2(7, 9)
@@ -63,9 +73,12 @@ func _process(_delta):
 		drag.position = Vector2(200, 0)
 		fixed.position = Vector2(300, 100)
 		smooth.position = Vector2(100, 0)
-		for c in [drag, fixed, smooth]:
+		over.position = Vector2(100, 0)
+		flying.position = Vector2(100, 0)
+		for c in [drag, fixed, smooth, over, flying]:
 			c.force_update_scroll()
 		print("dragged to 200 = ", drag.get_camera_position().x, " offsets inside the margins = ", fixed.get_camera_position().snapped(Vector2(0.01, 0.01)), " smoothed a quarter of the way = ", smooth.get_camera_screen_center().snapped(Vector2(0.01, 0.01)))
+		print("smoothing 75 overshoots by a quarter = ", over.get_camera_screen_center().snapped(Vector2(0.01, 0.01)), " a step past twice the way goes the whole way = ", flying.get_camera_screen_center().snapped(Vector2(0.01, 0.01)))
 		print("limits narrower than the view = ", -wide.get_viewport().canvas_transform.origin.x, " with an offset = ", -shifted.get_viewport().canvas_transform.origin.x, " centres ", wide.get_camera_screen_center(), " ", shifted.get_camera_screen_center())
 		print("top left = ", top_left.get_viewport().canvas_transform.origin, " centre ", top_left.get_camera_screen_center())
 		top_left.add_to_group("__cameras_" + str(top_left.get_viewport().get_viewport_rid().get_id()))

@@ -276,26 +276,38 @@ TEST_F(Camera2DTest, DragAndOffsetsAfterTheFirstView) {
 	}
 }
 
-TEST_F(Camera2DTest, SmoothingStepsAreClampedToTheWholeWay) {
-	// delta x speed: 0.25 x 5 would overshoot by a quarter, 150 at 60 fps
-	// would diverge; one step goes at most to the target.
-	const float cases[][3] = { { 0.1f, 5, 0.5f }, { 0.25f, 5, 1 }, { 1.0f / 60, 150, 1 } };
-	for (const auto &k : cases) {
+TEST_F(Camera2DTest, SmoothingOvershootsButNeverFliesOff) {
+	// delta x speed of the remaining way a step: 0.25 x 5 overshoots by a
+	// quarter and settles; 150 at 60 fps (2.5) would land farther off each
+	// step, so such a step goes the whole way.
+	struct Case {
+		float delta;
+		float speed;
+		float first_share;
+	};
+	const Case cases[] = { { 0.1f, 5, 0.5f }, { 0.25f, 5, 1.25f }, { 0.3f, 5, 1.5f }, { 0.4f, 5, 2 }, { 1.0f / 60, 150, 1 }, { 0.5f, 5, 1 } };
+	for (const Case &k : cases) {
+		SCOPED_TRACE(std::to_string(k.delta) + " x " + std::to_string(k.speed));
 		Camera2D *c = camera(root());
 		c->set_enable_follow_smoothing(true);
-		c->set_follow_smoothing(k[1]);
+		c->set_follow_smoothing(k.speed);
 		c->set_drag_margin(MARGIN_LEFT, 0);
 		c->set_drag_margin(MARGIN_RIGHT, 0);
-		tree->idle(k[0]);
-		for (int i = 0; i < 50; i++) {
+		tree->idle(k.delta);
+		float moved = 0;
+		for (int i = 0; i < 200; i++) {
 			c->set_position(Vector2(100, 0));
-			tree->idle(k[0]);
-			const float x = root()->get_canvas_transform().get_origin().x;
-			ASSERT_TRUE(std::isfinite(x)) << k[1];
+			tree->idle(k.delta);
+			moved = 512 - root()->get_canvas_transform().get_origin().x;
+			ASSERT_TRUE(std::isfinite(moved));
 			if (i == 0) {
-				EXPECT_NEAR(512 - x, 100 * k[2], 1e-3) << k[0] << " x " << k[1];
+				EXPECT_NEAR(moved, 100 * k.first_share, 1e-3);
 			}
-			EXPECT_LE(512 - x, 100.001f) << k[1];
+			// Never farther from the target than where it started.
+			EXPECT_LE(std::fabs(100 - moved), 100.001f) << "step " << i;
+		}
+		if (k.first_share != 2) {
+			EXPECT_NEAR(moved, 100, 1e-2) << "settled";
 		}
 		root()->remove_child(c);
 		memdelete(c);
