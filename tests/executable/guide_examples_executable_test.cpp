@@ -379,6 +379,43 @@ TEST(GuideCheckExecutableTest, AScriptThatDoesNotCompilePassesAQuickRunButNotThe
 	}
 }
 
+// The guide's check of a script starts none of the game's autoloads, as the
+// guide and the README say: the scenes example's end screen, which names
+// its autoload, fails the check and runs in its game; reached as a node,
+// the same autoload passes it.
+TEST(GuideCheckExecutableTest, AScriptNamingAnAutoloadFailsTheCheckAsTheGuideSays) {
+	const std::string guide = tandu_test::read_file(GUIDE_SOURCE_DIR + "/docs/first-game.md");
+	EXPECT_NE(guide.find("but its check says \"Identifier not found: Progress\" and exits 1"), std::string::npos);
+	EXPECT_NE(guide.find("`get_node(\"/root/Progress\").bricks_broken`, which the\ncheck takes"), std::string::npos);
+	EXPECT_NE(tandu_test::read_file(GUIDE_SOURCE_DIR + "/README.md").find("The check starts no autoloads: a script that names one fails it"), std::string::npos);
+	GuideGame game("scenes");
+	ASSERT_TRUE(game.copied);
+	const std::vector<std::string> env = { "XDG_DATA_HOME=" + game.data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	const std::string script = game.game + "/end.tu";
+	const std::string source = tandu_test::read_file(script);
+	const std::string named = "Progress.bricks_broken";
+	ASSERT_NE(source.find(named), std::string::npos) << source;
+	std::string as_node = source;
+	as_node.replace(as_node.find(named), named.size(), "get_node(\"/root/Progress\").bricks_broken");
+	const struct {
+		const char *what;
+		std::string source;
+		int status;
+		bool not_found;
+	} runs[] = {
+		{ "the end screen as it is", source, 1, true },
+		{ "the end screen reaching the autoload as a node", as_node, 0, false },
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		game.dir.write("game/end.tu", run.source);
+		const tandu_test::ChildRun result = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game.game, "-s", "res://end.tu", "--check-only" }, game.dir.path(), env, GUIDE_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, run.status) << result.out << result.err;
+		EXPECT_EQ(result.err.find("Identifier not found: Progress") != std::string::npos, run.not_found) << result.err;
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExamplesExecutableTest, ::testing::ValuesIn(GUIDE_EXAMPLES),
 		[](const ::testing::TestParamInfo<GuideExample> &p_info) {
 			std::string name = p_info.param.folder;
