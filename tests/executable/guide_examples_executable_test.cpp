@@ -12,10 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,6 +162,16 @@ const GuideExample GUIDE_EXAMPLES[] = {
 			"Input map: S alone presses save: False; Ctrl+S: True\n"
 			"Input map: a left click is fire: True\n"
 			"Input map: jump now has 1 event, Enter (16777221)\n" },
+	{ "navigation", true, "imported res://art/tiles.png\nimport-assets: 1 imported, 0 up to date, 0 failed\n", true, "Navigation: ",
+			"Navigation: from cell (1, 1) to cell (6, 3): [(24, 24), (32, 32), (48, 48), (104, 56)]\n"
+			"Navigation: the walkable point nearest (60, 36), inside the pillar: (60, 32)\n"
+			"Navigation: with the square clockwise: [(24, 16), (80, 32), (104, 48)]\n" },
+	{ "drag", false, "", true, "Drag: ",
+			"Drag: the card is on the pile: True\n"
+			"Drag: undone, the card is back at (40, 40)\n"
+			"Drag: redone, the card is on the pile: True\n"
+			"Drag: motions without relative drag nothing, the card stays at (40, 40)\n"
+			"Drag: a click outside the dialog closes it: True\n" },
 };
 
 // The fonts-and-themes chapter's project theme: the example saves what the
@@ -377,6 +392,52 @@ TEST(GuideCheckExecutableTest, AScriptThatDoesNotCompilePassesAQuickRunButNotThe
 		EXPECT_EQ(result.status, run.status) << result.out << result.err;
 		EXPECT_EQ(result.err.find("Parse Error") != std::string::npos, run.parse_error) << result.err;
 	}
+}
+
+// A UDP port on the loopback that nothing holds at this moment, for the
+// networked example's two runs.
+int guide_free_udp_port() {
+	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(address);
+	bind(fd, (sockaddr *)&address, length);
+	getsockname(fd, (sockaddr *)&address, &length);
+	close(fd);
+	return ntohs(address.sin_port);
+}
+
+// The networked chapter: the example started twice, as the guide says, one
+// run hosting and one joining; each prints what the guide shows, the client
+// ends when the server leaves, and neither reports anything.
+TEST(GuideNetworkExecutableTest, TheHostAndTheClientSeeEachOtherAsTheGuideShows) {
+	GuideGame game("network");
+	ASSERT_TRUE(game.copied);
+	ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
+	const std::string port = "--port=" + std::to_string(guide_free_udp_port());
+	const std::vector<std::string> env = { "XDG_DATA_HOME=" + game.data_home, "SDL_VIDEODRIVER=offscreen" };
+	tandu_test::ChildRun host, client;
+	std::thread hosting([&] { host = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game.game, "--host", port }, game.dir.path(), env, GUIDE_RUN_TIMEOUT_SEC); });
+	// The client tries for seconds to join, so it need not wait for the host.
+	std::thread joining([&] { client = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game.game, port }, game.dir.path(), env, GUIDE_RUN_TIMEOUT_SEC); });
+	hosting.join();
+	joining.join();
+	expect_clean_run(host);
+	expect_clean_run(client);
+	EXPECT_EQ(guide_lines_with_prefix(host.out, "Network: "),
+			"Network: hosting; this peer is the server, id 1\n"
+			"Network: the server heard \"hello from a client\" from the peer that joined: True\n"
+			"Network: the client's player moved here too, to x > 30: True\n")
+			<< host.out << host.err;
+	EXPECT_EQ(guide_lines_with_prefix(client.out, "Network: "),
+			"Network: joined; this peer is the server: False\n"
+			"Network: the client heard \"welcome\" from the server: True\n"
+			"Network: the server left\n")
+			<< client.out << client.err;
+	const std::string guide = tandu_test::read_file(GUIDE_SOURCE_DIR + "/docs/first-game.md");
+	EXPECT_NE(guide.find("    Network: the server heard \"hello from a client\" from the peer that joined: True\n"), std::string::npos);
+	EXPECT_NE(guide.find("    Network: the server left\n"), std::string::npos);
 }
 
 // The guide's check of a script starts none of the game's autoloads, as the
