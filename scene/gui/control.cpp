@@ -1548,66 +1548,23 @@ static const char *const override_prefixes[OVERRIDE_KIND_COUNT] = {
 	"custom_constants/",
 };
 
-// The classes an override of each resource kind takes, by kind.
-static const char *const OVERRIDE_RESOURCE_CLASSES[OVERRIDE_KIND_COUNT] = { "Texture", "Shader", "StyleBox", "Font", nullptr, nullptr };
-
-// Why an override property's value (set by a scene file's line, or by a
-// script's set()) became null on its way to add_*_override: it is of
-// another type. The text names what it was and where it was set, which the
-// add operation's own check cannot know; empty when no place is known.
-static String _misfit_override_text(const Control *p_control, int p_kind, const StringName &p_item, const Variant &p_value) {
-	const String site = value_set_site();
-	if (site.empty()) {
-		return String();
+// Whether a value set as an override of a resource kind is not of the
+// kind's class, so that the add operation is given null.
+static bool _misfits_resource_override(int p_kind, const Variant &p_value) {
+	Object *object = p_value;
+	switch (p_kind) {
+		case OVERRIDE_ICON:
+			return !Object::cast_to<Texture>(object);
+		case OVERRIDE_SHADER:
+			return !Object::cast_to<Shader>(object);
+		case OVERRIDE_STYLE:
+			return !Object::cast_to<StyleBox>(object);
+		case OVERRIDE_FONT:
+			return !Object::cast_to<Font>(object);
+		default:
+			return false;
 	}
-	String given = Variant::get_type_name(p_value.get_type());
-	if (const Object *object = p_value) {
-		given = object->get_class();
-		const Resource *res = Object::cast_to<Resource>(object);
-		if (res && !res->get_path().empty() && res->get_path().find("::") == -1) {
-			given += " \"" + res->get_path() + "\"";
-		}
-	}
-	// A scene file sets a node's overrides before its name: its line names it.
-	const String shown = (p_control->is_inside_tree() || p_control->get_name() != StringName()) ? shown_node(p_control) : p_control->get_class();
-	return shown + " overrides the " + THEME_ITEM_KIND_NAMES[p_kind] + " \"" + String(p_item) + "\" with " + given + ", not a " + OVERRIDE_RESOURCE_CLASSES[p_kind] + ", at " + site + "; the override is not set.";
 }
-
-// The check of the add operations of the resource kinds, for an override
-// property: the same text, with the cause after it when there is a place to
-// name; a caller in the engine itself gets the check's text alone.
-#define OVERRIDE_CHECK_FITS(m_ref, m_kind, m_item, m_value)                                 \
-	do {                                                                                   \
-		if (unlikely(m_ref.is_null())) {                                                   \
-			const String cause = _misfit_override_text(p_control, m_kind, m_item, m_value); \
-			if (cause.empty()) {                                                           \
-				FAIL_IF(m_ref.is_null());                                                  \
-			}                                                                              \
-			FAIL_IF_MSG(m_ref.is_null(), cause);                                           \
-		}                                                                                  \
-	} while (0)
-
-static void _set_icon_override(Control *p_control, HashMap<StringName, Ref<Texture>> &r_map, const StringName &p_name, const Ref<Texture> &p_icon, const Variant &p_value) {
-	OVERRIDE_CHECK_FITS(p_icon, OVERRIDE_ICON, p_name, p_value);
-	_add_resource_override(p_control, r_map, p_name, p_icon);
-}
-
-static void _set_shader_override(Control *p_control, HashMap<StringName, Ref<Shader>> &r_map, const StringName &p_name, const Ref<Shader> &p_shader, const Variant &p_value) {
-	OVERRIDE_CHECK_FITS(p_shader, OVERRIDE_SHADER, p_name, p_value);
-	_add_resource_override(p_control, r_map, p_name, p_shader);
-}
-
-static void _set_style_override(Control *p_control, HashMap<StringName, Ref<StyleBox>> &r_map, const StringName &p_name, const Ref<StyleBox> &p_style, const Variant &p_value) {
-	OVERRIDE_CHECK_FITS(p_style, OVERRIDE_STYLE, p_name, p_value);
-	_add_resource_override(p_control, r_map, p_name, p_style);
-}
-
-static void _set_font_override(Control *p_control, HashMap<StringName, Ref<Font>> &r_map, const StringName &p_name, const Ref<Font> &p_font, const Variant &p_value) {
-	OVERRIDE_CHECK_FITS(p_font, OVERRIDE_FONT, p_name, p_value);
-	_add_resource_override(p_control, r_map, p_name, p_font);
-}
-
-#undef OVERRIDE_CHECK_FITS
 
 // The kind a property name overrides, and its item name; -1 for none.
 static int _override_kind(const String &p_name, StringName &r_item) {
@@ -1658,18 +1615,26 @@ bool Control::_set(const StringName &p_name, const Variant &p_value) {
 	if (kind != OVERRIDE_SHADER) {
 		_warn_of_unknown_theme_item(kind, item, StringName(), true);
 	}
+	// A value of another type reaches the add operation as null, and its
+	// report names the place a script's call has; a scene file's line (named
+	// for the value alone) is made that place too, so the report names it.
+	String scene_site;
+	if (_misfits_resource_override(kind, p_value) && script_call_site().empty()) {
+		scene_site = value_set_site();
+	}
+	const CallSiteScope site_scope(scene_site.empty() ? nullptr : &scene_site);
 	switch (kind) {
 		case OVERRIDE_ICON:
-			_set_icon_override(this, data.icon_override, item, Ref<Texture>(Object::cast_to<Texture>((Object *)p_value)), p_value);
+			add_icon_override(item, Ref<Texture>(Object::cast_to<Texture>((Object *)p_value)));
 			break;
 		case OVERRIDE_SHADER:
-			_set_shader_override(this, data.shader_override, item, Ref<Shader>(Object::cast_to<Shader>((Object *)p_value)), p_value);
+			add_shader_override(item, Ref<Shader>(Object::cast_to<Shader>((Object *)p_value)));
 			break;
 		case OVERRIDE_STYLE:
-			_set_style_override(this, data.style_override, item, Ref<StyleBox>(Object::cast_to<StyleBox>((Object *)p_value)), p_value);
+			add_style_override(item, Ref<StyleBox>(Object::cast_to<StyleBox>((Object *)p_value)));
 			break;
 		case OVERRIDE_FONT:
-			_set_font_override(this, data.font_override, item, Ref<Font>(Object::cast_to<Font>((Object *)p_value)), p_value);
+			add_font_override(item, Ref<Font>(Object::cast_to<Font>((Object *)p_value)));
 			break;
 		case OVERRIDE_COLOR:
 			add_color_override(item, p_value);
