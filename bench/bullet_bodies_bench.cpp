@@ -1,8 +1,8 @@
 // What a game pays around the Bullet server's step when it makes, places and
 // frees many bodies at once (a level loaded, reset or pooled), for 1,000,
 // 4,000 and 8,000 boxes sharing one shape, set out apart on a grid in the air
-// (no pairs, so Bullet's own removal, which walks the pair cache, stays
-// linear):
+// (no pairs: Bullet's removal walks the whole pair cache; it still searches
+// its list of moving bodies from the start, which both sides pay):
 // - making: each body made, given its shape and place and put in the space
 //   through the server, then one step, against Bullet used directly making,
 //   adding and stepping the same boxes. Aim: within 3x, and linear.
@@ -17,6 +17,9 @@
 //   to a parent in the tree and then placed by global_transform, against the
 //   same nodes placed first and then added (two engine paths); one physics
 //   frame and one step finish both. Aim: within 3x, and linear.
+// - freeing in the tree: those crates freed with their parent a frame after
+//   they were placed, against the same tree of plain Spatial nodes (a
+//   floor: the nodes' own cost). Aim: linear.
 // Each side prints the bodies it left in the world as its quality.
 #include "bench_engine.h"
 #include "bench_pair.h"
@@ -25,11 +28,13 @@
 #include "core/message_queue.h"
 #include "core/os/memory.h"
 #include "modules/bullet/bullet_physics_server.h"
+#include "modules/bullet/space_bullet.h"
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/rigid_body.h"
 #include "scene/3d/spatial.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/world.h"
 #include "scene/resources/box_shape.h"
 #include "tests/support/canvas_recording_server.h"
 #include "tests/support/engine_frame_stepper.h"
@@ -303,6 +308,61 @@ void BM_BulletBodiesSpawn(benchmark::State &state) {
 	EngineFrameStepper::set(engine, 0, 0, false);
 }
 
+// RigidBody crates, each with its CollisionShape, added to a parent and
+// placed, one physics frame and a step, then the parent freed with
+// queue_delete and the frame that frees it run: against the same tree of
+// plain Spatial nodes freed the same way (a floor: what the nodes
+// themselves cost to free).
+template <bool BODIES>
+void BM_BulletBodiesFreeWithParent(benchmark::State &state) {
+	const int n = int(state.range(0));
+	bench_ensure_core();
+	bench_ensure_os(Size2(64, 64), false);
+	bench_ensure_scene_types();
+	tandu_test::CanvasRecordingServer *canvas = memnew(tandu_test::CanvasRecordingServer);
+	BulletPhysicsServer *physics = memnew(BulletPhysicsServer);
+	physics->init();
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	Engine &engine = bodies_engine();
+	Ref<BoxShape> crate = memnew(BoxShape);
+	crate->set_extents(Vector3(0.5, 0.5, 0.5));
+	uint64_t frame = 0;
+	int in_world = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		Spatial *parent = memnew(Spatial);
+		tree->get_root()->add_child(parent);
+		for (int i = 0; i < n; i++) {
+			Spatial *body = BODIES ? static_cast<Spatial *>(memnew(RigidBody)) : memnew(Spatial);
+			Spatial *shape = BODIES ? static_cast<Spatial *>(memnew(CollisionShape)) : memnew(Spatial);
+			if (BODIES) {
+				static_cast<CollisionShape *>(shape)->set_shape(crate);
+			}
+			body->add_child(shape);
+			parent->add_child(body);
+			body->set_global_transform(Transform(Basis(), bodies_place(i, n)));
+		}
+		frame++;
+		EngineFrameStepper::set(engine, frame, frame, true);
+		tree->iteration(BODIES_STEP);
+		EngineFrameStepper::set(engine, frame, frame, false);
+		physics->step(BODIES_STEP);
+		state.ResumeTiming();
+		parent->queue_delete();
+		tree->idle(BODIES_STEP);
+		state.PauseTiming();
+		in_world = physics->get_space(tree->get_root()->get_world()->get_space())->get_num_collision_objects();
+		state.ResumeTiming();
+	}
+	tandu_bench_quality(state, "bodies_left", in_world, 0.5);
+	state.counters["bodies"] = n;
+	state.SetItemsProcessed(state.iterations() * n);
+	crate.unref();
+	bench_finish_physics_tree(tree, physics, canvas);
+	EngineFrameStepper::set(engine, 0, 0, false);
+}
+
 } // namespace
 
 #define BULLET_BODIES_COUNTS ->Arg(1000)->Arg(4000)->Arg(8000)->Iterations(BODIES_ITERATIONS)->Unit(benchmark::kMillisecond)
@@ -315,3 +375,5 @@ BENCHMARK(BM_BulletBodiesFree_Engine<false>)->Name("bullet_bodies_free_soon_afte
 BENCHMARK(BM_BulletBodiesFree_Peer)->Name("bullet_bodies_free_soon_after_placing/peer") BULLET_BODIES_COUNTS;
 BENCHMARK(BM_BulletBodiesSpawn<false>)->Name("bullet_bodies_spawn_add_then_place/path_a") BULLET_BODIES_COUNTS;
 BENCHMARK(BM_BulletBodiesSpawn<true>)->Name("bullet_bodies_spawn_add_then_place/path_b") BULLET_BODIES_COUNTS;
+BENCHMARK(BM_BulletBodiesFreeWithParent<true>)->Name("bullet_bodies_free_with_parent/engine") BULLET_BODIES_COUNTS;
+BENCHMARK(BM_BulletBodiesFreeWithParent<false>)->Name("bullet_bodies_free_with_parent/floor") BULLET_BODIES_COUNTS;

@@ -146,7 +146,8 @@ void RigidBodyBullet::main_shape_changed() {
 }
 
 void RigidBodyBullet::reload_body() {
-	if (space) {
+	// A body still coming in enters the world as it is at its turn.
+	if (space && !space->is_entering(this)) {
 		space->remove_rigid_body(this);
 		if (get_main_shape()) {
 			space->add_rigid_body(this);
@@ -169,7 +170,7 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 		if (maxCollisionsDetection > 0) {
 			space->add_reporting_body(this);
 		}
-		space->add_rigid_body(this);
+		space->come_in(this);
 	}
 }
 

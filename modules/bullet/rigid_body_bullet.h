@@ -134,6 +134,10 @@ private:
 	uint64_t entered_at_step = 0;
 	// Where the body is in its space's list of reporting bodies, or -1.
 	int reporting_index = -1;
+	// Where the body is in its space's queue of bodies coming in, or -1,
+	// and whether it wakes what it meets as it enters the world.
+	int entering_index = -1;
+	bool entry_wakes = false;
 
 	void _internal_set_mass(real_t p_mass);
 	// Wakes the body when it is in a space.
@@ -193,6 +197,10 @@ public:
 	uint64_t get_entered_at_step() const { return entered_at_step; }
 	void set_reporting_index(int p_index) { reporting_index = p_index; }
 	int get_reporting_index() const { return reporting_index; }
+	void set_entering_index(int p_index) { entering_index = p_index; }
+	int get_entering_index() const { return entering_index; }
+	void set_entry_wakes(bool p_wakes) { entry_wakes = p_wakes; }
+	bool get_entry_wakes() const { return entry_wakes; }
 
 	void set_omit_forces_integration(bool p_omit) { omit_forces_integration = p_omit; }
 	bool get_omit_forces_integration() const { return omit_forces_integration; }

@@ -118,6 +118,7 @@ void SpaceBullet::step(real_t p_delta_time) {
 		// Nothing was ever placed here: an empty world's step does nothing.
 		return;
 	}
+	_let_in();
 	// No sub-steps: Bullet takes exactly one internal step of this length.
 	stepping = true;
 	steps_taken++;
@@ -239,8 +240,57 @@ void SpaceBullet::reload_collision_filters(AreaBullet *p_area) {
 	_world()->addCollisionObject(ghost_object, int(p_area->get_collision_layer()), int(p_area->get_collision_mask()));
 }
 
+void SpaceBullet::come_in(RigidBodyBullet *p_body) {
+	_came(p_body);
+	// The world is made now, as for any object placed.
+	_world();
+	p_body->set_entered_at_step(steps_taken);
+	// Whether it wakes what it meets is told by how it came: a body put to
+	// sleep after it came in stays asleep where it enters.
+	const bool wakes = !p_body->is_awake_and_moving();
+	if (stepping) {
+		// A handler's body takes part in the step under way, as it would
+		// have in the world.
+		_enter_world(p_body, wakes);
+		return;
+	}
+	if (p_body->get_entering_index() == -1) {
+		p_body->set_entering_index(entering.size());
+		p_body->set_entry_wakes(wakes);
+		entering.push_back(p_body);
+	}
+}
+
+bool SpaceBullet::is_entering(const RigidBodyBullet *p_body) const {
+	const int index = p_body->get_entering_index();
+	return index != -1 && index < entering.size() && entering[index] == p_body;
+}
+
+void SpaceBullet::_let_in() {
+	if (entering.empty()) {
+		return;
+	}
+	for (int i = 0; i < entering.size(); i++) {
+		entering[i]->set_entering_index(-1);
+	}
+	// Taken first: nothing an entry does brings another body in.
+	const Vector<RigidBodyBullet *> bodies = entering;
+	entering.clear();
+	for (int i = 0; i < bodies.size(); i++) {
+		_enter_world(bodies[i], bodies[i]->get_entry_wakes());
+	}
+}
+
 void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
 	_came(p_body);
+	if (is_entering(p_body)) {
+		// It enters as it is at its turn.
+		return;
+	}
+	_enter_world(p_body, !p_body->is_awake_and_moving());
+}
+
+void SpaceBullet::_enter_world(RigidBodyBullet *p_body, bool p_wake) {
 	btRigidBody *bt_body = p_body->get_bt_rigid_body();
 	if (p_body->is_static_object()) {
 		_world()->addCollisionObject(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
@@ -259,13 +309,25 @@ void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
 	// it meets by itself, as Bullet looks at every pair with one awake body
 	// in it; a level's bodies entering one after another at the origin
 	// would each wake all the others there.
-	if (!quiet_rebuilds && !p_body->is_awake_and_moving()) {
+	if (!quiet_rebuilds && p_wake) {
 		wake_bodies_touching(bt_body);
 	}
 }
 
 void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 	_left(p_body);
+	if (is_entering(p_body)) {
+		// Never in the world: it leaves the queue, the last taking its turn.
+		const int index = p_body->get_entering_index();
+		const int last = entering.size() - 1;
+		if (index != last) {
+			entering.write_proxy[index] = entering[last];
+			entering[index]->set_entering_index(index);
+		}
+		entering.remove(last);
+		p_body->set_entering_index(-1);
+		return;
+	}
 	// What it touched wakes. A body that has not been through a step since
 	// it entered holds nothing up yet (what it met on entering was woken
 	// then), which spares bodies freed or placed in the frame they came.
@@ -280,6 +342,9 @@ void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 }
 
 void SpaceBullet::reload_collision_filters(RigidBodyBullet *p_body) {
+	if (is_entering(p_body)) {
+		return; // it enters with the filters it has then
+	}
 	// Filters set to what they hold still take the body out and back, but
 	// change no contact: nothing wakes for them.
 	const btBroadphaseProxy *proxy = p_body->get_bt_rigid_body()->getBroadphaseHandle();
@@ -444,11 +509,14 @@ void SpaceBullet::remove_constraint(ConstraintBullet *p_constraint) {
 }
 
 int SpaceBullet::get_num_collision_objects() const {
-	return dynamicsWorld ? dynamicsWorld->getNumCollisionObjects() : 0;
+	return (dynamicsWorld ? dynamicsWorld->getNumCollisionObjects() : 0) + entering.size();
 }
 
 void SpaceBullet::remove_all_collision_objects() {
-	for (int i = get_num_collision_objects() - 1; 0 <= i; --i) {
+	while (entering.size()) {
+		entering[entering.size() - 1]->set_space(nullptr);
+	}
+	for (int i = (dynamicsWorld ? dynamicsWorld->getNumCollisionObjects() : 0) - 1; 0 <= i; --i) {
 		btCollisionObject *btObj = dynamicsWorld->getCollisionObjectArray()[i];
 		CollisionObjectBullet *colObj = static_cast<CollisionObjectBullet *>(btObj->getUserPointer());
 		colObj->set_space(nullptr);
@@ -897,6 +965,7 @@ static Vector3 velocity_at_offset(const btCollisionObject *p_object, const btVec
 bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
 	FAIL_IF_V(!p_body->get_kinematic_utilities(), false);
 	FAIL_IF_V(!is_finite_bt(p_from) || !is_finite_bt(p_motion), false);
+	_let_in();
 
 	btTransform body_transform = space_unscaled(p_from);
 	btVector3 initial_recover_motion(0, 0, 0);
@@ -966,6 +1035,7 @@ int SpaceBullet::test_ray_separation(RigidBodyBullet *p_body, const Transform &p
 	r_recover_motion = Vector3();
 	FAIL_IF_V(!p_body->get_kinematic_utilities(), 0);
 	FAIL_IF_V(!is_finite_bt(p_transform), 0);
+	_let_in();
 	if (p_result_max <= 0) {
 		return 0;
 	}

@@ -78,6 +78,16 @@ class SpaceBullet : public RIDBullet {
 	Vector<RigidBodyBullet *> reporting_bodies;
 	// Rebuilds from the data a body already had, which wake nothing.
 	static int quiet_rebuilds;
+	// Rigid bodies that came into the space since the last step, query or
+	// motion test, not in the world yet, each knowing its index. A level's
+	// bodies come in before they are placed (a node added, then placed), all
+	// at the origin, where the broad phase's tree would grow a level deeper
+	// with each; they enter the world, where they are by then, in the order
+	// they came, at the next step, query or motion test.
+	Vector<RigidBodyBullet *> entering;
+	void _let_in();
+	// Puts the body in the world now, waking what it meets with p_wake.
+	void _enter_world(RigidBodyBullet *p_body, bool p_wake);
 
 	// Inside Bullet's step (the callbacks included).
 	bool stepping = false;
@@ -143,10 +153,12 @@ public:
 
 	// These make the world first when it is not there yet.
 	btBroadphaseInterface *get_broadphase() {
+		_let_in();
 		_world();
 		return broadphase;
 	}
 	btCollisionDispatcher *get_dispatcher() {
+		_let_in();
 		_world();
 		return dispatcher;
 	}
@@ -157,7 +169,10 @@ public:
 	bool is_using_soft_world() const { return use_soft_world; }
 	// Whether the world has been made (by the first thing that needed it).
 	bool has_world() const { return dynamicsWorld != nullptr; }
-	btDiscreteDynamicsWorld *get_dynamic_world() { return _world(); }
+	btDiscreteDynamicsWorld *get_dynamic_world() {
+		_let_in();
+		return _world();
+	}
 	btGjkEpaPenetrationDepthSolver *get_gjk_epa_penetration_solver() {
 		_world();
 		return gjk_epa_pen_solver;
@@ -182,6 +197,11 @@ public:
 	void remove_area(AreaBullet *p_area);
 	void reload_collision_filters(AreaBullet *p_area);
 
+	// A body coming into the space (its set_space): it enters the world at
+	// the next step, query or motion test, or now during a step.
+	void come_in(RigidBodyBullet *p_body);
+	// Whether the body came in and has not entered the world yet.
+	bool is_entering(const RigidBodyBullet *p_body) const;
 	void add_rigid_body(RigidBodyBullet *p_body);
 	void remove_rigid_body(RigidBodyBullet *p_body);
 	void reload_collision_filters(RigidBodyBullet *p_body);

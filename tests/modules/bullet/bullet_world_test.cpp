@@ -505,6 +505,28 @@ TEST_F(BulletWorld, ContactListsNeverNameABodyThatIsGoneWhateverComesAndGoes) {
 	server->free(elsewhere);
 }
 
+// A body that came into the space before it was placed (as a node added and
+// then placed does) is where it was placed for the queries made before the
+// next step, and nowhere else, for rays and shapes alike.
+TEST_F(BulletWorld, ABodyPlacedAfterComingInIsWhereItWasPlacedBeforeAnyStep) {
+	const RID box = shape(PS::SHAPE_BOX, Vector3(0.5, 0.5, 0.5));
+	const RID far = body(PS::BODY_MODE_RIGID, box, Transform());
+	const RID near = body(PS::BODY_MODE_STATIC, box, Transform());
+	server->body_set_state(far, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(10, 20, 0)));
+	server->body_set_state(near, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-10, 20, 0)));
+	PhysicsDirectSpaceState *query = server->space_get_direct_state(space);
+	PhysicsDirectSpaceState::RayResult hit;
+	EXPECT_TRUE(query->intersect_ray(Vector3(10, 25, 0), Vector3(10, 15, 0), hit));
+	EXPECT_EQ(hit.rid, far);
+	EXPECT_TRUE(query->intersect_ray(Vector3(-10, 25, 0), Vector3(-10, 15, 0), hit));
+	EXPECT_EQ(hit.rid, near);
+	EXPECT_FALSE(query->intersect_ray(Vector3(0, 5, 0), Vector3(0, -5, 0), hit));
+	PhysicsDirectSpaceState::ShapeResult found[4];
+	EXPECT_EQ(query->intersect_shape(box, Transform(Basis(), Vector3(10, 20.5, 0)), 0, found, 4), 1);
+	EXPECT_EQ(query->intersect_shape(box, Transform(), 0, found, 4), 0);
+	EXPECT_EQ(server->get_space(space)->get_num_collision_objects(), 2);
+}
+
 TEST_F(BulletWorld, ForceIntegrationTargetThatIsGoneIsDropped) {
 	const RID sphere = shape(PS::SHAPE_SPHERE, 0.5);
 	const RID ball = body(PS::BODY_MODE_RIGID, sphere, Transform(Basis(), Vector3(0, 10, 0)));
