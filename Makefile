@@ -11,7 +11,12 @@ I386_DIR ?= build-i386
 FUZZ_TIME ?= 20
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# ctest entries run at once (many wait on processes and sockets more than
+# they compute; .ci/run runs twice as many as processors).
+TEST_JOBS ?= $(JOBS)
 CMAKE_FLAGS ?=
+# Options for the first configure of the i386 root's build tree.
+I386_CMAKE_FLAGS ?=
 
 # The test areas where threads meet, run under ThreadSanitizer.
 TSAN_AREAS ?= core core_math core_io drivers servers scene scene_registration modules fuzz_replay platform main support executable
@@ -20,7 +25,7 @@ TSAN_AREAS ?= core core_math core_io drivers servers scene scene_registration mo
 # run even when its test passed and ctest kept its output back.
 SWEEP_SUMMARY = grep -h -e '^free sweep:' -e '^not reached:' Testing/Temporary/LastTest.log 2>/dev/null | sort -u
 
-.PHONY: all deps configure build run test test-i386 run-i386 bench test-asan test-tsan fuzz clean
+.PHONY: all deps configure build run build-tests test test-i386 i386-root build-tests-i386 run-i386 bench test-asan test-tsan fuzz clean
 
 all: build
 
@@ -39,18 +44,28 @@ run: build
 	@tools/run-demo $(BUILD_DIR)/bin/tandu demo
 
 # The test binaries and the executable they start; not the benchmarks.
-test: configure
+build-tests: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_tests
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); status=$$?; $(SWEEP_SUMMARY); exit $$status
+
+test: build-tests
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS); status=$$?; $(SWEEP_SUMMARY); exit $$status
 
 # The whole test suite built and run for 32-bit x86 in the i386 root (as
 # root: it makes the root with debootstrap and enters it with chroot).
 test-i386:
-	JOBS=$(JOBS) tools/i386 $(I386_DIR) test
+	JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) CMAKE_FLAGS="$(I386_CMAKE_FLAGS)" tools/i386 $(I386_DIR) test
+
+# Its two first steps alone: the root made, and the tests built in it
+# (.ci/run does them beside the host's build and tests).
+i386-root:
+	JOBS=$(JOBS) tools/i386 $(I386_DIR) root
+
+build-tests-i386:
+	JOBS=$(JOBS) CMAKE_FLAGS="$(I386_CMAKE_FLAGS)" tools/i386 $(I386_DIR) build
 
 # The demo built for 32-bit x86 and run from the i386 root.
 run-i386:
-	JOBS=$(JOBS) tools/i386 $(I386_DIR) run
+	JOBS=$(JOBS) CMAKE_FLAGS="$(I386_CMAKE_FLAGS)" tools/i386 $(I386_DIR) run
 
 # Each case runs BENCH_REPETITIONS times, each time for at least BENCH_MIN_TIME
 # seconds, an engine case and what it is measured against in turn (rounds);
