@@ -96,7 +96,7 @@ $(TSAN_DIR)/build.ninja:
 test-tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix test_,$(TSAN_AREAS))
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$(CURDIR)/tools/tsan-suppressions.txt" \
-		ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_AREAS)))(_[0-9]+)?$$'
+		ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_AREAS)))(_[0-9]+|_[A-Z][A-Za-z0-9]+)?$$'
 
 # libFuzzer with AddressSanitizer, built by clang in its own directory; each
 # target runs FUZZ_TIME seconds from its seed corpus in tests/fuzz/corpus/.
