@@ -428,10 +428,9 @@ void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_script, cons
 	Array cmd = p_cmd;
 	cmd.remove(0);
 	SKIP_IF(cmd.size() != 1, );
+	// The language checks the level: one outside its stack lists nothing of
+	// its own, and the reply still carries the globals.
 	const int level = _int_item(cmd[0]);
-	// A level the host made up never reaches the language.
-	const int count = p_script->debug_get_stack_level_count();
-	SKIP_IF(level < 0 || level >= count, );
 
 	List<String> members;
 	List<Variant> member_vals;

@@ -339,6 +339,23 @@ String ROVozazuLanguage::debug_get_stack_level_source(int p_level) const {
 	return "";
 }
 
+// No level is recorded, so every level asked outside a parse error is
+// outside the stack and told as such; a parse error's one level has no
+// variables.
+void ROVozazuLanguage::debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	if (_debug_parse_err_line >= 0) {
+		return;
+	}
+	FAIL_INDEX(p_level, _debug_call_stack_pos);
+}
+
+void ROVozazuLanguage::debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	if (_debug_parse_err_line >= 0) {
+		return;
+	}
+	FAIL_INDEX(p_level, _debug_call_stack_pos);
+}
+
 ScriptInstance *ROVozazuLanguage::debug_get_stack_level_instance(int p_level) {
 	FAIL_IF_V(_debug_parse_err_line >= 0, nullptr);
 	FAIL_INDEX_V(p_level, _debug_call_stack_pos, nullptr);

@@ -162,7 +162,6 @@ TEST_F(RemoteDebuggerTest, MalformedCommandsAreReportedAndDropped) {
 	host.send_raw({ 0xff, 0xff, 0xff, 0xff });
 	host.command({ "get_stack_frame_vars" });
 	host.command({ "get_stack_frame_vars", 1, 2 });
-	host.command({ "get_stack_frame_vars", 99 });
 	host.command({ "breakpoint", "res://a.tu" }); // Too short: nothing read past its end.
 	host.command({ "start_profiling", 3 }); // Not taken in a break.
 	host.command({ "break" });
@@ -186,7 +185,6 @@ TEST_F(RemoteDebuggerTest, MalformedCommandsAreReportedAndDropped) {
 										"Condition ' err != OK ' is true. Continuing..:",
 										"Debugger command 'get_stack_frame_vars' needs 1 arguments, got 0.",
 										"Condition ' cmd.size() != 1 ' is true. Continuing..:",
-										"Condition ' level < 0 || level >= count ' is true. Continuing..:",
 										"Debugger command 'breakpoint' needs 3 arguments, got 1.",
 										"Got break when already broke!",
 								}));
@@ -266,11 +264,32 @@ TEST_F(RemoteDebuggerTest, IntegerItemsPastTheIntRangeAreHeldToItsEnds) {
 	EXPECT_TRUE(debugger->is_breakpoint(INT32_MAX, "res://a.tu"));
 	EXPECT_TRUE(debugger->is_breakpoint(INT32_MIN, "res://a.tu"));
 
+	// The language is asked for the level held to the int's end, not 1, and
+	// tells what it has of it (the stand-in lists the level it was given).
 	host.command({ "get_stack_frame_vars", past + 1 });
 	host.command({ "continue" });
 	std::vector<DebuggerHost::Message> got = stop();
-	EXPECT_EQ(find(got, "stack_frame_vars"), nullptr);
-	EXPECT_EQ(error_texts(got), std::vector<std::string>{ "Condition ' level < 0 || level >= count ' is true. Continuing..:" });
+	const DebuggerHost::Message *vars = find(got, "stack_frame_vars");
+	ASSERT_NE(vars, nullptr);
+	ASSERT_GE(vars->items.size(), 3u);
+	EXPECT_EQ(script_debugger_remote_utf8(vars->items[1]), "level");
+	EXPECT_EQ(int(vars->items[2]), INT32_MAX);
+	EXPECT_TRUE(error_texts(got).empty());
+}
+
+// A level outside the stack is the language's to tell: the host still gets
+// a reply, with what the language gave for that level.
+TEST_F(RemoteDebuggerTest, ALevelOutsideTheStackIsAnsweredWithWhatTheLanguageGives) {
+	for (const int level : { 2, 99, -1 }) {
+		host.command({ "get_stack_frame_vars", level });
+	}
+	host.command({ "continue" });
+	std::vector<DebuggerHost::Message> got = stop();
+	int replies = 0;
+	for (const DebuggerHost::Message &m : got) {
+		replies += m.name == "stack_frame_vars" ? 1 : 0;
+	}
+	EXPECT_EQ(replies, 3);
 }
 
 TEST_F(RemoteDebuggerTest, ScriptLinesPollEvery2048thLine) {

@@ -1537,6 +1537,63 @@ TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
 	EXPECT_TRUE(printed);
 }
 
+// A host that stops a game and asks its script language for the variables
+// of a stack level gets its answer whatever the level: the language keeps
+// no levels of its own, so each is outside its stack, told as an index
+// error, and the reply lists no locals or members, only the globals.
+TEST_F(TanduExecutableTest, TheRemoteDebuggerAnswersEveryStackLevelAsked) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
+	// Runs until the host has stopped it once and let it go, or 20 s.
+	dir.write("project/game.tu", "extends MainLoop\nvar start = 0\nfunc _initialize():\n\tstart = OS.get_ticks_msec()\n\tprint(\"running\")\nfunc _iteration(delta):\n\treturn File.new().file_exists(\"res://go\") or OS.get_ticks_msec() - start > 20000\n");
+	tandu_test::DebuggerHost host;
+	const std::string address = "127.0.0.1:" + std::to_string(host.port);
+	RunResult result;
+	std::thread game([&]() {
+		result = tandu({ "--path", project_dir, "--remote-debug", address, "-s", "res://game.tu" });
+	});
+	ASSERT_TRUE(host.accept_debugger());
+	host.command({ "break" });
+	std::vector<tandu_test::DebuggerHost::Message> got = host.read_until("debug_enter");
+	ASSERT_FALSE(got.empty());
+	EXPECT_EQ(got.back().name, "debug_enter");
+	for (const int level : { 0, -1, 1000 }) {
+		host.command({ "get_stack_frame_vars", level });
+	}
+	host.command({ "continue" });
+	std::vector<tandu_test::DebuggerHost::Message> after = host.read_until("debug_exit");
+	got.insert(got.end(), after.begin(), after.end());
+	// Then the game ends itself.
+	dir.write("project/go", "");
+	after = host.read_to_end();
+	got.insert(got.end(), after.begin(), after.end());
+	game.join();
+
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	int replies = 0;
+	std::vector<std::string> index_errors;
+	for (const auto &m : got) {
+		if (m.name == "stack_frame_vars") {
+			replies++;
+			// No locals, no members, then the globals: none in this project.
+			ASSERT_EQ(m.items.size(), 3u);
+			EXPECT_EQ(int(m.items[0]), 0);
+			EXPECT_EQ(int(m.items[1]), 0);
+			EXPECT_EQ(int(m.items[2]), 0);
+		}
+		for (const Variant &v : m.items) {
+			const std::string text = tandu_test::host_utf8(v);
+			if (m.name == "error" && text.find("out of size (_debug_call_stack_pos=0)") != std::string::npos) {
+				index_errors.push_back(text);
+			}
+		}
+	}
+	EXPECT_EQ(replies, 3);
+	// The instance, the members and the locals of each level asked.
+	EXPECT_EQ(index_errors.size(), 9u);
+	EXPECT_EQ(std::count_if(index_errors.begin(), index_errors.end(), [](const std::string &p_text) { return p_text.find("Index p_level=1000 out of size (_debug_call_stack_pos=0)") != std::string::npos; }), 3) << ::testing::PrintToString(index_errors);
+}
+
 TEST_F(TanduExecutableTest, ARemoteDebugPortPastItsRangeIsRefusedNotWrapped) {
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
 	dir.write("project/game.tu", "extends MainLoop\nfunc _iteration(delta):\n\treturn true\n");
