@@ -1,0 +1,426 @@
+// What a game pays around the physics step when it makes, places and frees
+// many bodies at once (a level spawned, a pool emptied), for N = 1,000,
+// 4,000 and 8,000 boxes sharing one shape, on a grid that keeps them apart:
+// - spawning nodes the usual way, add_child and then the global position
+//   (2D) or global transform (3D), against placing each one before
+//   add_child, both timed to the end of the frame that spawned them
+//   (paths; aim: within 3x, and linear; N = 1,000 only for now, see below);
+// - making bodies on the built-in 2D server against Box2D making the same
+//   bodies, and on the built-in 3D server against Bullet (peers; aim: within
+//   3x);
+// - freeing the same bodies through the server against the peer destroying
+//   them (peers; aim: within 3x, and linear);
+// - freeing N RigidBody2D nodes with their parent against freeing as many
+//   plain Node2D (floor: the price of the physics nodes).
+// Both sides of every row print the pairs the space holds, or the bodies
+// they hold, as their quality.
+#include "bench_engine.h"
+#include "bench_pair.h"
+
+#include "core/engine.h"
+#include "core/message_queue.h"
+#include "scene/2d/collision_shape_2d.h"
+#include "scene/2d/rigid_body_2d.h"
+#include "scene/3d/collision_shape.h"
+#include "scene/3d/rigid_body.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/box_shape.h"
+#include "scene/resources/rectangle_shape_2d.h"
+#include "servers/physics/physics_server_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
+#include "tests/support/canvas_recording_server.h"
+#include "tests/support/engine_frame_stepper.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_world.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr float SC_DT = 1.0f / 60;
+// Boxes on a grid with this many a row, this far apart: none touches another.
+constexpr int SC_COLUMNS = 100;
+constexpr real_t SC_SPACING_2D = 20; // px, boxes of 16 px
+constexpr real_t SC_HALF_2D = 8;
+// Box2D's units: 32 px a metre, as the 2D step benchmarks give it.
+constexpr float SC_PX = 32;
+constexpr real_t SC_SPACING_3D = 1.5; // m, boxes of 1 m
+constexpr real_t SC_HALF_3D = 0.5;
+
+Vector2 sc_position_2d(int p_index) {
+	return Vector2((p_index % SC_COLUMNS) * SC_SPACING_2D, -(p_index / SC_COLUMNS) * SC_SPACING_2D);
+}
+
+Vector3 sc_position_3d(int p_index) {
+	return Vector3((p_index % SC_COLUMNS) * SC_SPACING_3D, 10 + (p_index / SC_COLUMNS) * SC_SPACING_3D, 0);
+}
+
+Engine &sc_engine() {
+	if (!Engine::get_singleton()) {
+		memnew(Engine);
+	}
+	return *Engine::get_singleton();
+}
+
+// Only the 2D server marks the end of its sync window.
+void end_sync(Physics2DServer *p_server) { p_server->end_sync(); }
+void end_sync(PhysicsServer *) {}
+
+// The frame loop around a tree and a physics server of the benchmark's own.
+template <class Server>
+struct ScaleFrame {
+	tandu_test::CanvasRecordingServer *canvas = nullptr;
+	Server *physics = nullptr;
+	SceneTree *tree = nullptr;
+	uint64_t frames = 0;
+
+	explicit ScaleFrame(bool p_with_tree) {
+		bench_ensure_core();
+		bench_ensure_os(Size2(64, 64), false);
+		bench_ensure_scene_types();
+		canvas = memnew(tandu_test::CanvasRecordingServer);
+		physics = memnew(Server);
+		physics->init();
+		if (p_with_tree) {
+			tree = memnew(SceneTree);
+			tree->init();
+		}
+	}
+	~ScaleFrame() {
+		bench_finish_physics_tree(tree, physics, canvas);
+		EngineFrameStepper::set(sc_engine(), 0, 0, false);
+	}
+	void step() {
+		physics->sync();
+		physics->flush_queries();
+		frames++;
+		if (tree) {
+			EngineFrameStepper::set(sc_engine(), frames, frames, true);
+			tree->iteration(SC_DT);
+			EngineFrameStepper::set(sc_engine(), frames, frames, false);
+		}
+		end_sync(physics);
+		physics->step(SC_DT);
+		MessageQueue::get_singleton()->flush();
+	}
+};
+
+// Spawning N RigidBody2D, each with a CollisionShape2D of the one shape, in
+// one frame, placed after or before add_child; the level is freed untimed.
+void spawn_2d(benchmark::State &p_state, bool p_place_after) {
+	const int n = int(p_state.range(0));
+	ScaleFrame<Physics2DServerSW> frame(true);
+	Ref<RectangleShape2D> box = memnew(RectangleShape2D);
+	box->set_extents(Vector2(SC_HALF_2D, SC_HALF_2D));
+	int pairs = 0;
+	for (auto _ : p_state) {
+		Node2D *level = memnew(Node2D);
+		frame.tree->get_root()->add_child(level);
+		for (int i = 0; i < n; i++) {
+			RigidBody2D *body = memnew(RigidBody2D);
+			CollisionShape2D *shape = memnew(CollisionShape2D);
+			shape->set_shape(box);
+			body->add_child(shape);
+			if (p_place_after) {
+				level->add_child(body);
+				body->set_global_position(sc_position_2d(i));
+			} else {
+				body->set_position(sc_position_2d(i));
+				level->add_child(body);
+			}
+		}
+		frame.step();
+		p_state.PauseTiming();
+		pairs = frame.physics->get_process_info(Physics2DServer::INFO_COLLISION_PAIRS);
+		memdelete(level);
+		frame.step();
+		p_state.ResumeTiming();
+	}
+	tandu_bench_quality(p_state, "collision_pairs", pairs, 0);
+}
+
+void spawn_2d_add_then_place(benchmark::State &p_state) { spawn_2d(p_state, true); }
+void spawn_2d_place_first(benchmark::State &p_state) { spawn_2d(p_state, false); }
+
+// The same in 3D: RigidBody with a CollisionShape of one BoxShape, placed by
+// its global transform.
+void spawn_3d(benchmark::State &p_state, bool p_place_after) {
+	const int n = int(p_state.range(0));
+	ScaleFrame<PhysicsServerSW> frame(true);
+	Ref<BoxShape> box = memnew(BoxShape);
+	box->set_extents(Vector3(SC_HALF_3D, SC_HALF_3D, SC_HALF_3D));
+	int pairs = 0;
+	for (auto _ : p_state) {
+		Spatial *level = memnew(Spatial);
+		frame.tree->get_root()->add_child(level);
+		for (int i = 0; i < n; i++) {
+			RigidBody *body = memnew(RigidBody);
+			CollisionShape *shape = memnew(CollisionShape);
+			shape->set_shape(box);
+			body->add_child(shape);
+			const Transform at(Basis(), sc_position_3d(i));
+			if (p_place_after) {
+				level->add_child(body);
+				body->set_global_transform(at);
+			} else {
+				body->set_transform(at);
+				level->add_child(body);
+			}
+		}
+		frame.step();
+		p_state.PauseTiming();
+		pairs = frame.physics->get_process_info(PhysicsServer::INFO_COLLISION_PAIRS);
+		memdelete(level);
+		frame.step();
+		p_state.ResumeTiming();
+	}
+	tandu_bench_quality(p_state, "collision_pairs", pairs, 0);
+}
+
+void spawn_3d_add_then_place(benchmark::State &p_state) { spawn_3d(p_state, true); }
+void spawn_3d_place_first(benchmark::State &p_state) { spawn_3d(p_state, false); }
+
+// Making and freeing straight on the 2D server: a rigid body with the one
+// rectangle, placed, entered into the space.
+struct Server2DBodies {
+	ScaleFrame<Physics2DServerSW> frame{ false };
+	RID space;
+	RID box;
+	std::vector<RID> bodies;
+
+	Server2DBodies() {
+		Physics2DServer *ps = frame.physics;
+		space = ps->space_create();
+		ps->space_set_active(space, true);
+		box = ps->rectangle_shape_create();
+		ps->shape_set_data(box, Vector2(SC_HALF_2D, SC_HALF_2D));
+	}
+	~Server2DBodies() {
+		free_all();
+		frame.physics->free(box);
+		frame.physics->free(space);
+	}
+	void make(int p_count) {
+		Physics2DServer *ps = frame.physics;
+		for (int i = 0; i < p_count; i++) {
+			const RID body = ps->body_create();
+			ps->body_add_shape(body, box);
+			ps->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, sc_position_2d(i)));
+			ps->body_set_space(body, space);
+			bodies.push_back(body);
+		}
+	}
+	void step() { frame.step(); }
+	void free_all() {
+		for (const RID &body : bodies) {
+			frame.physics->free(body);
+		}
+		bodies.clear();
+	}
+};
+
+// Box2D's world with the same bodies: dynamic, one box fixture, placed.
+struct Box2DBodies {
+	b2World world{ b2Vec2(0, -9.8f) };
+	b2PolygonShape box;
+	std::vector<b2Body *> bodies;
+
+	Box2DBodies() { box.SetAsBox(SC_HALF_2D / SC_PX, SC_HALF_2D / SC_PX); }
+	void make(int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			b2BodyDef def;
+			def.type = b2_dynamicBody;
+			const Vector2 at = sc_position_2d(i);
+			def.position.Set(at.x / SC_PX, at.y / SC_PX);
+			b2Body *body = world.CreateBody(&def);
+			body->CreateFixture(&box, 1);
+			bodies.push_back(body);
+		}
+	}
+	void step() { world.Step(SC_DT, 8, 3); }
+	void free_all() {
+		for (b2Body *body : bodies) {
+			world.DestroyBody(body);
+		}
+		bodies.clear();
+	}
+};
+
+// Making on the built-in 3D server: a rigid body with the one box, placed,
+// entered into the space.
+struct Server3DBodies {
+	ScaleFrame<PhysicsServerSW> frame{ false };
+	RID space;
+	RID box;
+	std::vector<RID> bodies;
+
+	Server3DBodies() {
+		PhysicsServer *ps = frame.physics;
+		space = ps->space_create();
+		ps->space_set_active(space, true);
+		box = ps->shape_create(PhysicsServer::SHAPE_BOX);
+		ps->shape_set_data(box, Vector3(SC_HALF_3D, SC_HALF_3D, SC_HALF_3D));
+	}
+	~Server3DBodies() {
+		free_all();
+		frame.physics->free(box);
+		frame.physics->free(space);
+	}
+	void make(int p_count) {
+		PhysicsServer *ps = frame.physics;
+		for (int i = 0; i < p_count; i++) {
+			const RID body = ps->body_create();
+			ps->body_add_shape(body, box);
+			ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), sc_position_3d(i)));
+			ps->body_set_space(body, space);
+			bodies.push_back(body);
+		}
+	}
+	void step() { frame.step(); }
+	void free_all() {
+		for (const RID &body : bodies) {
+			frame.physics->free(body);
+		}
+		bodies.clear();
+	}
+};
+
+// Bullet's dynamics world with the same bodies: a box shape shared, a
+// motion state each, mass 1, added to the world.
+struct BulletBodies {
+	btDefaultCollisionConfiguration configuration;
+	btCollisionDispatcher dispatcher{ &configuration };
+	btDbvtBroadphase broadphase;
+	btSequentialImpulseConstraintSolver solver;
+	btDiscreteDynamicsWorld world{ &dispatcher, &broadphase, &solver, &configuration };
+	btBoxShape box{ btVector3(SC_HALF_3D, SC_HALF_3D, SC_HALF_3D) };
+	std::vector<btRigidBody *> bodies;
+	std::vector<btDefaultMotionState *> states;
+
+	~BulletBodies() { free_all(); }
+	void make(int p_count) {
+		btVector3 inertia;
+		box.calculateLocalInertia(1, inertia);
+		for (int i = 0; i < p_count; i++) {
+			const Vector3 at = sc_position_3d(i);
+			btDefaultMotionState *state = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)));
+			btRigidBody *body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(1, state, &box, inertia));
+			world.addRigidBody(body);
+			bodies.push_back(body);
+			states.push_back(state);
+		}
+	}
+	void step() { world.stepSimulation(SC_DT, 0); }
+	void free_all() {
+		for (size_t i = 0; i < bodies.size(); i++) {
+			world.removeRigidBody(bodies[i]);
+			delete bodies[i];
+			delete states[i];
+		}
+		bodies.clear();
+		states.clear();
+	}
+};
+
+// Times making (p_time_make) or freeing the bodies, the other untimed.
+template <class World>
+void make_or_free(benchmark::State &p_state, bool p_time_make) {
+	const int n = int(p_state.range(0));
+	World world;
+	int held = 0;
+	for (auto _ : p_state) {
+		if (!p_time_make) {
+			p_state.PauseTiming();
+		}
+		world.make(n);
+		// One step, untimed: the bodies freed have been in the world (Box2D
+		// keeps bodies made since its last step in a list that each
+		// destruction walks).
+		world.step();
+		held = int(world.bodies.size());
+		if (p_time_make) {
+			p_state.PauseTiming();
+		} else {
+			p_state.ResumeTiming();
+		}
+		world.free_all();
+		if (p_time_make) {
+			p_state.ResumeTiming();
+		}
+	}
+	tandu_bench_quality(p_state, "bodies", held, 0);
+}
+
+void make_2d_engine(benchmark::State &p_state) { make_or_free<Server2DBodies>(p_state, true); }
+void make_2d_peer(benchmark::State &p_state) { make_or_free<Box2DBodies>(p_state, true); }
+void free_2d_engine(benchmark::State &p_state) { make_or_free<Server2DBodies>(p_state, false); }
+void free_2d_peer(benchmark::State &p_state) { make_or_free<Box2DBodies>(p_state, false); }
+void make_3d_engine(benchmark::State &p_state) { make_or_free<Server3DBodies>(p_state, true); }
+void make_3d_peer(benchmark::State &p_state) { make_or_free<BulletBodies>(p_state, true); }
+void free_3d_engine(benchmark::State &p_state) { make_or_free<Server3DBodies>(p_state, false); }
+void free_3d_peer(benchmark::State &p_state) { make_or_free<BulletBodies>(p_state, false); }
+
+// N bodies in the tree for a frame, then their parent freed: RigidBody2D
+// with its CollisionShape2D against as many plain Node2D with a Node2D child.
+void free_nodes_2d(benchmark::State &p_state, bool p_bodies) {
+	const int n = int(p_state.range(0));
+	ScaleFrame<Physics2DServerSW> frame(true);
+	Ref<RectangleShape2D> box = memnew(RectangleShape2D);
+	box->set_extents(Vector2(SC_HALF_2D, SC_HALF_2D));
+	int held = 0;
+	for (auto _ : p_state) {
+		p_state.PauseTiming();
+		Node2D *level = memnew(Node2D);
+		for (int i = 0; i < n; i++) {
+			Node2D *node = p_bodies ? memnew(RigidBody2D) : memnew(Node2D);
+			node->set_position(sc_position_2d(i));
+			if (p_bodies) {
+				CollisionShape2D *shape = memnew(CollisionShape2D);
+				shape->set_shape(box);
+				node->add_child(shape);
+			} else {
+				node->add_child(memnew(Node2D));
+			}
+			level->add_child(node);
+		}
+		frame.tree->get_root()->add_child(level);
+		frame.step();
+		held = level->get_child_count();
+		p_state.ResumeTiming();
+		memdelete(level);
+	}
+	tandu_bench_quality(p_state, "nodes", held, 0);
+}
+
+void free_nodes_2d_engine(benchmark::State &p_state) { free_nodes_2d(p_state, true); }
+void free_nodes_2d_floor(benchmark::State &p_state) { free_nodes_2d(p_state, false); }
+
+} // namespace
+
+#define SC_SIZES ->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)
+// Spawning by add_child and then placing still grows as N^2.4 (every body
+// enters its space where the others wait for their transforms): at 4,000
+// one frame takes close to a minute on 2D, so only 1,000 runs until that
+// growth is gone.
+#define SC_SPAWN_SIZES ->Arg(1000)->Unit(benchmark::kMillisecond)
+
+BENCHMARK(spawn_2d_add_then_place)->Name("physics_bodies_2d_spawn_add_then_place/path_a") SC_SPAWN_SIZES;
+BENCHMARK(spawn_2d_place_first)->Name("physics_bodies_2d_spawn_add_then_place/path_b") SC_SPAWN_SIZES;
+BENCHMARK(spawn_3d_add_then_place)->Name("physics_bodies_3d_spawn_add_then_place/path_a") SC_SPAWN_SIZES;
+BENCHMARK(spawn_3d_place_first)->Name("physics_bodies_3d_spawn_add_then_place/path_b") SC_SPAWN_SIZES;
+BENCHMARK(make_2d_engine)->Name("physics_bodies_2d_make/engine") SC_SIZES;
+BENCHMARK(make_2d_peer)->Name("physics_bodies_2d_make/peer") SC_SIZES;
+BENCHMARK(free_2d_engine)->Name("physics_bodies_2d_free/engine") SC_SIZES;
+BENCHMARK(free_2d_peer)->Name("physics_bodies_2d_free/peer") SC_SIZES;
+BENCHMARK(make_3d_engine)->Name("physics_bodies_3d_make/engine") SC_SIZES;
+BENCHMARK(make_3d_peer)->Name("physics_bodies_3d_make/peer") SC_SIZES;
+BENCHMARK(free_3d_engine)->Name("physics_bodies_3d_free/engine") SC_SIZES;
+BENCHMARK(free_3d_peer)->Name("physics_bodies_3d_free/peer") SC_SIZES;
+BENCHMARK(free_nodes_2d_engine)->Name("physics_bodies_2d_free_nodes/engine") SC_SIZES;
+BENCHMARK(free_nodes_2d_floor)->Name("physics_bodies_2d_free_nodes/floor") SC_SIZES;
