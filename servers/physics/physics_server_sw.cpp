@@ -166,6 +166,9 @@ void PhysicsServerSW::_free_shape(RID p_rid) {
 	// remove_owner, so the list shrinks.
 	while (shape->get_owners().size()) {
 		ShapeOwnerSW *owner = shape->get_owners()[0].owner;
+		if (!owner) {
+			break; // Only holes left that the list could not close.
+		}
 		owner->remove_shape(shape);
 	}
 	shape_owner.free(p_rid);

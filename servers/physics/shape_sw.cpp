@@ -32,6 +32,12 @@ static Vector3 _box_inertia(const AABB &p_aabb, real_t p_mass) {
 // ShapeSW
 
 int ShapeSW::_find_owner(const ShapeOwnerSW *p_owner) const {
+	if (const int *at = owner_index.getptr(p_owner)) {
+		return *at;
+	}
+	if (int(owner_index.size()) == owners.size() - owner_holes) {
+		return -1; // Every owner is indexed.
+	}
 	for (int i = 0; i < owners.size(); i++) {
 		if (owners[i].owner == p_owner) {
 			return i;
@@ -40,11 +46,37 @@ int ShapeSW::_find_owner(const ShapeOwnerSW *p_owner) const {
 	return -1;
 }
 
+void ShapeSW::_close_owner_holes() const {
+	int to = 0;
+	for (int i = 0; i < owners.size(); i++) {
+		const Owner o = owners[i];
+		if (!o.owner) {
+			continue;
+		}
+		if (to != i) {
+			owners.write_proxy[to] = o;
+			owner_index.set(o.owner, to);
+		}
+		to++;
+	}
+	if (owners.resize(to) != OK) {
+		// Reported by the array: the tail stays, as holes.
+		for (int i = to; i < owners.size(); i++) {
+			owners.write_proxy[i].owner = nullptr;
+		}
+		owner_holes = owners.size() - to;
+		return;
+	}
+	owner_holes = 0;
+}
+
 void ShapeSW::configure(const AABB &p_aabb) {
 	aabb = p_aabb;
 	configured = true;
 	for (int i = 0; i < owners.size(); i++) {
-		owners[i].owner->_shape_changed();
+		if (ShapeOwnerSW *owner = owners[i].owner) {
+			owner->_shape_changed();
+		}
 	}
 }
 
@@ -65,6 +97,7 @@ void ShapeSW::add_owner(ShapeOwnerSW *p_owner) {
 		owners.write_proxy[at].count++;
 	} else {
 		owners.push_back({ p_owner, 1 });
+		owner_index.set(p_owner, owners.size() - 1);
 	}
 }
 
@@ -74,7 +107,12 @@ void ShapeSW::remove_owner(ShapeOwnerSW *p_owner) {
 	FAIL_IF(!E);
 	owners.write_proxy[at].count--;
 	if (owners[at].count == 0) {
-		owners.remove(at);
+		owners.write_proxy[at].owner = nullptr;
+		owner_index.erase(p_owner);
+		owner_holes++;
+		if (owner_holes > owners.size() - owner_holes) {
+			_close_owner_holes();
+		}
 	}
 }
 
@@ -83,6 +121,7 @@ bool ShapeSW::is_owner(ShapeOwnerSW *p_owner) const {
 }
 
 ShapeSW::~ShapeSW() {
+	_close_owner_holes();
 	REPORT_IF(owners.size());
 }
 

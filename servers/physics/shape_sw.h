@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/flat_hash_map.h"
+#include "core/hashfuncs.h"
 #include "core/math/aabb.h"
 #include "core/math/geometry.h"
 #include "core/math/plane.h"
@@ -20,6 +22,9 @@ class ShapeOwnerSW;
 //
 // Owners are kept in the order they first registered, not by address, so
 // that what a shape change sets off runs in the same order in every run.
+// One shape serves every body of a level: an index finds an owner in one
+// probe, and a removal leaves a hole that is closed later, so that making
+// or freeing n bodies of one shape stays linear.
 class ShapeSW : public RID_Data {
 public:
 	struct Owner {
@@ -32,9 +37,20 @@ private:
 	AABB aabb;
 	bool configured = false;
 	real_t custom_bias = 0;
-	Vector<Owner> owners;
+	struct OwnerHasher {
+		static uint32_t hash(const ShapeOwnerSW *p_owner) { return hash_one_uint64(uint64_t(uintptr_t(p_owner))); }
+	};
+	// In registration order; a removed owner leaves a hole (a null owner)
+	// until the holes outnumber the owners or the list is read.
+	mutable Vector<Owner> owners;
+	mutable int owner_holes = 0;
+	// Each owner's place in owners. An owner missing here (the table could
+	// not grow) is found by walking the list.
+	mutable FlatHashMap<const ShapeOwnerSW *, int, OwnerHasher> owner_index;
 
 	int _find_owner(const ShapeOwnerSW *p_owner) const;
+	// Closes the holes, keeping the order.
+	void _close_owner_holes() const;
 
 protected:
 	// Stores the new bounds and tells every owner, also when they did not
@@ -79,7 +95,12 @@ public:
 	void add_owner(ShapeOwnerSW *p_owner);
 	void remove_owner(ShapeOwnerSW *p_owner);
 	bool is_owner(ShapeOwnerSW *p_owner) const;
-	const Vector<Owner> &get_owners() const { return owners; }
+	const Vector<Owner> &get_owners() const {
+		if (owner_holes) {
+			_close_owner_holes();
+		}
+		return owners;
+	}
 
 	ShapeSW() {}
 	virtual ~ShapeSW();

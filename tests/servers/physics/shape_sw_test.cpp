@@ -82,6 +82,64 @@ TEST(ShapeSW, OwnersCountTheirUsesAndHearEveryReconfiguration) {
 	c.remove_shape(&sphere);
 }
 
+// A shape shared by many owners that come and go in any order, against a
+// plain list kept alongside: after every step the same owners, in the order
+// they first came, with the same counts, and each told once of a change.
+TEST(ShapeSW, OwnersChurnedInAnyOrderStayInTheOrderTheyCame) {
+	SphereShapeSW sphere;
+	std::vector<FakeShapeOwner> pool(64);
+	std::vector<std::pair<FakeShapeOwner *, int>> model;
+	uint32_t seed = 12345;
+	const auto next = [&seed](uint32_t p_range) {
+		seed = seed * 1664525u + 1013904223u;
+		return (seed >> 8) % p_range;
+	};
+	for (int step = 0; step < 3000; step++) {
+		FakeShapeOwner *o = &pool[next(pool.size())];
+		size_t at = 0;
+		while (at < model.size() && model[at].first != o) {
+			at++;
+		}
+		if (next(3) != 0 || at == model.size()) {
+			sphere.add_owner(o);
+			if (at == model.size()) {
+				model.push_back({ o, 1 });
+			} else {
+				model[at].second++;
+			}
+		} else {
+			sphere.remove_owner(o);
+			if (--model[at].second == 0) {
+				model.erase(model.begin() + at);
+			}
+		}
+		if (step % 97 == 0) {
+			for (FakeShapeOwner &f : pool) {
+				f.changes = 0;
+			}
+			sphere.set_data(1.0);
+			for (FakeShapeOwner &f : pool) {
+				bool held = false;
+				for (const auto &m : model) {
+					held = held || m.first == &f;
+				}
+				ASSERT_EQ(f.changes, held ? 1 : 0) << step;
+				ASSERT_EQ(sphere.is_owner(&f), held) << step;
+			}
+			const Vector<ShapeSW::Owner> &owners = sphere.get_owners();
+			ASSERT_EQ(size_t(owners.size()), model.size()) << step;
+			for (size_t i = 0; i < model.size(); i++) {
+				ASSERT_EQ(owners[i].owner, model[i].first) << step;
+				ASSERT_EQ(owners[i].count, model[i].second) << step;
+			}
+		}
+	}
+	for (FakeShapeOwner &f : pool) {
+		f.remove_shape(&sphere);
+	}
+	EXPECT_EQ(sphere.get_owners().size(), 0);
+}
+
 TEST(ShapeSW, EachKindTakesAndGivesBackItsDataFormWithItsBounds) {
 	PlaneShapeSW plane;
 	plane.set_data(Plane(Vector3(0, 2, 0), 1));
