@@ -151,14 +151,15 @@ public:
 	real_t get_delta_time() const { return delta_time; }
 	void step(real_t p_delta_time);
 
-	// These make the world first when it is not there yet.
+	// These make the world first when it is not there yet. The world's
+	// machinery comes without letting in the bodies coming in (an exception
+	// cleaning an object's pairs needs none of them); what the world holds
+	// is read through get_dynamic_world.
 	btBroadphaseInterface *get_broadphase() {
-		_let_in();
 		_world();
 		return broadphase;
 	}
 	btCollisionDispatcher *get_dispatcher() {
-		_let_in();
 		_world();
 		return dispatcher;
 	}
@@ -169,6 +170,7 @@ public:
 	bool is_using_soft_world() const { return use_soft_world; }
 	// Whether the world has been made (by the first thing that needed it).
 	bool has_world() const { return dynamicsWorld != nullptr; }
+	// With every body that came in let in first.
 	btDiscreteDynamicsWorld *get_dynamic_world() {
 		_let_in();
 		return _world();

@@ -507,24 +507,37 @@ TEST_F(BulletWorld, ContactListsNeverNameABodyThatIsGoneWhateverComesAndGoes) {
 
 // A body that came into the space before it was placed (as a node added and
 // then placed does) is where it was placed for the queries made before the
-// next step, and nowhere else, for rays and shapes alike.
+// next step, and nowhere else, for rays and shapes alike; also when a body
+// already in the world is given an exception in between.
 TEST_F(BulletWorld, ABodyPlacedAfterComingInIsWhereItWasPlacedBeforeAnyStep) {
 	const RID box = shape(PS::SHAPE_BOX, Vector3(0.5, 0.5, 0.5));
-	const RID far = body(PS::BODY_MODE_RIGID, box, Transform());
-	const RID near = body(PS::BODY_MODE_STATIC, box, Transform());
-	server->body_set_state(far, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(10, 20, 0)));
-	server->body_set_state(near, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-10, 20, 0)));
-	PhysicsDirectSpaceState *query = server->space_get_direct_state(space);
-	PhysicsDirectSpaceState::RayResult hit;
-	EXPECT_TRUE(query->intersect_ray(Vector3(10, 25, 0), Vector3(10, 15, 0), hit));
-	EXPECT_EQ(hit.rid, far);
-	EXPECT_TRUE(query->intersect_ray(Vector3(-10, 25, 0), Vector3(-10, 15, 0), hit));
-	EXPECT_EQ(hit.rid, near);
-	EXPECT_FALSE(query->intersect_ray(Vector3(0, 5, 0), Vector3(0, -5, 0), hit));
-	PhysicsDirectSpaceState::ShapeResult found[4];
-	EXPECT_EQ(query->intersect_shape(box, Transform(Basis(), Vector3(10, 20.5, 0)), 0, found, 4), 1);
-	EXPECT_EQ(query->intersect_shape(box, Transform(), 0, found, 4), 0);
-	EXPECT_EQ(server->get_space(space)->get_num_collision_objects(), 2);
+	for (bool exception_between : { false, true }) {
+		SCOPED_TRACE(exception_between ? "an exception given in between" : "nothing in between");
+		const RID settled = body(PS::BODY_MODE_RIGID, box, Transform(Basis(), Vector3(0, 50, 30)));
+		step();
+		const RID far = body(PS::BODY_MODE_RIGID, box, Transform());
+		const RID near = body(PS::BODY_MODE_STATIC, box, Transform());
+		if (exception_between) {
+			server->body_add_collision_exception(settled, far);
+		}
+		server->body_set_state(far, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(10, 20, 0)));
+		server->body_set_state(near, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-10, 20, 0)));
+		PhysicsDirectSpaceState *query = server->space_get_direct_state(space);
+		PhysicsDirectSpaceState::RayResult hit;
+		EXPECT_TRUE(query->intersect_ray(Vector3(10, 25, 0), Vector3(10, 15, 0), hit));
+		EXPECT_EQ(hit.rid, far);
+		EXPECT_TRUE(query->intersect_ray(Vector3(-10, 25, 0), Vector3(-10, 15, 0), hit));
+		EXPECT_EQ(hit.rid, near);
+		EXPECT_FALSE(query->intersect_ray(Vector3(0, 5, 0), Vector3(0, -5, 0), hit));
+		PhysicsDirectSpaceState::ShapeResult found[4];
+		EXPECT_EQ(query->intersect_shape(box, Transform(Basis(), Vector3(10, 20.5, 0)), 0, found, 4), 1);
+		EXPECT_EQ(query->intersect_shape(box, Transform(), 0, found, 4), 0);
+		EXPECT_EQ(server->get_space(space)->get_num_collision_objects(), 3);
+		for (const RID &b : { settled, far, near }) {
+			server->free(b);
+			made.erase(std::find(made.begin(), made.end(), b));
+		}
+	}
 }
 
 TEST_F(BulletWorld, ForceIntegrationTargetThatIsGoneIsDropped) {
