@@ -659,15 +659,7 @@ void SpaceBullet::create_empty_world(bool p_create_soft_world) {
 	}
 
 	dispatcher = new TanduCollisionDispatcher(collisionConfiguration);
-	btDbvtBroadphase *dbvt = new btDbvtBroadphase;
-	// Pairs are looked for at the step, not as each object enters or moves:
-	// a level's bodies enter the space at the origin before they are placed,
-	// and paired on entry there, each would pair with all the others (a
-	// quarter of a million pairs for a thousand bodies), every pair then
-	// made, walked and taken apart again. At the step every object is where
-	// it was placed; nothing reads the pairs between steps.
-	dbvt->m_deferedcollide = true;
-	broadphase = dbvt;
+	broadphase = new btDbvtBroadphase;
 	solver = new btSequentialImpulseConstraintSolver;
 
 	if (p_create_soft_world) {
