@@ -314,7 +314,12 @@ void CanvasItem::_enter_canvas() {
 }
 
 void CanvasItem::_exit_canvas() {
+	// Its handlers may free the item: it leaves the canvas with its memory.
+	const CallOutScope scope(this);
 	notification(NOTIFICATION_EXIT_CANVAS, true);
+	if (scope.freed()) {
+		return;
+	}
 	VS_SEND(canvas_item_set_parent(canvas_item, RID()));
 	canvas_layer = nullptr;
 	group = "";
@@ -382,14 +387,16 @@ void CanvasItem::_exit_tree_item() {
 	if (xform_change.in_list()) {
 		get_tree()->remove_transform_change(&xform_change);
 	}
-	_exit_canvas();
+	// Unlinked before the canvas hears of the exit: its handlers may free
+	// this item or its parent, or move it, so nothing of the parent is read
+	// after them. The parent's changes no longer reach this item.
 	if (C) {
 		Object::cast_to<CanvasItem>(get_parent())->children_items.erase(C);
 		C = nullptr;
 	}
-	// Unlinked: the parent's changes no longer reach this item.
 	tree_visibility = TREE_VISIBILITY_WALK;
 	global_invalid = true;
+	_exit_canvas();
 }
 
 void CanvasItem::set_as_toplevel(bool p_toplevel) {
@@ -400,8 +407,17 @@ void CanvasItem::set_as_toplevel(bool p_toplevel) {
 		toplevel = p_toplevel;
 		return;
 	}
+	// The canvas's handlers may free the item or take it out of the tree
+	// (which it leaves as any item does): it joins no canvas then.
+	const CallOutScope scope(this);
 	_exit_canvas();
+	if (scope.freed()) {
+		return;
+	}
 	toplevel = p_toplevel;
+	if (!is_inside_tree()) {
+		return;
+	}
 	_update_tree_visibility();
 	// The global transform now has another parent (or none).
 	global_invalid = true;

@@ -531,6 +531,11 @@ void GraphNode::_gui_input(const Ref<InputEvent> &p_ev) {
 				return;
 			}
 			emit_signal("raise_request");
+			// Its handlers and the graph edit's selection may free the node
+			// or the graph edit, or take the node out.
+			if (call_out.freed() || !is_inside_tree() || !get_parent_control()) {
+				return;
+			}
 			// The graph edit behind it selects and drags the node.
 			get_parent_control()->grab_focus();
 		}

@@ -14,6 +14,7 @@
 #include "scene/gui/item_list.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/menu_button.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/popup_test_util.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/slider.h"
