@@ -440,6 +440,9 @@ class ROVozazuFunctionState : public Reference {
 	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	// Runs the call on from where it yielded, the refusals checked first.
 	Variant _resume(const Variant &p_arg, Variant::CallError &r_err);
+	// The object whose instance the call ran on was freed: a resume answers
+	// nil and leaves the state as it is.
+	bool _owner_gone() const;
 	// The call cannot go on: reported, and all it held let go of.
 	void _refuse();
 	// The call will never go on: it lets go of all it held, and so does

@@ -75,6 +75,10 @@ void ROVozazuFunctionState::_finish(const Variant &p_result) {
 	}
 }
 
+bool ROVozazuFunctionState::_owner_gone() const {
+	return call_state.owner_id && !ObjectDB::get_instance(call_state.owner_id);
+}
+
 void ROVozazuFunctionState::_refuse() {
 	REPORT_ERROR("Resumed function '" + String(function_name) + "' after yield, but its class or instance is gone.");
 	_let_go();
@@ -141,6 +145,13 @@ void ROVozazuFunctionState::connection_lost(ObjectID p_state) {
 	if (ConnectionLoss::still_connected(state, ROVozazuLanguage::get_singleton()->signal_callback_name)) {
 		return;
 	}
+	if (state->_owner_gone()) {
+		// It never goes on, yet stays as it is (a resume answers nil);
+		// only the calls waiting on its chain let go, as nothing else would
+		// break their hold on it and its hold on them.
+		_drop_waiters(state->chain_head.is_valid() ? state->chain_head.ptr() : state);
+		return;
+	}
 	state->_let_go();
 }
 
@@ -149,8 +160,14 @@ Variant ROVozazuFunctionState::_resume(const Variant &p_arg, Variant::CallError 
 		REPORT_ERROR("Resumed function '" + String(function_name) + "' after yield, but its call is still running.");
 		return Variant();
 	}
+	if (_owner_gone()) {
+		// Nothing to go on with, and nothing to say: the state stays filled
+		// (an extended is_valid tells this case beforehand).
+		return Variant();
+	}
 	if (!is_valid(true)) {
-		// The function was recompiled or the instance is gone: the call
+		// The function was recompiled or the script taken off the owner or
+		// set on it anew: the instance the frame points at is gone, the call
 		// cannot go on, and nothing it pointed at is touched.
 		_refuse();
 		return Variant();
@@ -173,6 +190,9 @@ Variant ROVozazuFunctionState::resume(const Variant &p_arg) {
 }
 
 Variant ROVozazuFunctionState::_signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (_owner_gone()) {
+		return Variant(); // As a resume by hand: nil, the state unchanged.
+	}
 	r_error.error = Variant::CallError::CALL_OK;
 	FAIL_IF_V(!function, Variant());
 	if (p_argcount == 0) {

@@ -28,6 +28,13 @@ func _ready():
 	var held = holder.wait_on_node()
 	holder.free()
 	print("a state whose object was freed = ", held.is_valid(true), " ", held.is_valid(false), " ", held.resume())
+	print("and after its resume = ", held.is_valid(true), " ", held.is_valid(false), " ", held.resume(3))
+	var timed = Holder.new()
+	timed.node = node
+	var waits_on_signal = timed.wait_on_signal(self)
+	timed.free()
+	emit_signal("none")
+	print("a state whose object was freed, its signal come = ", waits_on_signal.is_valid(true), " ", waits_on_signal.is_valid(false), " ", waits_on_signal.resume())
 	node.free()
 
 class Holder:
@@ -36,6 +43,10 @@ class Holder:
 	func wait_on_node():
 		yield()
 		return 1
+	func wait_on_signal(emitter):
+		yield(emitter, "none")
+		print("ran on after its object was freed")
+		return 2
 
 func _on_completed(p_value):
 	print("completed with ", p_value)

@@ -82,14 +82,64 @@ std::string refused_text(const char *p_function) {
 	return std::string("Resumed function '") + p_function + "' after yield, but its class or instance is gone.";
 }
 
-// A call whose instance went while it waited (its owner freed, or the
+// A call whose object was freed while it waited is not run on: resumed by
+// hand, any number of times, or by the signal it waits for, it answers nil
+// with no report and the state stays as it was (valid but for the extended
+// check, its frame kept) until it is itself dropped.
+TEST_F(ROVozazuSuspendedCall, AResumeAfterTheOwnerWasFreedAnswersNilSilentlyAndLeavesTheState) {
+	struct Case {
+		const char *name;
+		bool by_signal;
+		int resumes; // By hand, after the signal if any.
+	};
+	const Case cases[] = {
+		{ "resumed by hand", false, 1 },
+		{ "resumed by hand three times", false, 3 },
+		{ "resumed by the signal", true, 0 },
+		{ "resumed by the signal, then by hand", true, 2 },
+		{ "never resumed", false, 0 },
+	};
+	const char *source = "extends Object\nvar m = 1\nfunc wait(token, emitter):\n\tif emitter:\n\t\tyield(emitter, \"hit\")\n\telse:\n\t\tyield()\n\tm = token\n\tprint(\"ran on\")\n\treturn 1\n";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		::tandu_test::ReportCapture capture;
+		Object *emitter = make_emitter();
+		Object *obj = scripted_object(source);
+		ASSERT_TRUE(obj);
+		Ref<Reference> token;
+		token.instance();
+		Variant state = call_on(obj, "wait", { token, c.by_signal ? Variant(emitter) : Variant() });
+		ASSERT_TRUE(Object::cast_to<ROVozazuFunctionState>(state));
+		memdelete(obj);
+		EXPECT_FALSE(state_valid(state));
+		EXPECT_TRUE(bool(state.call("is_valid")));
+
+		if (c.by_signal) {
+			emitter->emit_signal("hit");
+		}
+		for (int i = 0; i < c.resumes; i++) {
+			EXPECT_EQ(state.call("resume", 5), Variant());
+		}
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		EXPECT_EQ(capture.printed, "");
+		// Unchanged: the frame still holds what the call held.
+		EXPECT_TRUE(bool(state.call("is_valid")));
+		EXPECT_FALSE(state_valid(state));
+		EXPECT_EQ(token->reference_get_count(), 2);
+		state = Variant();
+		EXPECT_EQ(token->reference_get_count(), 1);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		memdelete(emitter);
+	}
+}
+
+// A call whose instance went while it waited though its object stays (the
 // script taken off the owner or set on it anew) is not run on: resumed by
 // hand or by the signal it waits for, it is refused with an error naming
 // the function, and the state lets go of what it held (its frame, the
 // script) at once rather than when it is itself freed.
 TEST_F(ROVozazuSuspendedCall, AResumeAfterTheInstanceWentIsRefusedAndLetsGo) {
 	enum How {
-		OWNER_FREED,
 		SCRIPT_TAKEN_OFF,
 		SCRIPT_SET_ANEW,
 	};
@@ -99,8 +149,6 @@ TEST_F(ROVozazuSuspendedCall, AResumeAfterTheInstanceWentIsRefusedAndLetsGo) {
 		bool by_signal;
 	};
 	const Case cases[] = {
-		{ "owner freed, resumed by hand", OWNER_FREED, false },
-		{ "owner freed, resumed by the signal", OWNER_FREED, true },
 		{ "script taken off, resumed by hand", SCRIPT_TAKEN_OFF, false },
 		{ "script taken off, resumed by the signal", SCRIPT_TAKEN_OFF, true },
 		{ "script set anew, resumed by hand", SCRIPT_SET_ANEW, false },
@@ -122,9 +170,7 @@ TEST_F(ROVozazuSuspendedCall, AResumeAfterTheInstanceWentIsRefusedAndLetsGo) {
 		EXPECT_TRUE(state_valid(state));
 		EXPECT_EQ(token->reference_get_count(), 2);
 
-		if (c.how == OWNER_FREED) {
-			memdelete(obj);
-		} else {
+		{
 			// The state keeps the script while it waits.
 			Ref<ROVozazu> script = Ref<ROVozazu>(Object::cast_to<ROVozazu>(ObjectDB::get_instance(script_id)));
 			ASSERT_TRUE(script.is_valid());
@@ -250,10 +296,9 @@ TEST_F(ROVozazuSuspendedCall, AResumedCallWhoseInstanceACallOutFreesGoesOnWithou
 }
 
 // A function waiting on another function's state (yield on its "completed")
-// goes on when the other completes; where either one's instance went, the
-// one that would run on it is refused with an error naming it, and neither
-// state keeps the other (nor what their frames held) once it can no longer
-// go on.
+// goes on when the other completes; where either one's object was freed,
+// the one that would run on it goes no further, silently, and neither state
+// keeps the other (nor what their frames held) once it can no longer go on.
 TEST_F(ROVozazuSuspendedCall, AChainOfSuspendedCallsEndsCleanlyWhereAnInstanceWent) {
 	enum Freed {
 		NONE,
@@ -265,13 +310,12 @@ TEST_F(ROVozazuSuspendedCall, AChainOfSuspendedCallsEndsCleanlyWhereAnInstanceWe
 		const char *name;
 		Freed freed;
 		const char *printed;
-		const char *refused; // The function refused, or null.
 	};
 	const Case cases[] = {
-		{ "nothing freed", NONE, "b goes on\na got 4\n", nullptr },
-		{ "the waiter's owner freed", WAITER, "b goes on\n", "a" },
-		{ "the waited one's owner freed", WAITED, "", "b" },
-		{ "the one owner of both freed", BOTH, "", "b" },
+		{ "nothing freed", NONE, "b goes on\na got 4\n" },
+		{ "the waiter's owner freed", WAITER, "b goes on\n" },
+		{ "the waited one's owner freed", WAITED, "" },
+		{ "the one owner of both freed", BOTH, "" },
 	};
 	const char *source = "extends Object\nfunc a(emitter, token, other):\n\tvar r = yield(other.b(emitter), \"completed\")\n\tprint(\"a got \", r)\n\treturn r\nfunc b(emitter):\n\tyield(emitter, \"hit\")\n\tprint(\"b goes on\")\n\treturn 4\n";
 	for (const Case &c : cases) {
@@ -296,11 +340,7 @@ TEST_F(ROVozazuSuspendedCall, AChainOfSuspendedCallsEndsCleanlyWhereAnInstanceWe
 			memdelete(waited);
 		}
 		emitter->emit_signal("hit");
-		std::vector<std::string> expected;
-		if (c.refused) {
-			expected.push_back(refused_text(c.refused));
-		}
-		EXPECT_EQ(capture.messages(), expected);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
 		EXPECT_EQ(capture.printed, c.printed);
 		// Once the test lets go of the waiter's state, nothing holds its
 		// frame: no count of the token is left behind in a cycle of states.
