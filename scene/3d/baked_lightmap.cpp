@@ -678,8 +678,13 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 	if (p_create_visual_debug) {
 		MultiMeshInstance *mmi = memnew(MultiMeshInstance);
 		mmi->set_multimesh(baker.create_debug_multimesh(VoxelLightBaker::DEBUG_LIGHT));
+		// The tree's handlers of its entry may free this node or the mesh.
+		const CallOutScope call_out(this);
+		const CallOutScope mmi_call_out(mmi);
 		add_child(mmi);
-		mmi->set_owner(get_owner());
+		if (!call_out.freed() && !mmi_call_out.freed()) {
+			mmi->set_owner(get_owner());
+		}
 	}
 
 	set_light_data(new_light_data);

@@ -329,8 +329,13 @@ void GIProbe::bake(Node *p_from_node, bool p_create_visual_debug) {
 	if (p_create_visual_debug) {
 		MultiMeshInstance *mmi = memnew(MultiMeshInstance);
 		mmi->set_multimesh(baker.create_debug_multimesh(VoxelLightBaker::DEBUG_ALBEDO));
+		// The tree's handlers of its entry may free this node or the mesh.
+		const CallOutScope call_out(this);
+		const CallOutScope mmi_call_out(mmi);
 		add_child(mmi);
-		mmi->set_owner(get_owner());
+		if (!call_out.freed() && !mmi_call_out.freed()) {
+			mmi->set_owner(get_owner());
+		}
 	} else {
 		Ref<GIProbeData> probe = probe_data;
 		if (probe.is_null()) {

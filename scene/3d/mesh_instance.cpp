@@ -192,7 +192,14 @@ Node *MeshInstance::create_convex_collision_node() {
 
 void MeshInstance::_add_collision_body(Node *p_static_body) {
 	p_static_body->set_name(String(get_name()) + "_col");
+	// The tree's handlers of the body's entry may free this instance or the
+	// body, or take them out: only one still here takes the owner.
+	const CallOutScope call_out(this);
+	const CallOutScope body_call_out(p_static_body);
 	add_child(p_static_body);
+	if (call_out.freed() || body_call_out.freed() || p_static_body->get_parent() != this) {
+		return;
+	}
 	if (get_owner()) {
 		p_static_body->set_owner(get_owner());
 		p_static_body->get_child(0)->set_owner(get_owner());

@@ -91,16 +91,23 @@ void Spatial::_notification(int p_what) {
 			notification(NOTIFICATION_ENTER_WORLD);
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
-			// Subclasses leave their world while they still see it.
-			notification(NOTIFICATION_EXIT_WORLD, true);
+			// Out of the tree's changes and its parent's list first: the
+			// world's handlers may free this node or its parent, and nothing
+			// of the parent is read after them.
 			if (data.xform_change.in_list()) {
 				get_tree()->remove_transform_change(&data.xform_change);
 			}
 			if (data.C) {
 				data.parent->data.children.erase(data.C);
+				data.C = nullptr;
+			}
+			// Subclasses leave their world while they still see it.
+			notification(NOTIFICATION_EXIT_WORLD, true);
+			// A handler that moved it listed its change again.
+			if (is_inside_tree() && data.xform_change.in_list()) {
+				get_tree()->remove_transform_change(&data.xform_change);
 			}
 			data.parent = nullptr;
-			data.C = nullptr;
 			data.toplevel_active = false;
 		} break;
 		case NOTIFICATION_ENTER_WORLD: {

@@ -826,15 +826,17 @@ void Control::_notification(int p_what) {
 			if (!climb_ended) {
 				data.RI = gui_viewport->_gui_add_root_control(this);
 			}
-			_inherit_theme_owner_at_canvas_entry();
-			_check_pending_theme_overrides();
-
+			// Listening before the theme reaches the branch: its handlers may
+			// free this control or take it out, and its exit stops the
+			// listening.
 			data.parent_canvas_item = get_parent_item();
 			if (data.parent_canvas_item) {
 				data.parent_canvas_item->connect("item_rect_changed", this, "_size_changed");
 			} else {
 				gui_viewport->connect("size_changed", this, "_size_changed");
 			}
+			_inherit_theme_owner_at_canvas_entry();
+			_check_pending_theme_overrides();
 		} break;
 
 		case NOTIFICATION_EXIT_CANVAS: {
