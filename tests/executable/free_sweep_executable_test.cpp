@@ -1,7 +1,10 @@
 // A game whose handlers free, in turn, each thing around the emitter of a
 // signal or a callback (the emitter, its parent, its owner, the current
 // scene, the viewport, the camera, the handler's own object) and let the
-// engine run on. The game (tests/data/projects/free_sweep) prints each row
+// engine run on. Every notification a script of a Node, Node2D, Control or
+// Spatial hears is an emitter too, once for each way that sends it (the
+// game tries each way first and keeps what it saw), freeing the node, its
+// parent, its viewport or its owner. The game (tests/data/projects/free_sweep) prints each row
 // as it starts, fires and ends; a row that ends the run (a signal, a
 // sanitizer's report) is written down and the run starts again after it, so
 // one crash hides no other row. Every row must run to its end with no

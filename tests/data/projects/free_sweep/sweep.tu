@@ -9,6 +9,12 @@ extends Node
 #   row <n> <name> / hit <n> / missed <n> / done <n> / sweep end <rows>
 # SWEEP_FROM starts at a row (after a row that ended the run), SWEEP_KIND
 # keeps the emitters of one kind, SWEEP_LABEL is added to each row's name.
+#
+# Besides the signals and callbacks listed below, every notification a
+# script of a Node, Node2D, Control or Spatial hears is an emitter, once for
+# each way that sends it (NOTICE_WAYS): the run first tries each way on each
+# class and writes down what it sends, then makes a row of each notification
+# and way it saw, for each of NOTICE_VICTIMS.
 
 const VICTIMS = ["emitter", "parent", "owner", "scene", "viewport", "camera", "self"]
 # Inside a viewport of its own a row also frees the viewport's parent, or
@@ -26,6 +32,16 @@ const FIRE_FRAMES = 20
 # Sound ends on the mixer's clock, not the frames': its rows may wait longer.
 const SOUND_FIRE_FRAMES = 600
 const RUN_ON_FRAMES = 8
+
+# The classes a game's script extends whose notifications are swept, the
+# ways a node is sent them, and what their handler frees: the node itself
+# (the emitter), its parent, its viewport and its owner.
+const NOTICE_CLASSES = ["Node", "Node2D", "Control", "Spatial"]
+const NOTICE_WAYS = ["added", "added, ready asked", "removed", "parent freed", "reparented", "freed", "moved", "renamed", "frames", "paused", "hidden", "shown", "made top level", "transformed", "drawn", "resized", "focused", "mouse", "theme changed", "removed under a layer with a custom viewport"]
+const NOTICE_VICTIMS = ["emitter", "parent", "viewport", "owner"]
+# Frames a notification row waits after its way (most send at once).
+const NOTICE_FIRE_FRAMES = 4
+const NOTICE_SOURCE = "extends %s\nfunc _notification(what):\n\tSweep.notice(self, what)\n"
 
 const HANDLER = preload("res://handler.tu")
 const CB_NODE2D = preload("res://cb_node2d.tu")
@@ -85,6 +101,8 @@ const EMITTERS = [
 	["tree column_title_pressed", "gui", "column_title_pressed"],
 	["tree item_double_clicked", "gui", "item_double_clicked"],
 	["tree custom draw", "gui", "call:"],
+	["graphnode raise_request", "gui", "raise_request"],
+	["graphedit node_selected", "gui", "node_selected"],
 	["itemlist item_selected", "gui", "item_selected"],
 	["itemlist item_activated", "gui", "item_activated"],
 	["tabcontainer tab_changed", "gui", "tab_changed"],
@@ -189,6 +207,8 @@ const EMITTERS = [
 	["loaded scene _ready", "res", "cb:loaded _ready"],
 ]
 
+# The emitters: EMITTERS, then the notifications the probe saw.
+var emitters = []
 var rows = []
 # A row runs from its build to its teardown; its scene may be gone before.
 var running = false
@@ -218,24 +238,28 @@ func _ready():
 	label = OS.get_environment("SWEEP_LABEL")
 	var kind = OS.get_environment("SWEEP_KIND")
 	var from = OS.get_environment("SWEEP_FROM")
-	for e in range(EMITTERS.size()):
-		if kind != "" and EMITTERS[e][1] != kind:
+	emitters = EMITTERS.duplicate()
+	for e in range(emitters.size()):
+		if kind != "" and emitters[e][1] != kind:
 			continue
 		for p in PLACES:
 			var victims = VICTIMS.duplicate()
 			if p == "sub":
 				victims += SUB_VICTIMS
-			if EMITTERS[e][0].begins_with("tree "):
+			if emitters[e][0].begins_with("tree "):
 				victims += TREE_VICTIMS
-			if EMITTERS[e][0].begins_with("menu popup "):
+			if emitters[e][0].begins_with("menu popup "):
 				victims += POPUP_VICTIMS
-			if EMITTERS[e][2] in CONTACT_SIGNALS:
+			if emitters[e][2] in CONTACT_SIGNALS:
 				victims += CONTACT_VICTIMS
 			for v in victims:
 				rows.append([e, p, v])
+	probing = kind == "" or kind == "notice"
 	if from != "":
 		current = int(from) - 1
 	get_viewport().physics_object_picking = true
+	# Pausing is one of the ways: the sweep runs on through it.
+	pause_mode = PAUSE_MODE_PROCESS
 	set_process(true)
 
 func _process(delta):
@@ -244,6 +268,9 @@ func _process(delta):
 	call_deferred("_tick")
 
 func _tick():
+	if probing:
+		_probe_tick()
+		return
 	if not running:
 		current += 1
 		if current >= rows.size():
@@ -256,12 +283,16 @@ func _tick():
 	frame += 1
 	if not fired:
 		var wait = FIRE_FRAMES
-		if EMITTERS[rows[current][0]][0].begins_with("audio"):
+		if emitters[rows[current][0]][0].begins_with("audio"):
 			wait = SOUND_FIRE_FRAMES
+		elif emitters[rows[current][0]][1] == "notice":
+			wait = NOTICE_FIRE_FRAMES
 		if frame > wait:
 			printerr("missed ", current)
 			fired = true
 			hit_row = current
+		elif emitters[rows[current][0]][1] == "notice":
+			d_notice(frame)
 		elif is_instance_valid(subject):
 			call("d_" + _id(), subject, frame)
 		return
@@ -282,15 +313,15 @@ func _tick():
 		_teardown()
 
 func _id():
-	return EMITTERS[rows[current][0]][0].replace(" ", "_").replace(",", "").replace("-", "_")
+	return emitters[rows[current][0]][0].replace(" ", "_").replace(",", "").replace("-", "_")
 
 func _name():
 	var r = rows[current]
-	return EMITTERS[r[0]][0] + " in " + r[1] + ", frees " + r[2] + label
+	return emitters[r[0]][0] + " in " + r[1] + ", frees " + r[2] + label
 
 func _build():
 	var r = rows[current]
-	var emitter = EMITTERS[r[0]]
+	var emitter = emitters[r[0]]
 	printerr("row ", current, " ", _name())
 	running = true
 	frame = 0
@@ -340,11 +371,16 @@ func _build():
 	part = Node.new()
 	part.name = "Part"
 	at.add_child(part)
-	subject = call("b_" + _id(), part)
+	if emitter[1] == "notice":
+		subject = b_notice(part, emitter[2])
+	else:
+		subject = call("b_" + _id(), part)
 	if source == null:
 		source = subject
 	var fires = emitter[2]
-	if fires.begins_with("cb:"):
+	if emitter[1] == "notice":
+		pass
+	elif fires.begins_with("cb:"):
 		callback = fires.substr(3, fires.length() - 3)
 	elif not fires.begins_with("call:"):
 		source.connect(fires, handler, "_on")
@@ -413,6 +449,8 @@ func calls(which):
 	return running and callback != "" and callback == which
 
 func _teardown():
+	notice_armed = false
+	get_tree().paused = false
 	if is_instance_valid(scene):
 		scene.free()
 	for n in made:
@@ -567,6 +605,27 @@ func short_animation(player_parent):
 # returns it (the object the victims are picked around); "source" is set
 # where the signal comes from another object. The drivers set it off, frame
 # by frame.
+
+# A graph node on its graph edit, picked by a click below the graph's bar.
+func b_graphnode_raise_request(at):
+	var g = put(gui_parent(at), GraphEdit.new(), "Graph")
+	g.rect_size = Vector2(160, 120)
+	var n = put(g, GraphNode.new(), "Emitter")
+	n.offset = Vector2(20, 20)
+	n.rect_size = Vector2(80, 80)
+	return n
+
+func d_graphnode_raise_request(e, f):
+	if f == 2:
+		click(e.rect_global_position + Vector2(40, 40))
+
+func b_graphedit_node_selected(at):
+	var n = b_graphnode_raise_request(at)
+	source = n.get_parent()
+	return n
+
+func d_graphedit_node_selected(e, f):
+	d_graphnode_raise_request(e, f)
 
 func b_button_pressed(at):
 	var b = Button.new()
@@ -1829,3 +1888,215 @@ func b_loaded_scene__ready(at):
 
 func d_loaded_scene__ready(e, f):
 	d_loaded_scene__init(e, f)
+
+# Notifications as emitters. A row's node hears them through a script of
+# its class compiled here; only once its way starts (armed) does the one
+# the row names free the victim, the first time it comes.
+
+var probing = false
+# The probe's place in NOTICE_CLASSES x NOTICE_WAYS, its frame, and what
+# each class and way was seen to send: "class:way" -> {what: true}.
+var probe_at = -1
+var probe_frame = 0
+var probe_seen = {}
+var notice_scripts = {}
+var notice_armed = false
+var notice_what = -1
+var notice_way = ""
+var notice_names = {}
+
+func notice_script(kind):
+	if not notice_scripts.has(kind):
+		var s = ROVozazu.new()
+		s.source_code = NOTICE_SOURCE % kind
+		s.reload()
+		notice_scripts[kind] = s
+	return notice_scripts[kind]
+
+func notice(node, what):
+	if not notice_armed or node != subject:
+		return
+	if probing:
+		probe_seen[probe_key()][what] = true
+		return
+	if what != notice_what:
+		return
+	var v = take(node)
+	if v == null:
+		return
+	v.free()
+
+func probe_key():
+	var n = NOTICE_WAYS.size()
+	return NOTICE_CLASSES[probe_at / n] + ":" + NOTICE_WAYS[probe_at % n]
+
+# One class and way a frame at a time, torn down as a row is; then the rows.
+func _probe_tick():
+	if probe_at >= 0:
+		probe_frame += 1
+		if probe_frame <= NOTICE_FIRE_FRAMES + 1:
+			d_notice(probe_frame)
+			return
+		notice_armed = false
+		get_tree().paused = false
+		if is_instance_valid(scene):
+			scene.free()
+		for n in made:
+			if is_instance_valid(n) and not n.is_inside_tree():
+				n.free()
+		subject = null
+	probe_at += 1
+	if probe_at >= NOTICE_CLASSES.size() * NOTICE_WAYS.size():
+		probing = false
+		_notice_rows()
+		return
+	probe_seen[probe_key()] = {}
+	probe_frame = 0
+	made = []
+	scene = Node.new()
+	scene.name = "Scene"
+	get_tree().root.add_child(scene)
+	part = _sub_view(scene)
+	var n = NOTICE_WAYS.size()
+	subject = b_notice(part, "notice:" + NOTICE_CLASSES[probe_at / n] + ":-1:" + NOTICE_WAYS[probe_at % n])
+
+func _notice_rows():
+	for kind in NOTICE_CLASSES:
+		# Each class's own names: classes apart reuse numbers.
+		notice_names = {}
+		for name in ClassDB.class_get_integer_constant_list(kind):
+			if name.begins_with("NOTIFICATION_"):
+				notice_names[ClassDB.class_get_integer_constant(kind, name)] = name
+		for way in NOTICE_WAYS:
+			var seen = probe_seen[kind + ":" + way].keys()
+			seen.sort()
+			for what in seen:
+				var what_name = str(what)
+				if notice_names.has(what):
+					what_name = notice_names[what]
+				emitters.append(["notice " + kind + " " + what_name + " by " + way, "notice", "notice:" + kind + ":" + str(what) + ":" + way])
+				for v in NOTICE_VICTIMS:
+					rows.append([emitters.size() - 1, "sub", v])
+
+# A viewport of its own under p_at, as the rows' "sub" place has.
+func _sub_view(at):
+	var box = ViewportContainer.new()
+	box.name = "Box"
+	box.stretch = true
+	box.mouse_filter = Control.MOUSE_FILTER_IGNORE
+	box.set_process_unhandled_input(true)
+	box.rect_size = Vector2(160, 120)
+	at.add_child(box)
+	var v = Viewport.new()
+	v.name = "View"
+	v.size = Vector2(160, 120)
+	box.add_child(v)
+	var p = Node.new()
+	p.name = "Part"
+	v.add_child(p)
+	return p
+
+# The node of a notification row (or a probe): a node of the class with
+# the notice script, under a parent of its kind, beside a sibling, with a
+# second parent for the reparent; under a canvas layer drawn in a viewport
+# of its own for that way.
+func b_notice(at, fires):
+	var f = fires.split(":")
+	var kind = f[1]
+	notice_what = int(f[2])
+	notice_way = f[3]
+	var above = at
+	if notice_way == "removed under a layer with a custom viewport":
+		var custom = Viewport.new()
+		custom.size = Vector2(160, 120)
+		put(at, custom, "Custom")
+		var layer = CanvasLayer.new()
+		layer.custom_viewport = custom
+		above = put(at, layer, "Layer")
+	var parent = put(above, ClassDB.instance(kind), "Parent")
+	put(above, ClassDB.instance(kind), "Other")
+	var node = ClassDB.instance(kind)
+	node.set_script(notice_script(kind))
+	if node is Control:
+		node.rect_size = Vector2(60, 40)
+		node.focus_mode = Control.FOCUS_ALL
+	put(parent, node, "Emitter")
+	put(parent, ClassDB.instance(kind), "Sibling")
+	if node is Node2D or node is Spatial:
+		node.set_notify_transform(true)
+		node.set_notify_local_transform(true)
+	return node
+
+# Sets the row's way off at frame 2 (its undoing first, unarmed, where it
+# needs one); the frames after let what it queued arrive.
+func d_notice(f):
+	var e = subject
+	if f != 2 or not is_instance_valid(e):
+		return
+	var p = e.get_parent()
+	var way = notice_way
+	if way == "added" or way == "added, ready asked":
+		p.remove_child(e)
+		if way == "added, ready asked":
+			e.request_ready()
+		notice_armed = true
+		p.add_child(e)
+		return
+	if way == "shown" and (e is CanvasItem or e is Spatial):
+		e.hide()
+	if way == "theme changed" and e is Control:
+		e.theme = Theme.new()
+	notice_armed = true
+	if way == "removed" or way == "removed under a layer with a custom viewport":
+		made.append(e)
+		p.remove_child(e)
+	elif way == "parent freed":
+		p.free()
+	elif way == "reparented":
+		var other = p.get_parent().get_node("Other")
+		p.remove_child(e)
+		if is_instance_valid(e) and is_instance_valid(other):
+			other.add_child(e)
+		elif is_instance_valid(e):
+			made.append(e)
+	elif way == "freed":
+		e.free()
+	elif way == "moved":
+		p.move_child(e, 1)
+	elif way == "renamed":
+		e.name = "Renamed"
+	elif way == "frames":
+		e.set_process(true)
+		e.set_physics_process(true)
+		e.set_process_internal(true)
+		e.set_physics_process_internal(true)
+	elif way == "paused":
+		get_tree().paused = true
+		get_tree().paused = false
+	elif way == "hidden" and (e is CanvasItem or e is Spatial):
+		e.hide()
+	elif way == "shown" and (e is CanvasItem or e is Spatial):
+		e.show()
+	elif way == "made top level" and (e is CanvasItem or e is Spatial):
+		e.set_as_toplevel(true)
+	elif way == "transformed":
+		if e is Node2D:
+			e.position = Vector2(30, 20)
+		elif e is Spatial:
+			e.translation = Vector3(1, 2, 3)
+		elif e is Control:
+			e.rect_position = Vector2(30, 20)
+	elif way == "drawn" and e is CanvasItem:
+		e.update()
+	elif way == "resized" and e is Control:
+		e.rect_size = Vector2(80, 50)
+	elif way == "focused" and e is Control:
+		e.grab_focus()
+		if is_instance_valid(e):
+			e.release_focus()
+	elif way == "mouse" and e is Control:
+		motion(Vector2(5, 5))
+		motion(Vector2(20, 20))
+		motion(Vector2(150, 110))
+	elif way == "theme changed" and e is Control:
+		e.theme = null
