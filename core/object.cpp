@@ -85,13 +85,20 @@ bool predelete_handler(Object *p_object) {
 		REPORT_ERROR("Can't free an object while its deletion is under way.");
 		return false;
 	}
-	const bool two_steps = Object::CallOutScope::any_on_thread() && (!p_object->counted_by_handles || Object::CallOutScope::holds(p_object));
+	// Whether engine code may still hold the object over the call-out that
+	// frees it (see CallOutScope): then only its memory waits.
+	bool two_steps = false;
+	if (Object::CallOutScope::any_on_thread()) {
+		const bool held = Object::CallOutScope::holds(p_object);
+		two_steps = held || (!p_object->counted_by_handles && !Object::CallOutScope::made_since_innermost(p_object));
+	}
 	p_object->predelete_state = 4;
 	{
 		// The deletion's own handlers run under a scope too: what they free
-		// (a node's children, and whatever their scripts free) is detached,
-		// and released at the latest as the notice ends.
-		const Object::CallOutScope deleting(p_object);
+		// (a node's children, and whatever their scripts free) is detached
+		// when engine code may hold it, and released at the latest as the
+		// outermost scope ends.
+		const Object::CallOutScope deleting(p_object, Object::CallOutScope::Deleting());
 		p_object->notification(Object::NOTIFICATION_PREDELETE, true);
 		if (p_object->predelete_state == 0) {
 			return false; // Kept by its class.
@@ -139,14 +146,18 @@ bool Object::CallOutScope::holds(const Object *p_object) {
 	return false;
 }
 
+bool Object::CallOutScope::made_since_innermost(const Object *p_object) {
+	// Ids grow with every object made; 0 is an object that got none.
+	const ObjectID id = p_object->instance_id;
+	const ObjectID scope_began = innermost_on_thread ? innermost_on_thread->made_before : 0;
+	return id != 0 && id > scope_began && id > ScriptCallMark::script_call_made_before;
+}
+
 namespace {
 
 // One object detached on this thread, waiting for its second step.
 struct DetachedObject {
 	Object *object = nullptr;
-	// Taken from the object at once, deleted with it: a script function of
-	// the instance may still be running (the handler that freed it).
-	ScriptInstance *script_instance = nullptr;
 	// What memnew handed out (the most derived object's address).
 	void *memory = nullptr;
 };
@@ -160,14 +171,19 @@ Vector<DetachedObject> &detached_objects() {
 
 void Object::_detach() {
 	_mark_emissions(true);
+	// What the script instance holds goes now, as in a free with no scope:
+	// its files close, its servers let their ports go, its references hear
+	// of their end. A function of it still running (the handler that freed
+	// it) goes on without it, as its language sees to.
+	if (script_instance) {
+		ScriptInstance *instance = script_instance;
+		script_instance = nullptr;
+		memdelete(instance);
+	}
+	_release_server_objects_now();
 	DetachedObject detached;
 	detached.object = this;
-	detached.script_instance = script_instance;
 	detached.memory = dynamic_cast<void *>(this);
-	script_instance = nullptr;
-	if (detached.script_instance) {
-		detached.script_instance->owner_detached();
-	}
 	_drop_connections_and_id();
 	// Engine code that goes on with the object may still emit: nobody hears.
 	signals_blocked = true;
@@ -176,9 +192,6 @@ void Object::_detach() {
 	if (objects.push_back(detached) != OK) {
 		// No room to wait: released now, as a free with no scope would be.
 		REPORT_ERROR("Out of memory keeping a freed object until its callers return; it is released at once.");
-		if (detached.script_instance) {
-			memdelete(detached.script_instance);
-		}
 		class_name_ptr = nullptr;
 		this->~Object();
 		Memory::free_static(detached.memory, false);
@@ -200,9 +213,6 @@ void Object::_release_detached() {
 	// as a free with no scope destroys them.
 	for (int i = 0; i < objects.size(); i++) {
 		const DetachedObject detached = objects[i];
-		if (detached.script_instance) {
-			memdelete(detached.script_instance);
-		}
 		detached.object->class_name_ptr = nullptr;
 		detached.object->~Object();
 		Memory::free_static(detached.memory, false);

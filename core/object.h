@@ -163,7 +163,7 @@ private:
 // base class first. memdelete runs predelete_handler (NOTIFICATION_PREDELETE,
 // most derived class first), which may cancel the deletion, and only then the
 // destructors, which drop every connection on both sides. Under a
-// CallOutScope the destructors and the memory wait (see there).
+// CallOutScope the destructors and the memory may wait (see there).
 class Object {
 public:
 	enum {
@@ -326,10 +326,11 @@ private:
 	// the destructor does first, and a detach at once.
 	void _drop_connections_and_id();
 	// The first step of a free under a CallOutScope: everything a caller
-	// can see of a freed object, the memory left for the outermost scope.
+	// can see of a freed object, the script instance with it, the memory
+	// left for the outermost scope.
 	void _detach();
-	// The second step, for every object this thread detached: the script
-	// instance, the destructors and the memory.
+	// The second step, for every object this thread detached: the
+	// destructors and the memory.
 	static void _release_detached();
 
 public:
@@ -568,6 +569,10 @@ public:
 	// Asked by a class's own deletion notice: whether it refuses the free
 	// now (and reports why), as the scene tree does while it runs.
 	virtual bool _refuses_free_now() { return false; }
+	// A free detached the object (its destructors wait, see CallOutScope):
+	// what a server keeps for it that a game can ask the server about goes
+	// now. The class's destructor must then leave it be.
+	virtual void _release_server_objects_now() {}
 	// Whether the object was freed and only its memory is left, waiting for
 	// the outermost CallOutScope of this thread (see there). Only to be
 	// asked while a scope holds the object: without, a freed object is no
@@ -580,20 +585,31 @@ public:
 	// notification and every step of the main loop holds one, so no engine
 	// frame that a script can reach runs outside a scope.
 	//
-	// A free made on this thread while it holds any scope goes in two steps.
-	// At once, everything a game can see of a freed object: the deletion
-	// notice (a node leaves its parent and the tree, its children are freed
-	// the same way), the id leaves ObjectDB (is_instance_valid is false),
-	// every connection goes on both sides, the script instance is gone and
-	// the object emits nothing more. Its memory, with its destructors and
-	// the script instance's, goes only when the thread's outermost scope
-	// ends, before the engine goes on to its next step. So engine code that
-	// goes on after a call-out with a bare pointer reads a detached object,
-	// never freed memory; it must still not take a detached node for one in
-	// the tree (freed() and Node::is_inside_tree() say which). A free with
+	// A free made on this thread while it holds any scope does at once
+	// everything a game can see of it: the deletion notice (a node leaves its
+	// parent and the tree, its children are freed the same way), the script
+	// instance is destroyed with what it holds (its files close, its servers
+	// let their ports go, its references and resources go), a physics body
+	// leaves its server, the id leaves ObjectDB (is_instance_valid is false),
+	// every connection goes on both sides and the object emits nothing more.
+	//
+	// The rest (the destructors and the memory) goes at once too, unless
+	// engine code may still hold the object by a bare pointer across the
+	// call-out that freed it. That is so when a scope holds that very object
+	// (its own method or notification is on the stack), or when the object
+	// was made before the innermost scope or script call of the thread began:
+	// engine code that keeps a pointer over a call-out took it before the
+	// call-out, and every call-out a script can be reached through begins a
+	// scope or a script call (ScriptCallMark). Such an object is detached:
+	// its memory waits until the thread's outermost scope ends, before the
+	// engine goes on to its next step, so engine code that goes on with it
+	// reads a detached object, never freed memory; it must still not take a
+	// detached node for one in the tree (freed() and Node::is_inside_tree()
+	// say which). An object made and freed inside one call (a loop of new()
+	// and free() in one handler) therefore goes whole each time. A free with
 	// no scope on the thread (plain engine code, a test) is done at once.
-	// A Reference belongs to its handles: its free takes two steps only
-	// while a scope holds that very object.
+	// A Reference belongs to its handles: its free waits only while a scope
+	// holds that very object.
 	//
 	// A scope belongs to the thread that holds it: it marks only frees made
 	// on that thread, the ones a call-out of its own can make. A free from
@@ -601,13 +617,14 @@ public:
 	// could mend. So the scopes are kept in a list per thread, linked
 	// through the scopes themselves on the stack, and the object is not
 	// written at all: two threads may hold scopes on one object with nothing
-	// shared between them. The list costs two thread-local stores.
+	// shared between them. The list costs two thread-local stores and the
+	// last id handed out, read once.
 	class CallOutScope {
 	public:
 		// p_object may be null for a step of the main loop that holds no
 		// one object; freed() is then not to be asked.
 		_FORCE_INLINE_ explicit CallOutScope(Object *p_object) :
-				object(p_object), outer(innermost_on_thread) { innermost_on_thread = this; }
+				object(p_object), outer(innermost_on_thread), made_before(ObjectDB::last_id_handed_out()) { innermost_on_thread = this; }
 		// Inline: scopes sit on per-item paths (a bound call, a redraw, a
 		// layout), and almost none of them ends with memory to release.
 		// Forced, as the compiler otherwise decides per batch of files, and
@@ -635,13 +652,47 @@ public:
 		static bool holds(const Object *p_object);
 		// Whether this thread holds any scope: a free now takes two steps.
 		_FORCE_INLINE_ static bool any_on_thread() { return innermost_on_thread != nullptr; }
+		// Whether p_object was made after the innermost scope and the
+		// innermost script call of this thread began: no engine frame can
+		// hold it over a call-out that is still running.
+		static bool made_since_innermost(const Object *p_object);
 
 	private:
+		friend bool predelete_handler(Object *);
+		struct Deleting {};
+		// The deletion's own scope: it holds the object for its notice, and
+		// marks no new call-out, so what the notice frees that was made since
+		// the call-out that freed the object goes whole too.
+		CallOutScope(Object *p_object, Deleting) :
+				object(p_object), outer(innermost_on_thread), made_before(outer ? outer->made_before : 0) { innermost_on_thread = this; }
+
 		Object *object;
 		const CallOutScope *outer;
+		// The last id handed out as the scope began.
+		ObjectID made_before;
 		// Scopes end in the reverse order they begin (they live on the
 		// stack and are neither copied nor moved), so the list is a stack.
 		static inline thread_local const CallOutScope *innermost_on_thread = nullptr;
+	};
+
+	// Held by a script language over each run of a script's code (a call, a
+	// resumed function) that the engine starts: objects made before it began
+	// may be held by the engine code that called, and a free of one by the
+	// script waits as under a scope. Marks only: it makes no free wait by
+	// itself on a thread that holds no scope.
+	class ScriptCallMark {
+	public:
+		_FORCE_INLINE_ ScriptCallMark() :
+				outer_made_before(script_call_made_before) { script_call_made_before = ObjectDB::last_id_handed_out(); }
+		_FORCE_INLINE_ ~ScriptCallMark() { script_call_made_before = outer_made_before; }
+		ScriptCallMark(const ScriptCallMark &) = delete;
+		ScriptCallMark &operator=(const ScriptCallMark &) = delete;
+
+	private:
+		friend class CallOutScope;
+		ObjectID outer_made_before;
+		// The last id handed out as the innermost script call began.
+		static inline thread_local ObjectID script_call_made_before = 0;
 	};
 
 	Object();

@@ -46,9 +46,6 @@ struct ObjectPtrHasher {
 	static _FORCE_INLINE_ uint32_t hash(const Object *p_ptr) { return hash_one_uint64((uint64_t)(uintptr_t)p_ptr); }
 };
 
-// Last id handed out; the first object of a run therefore gets 2.
-ObjectID instance_counter = 1;
-
 // The tables' lock: readers share it, a writer holds it alone. Every object
 // takes the write side twice in its life (made, deleted), and for short
 // objects (a search's match, a temporary resource) the platform lock's calls
@@ -395,7 +392,9 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	FAIL_IF_V(p_object->get_instance_id() != 0, 0);
 
 	InstanceWrite write;
-	ObjectID instance_id = ++instance_counter;
+	// The writers take turns under the lock: a plain step, not a locked one.
+	const ObjectID instance_id = instance_counter.load(std::memory_order_relaxed) + 1;
+	instance_counter.store(instance_id, std::memory_order_relaxed);
 	// Out of memory (reported by the allocator): the object lives without an
 	// id, and nothing can find it by one.
 	if (!tables().instances.set(instance_id, p_object)) {

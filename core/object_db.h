@@ -2,6 +2,8 @@
 
 #include "core/typedefs.h"
 
+#include <atomic>
+
 class Object;
 
 // An object's identity for the whole run: handed out by ObjectDB, never
@@ -22,6 +24,10 @@ typedef uint64_t ObjectID;
 class ObjectDB {
 	friend class Object;
 
+	// Last id handed out; the first object of a run therefore gets 2.
+	// Written under the tables' write lock, read without it.
+	static inline std::atomic<ObjectID> instance_counter{ 1 };
+
 	static ObjectID add_instance(Object *p_object);
 	static void remove_instance(Object *p_object);
 
@@ -34,6 +40,9 @@ public:
 	// function must not create or delete objects.
 	static void debug_objects(void (*p_func)(Object *));
 	static int get_object_count();
+	// The last id handed out, on any thread: an object made after this was
+	// read, on this thread or handed over to it, has a greater id.
+	_FORCE_INLINE_ static ObjectID last_id_handed_out() { return instance_counter.load(std::memory_order_relaxed); }
 
 	static void setup();
 	// Reports the objects still alive (by name in verbose mode) and forgets

@@ -123,10 +123,6 @@ public:
 	virtual void get_property_list(List<PropertyInfo> *p_properties) const = 0;
 	virtual Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid = nullptr) const = 0;
 	virtual Object *get_owner() { return nullptr; }
-	// The owner was freed under a call-out: it no longer has this instance,
-	// which is deleted later with the owner's memory (Object::CallOutScope).
-	// A function of it still running must take it as gone from now on.
-	virtual void owner_detached() {}
 	// Appends (name, value) for every stored property that reads.
 	virtual void get_property_state(List<Pair<StringName, Variant>> &r_state);
 	virtual void get_method_list(List<MethodInfo> *p_list) const = 0;

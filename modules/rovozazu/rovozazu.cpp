@@ -526,16 +526,6 @@ ROVozazuInstance::~ROVozazuInstance() {
 	}
 }
 
-void ROVozazuInstance::owner_detached() {
-	// As at its deletion: the functions running on it stop using it, and
-	// the script no longer counts its owner among its instances.
-	ROVozazuFunction::instance_freeing(script);
-	if (script.is_valid() && owner) {
-		MutexLock lock(_language_lock());
-		script->instances.erase(owner);
-	}
-}
-
 void ROVozazuInstance::reload_members() {
 	if (script.is_valid() && members.size() < script->member_indices.size()) {
 		FAIL_IF(members.resize(script->member_indices.size()) != OK);

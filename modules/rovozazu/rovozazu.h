@@ -162,7 +162,6 @@ class ROVozazuInstance : public ScriptInstance {
 
 public:
 	Object *get_owner() override { return owner; }
-	void owner_detached() override;
 
 	bool set(const StringName &p_name, const Variant &p_value) override;
 	bool get(const StringName &p_name, Variant &r_ret) const override;

@@ -1873,6 +1873,10 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		return retvalue;
 	}
 	r_err.error = Variant::CallError::CALL_OK;
+	// Objects made before this run may be held by the engine code that
+	// started it: a free of one here waits as under a scope. Made and freed
+	// in the run, they go whole.
+	const Object::ScriptCallMark call_mark;
 
 	// A self that holds no count is made on its first use: most calls never
 	// read it. Its address and id are taken now, as a variant made now would.

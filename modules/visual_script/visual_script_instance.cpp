@@ -580,6 +580,9 @@ bool VisualScriptInstance::_step_dependency(VisualScriptNodeInstance *p_node, St
 Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error) {
 	Map<StringName, Function>::Element *F = functions.find(p_method);
 	FAIL_IF_V(!F, Variant());
+	// Objects made before this run may be held by the engine code that
+	// started it: a free of one here waits as under a scope.
+	const Object::ScriptCallMark call_mark;
 	Function *f = &F->get();
 	FrameLayout layout = _frame_layout(*f);
 	uint8_t *frame = (uint8_t *)p_stack;

@@ -106,8 +106,9 @@ protected:
 
 // A free asked for inside a bound call (a script's handler) does at once all
 // that a game can see: the deletion notice, the id gone, the connections gone
-// both ways, the script instance gone, nothing emitted; the destructors and
-// the memory wait until the call returns. Each way a handler meets an object.
+// both ways, the script instance destroyed, nothing emitted; the destructors
+// and the memory of an object made before the call wait until the call
+// returns. Each way a handler meets an object.
 TEST_F(ObjectTwoStepFreeTest, AFreeInsideABoundCallDetachesAtOnceAndReleasesAsTheCallReturns) {
 	struct Row {
 		const char *what;
@@ -141,7 +142,7 @@ TEST_F(ObjectTwoStepFreeTest, AFreeInsideABoundCallDetachesAtOnceAndReleasesAsTh
 			row.free(caller, victim);
 			EXPECT_TRUE(logged("predelete " + tag));
 			EXPECT_FALSE(logged("~" + tag));
-			EXPECT_FALSE(logged("~script " + tag));
+			EXPECT_EQ(count_logged("~script " + tag), 1);
 			EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
 			EXPECT_EQ(victim->get_script_instance(), nullptr);
 			List<Object::Connection> incoming;
@@ -291,5 +292,61 @@ TEST_F(ObjectTwoStepFreeTest, FreesAtRandomInstantsOfNestedCallsGoOnceAfterTheOu
 				memdelete(objects[i]);
 			}
 		}
+	}
+}
+
+// An object made since the innermost scope or script call began goes whole
+// at once when no scope holds it: no engine frame can hold it over a
+// call-out still running, and a loop of makes and frees in one handler keeps
+// nothing. One made before, one a scope holds, or one made before a script
+// call that frees it, waits for the outermost scope, once.
+TEST_F(ObjectTwoStepFreeTest, AnObjectMadeSinceTheInnermostCallOutGoesWholeAtOnce) {
+	struct Row {
+		const char *what;
+		bool made_in_step;
+		bool held;
+		bool freed_by_a_later_script_call;
+		bool whole_at_once;
+	};
+	const Row rows[] = {
+		{ "made in the step, held by no scope", true, false, false, true },
+		{ "made before the step", false, false, false, false },
+		{ "made in the step, freed under a scope of its own", true, true, false, false },
+		{ "made in the step, freed by a script call begun after it", true, false, true, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		witness_log().clear();
+		FreeWitness *made_before = row.made_in_step ? nullptr : make_witness("w");
+		ObjectID id = 0;
+		{
+			const Object::CallOutScope step(nullptr);
+			FreeWitness *w = made_before ? made_before : make_witness("w");
+			id = w->get_instance_id();
+			if (row.held) {
+				const Object::CallOutScope holding(w);
+				memdelete(w);
+				EXPECT_TRUE(holding.freed());
+			} else if (row.freed_by_a_later_script_call) {
+				const Object::ScriptCallMark script_call;
+				memdelete(w);
+			} else {
+				memdelete(w);
+			}
+			EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+			EXPECT_TRUE(logged("predelete w"));
+			EXPECT_EQ(count_logged("~w"), row.whole_at_once ? 1 : 0);
+		}
+		EXPECT_EQ(count_logged("~w"), 1);
+	}
+
+	// Many in one step, each gone as its free returns.
+	const Object::CallOutScope step(nullptr);
+	witness_log().clear();
+	constexpr int MADE = 10000;
+	for (int i = 0; i < MADE; i++) {
+		memdelete(make_witness("w"));
+		ASSERT_EQ(witness_log().size(), size_t(2 * (i + 1)));
+		ASSERT_EQ(witness_log().back(), "~w");
 	}
 }

@@ -461,6 +461,8 @@ bool NativeScriptInstance::_call_in(const NativeScriptDesc *p_desc, const String
 	if (!E) {
 		return false;
 	}
+	// The library may free objects the engine code that called holds.
+	const Object::ScriptCallMark call_mark;
 	Variant result = nativescript_call_method(E->get(), owner, userdata, p_args, p_argcount);
 	if (r_ret) {
 		*r_ret = result;

@@ -69,6 +69,8 @@ bool PluginScriptInstance::has_method(const StringName &p_method) const {
 Variant PluginScriptInstance::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	// The engine's call error is the C record field for field.
 	static_assert(sizeof(Variant::CallError) == sizeof(tandu_variant_call_error), "a call error is the C record");
+	// The plug-in may free objects the engine code that called holds.
+	const Object::ScriptCallMark call_mark;
 	tandu_variant result = _desc->call_method(_data, pluginscript_c(p_method), reinterpret_cast<const tandu_variant **>(p_args), p_argcount, reinterpret_cast<tandu_variant_call_error *>(&r_error));
 	Variant value;
 	if (!pluginscript_take(result, value)) {
@@ -78,6 +80,7 @@ Variant PluginScriptInstance::call(const StringName &p_method, const Variant **p
 }
 
 void PluginScriptInstance::notification(int p_notification) {
+	const Object::ScriptCallMark call_mark;
 	_desc->notification(_data, p_notification);
 }
 
