@@ -21,9 +21,18 @@ CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
 // A scene may outlive its server at shutdown: without one there is nothing
 // left to tell.
 CollisionObject2D::~CollisionObject2D() {
-	if (Physics2DServer *ps = Physics2DServer::get_singleton()) {
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (ps && rid.is_valid()) {
 		ps->free(rid);
 	}
+}
+
+void CollisionObject2D::_release_server_objects_now() {
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (ps && rid.is_valid()) {
+		ps->free(rid);
+	}
+	rid = RID();
 }
 
 void CollisionObject2D::_send_transform(const Transform2D &p_transform) {

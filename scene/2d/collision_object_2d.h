@@ -101,5 +101,8 @@ public:
 	void _mouse_enter();
 	void _mouse_exit();
 
+	// Freed while engine code still holds the node: the body leaves the
+	// server now, and the destructor finds none.
+	void _release_server_objects_now() override;
 	~CollisionObject2D();
 };

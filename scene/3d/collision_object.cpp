@@ -26,9 +26,18 @@ CollisionObject::CollisionObject(RID p_rid, bool p_area) :
 // left to tell. The server object goes first; the owners' shape references
 // go with the fields, no removal being sent for a freed object.
 CollisionObject::~CollisionObject() {
-	if (PhysicsServer *ps = PhysicsServer::get_singleton()) {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (ps && rid.is_valid()) {
 		ps->free(rid);
 	}
+}
+
+void CollisionObject::_release_server_objects_now() {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (ps && rid.is_valid()) {
+		ps->free(rid);
+	}
+	rid = RID();
 }
 
 void CollisionObject::_send_transform() {

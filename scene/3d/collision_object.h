@@ -100,5 +100,8 @@ public:
 	virtual void _mouse_enter();
 	virtual void _mouse_exit();
 
+	// Freed while engine code still holds the node: the body leaves the
+	// server now, and the destructor finds none.
+	void _release_server_objects_now() override;
 	~CollisionObject();
 };
