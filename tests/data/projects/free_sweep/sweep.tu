@@ -186,6 +186,15 @@ const EMITTERS = [
 	["node renamed", "node", "renamed"],
 	["node2d visibility_changed", "node", "visibility_changed"],
 	["node2d item_rect_changed", "node", "item_rect_changed"],
+	["node2d draw", "node", "draw"],
+	["node2d hide", "node", "hide"],
+	["sprite texture_changed", "node", "texture_changed"],
+	["ninepatchrect texture_changed", "gui", "texture_changed"],
+	["control minimum_size_changed", "gui", "minimum_size_changed"],
+	["control size_flags_changed", "gui", "size_flags_changed"],
+	["viewport size_changed", "node", "size_changed"],
+	["graphnode offset_changed", "gui", "offset_changed"],
+	["tilemap settings_changed", "node", "settings_changed"],
 	["scenetree node_added", "node", "node_added"],
 	["scenetree node_removed", "node", "node_removed"],
 	["scenetree idle_frame", "node", "idle_frame"],
@@ -2100,3 +2109,70 @@ func d_notice(f):
 		motion(Vector2(150, 110))
 	elif way == "theme changed" and e is Control:
 		e.theme = null
+
+# Signals a setter of the emitter sends.
+
+func b_node2d_draw(at):
+	return plain_node(at)
+
+func d_node2d_draw(e, f):
+	if f == 2:
+		e.update()
+
+func b_node2d_hide(at):
+	return plain_node(at)
+
+func d_node2d_hide(e, f):
+	if f == 2:
+		e.hide()
+
+func b_sprite_texture_changed(at):
+	return plain_node(at, Sprite.new())
+
+func d_sprite_texture_changed(e, f):
+	if f == 2:
+		e.texture = two_frames(false).get_frame("default", 0)
+
+func b_ninepatchrect_texture_changed(at):
+	return control_at(at, NinePatchRect.new())
+
+func d_ninepatchrect_texture_changed(e, f):
+	if f == 2:
+		e.texture = two_frames(false).get_frame("default", 0)
+
+func b_control_minimum_size_changed(at):
+	return control_at(at, Panel.new())
+
+func d_control_minimum_size_changed(e, f):
+	if f == 2:
+		e.rect_min_size = Vector2(70, 30)
+
+func b_control_size_flags_changed(at):
+	return control_at(at, Panel.new())
+
+func d_control_size_flags_changed(e, f):
+	if f == 2:
+		e.size_flags_horizontal = Control.SIZE_EXPAND_FILL
+
+func b_viewport_size_changed(at):
+	var v = Viewport.new()
+	v.size = Vector2(40, 30)
+	return put(node2d_parent(at), v, "Emitter")
+
+func d_viewport_size_changed(e, f):
+	if f == 2:
+		e.size = Vector2(50, 40)
+
+func b_graphnode_offset_changed(at):
+	return b_graphnode_raise_request(at)
+
+func d_graphnode_offset_changed(e, f):
+	if f == 2:
+		e.offset = Vector2(30, 30)
+
+func b_tilemap_settings_changed(at):
+	return plain_node(at, TileMap.new())
+
+func d_tilemap_settings_changed(e, f):
+	if f == 2:
+		e.cell_size = Vector2(8, 8)
