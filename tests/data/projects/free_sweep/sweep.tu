@@ -103,6 +103,11 @@ const EMITTERS = [
 	["tree custom draw", "gui", "call:"],
 	["graphnode raise_request", "gui", "raise_request"],
 	["graphedit node_selected", "gui", "node_selected"],
+	["graphnode resize_request", "gui", "resize_request"],
+	["graphnode dragged", "gui", "dragged"],
+	["itemlist rmb_clicked", "gui", "rmb_clicked"],
+	["tabcontainer tab_selected", "gui", "tab_selected"],
+	["richtextlabel meta_clicked", "gui", "meta_clicked"],
 	["itemlist item_selected", "gui", "item_selected"],
 	["itemlist item_activated", "gui", "item_activated"],
 	["tabcontainer tab_changed", "gui", "tab_changed"],
@@ -2176,3 +2181,62 @@ func b_tilemap_settings_changed(at):
 func d_tilemap_settings_changed(e, f):
 	if f == 2:
 		e.cell_size = Vector2(8, 8)
+
+# Signals of presses and drags.
+
+func drag(from, to):
+	motion(from)
+	button(from, true)
+	motion(from + (to - from) / 2, true)
+	motion(to, true)
+	button(to, false)
+
+func b_graphnode_resize_request(at):
+	var n = b_graphnode_raise_request(at)
+	n.resizable = true
+	return n
+
+func d_graphnode_resize_request(e, f):
+	if f == 2:
+		var corner = e.rect_global_position + e.rect_size - Vector2(3, 3)
+		drag(corner, corner + Vector2(10, 10))
+
+func b_graphnode_dragged(at):
+	return b_graphnode_raise_request(at)
+
+func d_graphnode_dragged(e, f):
+	if f == 2:
+		var at = e.rect_global_position + Vector2(40, 40)
+		drag(at, at + Vector2(12, 8))
+
+func b_itemlist_rmb_clicked(at):
+	var l = ItemList.new()
+	l.allow_rmb_select = true
+	l.add_item("one")
+	return control_at(at, l, Vector2(20, 20), Vector2(100, 80))
+
+func d_itemlist_rmb_clicked(e, f):
+	if f == 2:
+		press_button(e.rect_global_position + Vector2(50, 70), BUTTON_RIGHT)
+
+func b_tabcontainer_tab_selected(at):
+	var t = TabContainer.new()
+	for name in ["A", "B"]:
+		var page = Control.new()
+		page.name = name
+		t.add_child(page)
+	return control_at(at, t, Vector2(10, 10), Vector2(120, 80))
+
+func d_tabcontainer_tab_selected(e, f):
+	if f == 2:
+		e.current_tab = 1
+
+func b_richtextlabel_meta_clicked(at):
+	var r = RichTextLabel.new()
+	r.bbcode_enabled = true
+	r.bbcode_text = "[url=x]link link link[/url]"
+	return control_at(at, r, Vector2(10, 10), Vector2(140, 60))
+
+func d_richtextlabel_meta_clicked(e, f):
+	if f >= 2 and f <= 4:
+		click(e.rect_global_position + Vector2(8 + 10 * f, 6))
