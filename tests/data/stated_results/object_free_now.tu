@@ -5,7 +5,7 @@ extends Node
 # handler's free of it; what a freed node's script held is gone in the same
 # call (its file flushed and closed, its reference told, its resource out of
 # the cache, its physics body off the server), whether another node frees it
-# or it frees itself; and makes and frees in one call hold no memory.
+# or it frees itself; and a node made and freed in one call goes whole.
 # The script quits the tree itself.
 
 const TCP_PORT = 28611
@@ -69,12 +69,6 @@ func set_up_row(index, name):
 	get_tree().root.call_deferred("add_child", lobby)
 	call_deferred("make_current", lobby)
 
-func resident_bytes():
-	var f = File.new()
-	f.open("/proc/self/statm", File.READ)
-	var fields = f.get_as_text().split(" ")
-	f.close()
-	return int(fields[1]) * 4096
 
 func _ready():
 	write("user://lobby.tu", LOBBY_SOURCE % [TCP_PORT, ENET_PORT])
@@ -140,8 +134,17 @@ func _process(_delta):
 	elif frame == 12:
 		emit_signal("check")
 	elif frame == 14:
-		var before = resident_bytes()
-		for i in 200000:
-			Node.new().free()
-		print("200,000 makes and frees in one call hold under 8 MB more = ", resident_bytes() - before < 8000000)
+		# A Sprite made and freed in one call goes whole: its texture, held
+		# only by the Sprite, goes with it, each time round.
+		var gone = 0
+		for i in 1000:
+			var texture = ImageTexture.new()
+			var watch = weakref(texture)
+			var sprite = Sprite.new()
+			sprite.texture = texture
+			texture = null
+			sprite.free()
+			if watch.get_ref() == null:
+				gone += 1
+		print("sprites made and freed in one call whose texture went with them: ", gone, " of 1000")
 		get_tree().quit()
