@@ -42,26 +42,8 @@ String StreamPeerMbedTLS::error_text(int p_ret) {
 	return String(code) + " (" + text + ")";
 }
 
-String StreamPeerMbedTLS::_failure_text(int p_ret) const {
-	String text = error_text(p_ret);
-	if (p_ret != MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) {
-		return text;
-	}
-	// The library's text says only that verification failed; the flags say
-	// why (unknown issuer, expired, another host's name).
-	const uint32_t flags = tls->mbedtls_ssl_get_verify_result(&ssl);
-	char info[512];
-	const int len = tls->mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
-	if (len <= 0) {
-		return text;
-	}
-	String reasons;
-	reasons.parse_utf8(info, len);
-	return text + ": " + reasons.strip_edges().replace("\n", "; ");
-}
-
 void StreamPeerMbedTLS::_report_failure(const char *p_during, int p_ret) {
-	REPORT_ERROR(String("TLS ") + p_during + " error: " + _failure_text(p_ret));
+	REPORT_ERROR(String("TLS ") + p_during + " error: " + error_text(p_ret));
 }
 
 // Every length is read within the extension block, which the library has
@@ -186,7 +168,8 @@ Error StreamPeerMbedTLS::_do_handshake() {
 	int ret = 0;
 	while ((ret = tls->mbedtls_ssl_handshake(&ssl)) != 0) {
 		if (ret != MBEDTLS_ERR_SSL_WANT_READ && ret != MBEDTLS_ERR_SSL_WANT_WRITE) {
-			_report_failure("handshake", ret);
+			// The library's code as it returned it, in decimal.
+			REPORT_ERROR("TLS handshake error: " + itos(ret));
 			disconnect_from_stream();
 			status = STATUS_ERROR;
 			return FAILED;

@@ -65,9 +65,6 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	void _cleanup();
 	// Fails the set-up of a connection: reports, cleans up, FAILED.
 	Error _setup_failed(const char *p_call, int p_result);
-	// The library's text for a failure, with the reasons a certificate was
-	// refused when that was the failure.
-	String _failure_text(int p_ret) const;
 	void _report_failure(const char *p_during, int p_ret);
 
 public:

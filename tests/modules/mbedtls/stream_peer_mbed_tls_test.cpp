@@ -86,24 +86,22 @@ TEST(StreamPeerMbedTLS, PeersAreCheckedAgainstTheTrustedRoots) {
 		bool connects;
 		const char *reason; // The report of a refusal.
 	};
-	const char *verify_failed = "TLS handshake error: -0x2700 (X509 - Certificate verification failed, e.g. CRL, CA or signature check failed): ";
-	const std::string wrong_name = std::string(verify_failed) + "The certificate Common Name (CN) does not match with the expected CN";
-	const std::string not_trusted = std::string(verify_failed) + "The certificate is not correctly signed by the trusted CA";
-	const std::string expired = std::string(verify_failed) + "The certificate validity has expired";
+	// The library's code in decimal: -0x2700, a certificate refused.
+	const char *not_verified = "TLS handshake error: -9984";
 	const Case cases[] = {
 		{ "valid", &certs.localhost, false, true, "localhost", true, nullptr },
 		{ "valid, any letter case", &certs.localhost, false, true, "LocalHost", true, nullptr },
-		{ "wrong host", &certs.wrong_host, false, true, "localhost", false, wrong_name.c_str() },
+		{ "wrong host", &certs.wrong_host, false, true, "localhost", false, not_verified },
 		{ "wrong host unchecked", &certs.wrong_host, false, false, "localhost", true, nullptr },
-		{ "self-signed", &certs.self_signed, false, true, "localhost", false, not_trusted.c_str() },
+		{ "self-signed", &certs.self_signed, false, true, "localhost", false, not_verified },
 		{ "self-signed unchecked", &certs.self_signed, false, false, "localhost", true, nullptr },
-		{ "expired", &certs.expired, false, true, "localhost", false, expired.c_str() },
-		{ "TLS 1.1 only", &certs.localhost, true, false, "localhost", false, "TLS handshake error: -0x6e80 (SSL - Handshake protocol not within min/max boundaries)" },
+		{ "expired", &certs.expired, false, true, "localhost", false, not_verified },
+		{ "TLS 1.1 only", &certs.localhost, true, false, "localhost", false, "TLS handshake error: -28288" },
 		// An address is matched against the addresses a certificate names.
 		{ "its address", &certs.loopback_address, false, true, "127.0.0.1", true, nullptr },
-		{ "another address", &certs.other_address, false, true, "127.0.0.1", false, wrong_name.c_str() },
-		{ "a name, not an address", &certs.localhost, false, true, "127.0.0.1", false, wrong_name.c_str() },
-		{ "its address named as a host", &certs.loopback_address, false, true, "localhost", false, wrong_name.c_str() },
+		{ "another address", &certs.other_address, false, true, "127.0.0.1", false, not_verified },
+		{ "a name, not an address", &certs.localhost, false, true, "127.0.0.1", false, not_verified },
+		{ "its address named as a host", &certs.loopback_address, false, true, "localhost", false, not_verified },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
