@@ -340,8 +340,16 @@ bool ClassDB::is_class_exposed(const StringName &p_class) {
 }
 
 StringName ClassDB::get_category(const StringName &p_node) {
-	const bool known = class_exists(p_node);
-	FAIL_IF_V(!known, StringName());
+	// Reported with the registry unlocked (a report handler may read it),
+	// in the words of the check made under the lock.
+	bool unknown;
+	{
+		RWLockRead read(lock);
+		unknown = !classes.has(p_node);
+	}
+	if (unknown) {
+		REPORT_ERROR(_ERR_CONDITION_V_TEXT(!classes.has(p_node), StringName()));
+	}
 	return StringName();
 }
 

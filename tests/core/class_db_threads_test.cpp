@@ -128,7 +128,7 @@ TEST(ClassDBThreadsTest, EveryRefusalIsReportedWithTheRegistryReadable) {
 		{ "flags of an unknown class", [] { ClassDB::set_method_flags("NoSuchClass", "sum", 0); }, "Condition ' !check ' is true." },
 		{ "flags of an unknown method", [] { ClassDB::set_method_flags("TestChild", "no_such_method", 0); }, "Condition ' !has_method ' is true." },
 		{ "signals of an unknown class", [] { List<MethodInfo> signals; ClassDB::get_signal_list("NoSuchClass", &signals); }, "Condition ' !type ' is true." },
-		{ "category of an unknown class", [] { ClassDB::get_category("NoSuchClass"); }, "Condition ' !known ' is true. returned: StringName()" },
+		{ "category of an unknown class", [] { ClassDB::get_category("NoSuchClass"); }, "Condition ' !classes.has(p_node) ' is true. returned: StringName()" },
 		{ "virtual method of an unknown class", [] { ClassDB::add_virtual_method("NoSuchClass", MethodInfo("v")); }, "Condition ' !known ' is true." },
 		{ "virtual methods of an unknown class", [] { List<MethodInfo> methods; ClassDB::get_virtual_methods("NoSuchClass", &methods); }, "Condition ' !known ' is true." },
 	};

@@ -26,7 +26,7 @@ func _ready():
 	print("method entries = ", ClassDB.class_get_method_list("Reference", true)[0].keys())
 	print("an ancestor's signal = ", ClassDB.class_get_signal("Node2D", "ready").name, ", a missing one = ", ClassDB.class_get_signal("Node2D", "nothing"))
 	var node = Node2D.new()
-	print("class_set_property without a setter = ", ClassDB.class_set_property(node, "global_transform_no_such", 1), ", category = [", ClassDB.class_get_category("Node2D"), "]")
+	print("class_set_property without a setter = ", ClassDB.class_set_property(node, "global_transform_no_such", 1), ", category = [", ClassDB.class_get_category("Node2D"), "] [", ClassDB.class_get_category("NoSuchClass"), "]")
 	node.free()
 	print("is_debug_build = ", OS.is_debug_build())
 	var output = ["old"]
