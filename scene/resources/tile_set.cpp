@@ -282,28 +282,31 @@ Rect2 TileSet::tile_get_region(int p_id) const {
 // ---------------------------------------------------------------------------
 // Collision shapes
 
-// The shape entry at p_shape_id of an existing tile, growing the list with
+// Shape indices are p_index here, the name a refused index is reported by;
+// scripts know them as shape_id.
+
+// The shape entry at p_index of an existing tile, growing the list with
 // default entries to reach it; null (after a report) when the list cannot
 // grow that far.
-TileSet::ShapeData *TileSet::_grow_shapes(int p_id, int p_shape_id) {
+TileSet::ShapeData *TileSet::_grow_shapes(int p_id, int p_index) {
 	Vector<ShapeData> &shapes = tile_map[p_id].shapes_data;
-	if (p_shape_id >= shapes.size()) {
-		FAIL_IF_V(shapes.resize(p_shape_id + 1) != OK, nullptr);
+	if (p_index >= shapes.size()) {
+		FAIL_IF_V(shapes.resize(p_index + 1) != OK, nullptr);
 	}
-	return &shapes.ptrw()[p_shape_id];
+	return &shapes.ptrw()[p_index];
 }
 
-// The shape entry at p_shape_id, or null beyond the end of the list.
-const TileSet::ShapeData *TileSet::_find_shape(int p_id, int p_shape_id) const {
-	FAIL_INDEX_V(p_shape_id, INT32_MAX, nullptr);
+// The shape entry at p_index, or null outside the list; the getters report
+// a negative index themselves.
+const TileSet::ShapeData *TileSet::_find_shape(int p_id, int p_index) const {
 	const Vector<ShapeData> &shapes = tile_map[p_id].shapes_data;
-	return p_shape_id < shapes.size() ? &shapes[p_shape_id] : nullptr;
+	return p_index >= 0 && p_index < shapes.size() ? &shapes[p_index] : nullptr;
 }
 
-void TileSet::tile_set_shape(int p_id, int p_shape_id, const Ref<Shape2D> &p_shape) {
+void TileSet::tile_set_shape(int p_id, int p_index, const Ref<Shape2D> &p_shape) {
 	FAIL_IF(!tile_map.has(p_id));
-	FAIL_INDEX(p_shape_id, INT32_MAX);
-	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	FAIL_INDEX(p_index, INT32_MAX);
+	ShapeData *entry = _grow_shapes(p_id, p_index);
 	if (!entry) {
 		return;
 	}
@@ -312,17 +315,18 @@ void TileSet::tile_set_shape(int p_id, int p_shape_id, const Ref<Shape2D> &p_sha
 	emit_changed();
 }
 
-Ref<Shape2D> TileSet::tile_get_shape(int p_id, int p_shape_id) const {
+Ref<Shape2D> TileSet::tile_get_shape(int p_id, int p_index) const {
 	FAIL_IF_V(!tile_map.has(p_id), Ref<Shape2D>());
-	const ShapeData *shape = _find_shape(p_id, p_shape_id);
+	FAIL_INDEX_V(p_index, INT32_MAX, Ref<Shape2D>());
+	const ShapeData *shape = _find_shape(p_id, p_index);
 	return shape ? shape->shape : Ref<Shape2D>();
 }
 
-void TileSet::tile_set_shape_transform(int p_id, int p_shape_id, const Transform2D &p_offset) {
+void TileSet::tile_set_shape_transform(int p_id, int p_index, const Transform2D &p_offset) {
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_IF(!_is_finite(p_offset));
-	FAIL_INDEX(p_shape_id, INT32_MAX);
-	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	FAIL_INDEX(p_index, INT32_MAX);
+	ShapeData *entry = _grow_shapes(p_id, p_index);
 	if (!entry) {
 		return;
 	}
@@ -330,26 +334,27 @@ void TileSet::tile_set_shape_transform(int p_id, int p_shape_id, const Transform
 	emit_changed();
 }
 
-Transform2D TileSet::tile_get_shape_transform(int p_id, int p_shape_id) const {
+Transform2D TileSet::tile_get_shape_transform(int p_id, int p_index) const {
 	FAIL_IF_V(!tile_map.has(p_id), Transform2D());
-	const ShapeData *shape = _find_shape(p_id, p_shape_id);
+	FAIL_INDEX_V(p_index, INT32_MAX, Transform2D());
+	const ShapeData *shape = _find_shape(p_id, p_index);
 	return shape ? shape->shape_transform : Transform2D();
 }
 
-void TileSet::tile_set_shape_offset(int p_id, int p_shape_id, const Vector2 &p_offset) {
-	Transform2D transform = tile_get_shape_transform(p_id, p_shape_id);
+void TileSet::tile_set_shape_offset(int p_id, int p_index, const Vector2 &p_offset) {
+	Transform2D transform = tile_get_shape_transform(p_id, p_index);
 	transform.set_origin(p_offset);
-	tile_set_shape_transform(p_id, p_shape_id, transform);
+	tile_set_shape_transform(p_id, p_index, transform);
 }
 
-Vector2 TileSet::tile_get_shape_offset(int p_id, int p_shape_id) const {
-	return tile_get_shape_transform(p_id, p_shape_id).get_origin();
+Vector2 TileSet::tile_get_shape_offset(int p_id, int p_index) const {
+	return tile_get_shape_transform(p_id, p_index).get_origin();
 }
 
-void TileSet::tile_set_shape_one_way(int p_id, int p_shape_id, bool p_one_way) {
+void TileSet::tile_set_shape_one_way(int p_id, int p_index, bool p_one_way) {
 	FAIL_IF(!tile_map.has(p_id));
-	FAIL_INDEX(p_shape_id, INT32_MAX);
-	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	FAIL_INDEX(p_index, INT32_MAX);
+	ShapeData *entry = _grow_shapes(p_id, p_index);
 	if (!entry) {
 		return;
 	}
@@ -357,17 +362,18 @@ void TileSet::tile_set_shape_one_way(int p_id, int p_shape_id, bool p_one_way) {
 	emit_changed();
 }
 
-bool TileSet::tile_get_shape_one_way(int p_id, int p_shape_id) const {
+bool TileSet::tile_get_shape_one_way(int p_id, int p_index) const {
 	FAIL_IF_V(!tile_map.has(p_id), false);
-	const ShapeData *shape = _find_shape(p_id, p_shape_id);
+	FAIL_INDEX_V(p_index, INT32_MAX, false);
+	const ShapeData *shape = _find_shape(p_id, p_index);
 	return shape ? shape->one_way_collision : false;
 }
 
-void TileSet::tile_set_shape_one_way_margin(int p_id, int p_shape_id, float p_margin) {
+void TileSet::tile_set_shape_one_way_margin(int p_id, int p_index, float p_margin) {
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_IF(!_is_finite(p_margin));
-	FAIL_INDEX(p_shape_id, INT32_MAX);
-	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	FAIL_INDEX(p_index, INT32_MAX);
+	ShapeData *entry = _grow_shapes(p_id, p_index);
 	if (!entry) {
 		return;
 	}
@@ -375,9 +381,10 @@ void TileSet::tile_set_shape_one_way_margin(int p_id, int p_shape_id, float p_ma
 	emit_changed();
 }
 
-float TileSet::tile_get_shape_one_way_margin(int p_id, int p_shape_id) const {
+float TileSet::tile_get_shape_one_way_margin(int p_id, int p_index) const {
 	FAIL_IF_V(!tile_map.has(p_id), 0);
-	const ShapeData *shape = _find_shape(p_id, p_shape_id);
+	FAIL_INDEX_V(p_index, INT32_MAX, 0);
+	const ShapeData *shape = _find_shape(p_id, p_index);
 	return shape ? shape->one_way_collision_margin : 0;
 }
 

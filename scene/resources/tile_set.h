@@ -97,8 +97,8 @@ private:
 
 	Map<int, TileData> tile_map;
 
-	ShapeData *_grow_shapes(int p_id, int p_shape_id);
-	const ShapeData *_find_shape(int p_id, int p_shape_id) const;
+	ShapeData *_grow_shapes(int p_id, int p_index);
+	const ShapeData *_find_shape(int p_id, int p_index) const;
 	Array _tile_get_shapes(int p_id) const;
 	void _tile_set_shapes(int p_id, const Array &p_shapes);
 	Array _get_tiles_ids() const;

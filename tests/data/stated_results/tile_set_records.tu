@@ -43,3 +43,5 @@ func _ready():
 	print("shape keys = ", s.tile_get_shapes(0)[2].keys())
 	s.autotile_set_subtile_priority(0, Vector2(), 0)
 	print("z of a missing tile = ", s.autotile_get_z_index(77, Vector2()))
+	s.tile_set_shape_one_way(0, -1, true)
+	print("a negative shape index = ", s.tile_get_shape(0, -1), " ", s.tile_get_shape_transform(0, -1), " ", s.tile_get_shape_one_way(0, -1), " ", s.tile_get_shape_count(0))

@@ -91,7 +91,7 @@ TEST_F(BakesWithoutMemoryDeathTest, BakesAndFillsSizedByDataAreRefusedWhole) {
 					tiles->tile_set_shape(0, 50000000, shape);
 					tiles->tile_set_shape_one_way(0, 50000000, true);
 					return tiles->tile_get_shape_count(0) == 1 && tiles->tile_get_shape(0, 0) == shape &&
-							reported(capture, "Condition ' shapes.resize(p_shape_id + 1) != OK ' is true.");
+							reported(capture, "Condition ' shapes.resize(p_index + 1) != OK ' is true.");
 				} },
 	};
 	for (const Case &c : cases) {
