@@ -1098,9 +1098,11 @@ bool RichTextLabel::is_scroll_following() const {
 }
 
 void RichTextLabel::scroll_to_line(int p_line) {
-	FAIL_INDEX(p_line, main_frame->lines.size());
-	_validate_line_caches(main_frame);
-	_scroll_to(main_frame->lines[p_line].height_accum_cache - main_frame->lines[p_line].height_cache);
+	// The root frame under the name its index report has always given.
+	ItemFrame *main = main_frame;
+	FAIL_INDEX(p_line, main->lines.size());
+	_validate_line_caches(main);
+	_scroll_to(main->lines[p_line].height_accum_cache - main->lines[p_line].height_cache);
 }
 
 int RichTextLabel::get_visible_line_count() const {

@@ -147,4 +147,8 @@ func _process(_delta):
 	print("appending after scrolling up = ", bar.value)
 	rtl.hide()
 	print("visible rows while hidden = ", rtl.get_visible_line_count())
+	var value_before = bar.value
+	rtl.scroll_to_line(-1)
+	rtl.scroll_to_line(rtl.get_line_count())
+	print("scrolling to lines that are not there = ", bar.value == value_before)
 	get_tree().quit()
