@@ -105,16 +105,16 @@ static int _next_power_of_2_size(int p_max_size) {
 
 Error PacketPeerStream::_poll_buffer() const {
 	FAIL_IF_V(peer.is_null(), ERR_UNCONFIGURED);
-	const int space = ring.size() - 1 - ring_used;
+	const int space = ring_buffer.bytes.size() - 1 - ring_buffer.used;
 	if (space <= 0) {
 		return OK;
 	}
 	int read = 0;
-	Error err = peer->get_partial_data(ring.ptrw() + ring_used, space, read);
+	Error err = peer->get_partial_data(ring_buffer.bytes.ptrw() + ring_buffer.used, space, read);
 	if (err) {
 		return err;
 	}
-	ring_used += read;
+	ring_buffer.used += read;
 	return OK;
 }
 
@@ -122,7 +122,7 @@ void PacketPeerStream::set_stream_peer(const Ref<StreamPeer> &p_peer) {
 	if (p_peer == peer) {
 		return;
 	}
-	ring_used = 0;
+	ring_buffer.used = 0;
 	peer = p_peer;
 }
 
@@ -136,10 +136,10 @@ int PacketPeerStream::get_available_packet_count() const {
 	int offset = 0;
 	// Lengths are compared with what is buffered before anything is read
 	// past them.
-	while (ring_used - offset >= 4) {
-		const uint32_t len = _frame_length(ring.ptr() + offset);
+	while (ring_buffer.used - offset >= 4) {
+		const uint32_t len = _frame_length(ring_buffer.bytes.ptr() + offset);
 		offset += 4;
-		if (len > uint32_t(ring_used - offset)) {
+		if (len > uint32_t(ring_buffer.used - offset)) {
 			break;
 		}
 		offset += int(len);
@@ -149,19 +149,19 @@ int PacketPeerStream::get_available_packet_count() const {
 }
 
 uint32_t PacketPeerStream::get_blocking_frame_size() const {
-	if (ring_used < 4) {
+	if (ring_buffer.used < 4) {
 		return 0;
 	}
-	const uint32_t len = _frame_length(ring.ptr());
+	const uint32_t len = _frame_length(ring_buffer.bytes.ptr());
 	return len > uint32_t(_max_frame_length()) ? len : 0;
 }
 
 Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 	FAIL_IF_V(peer.is_null(), ERR_UNCONFIGURED);
 	_poll_buffer();
-	int remaining = ring_used;
+	int remaining = ring_buffer.used;
 	FAIL_IF_V(remaining < 4, ERR_UNAVAILABLE);
-	const uint32_t len = _frame_length(ring.ptr());
+	const uint32_t len = _frame_length(ring_buffer.bytes.ptr());
 	// A frame that can never fit would otherwise wait for ever.
 	if (len > uint32_t(_max_frame_length())) {
 		REPORT_ERROR("A frame of " + String::num_uint64(len) + " bytes is longer than the " + itos(_max_frame_length()) + " this peer can take; the stream is of no further use.");
@@ -172,9 +172,9 @@ Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size)
 	FAIL_IF_V(remaining < (int)len, ERR_UNAVAILABLE);
 	FAIL_IF_V(input_buffer.size() < (int)len, ERR_UNAVAILABLE);
 	uint8_t *in = input_buffer.ptrw();
-	memcpy(in, ring.ptr() + 4, len);
-	ring_used -= 4 + int(len);
-	memmove(ring.ptrw(), ring.ptr() + 4 + len, ring_used);
+	memcpy(in, ring_buffer.bytes.ptr() + 4, len);
+	ring_buffer.used -= 4 + int(len);
+	memmove(ring_buffer.bytes.ptrw(), ring_buffer.bytes.ptr() + 4 + len, ring_buffer.used);
 	*r_buffer = in;
 	r_buffer_size = int(len);
 	return OK;
@@ -198,7 +198,7 @@ Error PacketPeerStream::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 }
 
 void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
-	FAIL_IF(ring_used);
+	FAIL_IF(ring_buffer.data_left());
 	FAIL_IF(p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4);
 	const int size = _next_power_of_2_size(p_max_size);
 	// Both or neither: the two are made aside and taken together, so a peer
@@ -207,7 +207,7 @@ void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 	FAIL_IF(new_ring.resize(size) != OK);
 	Vector<uint8_t> new_input;
 	FAIL_IF(new_input.resize(size) != OK);
-	ring = new_ring;
+	ring_buffer.bytes = new_ring;
 	input_buffer = new_input;
 }
 
@@ -235,7 +235,7 @@ PacketPeerStream::PacketPeerStream() {
 	if (settings && settings->has_setting("network/limits/packet_peer_stream/max_buffer_po2")) {
 		po2 = CLAMP(int(settings->get("network/limits/packet_peer_stream/max_buffer_po2")), 2, MAX_BUFFER_PO2);
 	}
-	FAIL_IF(ring.resize(1 << po2) != OK);
+	FAIL_IF(ring_buffer.bytes.resize(1 << po2) != OK);
 	FAIL_IF(input_buffer.resize(1 << po2) != OK);
 	FAIL_IF(output_buffer.resize(1 << po2) != OK);
 }

@@ -59,8 +59,12 @@ class PacketPeerStream : public PacketPeer {
 	mutable Ref<StreamPeer> peer;
 	// Bytes received and not yet taken as packets, from the start. Holds at
 	// most its size less one, as a ring of that capacity would.
-	mutable Vector<uint8_t> ring;
-	mutable int ring_used = 0;
+	struct ReceivedBytes {
+		Vector<uint8_t> bytes;
+		int used = 0;
+		int data_left() const { return used; }
+	};
+	mutable ReceivedBytes ring_buffer;
 	// A taken packet is handed out from here.
 	Vector<uint8_t> input_buffer;
 	// Where an outgoing frame is assembled.
@@ -69,7 +73,7 @@ class PacketPeerStream : public PacketPeer {
 	Error _poll_buffer() const;
 	// The longest packet the ring can ever deliver: its usable bytes less
 	// the 4-byte length.
-	int _max_frame_length() const { return ring.size() - 5; }
+	int _max_frame_length() const { return ring_buffer.bytes.size() - 5; }
 
 protected:
 	static void _bind_methods();

@@ -141,7 +141,7 @@ TEST(PacketPeerStream, FramesOnTheWireAndPartialArrival) {
 	const uint8_t *buf;
 	int len;
 	EXPECT_REPORT(EXPECT_EQ(in->get_packet(&buf, len), ERR_UNAVAILABLE), "Condition ' remaining < 4 ' is true. returned: ERR_UNAVAILABLE");
-	EXPECT_REPORT(in->set_input_buffer_max_size(60), "Condition ' ring_used ' is true.");
+	EXPECT_REPORT(in->set_input_buffer_max_size(60), "Condition ' ring_buffer.data_left() ' is true.");
 	in_stream->incoming.insert(in_stream->incoming.end(), { 0, 1, 2, 3, 4, 5 });
 	EXPECT_EQ(in->get_available_packet_count(), 1);
 	ASSERT_EQ(in->get_packet(&buf, len), OK);

@@ -73,4 +73,6 @@ func _ready():
 	part_source.data_array = PoolByteArray([5, 0, 0, 0, 1, 2])
 	partial.stream_peer = part_source
 	print("a frame not all there = ", Array(partial.get_packet()), " ", partial.get_packet_error(), " ", partial.get_available_packet_count())
+	partial.input_buffer_max_size = 60
+	print("resizing while a frame is part there = ", partial.input_buffer_max_size)
 	print("new packet peer = ", PacketPeerStream.new().get_packet_error(), " ", PacketPeerStream.new().allow_object_decoding)
