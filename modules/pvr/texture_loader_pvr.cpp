@@ -7,8 +7,9 @@
 #include "modules/pvr/pvrtc.h"
 #include "scene/resources/texture.h"
 
-// Bytes of the header, which is also the first word of every valid file.
-static const uint32_t PVR_HEADER_SIZE = 52;
+// Bytes of the header, which is also the first word of every valid file; a
+// macro, so the report of a wrong first word shows the number.
+#define PVR_HEADER_SIZE 52
 static const uint32_t PVR_ALPHA_FLAG = 0x8000;
 
 // Closes the file on every way out.
