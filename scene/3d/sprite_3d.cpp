@@ -296,8 +296,8 @@ void Sprite3D::_draw() {
 		return;
 	}
 	const Rect2 base_rect = region ? region_rect : Rect2(0, 0, texture->get_width(), texture->get_height());
-	const Size2 frame_size = base_rect.size / Size2(hframes, vframes);
-	const Point2 frame_offset = Point2(frame % hframes, frame / hframes) * frame_size;
+	const Size2 frame_size = base_rect.size / Size2(real_t(hframes), real_t(vframes));
+	const Point2 frame_offset = Point2(real_t(frame % hframes), real_t(frame / hframes)) * frame_size;
 	Point2 dest_offset = get_offset();
 	if (is_centered()) {
 		dest_offset -= frame_size / 2;
@@ -350,7 +350,7 @@ void Sprite3D::set_region_rect(const Rect2 &p_region_rect) {
 }
 
 void Sprite3D::set_frame(int p_frame) {
-	FAIL_INDEX(p_frame, int64_t(vframes) * hframes);
+	FAIL_INDEX(p_frame, vframes * hframes);
 	frame = p_frame;
 	_queue_update();
 	emit_signal("frame_changed");
@@ -379,7 +379,7 @@ Rect2 Sprite3D::get_item_rect() const {
 		const Size2 ts = texture->get_size();
 		s = Vector2i(int(ts.x), int(ts.y));
 	}
-	s = Vector2i(s.x / hframes, s.y / vframes);
+	s = Vector2i(int(s.x / hframes), int(s.y / vframes));
 	Point2 ofs = get_offset();
 	if (is_centered()) {
 		ofs -= Point2(s.x / 2, s.y / 2);
@@ -393,7 +393,7 @@ Rect2 Sprite3D::get_item_rect() const {
 void Sprite3D::_validate_property(PropertyInfo &property) const {
 	if (property.name == "frame") {
 		property.hint = SPRITE_3D_HINT_SPRITE_FRAME;
-		property.hint_string = "0," + itos(int64_t(vframes) * hframes - 1) + ",1";
+		property.hint_string = "0," + itos(vframes * hframes - 1) + ",1";
 	}
 }
 

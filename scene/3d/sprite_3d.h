@@ -105,8 +105,10 @@ class Sprite3D : public SpriteBase3D {
 	bool region = false;
 	Rect2 region_rect;
 	int frame = 0;
-	int vframes = 1;
-	int hframes = 1;
+	// Wide enough that their product, which a frame is checked against,
+	// cannot overflow whatever counts a script sets.
+	int64_t vframes = 1;
+	int64_t hframes = 1;
 
 protected:
 	void _draw() override;
@@ -123,9 +125,9 @@ public:
 	void set_frame(int p_frame);
 	int get_frame() const { return frame; }
 	void set_vframes(int p_amount);
-	int get_vframes() const { return vframes; }
+	int get_vframes() const { return int(vframes); }
 	void set_hframes(int p_amount);
-	int get_hframes() const { return hframes; }
+	int get_hframes() const { return int(hframes); }
 
 	Rect2 get_item_rect() const override;
 };

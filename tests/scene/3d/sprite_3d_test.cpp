@@ -92,7 +92,7 @@ TEST_F(Sprite3DTest, FrameOfASheetMakesItsQuad) {
 			EXPECT_EQ(utf8(p.hint_string), "0,7,1");
 		}
 	}
-	EXPECT_REPORT(s->set_frame(8), "Index p_frame=8 out of size (int64_t(vframes) * hframes=8)");
+	EXPECT_REPORT(s->set_frame(8), "Index p_frame=8 out of size (vframes * hframes=8)");
 	EXPECT_REPORT(s->set_vframes(0), "Condition ' p_amount < 1 ' is true.");
 	EXPECT_EQ(s->get_frame(), 5);
 	s->queue_delete();
