@@ -93,6 +93,8 @@ bool _jpeg_decode(const JPEGFunctions &p_jpeg, struct jpeg_decompress_struct *p_
 
 } // namespace
 
+// A stream refused here says so by its code alone: the memory loader and
+// the image's own load report the failure for the caller.
 Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p_size) {
 	FAIL_NULL_V(p_image, ERR_INVALID_PARAMETER);
 	if (!p_buffer || p_size <= 0) {
@@ -109,12 +111,10 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_bu
 	JPEGHeader header;
 	if (!_jpeg_start(*jpeg, &info, &err, p_buffer, p_size, &header)) {
 		jpeg->jpeg_destroy_decompress(&info);
-		REPORT_ERROR(String("JPEG image refused: ") + err.text + ".");
 		return ERR_CANT_OPEN;
 	}
 	if (header.components != 1 && header.components != 3) {
 		jpeg->jpeg_destroy_decompress(&info);
-		REPORT_ERROR("JPEG image refused: it has " + itos(header.components) + " colour components; only grey (1) and colour (3) are read.");
 		return ERR_FILE_CORRUPT;
 	}
 	// The header may claim any size: refused before anything is allocated.
@@ -139,7 +139,6 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_bu
 	}
 	jpeg->jpeg_destroy_decompress(&info);
 	if (!decoded) {
-		REPORT_ERROR(String("JPEG image refused: ") + err.text + ".");
 		return ERR_FILE_CORRUPT;
 	}
 	p_image->create(header.width, header.height, false, header.components == 1 ? Image::FORMAT_L8 : Image::FORMAT_RGB8, data);

@@ -65,15 +65,14 @@ static String _status_text(VP8StatusCode p_status) {
 	}
 }
 
-// The stream's features, or false after reporting why libwebp cannot read
-// them.
-static bool _get_features(const WebPFunctions &p_webp, const uint8_t *p_buffer, int p_size, WebPBitstreamFeatures &r_features) {
-	const VP8StatusCode status = p_buffer && p_size > 0 ? p_webp.WebPGetFeaturesInternal(p_buffer, p_size, &r_features, WEBP_DECODER_ABI_VERSION) : VP8_STATUS_NOT_ENOUGH_DATA;
-	if (status != VP8_STATUS_OK) {
-		REPORT_ERROR("WebP image refused: its header cannot be read (" + _status_text(status) + ").");
-		return false;
-	}
-	return true;
+// The stream's features, or the status of libwebp's refusal.
+static VP8StatusCode _get_features(const WebPFunctions &p_webp, const uint8_t *p_buffer, int p_size, WebPBitstreamFeatures &r_features) {
+	return p_buffer && p_size > 0 ? p_webp.WebPGetFeaturesInternal(p_buffer, p_size, &r_features, WEBP_DECODER_ABI_VERSION) : VP8_STATUS_NOT_ENOUGH_DATA;
+}
+
+// What follows the failure's own text when a header cannot be read.
+static String _unreadable_header_text(VP8StatusCode p_status) {
+	return "WebP image refused: its header cannot be read (" + _status_text(p_status) + ").";
 }
 
 // Decodes a stream whose features are known into a fresh array; false when
@@ -101,8 +100,9 @@ Error ImageLoaderWEBP::load_image_from_buffer(Image *p_image, const uint8_t *p_b
 		return ERR_UNAVAILABLE;
 	}
 	WebPBitstreamFeatures features;
-	if (!_get_features(*webp, p_buffer, p_size, features)) {
-		return ERR_FILE_CORRUPT;
+	const VP8StatusCode status = _get_features(*webp, p_buffer, p_size, features);
+	if (status != VP8_STATUS_OK) {
+		FAIL_NOW_V_MSG(ERR_FILE_CORRUPT, _unreadable_header_text(status));
 	}
 	PoolVector<uint8_t> pixels;
 	const bool errdec = !_decode(*webp, p_buffer, p_size, features, pixels);
@@ -178,8 +178,9 @@ Ref<Image> ImageLoaderWEBP::lossy_unpack(const PoolVector<uint8_t> &p_buffer) {
 		return Ref<Image>();
 	}
 	WebPBitstreamFeatures features;
-	if (!_get_features(*webp, &r[4], size, features)) {
-		return Ref<Image>();
+	const VP8StatusCode status = _get_features(*webp, &r[4], size, features);
+	if (status != VP8_STATUS_OK) {
+		FAIL_NOW_V_MSG(Ref<Image>(), _unreadable_header_text(status));
 	}
 	PoolVector<uint8_t> pixels;
 	const bool errdec = !_decode(*webp, &r[4], size, features, pixels);

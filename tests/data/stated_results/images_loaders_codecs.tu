@@ -52,7 +52,7 @@ func _ready():
 	var kept = Image.new()
 	kept.create(3, 3, false, Image.FORMAT_L8)
 	print("png from junk = ", kept.load_png_from_buffer(junk), " image kept ", kept.get_width())
-	print("jpg from junk = ", Image.new().load_jpg_from_buffer(junk))
+	print("jpg from junk = ", Image.new().load_jpg_from_buffer(junk), ", webp from junk = ", Image.new().load_webp_from_buffer(junk))
 	var f = File.new()
 	f.open("user://noext", File.WRITE)
 	f.store_string("x")

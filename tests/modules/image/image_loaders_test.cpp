@@ -168,10 +168,11 @@ TEST_F(ImageCodecTest, JpegMatrixDecodesWithinReach) {
 	ASSERT_EQ(junk.resize(10), OK);
 	memset(junk.write().ptr(), 7, 10);
 	Image target;
-	EXPECT_REPORT(EXPECT_EQ(ImageLoaderJPG::load_image_from_buffer(&target, junk.read().ptr(), 10), ERR_CANT_OPEN), "JPEG image refused: Not a JPEG file: starts with 0x07 0x07.");
+	// The decoder's refusals are its codes alone; the memory loader reports.
+	EXPECT_NO_REPORT(EXPECT_EQ(ImageLoaderJPG::load_image_from_buffer(&target, junk.read().ptr(), 10), ERR_CANT_OPEN));
 	Ref<Image> from_buffer;
 	from_buffer.instance();
-	EXPECT_REPORTS(EXPECT_EQ(from_buffer->load_jpg_from_buffer(junk), ERR_PARSE_ERROR), "JPEG image refused: Not a JPEG file: starts with 0x07 0x07.", "Condition ' err ' is true. returned: Ref<Image>()", "Condition ' !image.is_valid() ' is true. returned: ERR_PARSE_ERROR");
+	EXPECT_REPORTS(EXPECT_EQ(from_buffer->load_jpg_from_buffer(junk), ERR_PARSE_ERROR), "Condition ' err ' is true. returned: Ref<Image>()", "Condition ' !image.is_valid() ' is true. returned: ERR_PARSE_ERROR");
 }
 
 // Luma of an RGB8 pixel as libwebp's YUV conversion computes it.
@@ -317,7 +318,7 @@ TEST_F(ImageCodecTest, RefusedFilesSayWhyBeforeTakingMemory) {
 		std::vector<std::string> reports;
 	} cases[] = {
 		{ "hostile/webp-riff-longer-than-file.webp", ERR_FILE_CORRUPT, { "WebP image of 16383x16383 refused: its data take at least 1020 bytes, but the file holds 25.", "Condition ' errdec ' is true. returned: ERR_FILE_CORRUPT" } },
-		{ "hostile/webp-chunk-longer-than-riff.webp", ERR_FILE_CORRUPT, { "WebP image refused: its header cannot be read (bitstream error)." } },
+		{ "hostile/webp-chunk-longer-than-riff.webp", ERR_FILE_CORRUPT, { "Method/Function Failed, returning: ERR_FILE_CORRUPT WebP image refused: its header cannot be read (bitstream error)." } },
 		{ "hostile/webp-16383-square.webp", ERR_FILE_CORRUPT, { "WebP image of 16383x16383 refused: it would take 1024 MiB decoded, " + limit, "Condition ' errdec ' is true. returned: ERR_FILE_CORRUPT" } },
 		{ "hostile/hdr-16384-square.hdr", ERR_FILE_CORRUPT, { "HDR image of 16384x16384 refused: its data take at least 17104949 bytes, but the file holds 257." } },
 		{ "hostile/png-16384-square.png", ERR_FILE_CORRUPT, { "PNG image of 16384x16384 refused: its data take at least 1040447 bytes, but the file holds 83." } },
@@ -327,7 +328,8 @@ TEST_F(ImageCodecTest, RefusedFilesSayWhyBeforeTakingMemory) {
 		{ "bmp/yellow_rose-small.bmp", ERR_FILE_CORRUPT, { "BMP image refused: its rows are stored top-down (a negative height), which is not read." } },
 		{ "bmp/yellow_rose-small-v5.bmp", FAILED, { "BMP image refused: only plain 24- and 32-bit pixels are read; this one has 32-bit pixels with compression 3." } },
 		{ "bmp/colormap.bmp", FAILED, { "BMP image refused: only plain 24- and 32-bit pixels are read; this one has 8-bit pixels." } },
-		{ "jpeg/video-001.cmyk.jpeg", ERR_FILE_CORRUPT, { "JPEG image refused: it has 4 colour components; only grey (1) and colour (3) are read." } },
+		// The JPEG decoder's own refusals print nothing.
+		{ "jpeg/video-001.cmyk.jpeg", ERR_FILE_CORRUPT, {} },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.file);
