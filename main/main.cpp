@@ -262,9 +262,11 @@ static String _pack_named_after(const String &p_executable) {
 	return String();
 }
 
-// The message when no project could be loaded: what was tried, as the
-// command line named it, and why it failed.
+// The message when no project could be loaded: the line games and tools
+// know, then on a line of its own what was tried, as the command line named
+// it, and why it failed.
 static String _game_data_error(const MainOptions &p_options, Error p_err) {
+	const String text = "Error: Could not load game data at path '" + p_options.project_dir_given + "'. Is the .pck file missing?\n";
 	if (p_options.main_pack != "") {
 		String cause;
 		if (!FileAccess::exists(p_options.main_pack)) {
@@ -276,37 +278,37 @@ static String _game_data_error(const MainOptions &p_options, Error p_err) {
 		} else {
 			cause = "its project file could not be read";
 		}
-		return "Error: Could not load game data from the pack '" + p_options.main_pack + "': " + cause + ".\n";
+		return text + "The pack '" + p_options.main_pack + "': " + cause + ".\n";
 	}
 	const String executable = OS::get_singleton()->get_executable_path();
 	String cause;
 	if (p_err == ERR_CANT_OPEN) {
-		cause = "the directory can't be opened";
+		cause = "The directory can't be opened";
 	} else if (p_err == ERR_FILE_NOT_FOUND || p_err == ERR_FILE_CANT_OPEN) {
 		const String beside = _pack_named_after(executable);
 		if (beside.empty()) {
-			cause = "no project.tandu or project.binary there, and no .pck file beside the executable";
+			cause = "No project.tandu or project.binary there, and no .pck file beside the executable";
 		} else if (ProjectSettings::get_singleton()->is_using_datapack()) {
-			cause = "the pack '" + beside + "' beside the executable holds no project.tandu or project.binary";
+			cause = "The pack '" + beside + "' beside the executable holds no project.tandu or project.binary";
 		} else {
-			cause = "no project.tandu or project.binary there, and the pack '" + beside + "' beside the executable is not one this engine reads";
+			cause = "No project.tandu or project.binary there, and the pack '" + beside + "' beside the executable is not one this engine reads";
 		}
 	} else {
-		cause = "its project file could not be read";
+		cause = "Its project file could not be read";
 	}
-	String text = "Error: Could not load game data at path '" + p_options.project_dir_given + "': " + cause + ".";
+	String why = cause + ".";
 	if (p_err != ERR_CANT_OPEN && !executable.empty() && _carries_pack(executable)) {
 		const String name = executable.get_file();
-		text += " The executable " + name + " carries its game: run it from its folder as './" + name + " --main-pack " + name + "'.";
+		why += " The executable " + name + " carries its game: run it from its folder as './" + name + " --main-pack " + name + "'.";
 	}
 	// A folder named without --path is taken as an argument for the game.
 	for (const List<String>::Element *E = p_options.game_args.front(); E; E = E->next()) {
 		if (DirAccess::exists(E->get())) {
-			text += " To run the project in '" + E->get() + "', give --path " + E->get() + ".";
+			why += " To run the project in '" + E->get() + "', give --path " + E->get() + ".";
 			break;
 		}
 	}
-	return text + "\n";
+	return text + why + "\n";
 }
 
 Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {

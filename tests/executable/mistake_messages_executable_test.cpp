@@ -244,7 +244,7 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				"run/main_scene=\"\"\n", "Error: Can't run project: no main scene defined.\nSet application/run/main_scene in %GAME%/project.tandu to the scene to run.\n", 1, {}, true },
 		{ "a project folder given without --path",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
-				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. To run the project in 'game', give --path game.", 1, { "game", "-q" }, true },
+				"", "Error: Could not load game data at path '.'. Is the .pck file missing?\nNo project.tandu or project.binary there, and no .pck file beside the executable. To run the project in 'game', give --path game.", 1, { "game", "-q" }, true },
 		{ "an integer division by zero",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar none = 0\n\tprint(7 / none)\n" } },
@@ -467,7 +467,7 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				"", "Condition ' p_target == __null ' is true. returned: false Tween.follow_property was given a null or freed target for \"position\"; nothing is added. (called from res://main.tu:4)", 1 },
 		{ "a game made into one file, run without --main-pack",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
-				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. The executable my-game carries its game: run it from its folder as './my-game --main-pack my-game'.\n", 1, { "-q" }, true, "", true },
+				"", "Error: Could not load game data at path '.'. Is the .pck file missing?\nNo project.tandu or project.binary there, and no .pck file beside the executable. The executable my-game carries its game: run it from its folder as './my-game --main-pack my-game'.\n", 1, { "-q" }, true, "", true },
 		{ "a project theme lacking the items two labels and a button ask for, told in one line",
 				{ { "main.tscn", MISTAKE_CONTROLS_SCENE }, { "theme.tres", MISTAKE_THEME } },
 				"\n[gui]\n\ntheme/custom=\"res://theme.tres\"\n", "Project theme res://theme.tres has no font \"font\" for Label, style box \"normal\" for Label, constant \"line_spacing\" for Label, "

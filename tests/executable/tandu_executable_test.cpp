@@ -392,13 +392,15 @@ TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
 		std::vector<std::string> args;
 		std::string message;
 	};
+	// The line games and tools know, then what was tried and why.
+	auto at = [](const std::string &p_path) { return "Error: Could not load game data at path '" + p_path + "'. Is the .pck file missing?\n"; };
 	const Case cases[] = {
-		{ { "--path", project_dir }, "Error: Could not load game data at path '" + project_dir + "': no project.tandu or project.binary there, and no .pck file beside the executable.\n" },
-		{ { "--path", dir.file("nowhere") }, "Error: Could not load game data at path '" + dir.file("nowhere") + "': the directory can't be opened.\n" },
-		{ { "--main-pack", dir.file("missing.pck") }, "Error: Could not load game data from the pack '" + dir.file("missing.pck") + "': the file does not exist.\n" },
-		{ { "--main-pack", dir.file("bad_trailer.bin") }, "Error: Could not load game data from the pack '" + dir.file("bad_trailer.bin") + "': it is not a pack this engine reads.\n" },
-		{ { "--main-pack", dir.file("not_a_pack.pck") }, "Error: Could not load game data from the pack '" + dir.file("not_a_pack.pck") + "': it is not a pack this engine reads.\n" },
-		{ { "--main-pack", dir.file("empty.pck") }, "Error: Could not load game data from the pack '" + dir.file("empty.pck") + "': it holds no project.tandu or project.binary.\n" },
+		{ { "--path", project_dir }, at(project_dir) + "No project.tandu or project.binary there, and no .pck file beside the executable.\n" },
+		{ { "--path", dir.file("nowhere") }, at(dir.file("nowhere")) + "The directory can't be opened.\n" },
+		{ { "--main-pack", dir.file("missing.pck") }, at(".") + "The pack '" + dir.file("missing.pck") + "': the file does not exist.\n" },
+		{ { "--main-pack", dir.file("bad_trailer.bin") }, at(".") + "The pack '" + dir.file("bad_trailer.bin") + "': it is not a pack this engine reads.\n" },
+		{ { "--main-pack", dir.file("not_a_pack.pck") }, at(".") + "The pack '" + dir.file("not_a_pack.pck") + "': it is not a pack this engine reads.\n" },
+		{ { "--main-pack", dir.file("empty.pck") }, at(".") + "The pack '" + dir.file("empty.pck") + "': it holds no project.tandu or project.binary.\n" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.args.back());
@@ -417,8 +419,8 @@ TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
 		std::string cause;
 	};
 	const Beside besides[] = {
-		{ "runner", "plain text", "no project.tandu or project.binary there, and the pack '" + dir.file("runner.pck") + "' beside the executable is not one this engine reads" },
-		{ "holder", make_pack("res://other.txt", "x"), "the pack '" + dir.file("holder.pck") + "' beside the executable holds no project.tandu or project.binary" },
+		{ "runner", "plain text", "No project.tandu or project.binary there, and the pack '" + dir.file("runner.pck") + "' beside the executable is not one this engine reads" },
+		{ "holder", make_pack("res://other.txt", "x"), "The pack '" + dir.file("holder.pck") + "' beside the executable holds no project.tandu or project.binary" },
 	};
 	for (const Beside &b : besides) {
 		SCOPED_TRACE(b.engine);
@@ -430,13 +432,13 @@ TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
 		dir.write(std::string(b.engine) + ".pck", b.pack);
 		RunResult result = run(engine, { "-q" }, dir.path(), env());
 		EXPECT_EQ(result.status, 255);
-		EXPECT_NE(result.out.find("Error: Could not load game data at path '.': " + b.cause + ".\n"), std::string::npos) << result.out;
+		EXPECT_NE(result.out.find(at(".") + b.cause + ".\n"), std::string::npos) << result.out;
 	}
 	// An unreadable directory (root reads every directory: not checked then).
 	if (geteuid() != 0) {
 		RunResult result = tandu({ "--path", dir.file("locked"), "-q" });
 		EXPECT_EQ(result.status, 255);
-		EXPECT_NE(result.out.find("Error: Could not load game data at path '" + dir.file("locked") + "': the directory can't be opened.\n"), std::string::npos) << result.out;
+		EXPECT_NE(result.out.find(at(dir.file("locked")) + "The directory can't be opened.\n"), std::string::npos) << result.out;
 	}
 	chmod(dir.file("locked").c_str(), 0700);
 }
