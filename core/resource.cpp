@@ -17,7 +17,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	}
 
 	if (!path_cache.empty()) {
-		ResourceCache::_erase(path_cache, this);
+		ResourceCache::_erase(path_cache);
 	}
 	path_cache = String();
 
@@ -145,7 +145,7 @@ Resource::Resource()
 
 Resource::~Resource() {
 	if (!path_cache.empty()) {
-		ResourceCache::_erase(path_cache, this);
+		ResourceCache::_erase(path_cache);
 	}
 	if (!owners.empty()) {
 		REPORT_WARNING("Resource is still owned");

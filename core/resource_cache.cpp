@@ -46,12 +46,9 @@ void ResourceCache::_write_unlock() {
 	}
 }
 
-void ResourceCache::_erase(const String &p_path, Resource *p_resource) {
+void ResourceCache::_erase(const String &p_path) {
 	_write_lock();
-	Resource **holder = resources.getptr(p_path);
-	if (holder && *holder == p_resource) {
-		resources.erase(p_path);
-	}
+	resources.erase(p_path);
 	_write_unlock();
 }
 

@@ -22,10 +22,10 @@ class ResourceCache {
 	static RWLock *lock;
 	static HashMap<String, Resource *> resources;
 
-	// Erases the entry under the path when it still names this resource:
-	// after a take-over the entry belongs to the new holder, and the old
-	// one's death or move must not drop it.
-	static void _erase(const String &p_path, Resource *p_resource);
+	// Erases the entry under the path, whichever resource it names: after a
+	// take-over the old holder's death or move drops the new holder's entry
+	// too (the new holder keeps its path, uncached).
+	static void _erase(const String &p_path);
 	// Enters the resource under the path, replacing whatever held it.
 	static void _insert(const String &p_path, Resource *p_resource);
 	// Clears the name of the resource that holds the path, ahead of a

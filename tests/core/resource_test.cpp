@@ -147,7 +147,7 @@ TEST_F(ResourceTest, ATakenPathIsRefusedWithoutTakeOver) {
 	EXPECT_EQ(ResourceCache::get("res://p.res"), x.ptr());
 }
 
-TEST_F(ResourceTest, TakeOverMovesTheEntryAndTheOldHolderCannotDropIt) {
+TEST_F(ResourceTest, TakeOverMovesTheEntryAndTheOldHoldersMoveOrDeathErasesIt) {
 	Ref<Resource> x;
 	x.instance();
 	x->set_name("old");
@@ -160,16 +160,20 @@ TEST_F(ResourceTest, TakeOverMovesTheEntryAndTheOldHolderCannotDropIt) {
 	EXPECT_EQ(utf8(x->get_name()), "");
 	EXPECT_EQ(utf8(x->get_path()), "res://p.res");
 
-	// The entry now belongs to y: x's move or death leaves it in place.
+	// x still names the path: its move erases the entry, which is y's.
 	x->set_path("res://moved.res");
-	EXPECT_EQ(ResourceCache::get("res://p.res"), y.ptr());
+	EXPECT_FALSE(ResourceCache::has("res://p.res"));
+	EXPECT_EQ(utf8(y->get_path()), "res://p.res");
 	EXPECT_EQ(ResourceCache::get("res://moved.res"), x.ptr());
+	// And so does its death.
 	Ref<Resource> z;
 	z.instance();
 	z->set_path("res://z.res");
 	y->call("take_over_path", "res://z.res");
-	z.unref();
 	EXPECT_EQ(ResourceCache::get("res://z.res"), y.ptr());
+	z.unref();
+	EXPECT_FALSE(ResourceCache::has("res://z.res"));
+	EXPECT_EQ(utf8(y->get_path()), "res://z.res");
 	x.unref();
 	EXPECT_FALSE(ResourceCache::has("res://moved.res"));
 
