@@ -307,12 +307,7 @@ void InputDefault::parse_mapping(const String &p_mapping) {
 
 	const Vector<String> entry = p_mapping.split(",");
 	if (entry.size() < 2) {
-		// Not even a GUID and a name: nothing to add, but say so rather than
-		// drop a configured row without a word.
-		if (!p_mapping.empty()) {
-			REPORT_ERROR("Invalid controller mapping row (expected a GUID and a name): \"" + p_mapping + "\".");
-		}
-		return;
+		return; // Not even a GUID and a name: nothing to add.
 	}
 
 	JoyDeviceMapping mapping;

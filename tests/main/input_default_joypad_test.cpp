@@ -202,7 +202,8 @@ TEST_F(InputDefaultJoypadTest, RawInputBecomesEngineEvents) {
 	EXPECT_EQ(input.events, (std::vector<std::string>{ input_default_joypad_motion(JOY_ANALOG_R2, "0.4"), input_default_joypad_motion(JOY_ANALOG_R2, "0.8"), button(JOY_R2, true) }));
 }
 
-TEST_F(InputDefaultJoypadTest, EnvironmentRowsAreReadAndBadOnesReported) {
+// A row of one piece, without a name after its GUID, adds nothing, silently.
+TEST_F(InputDefaultJoypadTest, EnvironmentRowsAreReadAndOnesWithoutANameSkipped) {
 	OS::get_singleton()->set_environment("SDL_GAMECONTROLLERCONFIG", "g1,One,a:b0\n\nbroken\ng2,Two,b:b1,x:y:z\n");
 	tandu_test::ReportCapture capture;
 	JoypadInput input;
@@ -211,7 +212,7 @@ TEST_F(InputDefaultJoypadTest, EnvironmentRowsAreReadAndBadOnesReported) {
 	EXPECT_EQ(input.get_mapping(0).name, String("One"));
 	EXPECT_EQ(input.get_mapping(1).name, String("Two"));
 	EXPECT_EQ(input.get_mapping(1).buttons.size(), 1);
-	EXPECT_EQ(capture.messages(), (std::vector<std::string>{ "Invalid controller mapping row (expected a GUID and a name): \"broken\"." }));
+	EXPECT_TRUE(capture.messages().empty());
 }
 
 // A driver above the platform layer reaches the joypads through the core

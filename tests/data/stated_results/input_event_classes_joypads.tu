@@ -48,3 +48,6 @@ func _ready():
 	Input.joy_connection_changed(3, false, "", "")
 	Input.joy_connection_changed(4, false, "", "")
 	print("after both leave = ", Input.get_connected_joypads())
+	Input.add_joy_mapping("ffeeddccbbaa99887766554433221100", true)
+	Input.joy_connection_changed(5, true, "Lone row", "ffeeddccbbaa99887766554433221100")
+	print("a row of one piece maps nothing = ", Input.get_joy_name(5), " known ", Input.is_joy_known(5))
