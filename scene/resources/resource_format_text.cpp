@@ -504,7 +504,12 @@ Error ResourceInteractiveLoaderText::poll() {
 
 		Error res_err = OK;
 		Ref<Resource> res = ResourceLoader::load(path, type, false, &res_err);
-		if (res_err == ERR_CYCLIC_LINK || ResourcesBeingRead::has(res.ptr())) {
+		// Handed back a resource still being read, this file would close a
+		// cycle of references that is never freed: it fails whatever the
+		// flag. A nested load refused as a cycle gave nothing, and like any
+		// dependency that did not load fails the file only under the flag.
+		const bool refused_as_cycle = res_err == ERR_CYCLIC_LINK && ResourceLoader::get_abort_on_missing_resources();
+		if (refused_as_cycle || ResourcesBeingRead::has(res.ptr())) {
 			// The file exists; it can't be finished before this one.
 			load_error = ERR_CYCLIC_LINK;
 			error_message = "[ext_resource] leads back to a file being loaded (a cycle of references): " + path;

@@ -35,3 +35,17 @@ func _ready():
 		var loaded = ResourceLoader.load(path, "", true)
 		print(i, " loads = ", loaded != null, " ", loaded.resource_name if loaded is Resource and not loaded is PackedScene else "")
 		Directory.new().remove(path)
+	# Two files that name each other: with missing dependencies allowed,
+	# the one loaded first is whole and the other lacks the way back.
+	for name in ["a", "b"]:
+		var file = File.new()
+		file.open("user://stated_cycle_%s.tres" % name, File.WRITE)
+		file.store_string("[tu_resource type=\"Resource\" load_steps=2 format=2]\n\n[ext_resource path=\"user://stated_cycle_%s.tres\" type=\"Resource\" id=1]\n\n[resource]\nresource_name = \"%s\"\n__meta__ = { \"other\": ExtResource( 1 ) }\n" % ["b" if name == "a" else "a", name])
+		file.close()
+	ResourceLoader.set_abort_on_missing_resources(false)
+	var first = ResourceLoader.load("user://stated_cycle_a.tres", "", true)
+	ResourceLoader.set_abort_on_missing_resources(true)
+	var other = first.get_meta("other") if first else null
+	print("a cycle without aborting = ", first != null, " ", other.resource_name if other else "none", " ", other.get_meta("other") if other and other.has_meta("other") else "no way back")
+	for name in ["a", "b"]:
+		Directory.new().remove("user://stated_cycle_%s.tres" % name)
