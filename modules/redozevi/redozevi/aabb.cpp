@@ -134,7 +134,7 @@ extern "C" tandu_aabb tandu_aabb_grow(const tandu_aabb *p_self, const tandu_real
 
 extern "C" tandu_vector3 tandu_aabb_get_endpoint(const tandu_aabb *p_self, const tandu_int p_idx) {
 	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_vector3>(Vector3()));
-	FAIL_INDEX_V(p_idx, 8, redozevi_result<tandu_vector3>(Vector3()));
+	// A corner outside 0 to 7 is the box's own failure to report.
 	return redozevi_result<tandu_vector3>(redozevi_value<AABB>(p_self).get_endpoint(p_idx));
 }
 

@@ -167,7 +167,7 @@ extern "C" tandu_pool_byte_array_write_access * tandu_pool_byte_array_write(tand
 extern "C" void tandu_pool_byte_array_set(tandu_pool_byte_array *p_self, const tandu_int p_idx, uint8_t p_data) {
 	FAIL_IF(p_self == nullptr);
 	PoolVector<uint8_t> &pool = redozevi_value<PoolVector<uint8_t>>(p_self);
-	FAIL_INDEX(p_idx, pool.size());
+	// The pooled array refuses an index outside itself, in its own words.
 	pool.set(p_idx, (uint8_t)p_data);
 }
 
@@ -318,7 +318,7 @@ extern "C" tandu_pool_int_array_write_access * tandu_pool_int_array_write(tandu_
 extern "C" void tandu_pool_int_array_set(tandu_pool_int_array *p_self, const tandu_int p_idx, tandu_int p_data) {
 	FAIL_IF(p_self == nullptr);
 	PoolVector<int> &pool = redozevi_value<PoolVector<int>>(p_self);
-	FAIL_INDEX(p_idx, pool.size());
+	// The pooled array refuses an index outside itself, in its own words.
 	pool.set(p_idx, (int)p_data);
 }
 
@@ -469,7 +469,7 @@ extern "C" tandu_pool_real_array_write_access * tandu_pool_real_array_write(tand
 extern "C" void tandu_pool_real_array_set(tandu_pool_real_array *p_self, const tandu_int p_idx, tandu_real p_data) {
 	FAIL_IF(p_self == nullptr);
 	PoolVector<real_t> &pool = redozevi_value<PoolVector<real_t>>(p_self);
-	FAIL_INDEX(p_idx, pool.size());
+	// The pooled array refuses an index outside itself, in its own words.
 	pool.set(p_idx, (real_t)p_data);
 }
 
@@ -620,7 +620,7 @@ extern "C" tandu_pool_string_array_write_access * tandu_pool_string_array_write(
 extern "C" void tandu_pool_string_array_set(tandu_pool_string_array *p_self, const tandu_int p_idx, const tandu_string * p_data) {
 	FAIL_IF(p_self == nullptr || p_data == nullptr);
 	PoolVector<String> &pool = redozevi_value<PoolVector<String>>(p_self);
-	FAIL_INDEX(p_idx, pool.size());
+	// The pooled array refuses an index outside itself, in its own words.
 	pool.set(p_idx, pool_value_in<String>(p_data));
 }
 
@@ -771,7 +771,7 @@ extern "C" tandu_pool_vector2_array_write_access * tandu_pool_vector2_array_writ
 extern "C" void tandu_pool_vector2_array_set(tandu_pool_vector2_array *p_self, const tandu_int p_idx, const tandu_vector2 * p_data) {
 	FAIL_IF(p_self == nullptr || p_data == nullptr);
 	PoolVector<Vector2> &pool = redozevi_value<PoolVector<Vector2>>(p_self);
-	FAIL_INDEX(p_idx, pool.size());
+	// The pooled array refuses an index outside itself, in its own words.
 	pool.set(p_idx, pool_value_in<Vector2>(p_data));
 }
 
@@ -922,7 +922,7 @@ extern "C" tandu_pool_vector3_array_write_access * tandu_pool_vector3_array_writ
 extern "C" void tandu_pool_vector3_array_set(tandu_pool_vector3_array *p_self, const tandu_int p_idx, const tandu_vector3 * p_data) {
 	FAIL_IF(p_self == nullptr || p_data == nullptr);
 	PoolVector<Vector3> &pool = redozevi_value<PoolVector<Vector3>>(p_self);
-	FAIL_INDEX(p_idx, pool.size());
+	// The pooled array refuses an index outside itself, in its own words.
 	pool.set(p_idx, pool_value_in<Vector3>(p_data));
 }
 
@@ -1073,7 +1073,7 @@ extern "C" tandu_pool_color_array_write_access * tandu_pool_color_array_write(ta
 extern "C" void tandu_pool_color_array_set(tandu_pool_color_array *p_self, const tandu_int p_idx, const tandu_color * p_data) {
 	FAIL_IF(p_self == nullptr || p_data == nullptr);
 	PoolVector<Color> &pool = redozevi_value<PoolVector<Color>>(p_self);
-	FAIL_INDEX(p_idx, pool.size());
+	// The pooled array refuses an index outside itself, in its own words.
 	pool.set(p_idx, pool_value_in<Color>(p_data));
 }
 

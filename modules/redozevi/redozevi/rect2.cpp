@@ -97,7 +97,7 @@ extern "C" tandu_rect2 tandu_rect2_grow_individual(const tandu_rect2 *p_self, co
 
 extern "C" tandu_rect2 tandu_rect2_grow_margin(const tandu_rect2 *p_self, const tandu_int p_margin, const tandu_real p_by) {
 	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_rect2>(Rect2()));
-	FAIL_INDEX_V(p_margin, 4, redozevi_result<tandu_rect2>(redozevi_value<Rect2>(p_self)));
+	// A value that is no side grows none: the rectangle comes back as it was.
 	return redozevi_result<tandu_rect2>(redozevi_value<Rect2>(p_self).grow_margin((Margin)p_margin, p_by));
 }
 

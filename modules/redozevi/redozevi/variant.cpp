@@ -203,7 +203,7 @@ extern "C" void tandu_variant_destroy(tandu_variant *p_self) {
 }
 
 extern "C" tandu_string tandu_variant_get_operator_name(tandu_variant_operator p_op) {
-	FAIL_INDEX_V(p_op, Variant::OP_MAX, redozevi_result<tandu_string>(String()));
+	// The engine refuses a code past its operators, in its own words.
 	return redozevi_result<tandu_string>(Variant::get_operator_name((Variant::Operator)p_op));
 }
 

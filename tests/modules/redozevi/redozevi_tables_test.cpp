@@ -345,7 +345,7 @@ TEST(RedozeviTables, VariantEntriesFollowTheEngineRules) {
 	tandu_string name = api_1_1.tandu_variant_get_operator_name(Variant::OP_STRING_CONCAT);
 	EXPECT_EQ(redozevi_value<String>(&name), String("+ (concatenation)"));
 	api_struct.tandu_string_destroy(&name);
-	EXPECT_REPORT(name = api_1_1.tandu_variant_get_operator_name(25), "Index p_op=25 out of size (Variant::OP_MAX=25)");
+	EXPECT_REPORT(name = api_1_1.tandu_variant_get_operator_name(25), "Index p_op=25 out of size (OP_MAX=25)");
 	EXPECT_EQ(redozevi_value<String>(&name), String());
 	api_struct.tandu_string_destroy(&name);
 

@@ -229,7 +229,11 @@ TEST(RedozeviValues, PlanesBoxesAndTransformsMatchTheEngine) {
 	EXPECT_EQ(redozevi_value<Rect2>(&clip), Rect2(0, 0, 4, 2).clip(Rect2(1, 1, 4, 4)));
 	tandu_rect2 grown = api_1_1.tandu_rect2_grow_margin(&r, MARGIN_TOP, 3);
 	EXPECT_EQ(redozevi_value<Rect2>(&grown), Rect2(0, -3, 4, 5));
-	EXPECT_REPORT(api_1_1.tandu_rect2_grow_margin(&r, 4, 3), "Index p_margin=4 out of size (4=4)");
+	// A value that is no side grows none, and is no mistake to report.
+	for (const int not_a_side : { 4, 7, -1 }) {
+		EXPECT_NO_REPORT(grown = api_1_1.tandu_rect2_grow_margin(&r, not_a_side, 3));
+		EXPECT_EQ(redozevi_value<Rect2>(&grown), Rect2(0, 0, 4, 2));
+	}
 
 	tandu_vector3 size = values_v3(2, 1, 1);
 	tandu_aabb box;
@@ -237,7 +241,10 @@ TEST(RedozeviValues, PlanesBoxesAndTransformsMatchTheEngine) {
 	EXPECT_EQ(values_api.tandu_aabb_get_longest_axis_index(&box), 0);
 	tandu_vector3 corner = values_api.tandu_aabb_get_endpoint(&box, 7);
 	EXPECT_EQ(redozevi_value<Vector3>(&corner), AABB(Vector3(), Vector3(2, 1, 1)).get_endpoint(7));
-	EXPECT_REPORT(values_api.tandu_aabb_get_endpoint(&box, 8), "Index p_idx=8 out of size (8=8)");
+	for (const int not_a_corner : { 8, -1 }) {
+		EXPECT_REPORT(corner = values_api.tandu_aabb_get_endpoint(&box, not_a_corner), "Method/Function Failed, returning: Vector3()");
+		EXPECT_EQ(redozevi_value<Vector3>(&corner), Vector3());
+	}
 
 	// Axes are columns: the first row starts with the x axis's x.
 	tandu_vector3 ax = values_v3(1, 2, 3);
@@ -421,7 +428,8 @@ TEST(RedozeviValues, PooledArraysShareUntilWrittenAndLockTheirSize) {
 	EXPECT_EQ(values_api.tandu_pool_byte_array_size(&bytes), 3);
 	EXPECT_EQ(values_api.tandu_pool_byte_array_get(&bytes, 2), 255);
 	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_pool_byte_array_get(&bytes, 3), 0), "Index p_idx=3 out of size (pool.size()=3)");
-	EXPECT_REPORT(values_api.tandu_pool_byte_array_set(&bytes, -1, 9), "Index p_idx=-1 out of size (pool.size()=3)");
+	EXPECT_REPORT(values_api.tandu_pool_byte_array_set(&bytes, -1, 9), "Condition ' p_index < 0 || p_index >= size() ' is true.");
+	EXPECT_REPORT(values_api.tandu_pool_byte_array_set(&bytes, 3, 9), "Condition ' p_index < 0 || p_index >= size() ' is true.");
 
 	// A copy shares until one of them writes.
 	tandu_pool_byte_array copy;
