@@ -410,6 +410,8 @@ TEST_F(ConfigFileTest, TextAfterAValueStopsTheLoadNamingTheKey) {
 		{ "[s]\nbefore=1\nspeed=true.\r\nafter=1\n", 2, "speed", "." },
 		{ "[s]\nbefore=1\n\"speed\"=1after=1\n", 2, "speed", "after=1" },
 		{ "[s]\nbefore=1\nspeed=Vector2( 1, 2 )x", 2, "speed", "x" },
+		// Read on, the x would begin the next key: "after" would be lost.
+		{ "[s]\nbefore=1\nspeed = -x\nafter=1\n", 2, "speed", "x" },
 	};
 	const String p = path("in.cfg");
 	for (const Case &c : cases) {

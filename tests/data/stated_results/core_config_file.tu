@@ -18,6 +18,7 @@ func _ready():
 		"[s]\nmy key = 5\n\"my key\" = 6\n",
 		"[s]\norphan\nkey=1\n",
 		"[s]\na=1 ; note\n[ main ]\nb=2\n",
+		"[s]\na = -x\nb = 2\n",
 	]
 	for text in cases:
 		var file = ConfigFile.new()

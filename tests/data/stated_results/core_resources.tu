@@ -31,9 +31,9 @@ func _ready():
 			names.append([property.name, property.usage & PROPERTY_USAGE_STORAGE != 0])
 	print("Resource's properties = ", names)
 	print("a relative path loads from res:// = ", load("icon_missing.png") == null)
-	var holder = Resource.new()
-	holder.resource_path = "res://stated_held.tres"
+	var old_holder = Resource.new()
+	old_holder.resource_path = "res://stated_held.tres"
 	var newer = Resource.new()
 	newer.take_over_path("res://stated_held.tres")
-	holder = null
+	old_holder = null
 	print("the old holder gone, its path cached = ", ResourceLoader.has_cached("res://stated_held.tres"), " ", newer.resource_path)

@@ -43,9 +43,10 @@ func _ready():
 		file.store_string("[tu_resource type=\"Resource\" load_steps=2 format=2]\n\n[ext_resource path=\"user://stated_cycle_%s.tres\" type=\"Resource\" id=1]\n\n[resource]\nresource_name = \"%s\"\n__meta__ = { \"other\": ExtResource( 1 ) }\n" % ["b" if name == "a" else "a", name])
 		file.close()
 	ResourceLoader.set_abort_on_missing_resources(false)
-	var first = ResourceLoader.load("user://stated_cycle_a.tres", "", true)
+	var first = ResourceLoader.load("user://stated_cycle_a.tres")
 	ResourceLoader.set_abort_on_missing_resources(true)
 	var other = first.get_meta("other") if first else null
-	print("a cycle without aborting = ", first != null, " ", other.resource_name if other else "none", " ", other.get_meta("other") if other and other.has_meta("other") else "no way back")
+	var back = other.get_meta("other") if other and other.has_meta("other") else null
+	print("a cycle without aborting = ", first != null, " ", other.resource_name if other else "none", " ", "no way back" if back == null else ("back to the first" if back == first else back.get_class() + " [" + back.resource_path + "]"))
 	for name in ["a", "b"]:
 		Directory.new().remove("user://stated_cycle_%s.tres" % name)
