@@ -12,7 +12,8 @@ class ReportHold;
 // engine report is sorted into kinds by the place of its (first) report. A
 // sender's first report of a kind is told in full, with its own texts; later
 // ones are only counted, and one line an interval tells the counts of every
-// kind. A sender the owner forgets (one that left) is told in full again,
+// kind. The first report of a kind in each interval is told too, from room
+// kept for it, so a kind no flood sent is seen even during one. A sender the owner forgets (one that left) is told in full again,
 // and so is a kind quiet for a whole interval.
 //
 // What is told in full is budgeted per interval: past MAX_TOLD_PER_INTERVAL
@@ -35,6 +36,11 @@ public:
 	// while its code is wrong (a packet holds up to 32), few enough that a
 	// flood adds at most 6 * (64 + 2) = 396 lines a minute.
 	static const int MAX_TOLD_PER_INTERVAL = 64;
+	// Of those lines, what only the first report of a kind in an interval
+	// may take: once a flood of known kinds has had the rest, the first of
+	// another kind is still told, for up to 16 kinds (the places that report
+	// remote data are a few dozen, and a flood sends a few of them).
+	static const int NEW_KIND_ROOM = 16;
 	// Kinds followed at once; far more than the places that report a
 	// sender's data. Reports of kinds past it are counted together.
 	static const int MAX_KINDS = 64;
@@ -81,6 +87,8 @@ private:
 		int64_t counted = 0;
 		int last_sender = 0;
 		uint64_t last_msec = 0;
+		// Whether a report of it was told in this interval.
+		bool told_in_interval = false;
 	};
 	// A sender whose first report of the kind at file:line was told.
 	struct ToldSender {

@@ -149,3 +149,36 @@ TEST(RemoteReportLimit, CountsNameTheKindsCountedMost) {
 }
 
 } // namespace
+
+namespace {
+
+// During a flood of one kind from thousands of senders, each new in turn,
+// the first report of another kind is still told in full, in every
+// interval, and the log stays within its bound.
+TEST(RemoteReportLimit, AKindNoFloodSentIsToldDuringOne) {
+	ScopedOS<LimitClockOS> clock;
+	RemoteReportLimit limit;
+	ReportCapture capture;
+	int rare_told = 0;
+	const int intervals = 6;
+	for (int interval = 0; interval < intervals; interval++) {
+		// The flood spends the interval's budget first.
+		for (int i = 0; i < 5000; i++) {
+			report_at(limit, 0, 10, 1000 + interval * 5000 + i);
+		}
+		for (int k = 0; k < 3; k++) {
+			capture.reports.clear();
+			limit.report("rare", "rare.cpp", 7 + k, ("rare kind " + std::to_string(k)).c_str(), 5);
+			rare_told += capture.messages() == std::vector<std::string>({ "rare kind " + std::to_string(k) }) ? 1 : 0;
+		}
+		// Again from the same sender in the same interval: only counted.
+		capture.reports.clear();
+		limit.report("rare", "rare.cpp", 7, "rare kind 0", 5);
+		EXPECT_TRUE(capture.reports.empty());
+		clock.os.now_usec += RemoteReportLimit::INTERVAL_MSEC * 1000;
+		limit.tell_due_counts();
+	}
+	EXPECT_EQ(rare_told, 3 * intervals);
+}
+
+} // namespace
