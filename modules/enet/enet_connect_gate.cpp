@@ -30,8 +30,16 @@ struct ENET_PACKED ProofRequest {
 bool ENetConnectGate::restart() {
 	proven.clear();
 	hints.clear();
+	waiting.clear();
+	waiting_first = 0;
+	waiting_count = 0;
+	answers_this_poll = 0;
+	again_allowance = 0;
+	again_reckoned = enet_time_get();
 	answered = 0;
+	answered_again = 0;
 	proven_count = 0;
+	unanswered = 0;
 	uint8_t drawn[sizeof(secret) + sizeof(index_seed)];
 	size_t filled = 0;
 	while (filled < sizeof(drawn)) {
@@ -53,42 +61,21 @@ bool ENetConnectGate::restart() {
 	return true;
 }
 
-ENetConnectGate::AddressKeys ENetConnectGate::_address_keys(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_time) const {
-	const uint32_t period = p_time / VALUE_PERIOD_MSEC;
-	uint8_t input[sizeof(secret) + 4 + 16 + 2];
+uint32_t ENetConnectGate::proof_value(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id) const {
+	uint8_t input[sizeof(secret) + 16 + 2 + 4];
 	memcpy(input, secret, sizeof(secret));
 	uint8_t *at = input + sizeof(secret);
-	for (int i = 0; i < 4; i++) {
-		*at++ = uint8_t(period >> (8 * i));
-	}
 	memcpy(at, p_ip16, 16);
 	at += 16;
 	*at++ = uint8_t(p_port);
 	*at++ = uint8_t(p_port >> 8);
+	memcpy(at, &p_connect_id, 4);
 	sha256_context context;
 	sha256_init(&context);
 	sha256_hash(&context, input, sizeof(input));
 	uint8_t digest[32];
 	sha256_done(&context, digest);
-	AddressKeys keys;
-	keys.high = uint16_t((digest[0] << 8) | digest[1]);
-	for (int i = 0; i < 8; i++) {
-		keys.connect_key = (keys.connect_key << 8) | digest[2 + i];
-	}
-	// Odd, as the multiply-shift hash wants it.
-	keys.connect_key |= 1;
-	return keys;
-}
-
-// A multiply-shift hash under a key the sender never learns: another
-// connect id gives a value that cannot be told in advance.
-uint16_t ENetConnectGate::_connect_half(uint64_t p_connect_key, enet_uint32 p_connect_id) {
-	return uint16_t((p_connect_key * (uint64_t(p_connect_id) | (uint64_t(1) << 32))) >> 48);
-}
-
-uint32_t ENetConnectGate::proof_value(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_time) const {
-	const AddressKeys keys = _address_keys(p_ip16, p_port, p_time);
-	return (uint32_t(keys.high) << 16) | _connect_half(keys.connect_key, p_connect_id);
+	return (uint32_t(digest[0]) << 24) | (uint32_t(digest[1]) << 16) | (uint32_t(digest[2]) << 8) | uint32_t(digest[3]);
 }
 
 uint32_t ENetConnectGate::_index(const uint8_t *p_ip16, uint16_t p_port, int p_size) const {
@@ -99,112 +86,174 @@ bool ENetConnectGate::_ensure_tables() {
 	if (!proven.empty()) {
 		return true;
 	}
-	if (proven.resize(PROVEN_TABLE_SIZE) != OK || hints.resize(HINT_TABLE_SIZE) != OK) {
+	if (proven.resize(PROVEN_TABLE_SIZE) != OK || hints.resize(HINT_TABLE_SIZE) != OK || waiting.resize(MAX_ANSWERS_WAITING) != OK) {
 		proven.clear();
 		hints.clear();
+		waiting.clear();
 		REPORT_ERROR("ENet server: no memory for the connect proof's tables; connect requests go to ENet unproven.");
 		return false;
 	}
 	return true;
 }
 
+ENetConnectGate::Hint *ENetConnectGate::_hint_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) {
+	Hint &hint = hints.write_proxy[int(_index(p_ip16, p_port, HINT_TABLE_SIZE))];
+	if (!hint.used || hint.port != p_port || memcmp(hint.ip, p_ip16, 16) != 0 || ENET_TIME_DIFFERENCE(p_now, hint.time) >= PROVEN_MSEC) {
+		return nullptr;
+	}
+	return &hint;
+}
+
 bool ENetConnectGate::_is_proven(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) const {
 	const Proven &entry = proven[int(_index(p_ip16, p_port, PROVEN_TABLE_SIZE))];
-	return entry.used && entry.port == p_port && memcmp(entry.ip, p_ip16, 16) == 0 && ENET_TIME_DIFFERENCE(p_now, entry.time) < PROVEN_MSEC && _connect_half(entry.connect_key, p_connect_id) == entry.low;
+	return entry.used && entry.port == p_port && entry.connect_id == p_connect_id && memcmp(entry.ip, p_ip16, 16) == 0 && ENET_TIME_DIFFERENCE(p_now, entry.time) < PROVEN_MSEC;
 }
 
-bool ENetConnectGate::_read_proof(const uint8_t *p_commands, size_t p_length, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now, Proven &r_proven) const {
-	// The keys of this period, and of the last for an answer sent before
-	// the period turned.
-	const AddressKeys now_keys = _address_keys(p_ip16, p_port, p_now);
-	const AddressKeys last_keys = _address_keys(p_ip16, p_port, p_now - VALUE_PERIOD_MSEC);
-	for (size_t at = 0; at + sizeof(ENetProtocolAcknowledge) <= p_length; at += sizeof(ENetProtocolAcknowledge)) {
-		const uint8_t *command = p_commands + at;
-		if ((command[0] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) {
-			return false;
-		}
-		const uint16_t sequence = read16(command + offsetof(ENetProtocolAcknowledge, header.reliableSequenceNumber));
-		const uint16_t echoed = read16(command + offsetof(ENetProtocolAcknowledge, receivedReliableSequenceNumber));
-		if (command[1] != 0xFF || sequence != echoed) {
-			continue;
-		}
-		const AddressKeys *keys = sequence == now_keys.high ? &now_keys : (sequence == last_keys.high ? &last_keys : nullptr);
-		if (!keys) {
-			continue;
-		}
-		memcpy(r_proven.ip, p_ip16, 16);
-		r_proven.port = p_port;
-		r_proven.used = true;
-		r_proven.low = read16(command + offsetof(ENetProtocolAcknowledge, receivedSentTime));
-		r_proven.connect_key = keys->connect_key;
-		r_proven.time = p_now;
-		return true;
+void ENetConnectGate::_prove(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) {
+	Proven &entry = proven.write_proxy[int(_index(p_ip16, p_port, PROVEN_TABLE_SIZE))];
+	// Late echoes of answers sent again prove nothing new.
+	if (!(entry.used && entry.port == p_port && entry.connect_id == p_connect_id && memcmp(entry.ip, p_ip16, 16) == 0)) {
+		proven_count++;
 	}
-	return false;
+	memcpy(entry.ip, p_ip16, 16);
+	entry.port = p_port;
+	entry.used = true;
+	entry.connect_id = p_connect_id;
+	entry.time = p_now;
 }
 
-bool ENetConnectGate::_answered_lately(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) const {
-	const Hint &hint = hints[int(_index(p_ip16, p_port, HINT_TABLE_SIZE))];
-	return hint.length > 0 && hint.port == p_port && hint.connect_id == p_connect_id && memcmp(hint.ip, p_ip16, 16) == 0 && ENET_TIME_DIFFERENCE(p_now, hint.time) < RESEND_QUIET_MSEC;
-}
-
-void ENetConnectGate::_remember(ENetHost *p_host, const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) {
-	Hint &hint = hints.write_proxy[int(_index(p_ip16, p_port, HINT_TABLE_SIZE))];
-	if (p_host->receivedDataLength > size_t(HINT_BYTES)) {
-		// Too long to keep: the sender's own next request goes in.
-		return;
-	}
-	memcpy(hint.ip, p_ip16, 16);
-	hint.port = p_port;
-	hint.time = p_now;
-	hint.connect_id = p_connect_id;
-	hint.length = uint16_t(p_host->receivedDataLength);
-	memcpy(hint.bytes, p_host->receivedData, p_host->receivedDataLength);
-}
-
-bool ENetConnectGate::_recall(ENetHost *p_host, const Proven &p_proven, uint32_t p_now) {
-	Hint &hint = hints.write_proxy[int(_index(p_proven.ip, p_proven.port, HINT_TABLE_SIZE))];
-	if (hint.length == 0 || hint.port != p_proven.port || memcmp(hint.ip, p_proven.ip, 16) != 0 || ENET_TIME_DIFFERENCE(p_now, hint.time) >= PROVEN_MSEC) {
+// Only the first command is read: every datagram is one try, whatever it
+// holds. A client's echo leads with its acknowledgements.
+bool ENetConnectGate::_read_echo(const uint8_t *p_commands, size_t p_length, uint32_t &r_value) {
+	if (p_length < sizeof(ENetProtocolAcknowledge) || (p_commands[0] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_ACKNOWLEDGE || p_commands[1] != 0xFF) {
 		return false;
 	}
-	// The request the echo answers, not another from the same address.
-	if (_connect_half(p_proven.connect_key, hint.connect_id) != p_proven.low) {
+	const uint16_t sequence = read16(p_commands + offsetof(ENetProtocolAcknowledge, header.reliableSequenceNumber));
+	const uint16_t echoed = read16(p_commands + offsetof(ENetProtocolAcknowledge, receivedReliableSequenceNumber));
+	if (sequence != echoed) {
 		return false;
 	}
-	// ENet reads the request in place of the echo, from the same sender.
-	memcpy(p_host->packetData[0], hint.bytes, hint.length);
-	p_host->receivedData = p_host->packetData[0];
-	p_host->receivedDataLength = hint.length;
-	hint.length = 0;
+	r_value = (uint32_t(sequence) << 16) | read16(p_commands + offsetof(ENetProtocolAcknowledge, receivedSentTime));
 	return true;
 }
 
-void ENetConnectGate::_answer(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) {
-	const uint16_t client_peer = ENET_NET_TO_HOST_16(p_request.outgoingPeerID);
-	if (client_peer >= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
-		// Names no peer of its own host: nothing could read the answer.
+void ENetConnectGate::_remember(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) {
+	const int index = int(_index(p_ip16, p_port, HINT_TABLE_SIZE));
+	Hint &hint = hints.write_proxy[index];
+	const bool same_sender = hint.used && hint.port == p_port && memcmp(hint.ip, p_ip16, 16) == 0;
+	if (!same_sender) {
+		// An echo kept for another sender goes with its slot.
+		hint.has_echo = false;
+	}
+	// The same request asked again while its answers still go out.
+	const bool answering = same_sender && hint.connect_id == p_request.connectID && hint.answers_left > 0;
+	hint.used = true;
+	memcpy(hint.ip, p_ip16, 16);
+	hint.port = p_port;
+	hint.time = p_now;
+	hint.connect_id = p_request.connectID;
+	hint.sent_time = p_sent_time;
+	hint.client_peer = ENET_NET_TO_HOST_16(p_request.outgoingPeerID);
+	hint.address = p_host->receivedAddress;
+	if (!answering) {
+		hint.value = proof_value(p_ip16, p_port, p_request.connectID);
+	}
+	hint.answers_left = ANSWERS_AGAIN;
+	// Too long to keep: the request is answered all the same, and the
+	// sender's own next one goes in once proven.
+	hint.length = uint16_t(p_host->receivedDataLength <= size_t(HINT_BYTES) ? p_host->receivedDataLength : 0);
+	if (hint.length > 0) {
+		memcpy(hint.bytes, p_host->receivedData, hint.length);
+	}
+	if (!answering) {
+		_wait_for_echo(index, hint.connect_id, p_now + ANSWER_AGAIN_MSEC);
+	}
+}
+
+void ENetConnectGate::_recall(ENetHost *p_host, Hint &r_hint) {
+	// ENet reads the request in place of the echo, from the same sender.
+	memcpy(p_host->packetData[0], r_hint.bytes, r_hint.length);
+	p_host->receivedData = p_host->packetData[0];
+	p_host->receivedDataLength = r_hint.length;
+	r_hint.length = 0;
+	r_hint.answers_left = 0;
+	r_hint.has_echo = false;
+}
+
+void ENetConnectGate::_send_answer(ENetHost *p_host, const Hint &p_hint, uint32_t p_now) {
+	// The sender's name in the socket layer may have gone to another
+	// address since (IPv6 senders share a table): then nothing is sent.
+	const IP_Address named = enet_layer::get_address_ip(p_hint.address);
+	if (!named.is_valid() || memcmp(named.get_ipv6(), p_hint.ip, 16) != 0) {
 		return;
 	}
-	const uint32_t value = proof_value(p_ip16, p_port, p_request.connectID, p_now);
+	const uint32_t value = p_hint.value;
 	ProofRequest answer;
 	memset(&answer, 0, sizeof(answer));
 	// A connecting client checks no session on what it receives.
-	answer.header.peerID = ENET_HOST_TO_NET_16(client_peer | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+	answer.header.peerID = ENET_HOST_TO_NET_16(p_hint.client_peer | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
 	answer.header.sentTime = ENET_HOST_TO_NET_16(uint16_t(value));
 	answer.acknowledge.header.command = ENET_PROTOCOL_COMMAND_ACKNOWLEDGE | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
 	answer.acknowledge.header.channelID = 0xFF;
 	answer.acknowledge.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(uint16_t(value >> 16));
-	// Never the request's own number, so that the client keeps its request
-	// and asks again; its own time, so that it measures its round trip.
-	answer.acknowledge.receivedReliableSequenceNumber = ENET_HOST_TO_NET_16(uint16_t(ENET_NET_TO_HOST_16(p_request.header.reliableSequenceNumber) ^ 0x8000));
-	answer.acknowledge.receivedSentTime = ENET_HOST_TO_NET_16(p_sent_time);
+	// Never the request's own number (its first command is number 1), so
+	// that the client keeps its request and asks again.
+	answer.acknowledge.receivedReliableSequenceNumber = ENET_HOST_TO_NET_16(uint16_t(0x8001));
+	// The client's own time, moved on by how long the request was held
+	// here, so that it measures the path's round trip.
+	answer.acknowledge.receivedSentTime = ENET_HOST_TO_NET_16(uint16_t(p_hint.sent_time + uint16_t(p_now - p_hint.time)));
 	ENetBuffer buffer;
 	buffer.data = &answer;
 	buffer.dataLength = sizeof(answer);
 	// A full send buffer loses the answer as the network might: the client
 	// asks again.
-	enet_socket_send(p_host->socket, &p_host->receivedAddress, &buffer, 1);
-	answered++;
+	enet_socket_send(p_host->socket, &p_hint.address, &buffer, 1);
+	answers_this_poll++;
+}
+
+void ENetConnectGate::_wait_for_echo(int p_hint, enet_uint32 p_connect_id, uint32_t p_due) {
+	if (waiting_count >= waiting.size()) {
+		return;
+	}
+	Waiting &w = waiting.write_proxy[(waiting_first + waiting_count) % waiting.size()];
+	w.hint = p_hint;
+	w.connect_id = p_connect_id;
+	w.due = p_due;
+	waiting_count++;
+}
+
+void ENetConnectGate::begin_poll(ENetHost *p_host) {
+	answers_this_poll = 0;
+	if (!open || waiting_count == 0) {
+		return;
+	}
+	const uint32_t now = enet_time_get();
+	const uint32_t elapsed = ENET_TIME_DIFFERENCE(now, again_reckoned);
+	if (elapsed > 0) {
+		again_reckoned = now;
+		again_allowance = int(MIN(int64_t(again_allowance) + int64_t(elapsed) * ANSWERS_AGAIN_PER_SECOND / 1000, int64_t(ANSWERS_AGAIN_PER_SECOND)));
+	}
+	// Every entry waits the same time, so the ring is in the order due.
+	while (waiting_count > 0 && answers_this_poll < MAX_ANSWERS_PER_POLL && again_allowance > 0) {
+		const Waiting w = waiting[waiting_first];
+		if (ENET_TIME_LESS(now, w.due)) {
+			break;
+		}
+		waiting_first = (waiting_first + 1) % waiting.size();
+		waiting_count--;
+		Hint &hint = hints.write_proxy[w.hint];
+		// Proven, replaced by another request, or answered enough.
+		if (!hint.used || hint.connect_id != w.connect_id || hint.answers_left == 0 || ENET_TIME_DIFFERENCE(now, hint.time) >= PROVEN_MSEC) {
+			continue;
+		}
+		hint.answers_left--;
+		_send_answer(p_host, hint, now);
+		again_allowance--;
+		answered_again++;
+		if (hint.answers_left > 0) {
+			_wait_for_echo(w.hint, w.connect_id, now + ANSWER_AGAIN_MSEC);
+		}
+	}
 }
 
 ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) {
@@ -260,24 +309,62 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 			}
 			ENetProtocolConnect request;
 			memcpy(&request, commands, sizeof(request));
+			admitted_connect_id = request.connectID;
 			if (_is_proven(ip16, port, request.connectID, now)) {
-				return LET_ENET_READ;
+				return LET_REQUEST_IN;
 			}
-			if (_answered_lately(ip16, port, request.connectID, now)) {
+			Hint *hint = _hint_of(ip16, port, now);
+			// An echo that came for another request of this sender may be
+			// this one's: the one value it is weighed against.
+			if (hint && hint->has_echo && hint->echo == proof_value(ip16, port, request.connectID)) {
+				hint->has_echo = false;
+				_prove(ip16, port, request.connectID, now);
+				return LET_REQUEST_IN;
+			}
+			if (hint && hint->connect_id == request.connectID && ENET_TIME_DIFFERENCE(now, hint->answered_at) < RESEND_QUIET_MSEC) {
 				return DROPPED;
 			}
-			_remember(p_host, ip16, port, request.connectID, now);
-			_answer(p_host, request, sent_time, ip16, port, now);
+			if (answers_this_poll >= MAX_ANSWERS_PER_POLL) {
+				unanswered++;
+				return DROPPED;
+			}
+			if (ENET_NET_TO_HOST_16(request.outgoingPeerID) >= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+				// Names no peer of its own host: nothing could read the answer.
+				return DROPPED;
+			}
+			_remember(p_host, request, sent_time, ip16, port, now);
+			Hint &kept = hints.write_proxy[int(_index(ip16, port, HINT_TABLE_SIZE))];
+			kept.answered_at = now;
+			_send_answer(p_host, kept, now);
+			answered++;
 			return DROPPED;
 		}
 		case ENET_PROTOCOL_COMMAND_ACKNOWLEDGE: {
-			Proven echo;
-			if (!_ensure_tables() || !_read_proof(commands, commands_length, ip16, port, now, echo)) {
+			uint32_t value = 0;
+			if (!proven.size() || !_read_echo(commands, commands_length, value)) {
 				return DROPPED;
 			}
-			proven.write_proxy[int(_index(ip16, port, PROVEN_TABLE_SIZE))] = echo;
-			proven_count++;
-			return p_room && _recall(p_host, echo, now) ? LET_ENET_READ : DROPPED;
+			Hint *hint = _hint_of(ip16, port, now);
+			if (!hint) {
+				// Nothing was answered to this sender lately.
+				return DROPPED;
+			}
+			if (value != hint->value) {
+				// Perhaps the echo of an earlier request of this sender,
+				// whose place the kept one took: weighed against its next.
+				hint->has_echo = true;
+				hint->echo = value;
+				return DROPPED;
+			}
+			_prove(ip16, port, hint->connect_id, now);
+			hint->answers_left = 0;
+			if (!p_room || hint->length == 0) {
+				// The proof is kept: the client's next request goes in.
+				return DROPPED;
+			}
+			admitted_connect_id = hint->connect_id;
+			_recall(p_host, *hint);
+			return LET_REQUEST_IN;
 		}
 		default: {
 			// ENet reads nothing but a connect request without a peer.

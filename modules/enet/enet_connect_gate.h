@@ -10,41 +10,47 @@
 // a peer slot or any memory that lasts, until its sender has shown that it
 // receives at the address it sends from. A forged sender never sees what is
 // sent to its address, so whatever its rate and however often it asks
-// again, each of its requests costs a hash and one small datagram.
+// again, each of its requests costs at most a hash and one small datagram.
 //
 // The proof rides on ENet's own commands, so a stock ENet client needs
 // nothing new. A request from an unproven address is answered with an
 // acknowledgement that itself asks to be acknowledged (a client does so in
 // every state, connecting included). Its sequence number and sent time, the
 // two fields a client's acknowledgement echoes unchanged, carry a 32-bit
-// value keyed by a secret drawn at each start and the time: its high half
-// by the sender's address and port, its low half by those and the
-// request's connect id. The echo proves the address by the high half; the
-// low half it brings back lets in that request only, so forged requests
-// from a proven address, with connect ids of their own, stay out. The
-// request stays unanswered for the client, which asks again on its own
-// schedule.
+// value keyed by a secret drawn at each start, the sender's address and
+// port, and the request's connect id. Every datagram is weighed against one
+// value at most, all 32 bits at once: an echo against the request kept for
+// its address, a request against an echo kept for its address. A sender
+// that never reads what comes back gets a request into ENet once in 2^32
+// datagrams, and a proof lets in the request it answered, not another from
+// the same address.
 //
 // A stock client's echo carries nothing but those 32 bits, so the request
 // itself cannot be rebuilt from it. The door keeps the last request of each
-// address it saw as a hint, in a fixed table that forged requests may
-// overwrite: when the echo finds its request still there, that request goes
-// to ENet at once (two round trips in all); when a flood took its place,
-// the proof is kept, and the client's next request (at most a second later)
-// goes in.
+// address it answered, in a fixed table that a flood may overwrite: when
+// the echo finds its request still there, that request goes to ENet at once
+// (two round trips in all); when another request took its place, the echo
+// is kept beside that one, and the client's next request (at most a second
+// later) goes in.
+//
+// On a lossy path a try needs the request, the answer and the echo to
+// arrive. The client sends its request again on its own schedule; the door
+// answers a kept request again, a few times, while no echo came, so one
+// request that arrived is enough.
+//
+// What unproven senders cost is bounded per poll: past MAX_ANSWERS_PER_POLL
+// answers, requests are dropped unanswered until the next poll (their
+// senders ask again, as after a loss).
 //
 // One door per server host, used from the thread that services it.
 class ENetConnectGate {
 public:
-	// The time a proof value holds: one of this or the previous period is
-	// taken, so a value lives 8 to 16 s, past any round trip a game keeps.
-	static const uint32_t VALUE_PERIOD_MSEC = 8192;
-	// How long a proven address may ask: an ENet client gives up its
+	// How long a proof lets its request in: an ENet client gives up its
 	// attempt within 30 s.
 	static const uint32_t PROVEN_MSEC = 30000;
-	// Proven addresses and request hints kept, each in a table indexed by a
-	// keyed hash of the address: 4,096 is what one host's peers can number,
-	// and the hints (88 bytes each) come to 352 KiB.
+	// Proven addresses and requests kept, each in a table indexed by a keyed
+	// hash of the address: 4,096 is what one host's peers can number, and
+	// the kept requests (96 bytes each) come to 384 KiB.
 	static const int PROVEN_TABLE_SIZE = 4096;
 	static const int HINT_TABLE_SIZE = 4096;
 	// A request answered this recently is not answered again: a client asks
@@ -55,10 +61,30 @@ public:
 	// 52 bytes; a larger one is not kept, and its sender waits for its own
 	// next request.
 	static const int HINT_BYTES = 64;
+	// A kept request is answered again this often while no echo came, this
+	// many times: at half the datagrams lost each way, one request that
+	// arrived brings an echo 19 times in 20 (1 - (3/4)^10).
+	static const uint32_t ANSWER_AGAIN_MSEC = 150;
+	static const int ANSWERS_AGAIN = 10;
+	// Answers (first ones and again) one poll sends at most: 61,440 a second
+	// at 60 frames, past what honest clients ask, and a few milliseconds of
+	// hashing and sending however fast forged requests come.
+	static const int MAX_ANSWERS_PER_POLL = 1024;
+	// Requests waiting to be answered again; past it a request gets its
+	// first answer only.
+	static const int MAX_ANSWERS_WAITING = 4096;
+	// Answers sent again a second at most, whatever the rate of polls: a
+	// flood of forged requests, never echoed, would otherwise cost every
+	// answer eleven times. Honest clients on a lossy path ask for a few
+	// each; past it they have their own next tries.
+	static const int ANSWERS_AGAIN_PER_SECOND = 2048;
 
 	enum Verdict {
-		// ENet reads the datagram (which may now be the hint it proved).
+		// ENet reads the datagram as it came.
 		LET_ENET_READ,
+		// ENet reads a proven connect request (the datagram, or the request
+		// kept that an echo proved, which now stands in its place).
+		LET_REQUEST_IN,
 		// Dropped here, before ENet does any work for it.
 		DROPPED,
 	};
@@ -68,43 +94,68 @@ public:
 	// through, as ENet alone would.
 	bool restart();
 
+	// Starts a poll's budget, and answers again the requests kept that are
+	// due (within the budget).
+	void begin_poll(ENetHost *p_host);
+
 	// Screens a datagram the host received whose header names no peer: a
 	// connect request, the echo of a proof, or something ENet would drop.
 	// p_room is whether the game has a slot left; a request is not
 	// answered without one, as ENet leaves it when every slot is taken.
 	Verdict screen(ENetHost *p_host, bool p_room);
 
-	// The value the answer to a request carries in the period of p_time.
-	uint32_t proof_value(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_time) const;
+	// The connect id of the request the last LET_REQUEST_IN let in, as the
+	// request carries it.
+	enet_uint32 get_admitted_connect_id() const { return admitted_connect_id; }
+
+	// The value the answer to a request carries.
+	uint32_t proof_value(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id) const;
 
 	// What the door did since its start (for tests and benchmarks).
 	uint64_t get_answered() const { return answered; }
+	uint64_t get_answered_again() const { return answered_again; }
 	uint64_t get_proven() const { return proven_count; }
+	uint64_t get_unanswered() const { return unanswered; }
 
 private:
-	// The keys of one address in one period: the high half of its values,
-	// and the key of the low half's hash of a connect id.
-	struct AddressKeys {
-		uint16_t high = 0;
-		uint64_t connect_key = 0;
-	};
 	struct Proven {
 		uint8_t ip[16];
 		uint16_t port = 0;
 		bool used = false;
-		// The low half the echo brought back, and its period's key.
-		uint16_t low = 0;
-		uint64_t connect_key = 0;
+		enet_uint32 connect_id = 0;
 		uint32_t time = 0;
 	};
 	struct Hint {
 		uint8_t ip[16];
 		uint16_t port = 0;
+		bool used = false;
+		// The request's bytes kept; 0 once ENet read them, or when too long.
 		uint16_t length = 0;
 		uint32_t time = 0;
+		// When it was last answered, and how many answers are left to send.
+		uint32_t answered_at = 0;
+		uint8_t answers_left = 0;
+		// An echo that did not prove this request, kept for the sender's
+		// next one: another request from the address took this one's place.
+		bool has_echo = false;
+		uint32_t echo = 0;
 		// As the request carries it (it may be compressed in the bytes).
 		enet_uint32 connect_id = 0;
+		// The request's header time, which its answers give back.
+		uint16_t sent_time = 0;
+		// The client's own peer number, which its answers name.
+		uint16_t client_peer = 0;
+		// Where the answers go, as the socket layer named the sender, and
+		// the value they carry.
+		ENetAddress address;
+		uint32_t value = 0;
 		uint8_t bytes[HINT_BYTES];
+	};
+	// A kept request waiting to be answered again.
+	struct Waiting {
+		int hint = 0;
+		enet_uint32 connect_id = 0;
+		uint32_t due = 0;
 	};
 
 	bool open = false;
@@ -112,20 +163,31 @@ private:
 	uint32_t index_seed = 0;
 	Vector<Proven> proven;
 	Vector<Hint> hints;
+	// A ring of requests to answer again, in the order they are due.
+	Vector<Waiting> waiting;
+	int waiting_first = 0;
+	int waiting_count = 0;
+	int answers_this_poll = 0;
+	// Answers that may be sent again now, and when that was last reckoned.
+	int again_allowance = 0;
+	uint32_t again_reckoned = 0;
+	enet_uint32 admitted_connect_id = 0;
 	// The commands of a compressed datagram, once decompressed.
 	uint8_t expanded[ENET_PROTOCOL_MAXIMUM_MTU];
 	uint64_t answered = 0;
+	uint64_t answered_again = 0;
 	uint64_t proven_count = 0;
+	uint64_t unanswered = 0;
 
-	AddressKeys _address_keys(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_time) const;
-	static uint16_t _connect_half(uint64_t p_connect_key, enet_uint32 p_connect_id);
 	uint32_t _index(const uint8_t *p_ip16, uint16_t p_port, int p_size) const;
+	Hint *_hint_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
 	bool _is_proven(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) const;
-	// The proven entry an echo makes, or false when it carries no proof.
-	bool _read_proof(const uint8_t *p_commands, size_t p_length, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now, Proven &r_proven) const;
-	bool _answered_lately(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) const;
-	void _remember(ENetHost *p_host, const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now);
-	bool _recall(ENetHost *p_host, const Proven &p_proven, uint32_t p_now);
-	void _answer(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
+	void _prove(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now);
+	// The value an echo brings back, or false when the datagram is no echo.
+	static bool _read_echo(const uint8_t *p_commands, size_t p_length, uint32_t &r_value);
+	void _remember(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
+	void _recall(ENetHost *p_host, Hint &r_hint);
+	void _send_answer(ENetHost *p_host, const Hint &p_hint, uint32_t p_now);
+	void _wait_for_echo(int p_hint, enet_uint32 p_connect_id, uint32_t p_due);
 	bool _ensure_tables();
 };

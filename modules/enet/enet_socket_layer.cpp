@@ -406,16 +406,20 @@ int enet_socket_wait(ENetSocket socket, enet_uint32 *condition, enet_uint32 time
 	return 0;
 }
 
-// Of ENet's options only the receive buffer is taken: the system's default
-// (208 KiB) holds a few hundred small datagrams, which a busy server gets
-// between two frames. The socket is non-blocking already; the rest stay
-// the system's.
+// Of ENet's options only the receive buffer is taken, and made larger: a
+// server under a flood of 100,000 small datagrams a second gets some 1,700
+// between two frames, which the system's default (208 KiB) and ENet's
+// 256 KiB lose half of, a player's among them. The system grants up to its
+// own cap; less than ENet's size is told once. The socket is non-blocking
+// already; the rest stay the system's.
+static const int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
+
 int enet_socket_set_option(ENetSocket socket, ENetSocketOption option, int value) {
 	NetSocket *sock = socket_of(socket);
 	if (!sock || option != ENET_SOCKOPT_RCVBUF) {
 		return -1;
 	}
-	if (sock->set_receive_buffer_size(value) != OK) {
+	if (sock->set_receive_buffer_size(MAX(value, RECEIVE_BUFFER_BYTES)) != OK) {
 		return -1;
 	}
 	// Where the system's cap is below ENet's size: told once, as it holds

@@ -4,10 +4,12 @@
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
 #include "core/os/os.h"
+#include "core/report_hold.h"
 #include "modules/enet/enet_socket_layer.h"
 
 #include <enet/time.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -92,7 +94,153 @@ int NetworkedMultiplayerENet::_intercept(ENetHost *p_host, ENetEvent *r_event) {
 		return 0;
 	}
 	const bool room = self->peer_map.size() < self->max_players;
-	return self->connect_gate.screen(p_host, room) == ENetConnectGate::DROPPED ? 1 : 0;
+	switch (self->connect_gate.screen(p_host, room)) {
+		case ENetConnectGate::LET_ENET_READ:
+			return 0;
+		case ENetConnectGate::LET_REQUEST_IN:
+			return self->_admit_request(p_host);
+		case ENetConnectGate::DROPPED:
+			break;
+	}
+	return 1;
+}
+
+bool NetworkedMultiplayerENet::HalfOpenPeer::operator<(const HalfOpenPeer &p_other) const {
+	const int order = memcmp(address, p_other.address, sizeof(address));
+	// The oldest of an address first.
+	return order != 0 ? order < 0 : age > p_other.age;
+}
+
+// Has ENet send a half-open peer's verify again at its next send, when the
+// last went out p_after_msec ago or more, and without the longer wait
+// ENet takes after each try: on a lossy path the handshake then lasts as
+// long as the path needs, not as long as ENet's growing waits allow.
+void NetworkedMultiplayerENet::_send_verify_again(ENetPeer &r_peer, uint32_t p_now, uint32_t p_after_msec) {
+	for (ENetListIterator c = enet_list_begin(&r_peer.sentReliableCommands); c != enet_list_end(&r_peer.sentReliableCommands); c = enet_list_next(c)) {
+		ENetOutgoingCommand *command = (ENetOutgoingCommand *)c;
+		if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_VERIFY_CONNECT) {
+			continue;
+		}
+		const uint32_t waited = ENET_TIME_DIFFERENCE(p_now, command->sentTime);
+		if (waited < p_after_msec || waited >= command->roundTripTimeout || command->sendAttempts >= HALF_OPEN_VERIFY_TRIES) {
+			// Not yet, ENet sends it again itself, or tried enough: ENet's
+			// own waits from there.
+			continue;
+		}
+		// Halved, as ENet doubles it when it sends again.
+		command->roundTripTimeout = MAX(command->roundTripTimeout / 2, enet_uint32(1));
+		command->sentTime = p_now - command->roundTripTimeout;
+		r_peer.nextTimeout = p_now;
+	}
+}
+
+void NetworkedMultiplayerENet::_hurry_half_open() {
+	const uint32_t now = enet_time_get();
+	for (size_t i = 0; i < host->peerCount; i++) {
+		if (_is_half_open(host->peers[i])) {
+			_send_verify_again(host->peers[i], now, HALF_OPEN_VERIFY_AGAIN_MSEC);
+		}
+	}
+}
+
+// An address as the half-open rules count it: an IPv4 address, or the /64
+// of an IPv6 one, which one sender holds whole.
+static void _address_group(const ENetAddress &p_address, uint8_t *r_group) {
+	const IP_Address ip = enet_layer::get_address_ip(p_address);
+	memcpy(r_group, ip.get_ipv6(), 16);
+	if (!ip.is_ipv4()) {
+		memset(r_group + 8, 0, 8);
+	}
+}
+
+// One host that completes the proof and stops there, from as many ports as
+// it likes, could hold every slot for ENet's 30 s each: so an address holds
+// at most HALF_OPEN_PER_ADDRESS half-open peers, and a newcomer that finds
+// every slot taken takes the place of the oldest half-open peer of the
+// address holding the most (more than the newcomer's own), which is told by
+// a disconnect. Only a proven sender gets here, so a forger spraying other
+// addresses moves nobody.
+int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
+	const enet_uint32 connect_id = connect_gate.get_admitted_connect_id();
+	const uint32_t now = p_host->serviceTime;
+	uint8_t newcomer[16];
+	_address_group(p_host->receivedAddress, newcomer);
+	if (half_open_marks.size() != int(p_host->peerCount) && half_open_marks.resize(int(p_host->peerCount)) != OK) {
+		// ENet alone decides, as without the rules.
+		return 0;
+	}
+	half_open_scan.resize_shrink(0);
+	bool free_slot = false;
+	int own = 0;
+	for (size_t i = 0; i < p_host->peerCount; i++) {
+		ENetPeer &peer = p_host->peers[i];
+		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
+			free_slot = true;
+			continue;
+		}
+		if (!_is_half_open(peer)) {
+			continue;
+		}
+		if (peer.connectID == connect_id && peer.address.host == p_host->receivedAddress.host && peer.address.port == p_host->receivedAddress.port) {
+			// The client asks again: it has not heard ENet's answer, which
+			// ENet would send again only at its next timeout. Sent now, as
+			// ENet sends it again; the request itself ENet would drop.
+			_send_verify_again(peer, now, 0);
+			return 1;
+		}
+		HalfOpenMark &mark = half_open_marks.write_proxy[int(i)];
+		if (mark.connect_id != peer.connectID || mark.since == 0) {
+			mark.connect_id = peer.connectID;
+			mark.since = now | 1;
+		}
+		HalfOpenPeer entry;
+		_address_group(peer.address, entry.address);
+		entry.age = now - mark.since;
+		entry.index = int(i);
+		if (memcmp(entry.address, newcomer, 16) == 0) {
+			own++;
+		}
+		if (half_open_scan.push_back(entry)) {
+			return 0;
+		}
+	}
+	if (own >= HALF_OPEN_PER_ADDRESS) {
+		_tell_half_open("an address asked for more than " + itos(HALF_OPEN_PER_ADDRESS) + " handshakes at once; the rest wait");
+		return 1;
+	}
+	if (free_slot) {
+		return 0;
+	}
+	// Every slot taken: the address holding the most half-open peers gives
+	// up its oldest, when it holds more than the newcomer's own.
+	HalfOpenPeer *scan = half_open_scan.ptrw();
+	const int count = half_open_scan.size();
+	std::sort(scan, scan + count);
+	int victim = -1;
+	int most = own;
+	for (int first = 0; first < count;) {
+		int last = first + 1;
+		while (last < count && memcmp(scan[last].address, scan[first].address, 16) == 0) {
+			last++;
+		}
+		// Each address's oldest leads it; of two holding as many, the one
+		// whose oldest waited longer.
+		const int held = last - first;
+		if (held > most || (held == most && victim >= 0 && scan[first].age > scan[victim].age)) {
+			most = held;
+			victim = first;
+		}
+		first = last;
+	}
+	if (victim < 0) {
+		return 1;
+	}
+	ENetPeer &given_up = p_host->peers[scan[victim].index];
+	half_open_marks.write_proxy[scan[victim].index] = HalfOpenMark();
+	enet_peer_disconnect_now(&given_up, 0);
+	_tell_half_open("every slot was taken, and a handshake of the address holding the most gave way to a newcomer");
+	return 0;
+	return 1;
 }
 
 void NetworkedMultiplayerENet::_tell_half_open(const String &p_what) {
@@ -138,6 +286,7 @@ Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int
 	host = enet_host_create(&address, peer_count, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
 	max_players = p_max_clients;
+	half_open_marks.clear();
 	// A new secret, and no address proven, for every server opened.
 	connect_gate.restart();
 	// Its peers keep their IPv6 address entries from here on.
@@ -394,26 +543,34 @@ void NetworkedMultiplayerENet::poll() {
 		_forget_half_open_burst();
 	}
 
+	if (server && host) {
+		connect_gate.begin_poll(host);
+		_hurry_half_open();
+	}
+
 	ENetEvent event;
-	uint32_t read_this_poll = 0;
+	const uint64_t started = OS::get_singleton()->get_ticks_usec();
+	bool spent = false;
 	while (true) {
 		if (!host || !active) {
 			return;
 		}
-		if (_queue_is_full()) {
+		if (spent || _queue_is_full()) {
 			break;
 		}
 		servicing = server ? this : nullptr;
 		const enet_uint32 read_before = host->totalReceivedPackets;
 		const int serviced = enet_host_service(host, &event, 0);
 		servicing = nullptr;
+		// However much waits, the frame goes on: the socket keeps the rest
+		// for the next poll.
+		spent = OS::get_singleton()->get_ticks_usec() - started >= POLL_BUDGET_USEC;
 		if (serviced <= 0) {
 			// A call that read ENet's whole share stopped short of what
 			// waits: the rest is read in this poll, not left to the system's
 			// buffer to overflow.
 			const enet_uint32 read = host->totalReceivedPackets - read_before;
-			read_this_poll += read;
-			if (read >= DATAGRAMS_PER_SERVICE && read_this_poll < MAX_DATAGRAMS_PER_POLL) {
+			if (read >= DATAGRAMS_PER_SERVICE && !spent) {
 				continue;
 			}
 			break;
@@ -837,6 +994,9 @@ size_t NetworkedMultiplayerENet::enet_compress(void *context, const ENetBuffer *
 size_t NetworkedMultiplayerENet::enet_decompress(void *context, const enet_uint8 *inData, size_t inLimit, enet_uint8 *outData, size_t outLimit) {
 	NetworkedMultiplayerENet *enet = (NetworkedMultiplayerENet *)(context);
 	int ret = -1;
+	// Anyone can send a corrupt datagram, one per datagram, before any
+	// proof: what the codec reports goes through the report limit.
+	ReportHold reports;
 	switch (enet->compression_mode) {
 		case COMPRESS_FASTLZ: {
 			ret = Compression::decompress(outData, int(outLimit), inData, int(inLimit), Compression::MODE_FASTLZ);
@@ -850,6 +1010,8 @@ size_t NetworkedMultiplayerENet::enet_decompress(void *context, const enet_uint8
 		default: {
 		}
 	}
+	reports.end();
+	enet->remote_reports.report_held(reports, 0);
 	// The codec's count can pass the room it was given (FastLZ into a room
 	// below its least output reports what it would have written): ENet must
 	// never take more than it offered.

@@ -63,13 +63,25 @@ public:
 	// handshakes under way take no player's room. Only senders that proved
 	// their address (ENetConnectGate) get that far.
 	static const int HALF_OPEN_ROOM = 256;
+	// Half-open peers one address (an IPv4 address, an IPv6 /64) holds at
+	// once: a sixteenth of their room, more than the players behind one
+	// address join at one moment. A request past it is dropped; its client
+	// asks again.
+	static const int HALF_OPEN_PER_ADDRESS = 16;
+	// A half-open peer's verify goes again this often until acknowledged,
+	// where ENet waits twice as long after each try: at half the datagrams
+	// lost each way, ENet's five tries in 15 s fail one handshake in four.
+	static const uint32_t HALF_OPEN_VERIFY_AGAIN_MSEC = 250;
+	// Tries so, 6 s of them: what a half-open peer may cost its own proven
+	// address is bounded, and a path losing more has ENet's waits after.
+	static const int HALF_OPEN_VERIFY_TRIES = 24;
 	// ENet reads at most this many datagrams in one service call, and then
 	// ends the call as if none were left.
 	static const uint32_t DATAGRAMS_PER_SERVICE = 256;
-	// What one poll reads at most, so that a frame ends under a flood faster
-	// than the machine can read: at 60 frames a second this is 3.9 million
-	// datagrams a second, past what one core reads and screens.
-	static const uint32_t MAX_DATAGRAMS_PER_POLL = 1 << 16;
+	// How long one poll reads at most, so that a frame ends under a flood
+	// faster than the machine can read: a quarter of a frame at 60 frames
+	// a second. What is left waits in the socket for the next poll.
+	static const uint64_t POLL_BUDGET_USEC = 4000;
 
 private:
 	struct Packet {
@@ -121,6 +133,27 @@ private:
 	// Set when a line told of a handshake let go for want of a slot;
 	// cleared once poll finds none half-open.
 	bool half_open_told = false;
+	// Per ENet peer, the connect id of the half-open handshake it was last
+	// seen in and when: the oldest of an address gives way first.
+	struct HalfOpenMark {
+		enet_uint32 connect_id = 0;
+		uint32_t since = 0;
+	};
+	Vector<HalfOpenMark> half_open_marks;
+	// A half-open peer by address, as a scan collects them.
+	struct HalfOpenPeer {
+		uint8_t address[16];
+		uint32_t age = 0;
+		int index = 0;
+		bool operator<(const HalfOpenPeer &p_other) const;
+	};
+	Vector<HalfOpenPeer> half_open_scan;
+	// What becomes of a proven request about to reach ENet: 0 lets ENet
+	// read it, 1 drops it. Makes room for it when the host has none, and
+	// hurries a handshake it already holds.
+	int _admit_request(ENetHost *p_host);
+	static void _send_verify_again(ENetPeer &r_peer, uint32_t p_now, uint32_t p_after_msec);
+	void _hurry_half_open();
 	// The server being serviced on this thread, for the intercept hook.
 	static thread_local NetworkedMultiplayerENet *servicing;
 

@@ -13,7 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 using namespace tandu_test;
@@ -225,6 +228,141 @@ TEST_F(ENetConnectGateTest, AProofLetsInOnlyTheRequestItAnswered) {
 	EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(7777));
 }
 
+// Acknowledgements one after another, as a client's datagram may carry
+// them: the echo of p_answer at p_at among others that echo nothing.
+std::vector<uint8_t> echoes_of(const std::vector<uint8_t> &p_answer, int p_count, int p_at) {
+	std::vector<uint8_t> d = echo_of(p_answer);
+	const std::vector<uint8_t> real(d.begin() + 2, d.end());
+	d.resize(2);
+	for (int i = 0; i < p_count; i++) {
+		std::vector<uint8_t> one = echo_of(p_answer, i == p_at ? 0 : uint32_t(0x00010001u * (i + 1)));
+		d.insert(d.end(), one.begin() + 2, one.end());
+	}
+	return d;
+}
+
+struct ProofCase {
+	const char *name;
+	// The datagram sent back for the answer to request 4242.
+	std::function<std::vector<uint8_t>(const std::vector<uint8_t> &)> reply;
+	bool proves;
+};
+
+// Each datagram is one try of all 32 bits: half of them right proves
+// nothing, and of many acknowledgements in one datagram only the first is
+// weighed, so no sender tries more than one value a datagram.
+TEST_F(ENetConnectGateTest, EachDatagramIsOneTryOfTheWholeValue) {
+	const ProofCase cases[] = {
+		{ "the echo", [](const std::vector<uint8_t> &a) { return echo_of(a); }, true },
+		{ "the sequence number right, the sent time not", [](const std::vector<uint8_t> &a) { return echo_of(a, 0x5a5a); }, false },
+		{ "the sent time right, the sequence number not", [](const std::vector<uint8_t> &a) { return echo_of(a, 0x5a5au << 16); }, false },
+		{ "the echo first of eight", [](const std::vector<uint8_t> &a) { return echoes_of(a, 8, 0); }, true },
+		{ "the echo second of eight", [](const std::vector<uint8_t> &a) { return echoes_of(a, 8, 1); }, false },
+		{ "the echo last of 174", [](const std::vector<uint8_t> &a) { return echoes_of(a, 174, 173); }, false },
+	};
+	for (const ProofCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		server->close_connection(0);
+		ASSERT_EQ(server->create_server(port, 4), OK);
+		RawSender sender(port);
+		sender.send(connect_datagram(4242));
+		const std::vector<std::vector<uint8_t>> got = answers(server, sender);
+		ASSERT_FALSE(got.empty());
+		sender.send(c.reply(got[0]));
+		pump_until([&]() { return peers_made(server) > 0; }, [&]() { server->poll(); }, c.proves ? 1000 : 200);
+		EXPECT_EQ(server->get_connect_gate().get_proven(), c.proves ? 1u : 0u);
+		EXPECT_EQ(peers_made(server), c.proves ? 1 : 0);
+		// A wrong value proves no later request of the address either.
+		if (!c.proves) {
+			for (int i = 0; i < 200; i++) {
+				sender.send(connect_datagram(4242 + i));
+			}
+			pump_until([]() { return false; }, [&]() { server->poll(); }, 100);
+			EXPECT_EQ(peers_made(server), 0);
+		}
+	}
+}
+
+// A request that took the place of another from the same sender leaves
+// the echo of the first one's answer kept: the first, asked again, goes
+// in; a third does not.
+TEST_F(ENetConnectGateTest, AnEchoForARequestReplacedLetsThatOneInWhenAskedAgain) {
+	RawSender sender(port);
+	sender.send(connect_datagram(111));
+	const std::vector<std::vector<uint8_t>> first = answers(server, sender);
+	ASSERT_FALSE(first.empty());
+	sender.send(connect_datagram(222));
+	ASSERT_FALSE(answers(server, sender).empty());
+	sender.send(echo_of(first[0]));
+	pump_until([]() { return false; }, [&]() { server->poll(); }, 100);
+	EXPECT_EQ(peers_made(server), 0);
+	sender.send(connect_datagram(333));
+	pump_until([]() { return false; }, [&]() { server->poll(); }, 100);
+	EXPECT_EQ(peers_made(server), 0);
+	sender.send(connect_datagram(111));
+	ASSERT_TRUE(pump_until([&]() { return peers_made(server) == 1; }, [&]() { server->poll(); }, 1000));
+	EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(111));
+}
+
+// An answer lost on the way is sent again while no echo comes, a bounded
+// number of times; the echo of any of them proves the request.
+TEST_F(ENetConnectGateTest, AnAnswerIsSentAgainUntilItsEchoComes) {
+	RawSender sender(port);
+	sender.send(connect_datagram(9191));
+	std::vector<std::vector<uint8_t>> got;
+	pump_until([&]() {
+		std::vector<std::vector<uint8_t>> more = sender.take();
+		got.insert(got.end(), more.begin(), more.end());
+		return got.size() >= 3;
+	},
+			[&]() { server->poll(); }, 3000);
+	ASSERT_GE(got.size(), 3u);
+	for (const std::vector<uint8_t> &a : got) {
+		EXPECT_EQ(a.size(), sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge));
+	}
+	EXPECT_EQ(peers_made(server), 0);
+	sender.send(echo_of(got[2]));
+	ASSERT_TRUE(pump_until([&]() { return peers_made(server) == 1; }, [&]() { server->poll(); }, 1000));
+	// No more answers once proven.
+	sender.take();
+	pump_until([]() { return false; }, [&]() { server->poll(); }, 2 * ENetConnectGate::ANSWER_AGAIN_MSEC);
+	for (const std::vector<uint8_t> &d : sender.take()) {
+		EXPECT_NE(d.size(), sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge));
+	}
+	// A request never echoed is answered a bounded number of times.
+	RawSender silent(port);
+	silent.send(connect_datagram(9292));
+	pump_until([]() { return false; }, [&]() { server->poll(); }, int(ENetConnectGate::ANSWER_AGAIN_MSEC * (ENetConnectGate::ANSWERS_AGAIN + 3)));
+	EXPECT_EQ(int(silent.take().size()), 1 + ENetConnectGate::ANSWERS_AGAIN);
+}
+
+// What one poll does for unproven senders is bounded: past its answers,
+// requests wait for their senders to ask again, however fast they come
+// while it reads.
+TEST_F(ENetConnectGateTest, OnePollAnswersABoundedNumber) {
+	const uint64_t answered_before = server->get_connect_gate().get_answered();
+	std::atomic<bool> stop{ false };
+	std::atomic<int> sent{ 0 };
+	// From one socket, each its own connect id: each a new request.
+	std::thread flood([&]() {
+		RawSender sender(port);
+		for (int i = 0; i < 200000 && !stop; i++) {
+			sender.send(connect_datagram(50000 + i));
+			sent++;
+		}
+	});
+	while (sent < 2000) {
+		std::this_thread::yield();
+	}
+	server->poll();
+	stop = true;
+	flood.join();
+	const uint64_t answered = server->get_connect_gate().get_answered() - answered_before;
+	EXPECT_LE(answered, uint64_t(ENetConnectGate::MAX_ANSWERS_PER_POLL));
+	EXPECT_GT(answered, 0u);
+	EXPECT_EQ(peers_made(server), 0);
+}
+
 // Engine clients get in through the proof as before, over both families.
 TEST_F(ENetConnectGateTest, EngineClientsGetInThroughTheProof) {
 	for (const char *address : { "127.0.0.1", "::1" }) {
@@ -267,6 +405,44 @@ TEST_F(ENetConnectGateTest, OnePollReadsEverythingThatWaits) {
 	EXPECT_EQ(first, enet_uint32(SENT));
 	server->poll();
 	EXPECT_EQ(server->get_host()->totalReceivedPackets - before, first);
+}
+
+// A clock that moves a millisecond each time it is read, on top of the
+// real one: a machine far slower than any, as a poll sees it.
+class SteppingClockOS : public TestOS {
+public:
+	const OS *real = nullptr;
+	mutable uint64_t extra_usec = 0;
+	uint64_t get_ticks_usec() const override {
+		extra_usec += 1000;
+		return real->get_ticks_usec() + extra_usec;
+	}
+};
+
+// A poll's time is bounded, not its count: on a slow enough machine it
+// stops within a few of ENet's shares and leaves the rest in the socket
+// for the next poll, which loses none of it.
+TEST_F(ENetConnectGateTest, APollsTimeIsBoundedAndTheRestWaits) {
+	RawSender sender(port);
+	const int SENT = 2000;
+	const std::vector<uint8_t> junk = { 0x0f, 0xff, 0x00, 0x00 };
+	for (int i = 0; i < SENT; i++) {
+		sender.send(junk);
+	}
+	const enet_uint32 before = server->get_host()->totalReceivedPackets;
+	const OS *real = OS::get_singleton();
+	{
+		ScopedOS<SteppingClockOS> clock;
+		clock.os.real = real;
+		server->poll();
+	}
+	const enet_uint32 first = server->get_host()->totalReceivedPackets - before;
+	EXPECT_GE(first, enet_uint32(NetworkedMultiplayerENet::DATAGRAMS_PER_SERVICE));
+	EXPECT_LE(first, enet_uint32(NetworkedMultiplayerENet::POLL_BUDGET_USEC / 1000 + 1) * NetworkedMultiplayerENet::DATAGRAMS_PER_SERVICE);
+	for (int i = 0; i < 20; i++) {
+		server->poll();
+	}
+	EXPECT_EQ(server->get_host()->totalReceivedPackets - before, enet_uint32(SENT));
 }
 
 } // namespace

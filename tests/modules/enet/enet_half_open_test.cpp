@@ -10,6 +10,8 @@
 #include <enet/protocol.h>
 
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -444,6 +447,92 @@ TEST(ENetInNamespace, SlowHandshakesAreWaitedForWhileThereIsRoom) {
 	server->close_connection(0);
 }
 
+uint16_t ones_complement_sum(const uint8_t *p_data, size_t p_length, uint32_t p_sum) {
+	for (size_t i = 0; i + 1 < p_length; i += 2) {
+		p_sum += uint32_t((p_data[i] << 8) | p_data[i + 1]);
+	}
+	if (p_length & 1) {
+		p_sum += uint32_t(p_data[p_length - 1] << 8);
+	}
+	while (p_sum >> 16) {
+		p_sum = (p_sum & 0xFFFF) + (p_sum >> 16);
+	}
+	return uint16_t(p_sum);
+}
+
+// Sends p_payload to the loopback's p_server_port from a forged source
+// (p_ip4 or p_ip6, by family, and p_port) through the raw socket p_fd,
+// which takes whole datagrams, IP header included.
+bool send_forged(int p_fd, bool p_v6, const uint8_t *p_ip4, const uint8_t *p_ip6, uint16_t p_port, int p_server_port, const uint8_t *p_payload, size_t p_size) {
+	uint8_t datagram[4096];
+	const size_t ip_header = p_v6 ? 40 : 20;
+	if (p_size + ip_header + 8 > sizeof(datagram)) {
+		return false;
+	}
+	const uint16_t udp_length = uint16_t(8 + p_size);
+	memset(datagram, 0, ip_header);
+	if (p_v6) {
+		datagram[0] = 0x60;
+		datagram[4] = uint8_t(udp_length >> 8);
+		datagram[5] = uint8_t(udp_length);
+		datagram[6] = IPPROTO_UDP;
+		datagram[7] = 64;
+		memcpy(datagram + 8, p_ip6, 16);
+		datagram[24 + 15] = 1;
+	} else {
+		// The system fills in the checksum and id.
+		datagram[0] = 0x45;
+		const uint16_t total = uint16_t(20 + udp_length);
+		datagram[2] = uint8_t(total >> 8);
+		datagram[3] = uint8_t(total);
+		datagram[8] = 64;
+		datagram[9] = IPPROTO_UDP;
+		memcpy(datagram + 12, p_ip4, 4);
+		const uint8_t to[4] = { 127, 0, 0, 1 };
+		memcpy(datagram + 16, to, 4);
+	}
+	uint8_t *udp = datagram + ip_header;
+	const uint8_t udp_header[8] = { uint8_t(p_port >> 8), uint8_t(p_port), uint8_t(p_server_port >> 8), uint8_t(p_server_port), uint8_t(udp_length >> 8), uint8_t(udp_length), 0, 0 };
+	memcpy(udp, udp_header, 8);
+	memcpy(udp + 8, p_payload, p_size);
+	if (p_v6) {
+		// IPv6 requires the checksum: over the addresses, the length,
+		// the protocol and the datagram.
+		uint32_t sum = ones_complement_sum(datagram + 8, 32, 0);
+		sum += udp_length + IPPROTO_UDP;
+		uint16_t checksum = uint16_t(~ones_complement_sum(udp, udp_length, sum));
+		checksum = checksum ? checksum : 0xFFFF;
+		udp[6] = uint8_t(checksum >> 8);
+		udp[7] = uint8_t(checksum);
+	}
+	sockaddr_storage to = {};
+	socklen_t to_len = 0;
+	if (p_v6) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&to;
+		a->sin6_family = AF_INET6;
+		a->sin6_addr = in6addr_loopback;
+		to_len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&to;
+		a->sin_family = AF_INET;
+		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		to_len = sizeof(*a);
+	}
+	return sendto(p_fd, datagram, ip_header + udp_length, MSG_DONTWAIT, (const sockaddr *)&to, to_len) > 0;
+}
+
+// A raw socket that takes whole datagrams, IP header included; -1 when the
+// system gives none.
+int raw_socket(bool p_v6) {
+	const int fd = socket(p_v6 ? AF_INET6 : AF_INET, SOCK_RAW, IPPROTO_RAW);
+	if (fd >= 0 && p_v6) {
+		const int on = 1;
+		// IPV6_HDRINCL, which the system's headers may not name yet.
+		setsockopt(fd, IPPROTO_IPV6, 36, &on, sizeof(on));
+	}
+	return fd;
+}
+
 // Sends connect requests from forged sources: raw datagrams whose source
 // address (in 127.0.0.0/8, or in fd77::/64, which the namespace routes to
 // itself) and port are drawn at random, so no answer reaches anyone. Each request is sent again, from its own source with
@@ -472,74 +561,9 @@ private:
 	bool v6 = false;
 	int server_port = 0;
 
-	static uint16_t ones_complement_sum(const uint8_t *p_data, size_t p_length, uint32_t p_sum) {
-		for (size_t i = 0; i + 1 < p_length; i += 2) {
-			p_sum += uint32_t((p_data[i] << 8) | p_data[i + 1]);
-		}
-		if (p_length & 1) {
-			p_sum += uint32_t(p_data[p_length - 1] << 8);
-		}
-		while (p_sum >> 16) {
-			p_sum = (p_sum & 0xFFFF) + (p_sum >> 16);
-		}
-		return uint16_t(p_sum);
-	}
-
 	void send_one(const Forged &p_f) {
 		const std::vector<uint8_t> request = connect_request(p_f.connect_id);
-		uint8_t datagram[160];
-		const size_t ip_header = v6 ? 40 : 20;
-		const uint16_t udp_length = uint16_t(8 + request.size());
-		memset(datagram, 0, ip_header);
-		if (v6) {
-			datagram[0] = 0x60;
-			datagram[4] = uint8_t(udp_length >> 8);
-			datagram[5] = uint8_t(udp_length);
-			datagram[6] = IPPROTO_UDP;
-			datagram[7] = 64;
-			memcpy(datagram + 8, p_f.ip6, 16);
-			datagram[24 + 15] = 1;
-		} else {
-			// The system fills in the checksum and id.
-			datagram[0] = 0x45;
-			const uint16_t total = uint16_t(20 + udp_length);
-			datagram[2] = uint8_t(total >> 8);
-			datagram[3] = uint8_t(total);
-			datagram[8] = 64;
-			datagram[9] = IPPROTO_UDP;
-			memcpy(datagram + 12, p_f.ip4, 4);
-			const uint8_t to[4] = { 127, 0, 0, 1 };
-			memcpy(datagram + 16, to, 4);
-		}
-		uint8_t *udp = datagram + ip_header;
-		const uint8_t udp_header[8] = { uint8_t(p_f.port >> 8), uint8_t(p_f.port), uint8_t(server_port >> 8), uint8_t(server_port), uint8_t(udp_length >> 8), uint8_t(udp_length), 0, 0 };
-		memcpy(udp, udp_header, 8);
-		memcpy(udp + 8, request.data(), request.size());
-		if (v6) {
-			// IPv6 requires the checksum: over the addresses, the length,
-			// the protocol and the datagram.
-			uint32_t sum = ones_complement_sum(datagram + 8, 32, 0);
-			sum += udp_length + IPPROTO_UDP;
-			uint16_t checksum = uint16_t(~ones_complement_sum(udp, udp_length, sum));
-			checksum = checksum ? checksum : 0xFFFF;
-			udp[6] = uint8_t(checksum >> 8);
-			udp[7] = uint8_t(checksum);
-		}
-		const size_t length = ip_header + udp_length;
-		sockaddr_storage to = {};
-		socklen_t to_len = 0;
-		if (v6) {
-			sockaddr_in6 *a = (sockaddr_in6 *)&to;
-			a->sin6_family = AF_INET6;
-			a->sin6_addr = in6addr_loopback;
-			to_len = sizeof(*a);
-		} else {
-			sockaddr_in *a = (sockaddr_in *)&to;
-			a->sin_family = AF_INET;
-			a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-			to_len = sizeof(*a);
-		}
-		if (sendto(fd, datagram, length, MSG_DONTWAIT, (const sockaddr *)&to, to_len) > 0) {
+		if (send_forged(fd, v6, p_f.ip4, p_f.ip6, p_f.port, server_port, request.data(), request.size())) {
 			sent_datagrams++;
 		}
 	}
@@ -550,13 +574,7 @@ public:
 
 	ForgedFlood(const IP_Address &p_ip, int p_port, Resend p_resend, uint32_t p_seed) :
 			v6(!p_ip.is_ipv4()), server_port(p_port) {
-		// Raw sockets that take the whole datagram, IP header included.
-		fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_RAW, IPPROTO_RAW);
-		if (fd >= 0 && v6) {
-			const int on = 1;
-			// IPV6_HDRINCL, which the system's headers may not name yet.
-			setsockopt(fd, IPPROTO_IPV6, 36, &on, sizeof(on));
-		}
+		fd = raw_socket(v6);
 		if (fd < 0) {
 			return;
 		}
@@ -795,18 +813,659 @@ TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 	}
 }
 
+// A UDP socket bound to p_address (a local address of the namespace) on a
+// port of the system's choosing; -1 when none can be made.
+int bound_socket(const IP_Address &p_address) {
+	const bool v6 = !p_address.is_ipv4();
+	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+	if (fd < 0) {
+		return -1;
+	}
+	sockaddr_storage addr = {};
+	socklen_t len = 0;
+	if (v6) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
+		a->sin6_family = AF_INET6;
+		memcpy(&a->sin6_addr, p_address.get_ipv6(), 16);
+		len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&addr;
+		a->sin_family = AF_INET;
+		memcpy(&a->sin_addr, p_address.get_ipv4(), 4);
+		len = sizeof(*a);
+	}
+	if (bind(fd, (sockaddr *)&addr, len) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// A real host that completes the proof and stops there, from many ports of
+// a few addresses: each port sends a request, echoes the answer, ignores
+// ENet's verify that follows and starts again with a new request, at a
+// bounded rate of datagrams.
+class ProofOnlyHost {
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+public:
+	std::atomic<int> sent{ 0 };
+	std::atomic<int> verified{ 0 };
+
+	ProofOnlyHost(const std::vector<std::string> &p_addresses, int p_ports_each, const IP_Address &p_server, int p_server_port, int p_per_second) {
+		thread = std::thread([=]() {
+			struct Port {
+				int fd;
+				int64_t asked_msec;
+			};
+			std::vector<Port> ports;
+			for (const std::string &a : p_addresses) {
+				for (int i = 0; i < p_ports_each; i++) {
+					const int fd = bound_socket(IP_Address(a.c_str()));
+					if (fd >= 0) {
+						ports.push_back({ fd, -1000000 });
+					}
+				}
+			}
+			socklen_t len = 0;
+			const sockaddr_storage to = loopback_address(p_server, p_server_port, len);
+			std::mt19937 random{ uint32_t(p_server_port) };
+			const auto start = std::chrono::steady_clock::now();
+			int64_t allowed = 0;
+			size_t next = 0;
+			auto send = [&](int p_fd, const uint8_t *p_data, size_t p_size) {
+				sendto(p_fd, p_data, p_size, MSG_DONTWAIT, (const sockaddr *)&to, len);
+				sent++;
+				allowed--;
+			};
+			while (!stop_asked && !ports.empty()) {
+				const int64_t msec = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+				allowed = int64_t(msec) * p_per_second / 1000 - sent;
+				uint8_t buf[4096];
+				for (Port &port : ports) {
+					while (true) {
+						const ssize_t n = recv(port.fd, buf, sizeof(buf), 0);
+						if (n < 0) {
+							break;
+						}
+						if (size_t(n) == sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge) && allowed > 0) {
+							// The proof: echoed as an ENet client echoes it.
+							struct ENET_PACKED {
+								enet_uint16 peer_id;
+								ENetProtocolAcknowledge acknowledge;
+							} echo;
+							memset(&echo, 0, sizeof(echo));
+							echo.peer_id = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID);
+							echo.acknowledge.header.command = ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
+							echo.acknowledge.header.channelID = 0xFF;
+							memcpy(&echo.acknowledge.header.reliableSequenceNumber, buf + 6, 2);
+							memcpy(&echo.acknowledge.receivedReliableSequenceNumber, buf + 6, 2);
+							memcpy(&echo.acknowledge.receivedSentTime, buf + 2, 2);
+							send(port.fd, (const uint8_t *)&echo, sizeof(echo));
+						} else if (size_t(n) > sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge)) {
+							// ENet's verify: never acknowledged; ask anew.
+							verified++;
+							port.asked_msec = -1000000;
+						}
+					}
+				}
+				// New requests in turn, each port asking again 100 ms after
+				// its last went unanswered.
+				for (size_t k = 0; k < ports.size() && allowed > 0; k++) {
+					Port &port = ports[next++ % ports.size()];
+					if (msec - port.asked_msec < 100) {
+						continue;
+					}
+					port.asked_msec = msec;
+					const std::vector<uint8_t> request = connect_request(random());
+					send(port.fd, request.data(), request.size());
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			for (const Port &port : ports) {
+				close(port.fd);
+			}
+		});
+	}
+	void stop() {
+		stop_asked = true;
+		if (thread.joinable()) {
+			thread.join();
+		}
+	}
+	~ProofOnlyHost() { stop(); }
+};
+
+// The most half-open peers one address of the server's holds.
+int most_half_open_of_one_address(const Ref<NetworkedMultiplayerENet> &p_server) {
+	const ENetHost *host = p_server->get_host();
+	std::map<std::string, int> held;
+	int most = 0;
+	for (size_t i = 0; i < host->peerCount; i++) {
+		if (host->peers[i].state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+			continue;
+		}
+		const IP_Address ip = enet_layer::get_address_ip(host->peers[i].address);
+		std::string key((const char *)ip.get_ipv6(), ip.is_ipv4() ? 16 : 8);
+		most = std::max(most, ++held[key]);
+	}
+	return most;
+}
+
+struct ProofOnlyRow {
+	const char *name;
+	const char *server;
+	// Where the host sends from: one address, or one of each of several.
+	std::vector<std::string> addresses;
+	int ports_each;
+	// Where the honest players send from.
+	const char *player_format;
+};
+
+// Hosts that complete the proof from many ports and never finish ENet's
+// handshake keep no player out: with the default 32 slots, six players
+// from other addresses all get in while the hosts go on, and no address
+// holds more than its share of half-open peers. From one address the share
+// is what bounds them; from twenty /64s, which fill every slot, newcomers
+// take the places of the oldest of the address holding the most.
+TEST(ENetInNamespace, HostsThatStopAfterTheProofKeepNoPlayerOut) {
+	if (!getenv(ENET_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_enet_registered();
+	std::vector<std::string> twenty;
+	for (int n = 1; n <= 20; n++) {
+		twenty.push_back("2001:db8:9:" + std::to_string(n) + "::1");
+	}
+	const ProofOnlyRow rows[] = {
+		{ "one IPv4 address, 96 ports", "127.0.0.1", { "127.0.0.1" }, 96, "127.0.0.%d" },
+		{ "twenty IPv6 /64s, 16 ports each", "::1", twenty, 16, "2001:db8:8::%d" },
+	};
+	const int PLAYERS = 6;
+	for (const ProofOnlyRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		const IP_Address server_ip(row.server);
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(!server_ip.is_ipv4());
+		// Bound to the loopback's own address, so that answers to the
+		// namespace's other addresses come from the one they were sent to.
+		server->set_bind_ip(server_ip);
+		ASSERT_EQ(server->create_server(port), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
+		ReportCapture capture;
+
+		ProofOnlyHost hosts(row.addresses, row.ports_each, server_ip, port, 600);
+		// The hosts take what they can first.
+		pump_until([]() { return false; }, [&]() { server->poll(); }, 1500);
+		const int sent_before = hosts.sent;
+
+		std::vector<Ref<NetworkedMultiplayerENet>> players;
+		for (int i = 0; i < PLAYERS; i++) {
+			Ref<NetworkedMultiplayerENet> p;
+			p.instance();
+			char from[64];
+			snprintf(from, sizeof(from), row.player_format, i + 2);
+			p->set_bind_ip(IP_Address(from));
+			ASSERT_EQ(p->create_client(row.server, port, 0, 0, free_udp_port(!server_ip.is_ipv4())), OK);
+			players.push_back(p);
+		}
+		int most_held = 0;
+		const bool all_in = pump_until([&]() {
+			for (Ref<NetworkedMultiplayerENet> &p : players) {
+				if (p->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED || !holds(server_log, p->get_unique_id())) {
+					return false;
+				}
+			}
+			return true;
+		},
+				[&]() {
+					server->poll();
+					for (Ref<NetworkedMultiplayerENet> &p : players) {
+						p->poll();
+					}
+					most_held = std::max(most_held, most_half_open_of_one_address(server));
+				},
+				10000);
+		int joined = 0;
+		for (Ref<NetworkedMultiplayerENet> &p : players) {
+			joined += p->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, p->get_unique_id()) ? 1 : 0;
+		}
+		EXPECT_TRUE(all_in) << joined << " of " << PLAYERS << " players joined";
+		// The hosts were at it, and had ENet's verifies.
+		EXPECT_GT(sent_before, 300);
+		EXPECT_GT(hosts.verified, 0);
+		EXPECT_LE(most_held, int(NetworkedMultiplayerENet::HALF_OPEN_PER_ADDRESS));
+		hosts.stop();
+		for (Ref<NetworkedMultiplayerENet> &p : players) {
+			p->close_connection(0);
+		}
+		server->close_connection(0);
+	}
+}
+
+// Links between clients and a server on the loopback, each losing every
+// datagram with the odds given and holding the rest a delay, each way, as a
+// distant and lossy path would; all serviced by one thread of their own.
+class LossyLinks {
+	struct Held {
+		std::chrono::steady_clock::time_point due;
+		size_t link;
+		bool to_server;
+		std::vector<uint8_t> bytes;
+	};
+	struct Link {
+		int front = -1;
+		int back = -1;
+		sockaddr_storage server = {};
+		socklen_t server_len = 0;
+		sockaddr_storage client = {};
+		socklen_t client_len = 0;
+		bool client_known = false;
+	};
+	std::vector<Link> links;
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+public:
+	// Opens p_count links to each server port in turn.
+	LossyLinks(const std::vector<int> &p_server_ports, int p_count, double p_loss, int p_one_way_msec, uint32_t p_seed) {
+		const IP_Address ip("127.0.0.1");
+		for (int server_port : p_server_ports) {
+			for (int i = 0; i < p_count; i++) {
+				Link l;
+				l.front = loopback_socket(ip);
+				// Each player from an address of its own, as players are.
+				const std::string own = "127.0.2." + std::to_string(links.size() % 250 + 1);
+				l.back = bound_socket(IP_Address(own.c_str()));
+				l.server = loopback_address(ip, server_port, l.server_len);
+				links.push_back(l);
+			}
+		}
+		thread = std::thread([this, p_loss, p_one_way_msec, p_seed]() {
+			std::mt19937 random(p_seed);
+			std::uniform_real_distribution<double> odds(0.0, 1.0);
+			std::deque<Held> held;
+			uint8_t buf[4096];
+			while (!stop_asked) {
+				const auto now = std::chrono::steady_clock::now();
+				for (size_t k = 0; k < links.size(); k++) {
+					Link &l = links[k];
+					while (true) {
+						sockaddr_storage from = {};
+						socklen_t from_len = sizeof(from);
+						const ssize_t n = recvfrom(l.front, buf, sizeof(buf), 0, (sockaddr *)&from, &from_len);
+						if (n < 0) {
+							break;
+						}
+						l.client = from;
+						l.client_len = from_len;
+						l.client_known = true;
+						if (odds(random) >= p_loss) {
+							held.push_back({ now + std::chrono::milliseconds(p_one_way_msec), k, true, std::vector<uint8_t>(buf, buf + n) });
+						}
+					}
+					while (true) {
+						const ssize_t n = recv(l.back, buf, sizeof(buf), 0);
+						if (n < 0) {
+							break;
+						}
+						if (odds(random) >= p_loss) {
+							held.push_back({ now + std::chrono::milliseconds(p_one_way_msec), k, false, std::vector<uint8_t>(buf, buf + n) });
+						}
+					}
+				}
+				while (!held.empty() && held.front().due <= now) {
+					const Held &h = held.front();
+					Link &l = links[h.link];
+					if (h.to_server) {
+						sendto(l.back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.server, l.server_len);
+					} else if (l.client_known) {
+						sendto(l.front, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.client, l.client_len);
+					}
+					held.pop_front();
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+		});
+	}
+	~LossyLinks() {
+		stop_asked = true;
+		if (thread.joinable()) {
+			thread.join();
+		}
+		for (Link &l : links) {
+			close(l.front);
+			close(l.back);
+		}
+	}
+	int port(size_t p_link) const { return socket_port(links[p_link].front); }
+};
+
+std::string stock_client_path_of(const std::string &p_name) {
+	char buf[4096];
+	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+	const std::string self(buf, n > 0 ? size_t(n) : 0);
+	return self.substr(0, self.rfind('/') + 1) + p_name;
+}
+
+// Runs the stock client's joins in a child; its output once it ended.
+class StockJoins {
+	int pid = -1;
+	int out = -1;
+
+public:
+	StockJoins(int p_msec, int p_server_port, int p_first_id, const std::vector<int> &p_ports) {
+		std::vector<std::string> args = { "joins", std::to_string(p_msec), std::to_string(p_server_port), std::to_string(p_first_id) };
+		for (int port : p_ports) {
+			args.push_back(std::to_string(port));
+		}
+		int fds[2];
+		if (pipe(fds) != 0) {
+			return;
+		}
+		pid = start_child_process(stock_client_path_of("enet_stock_client"), args, "/tmp", {}, fds[1], 2);
+		close(fds[1]);
+		out = fds[0];
+	}
+	bool started() const { return pid > 0; }
+	// Waits for the child, at most p_msec; the ids it printed as joined.
+	std::vector<int> joined(int p_msec) {
+		std::vector<int> ids;
+		int status = 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_msec);
+		while (pid > 0 && waitpid(pid, &status, WNOHANG) != pid) {
+			if (std::chrono::steady_clock::now() > end) {
+				kill(pid, SIGKILL);
+				waitpid(pid, &status, 0);
+				break;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		pid = -1;
+		std::string text;
+		char buf[512];
+		ssize_t n;
+		while (out >= 0 && (n = read(out, buf, sizeof(buf))) > 0) {
+			text.append(buf, size_t(n));
+		}
+		size_t at = 0;
+		while ((at = text.find("joined ", at)) != std::string::npos) {
+			ids.push_back(atoi(text.c_str() + at + 7));
+			at += 7;
+		}
+		return ids;
+	}
+	~StockJoins() {
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+		if (out >= 0) {
+			close(out);
+		}
+	}
+};
+
+// On a path that loses half the datagrams each way and holds the rest
+// 300 ms, the proof costs a round trip but no join: 30 stock clients at once
+// through it join at least as often within the same time as 30 joining a
+// stock server, and so do 30 engine clients.
+TEST(ENetInNamespace, OnALossyPathTheProofCostsNoJoin) {
+	if (!getenv(ENET_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_enet_registered();
+	const int JOINS = 30;
+	// ENet's own attempt lasts longer; the same time for every side.
+	const int JOIN_MSEC = 12000;
+	Ref<NetworkedMultiplayerENet> server;
+	server.instance();
+	const int port = free_udp_port();
+	server->set_bind_ip(IP_Address("127.0.0.1"));
+	ASSERT_EQ(server->create_server(port, 2 * JOINS), OK);
+	ENetSignalLog server_log;
+	server_log.watch(server.ptr());
+	const int stock_port = free_udp_port();
+	// Stock clients to this server, stock clients to a stock server,
+	// engine clients to this server.
+	LossyLinks links({ port, stock_port, port }, JOINS, 0.5, 300, 20270102);
+	std::vector<int> to_engine, to_stock;
+	for (int i = 0; i < JOINS; i++) {
+		to_engine.push_back(links.port(size_t(i)));
+		to_stock.push_back(links.port(size_t(JOINS + i)));
+	}
+	const int FIRST_ID = 7000;
+	StockJoins through_proof(JOIN_MSEC, 0, FIRST_ID, to_engine);
+	StockJoins stock(JOIN_MSEC, stock_port, FIRST_ID, to_stock);
+	ASSERT_TRUE(through_proof.started() && stock.started());
+	std::vector<Ref<NetworkedMultiplayerENet>> players;
+	for (int i = 0; i < JOINS; i++) {
+		Ref<NetworkedMultiplayerENet> p;
+		p.instance();
+		ASSERT_EQ(p->create_client("127.0.0.1", links.port(size_t(2 * JOINS + i))), OK);
+		players.push_back(p);
+	}
+	pump_until([]() { return false; },
+			[&]() {
+				server->poll();
+				for (Ref<NetworkedMultiplayerENet> &p : players) {
+					p->poll();
+				}
+			},
+			JOIN_MSEC);
+	int players_in = 0;
+	for (Ref<NetworkedMultiplayerENet> &p : players) {
+		players_in += p->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, p->get_unique_id()) ? 1 : 0;
+	}
+	int proof_in = 0;
+	for (int id : through_proof.joined(5000)) {
+		proof_in += holds(server_log, id) ? 1 : 0;
+	}
+	const int stock_in = int(stock.joined(5000).size());
+	printf("lossy joins of %d: %d stock clients through the proof, %d engine clients, %d on stock ENet\n", JOINS, proof_in, players_in, stock_in);
+	EXPECT_GE(proof_in, stock_in);
+	EXPECT_GE(players_in, stock_in);
+	for (Ref<NetworkedMultiplayerENet> &p : players) {
+		p->close_connection(0);
+	}
+	server->close_connection(0);
+}
+
+// What 100,000 forged datagrams a second bring between two frames at 60 a
+// second.
+const int FRAME_FLOOD = 1700;
+
+// One forged datagram of the flood, by kind: junk naming no peer, the echo
+// of a proof never asked for, junk naming a random peer, a connect request.
+std::vector<uint8_t> flood_datagram(int p_kind, std::mt19937 &r_random) {
+	std::vector<uint8_t> d;
+	switch (p_kind % 4) {
+		case 0: {
+			d = { 0x0f, 0xff, uint8_t(r_random()), uint8_t(r_random()) };
+		} break;
+		case 1: {
+			const uint32_t v = r_random();
+			d = { 0x0f, 0xff, ENET_PROTOCOL_COMMAND_ACKNOWLEDGE, 0xff, uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
+		} break;
+		case 2: {
+			const uint16_t peer = uint16_t(r_random() % 64) | uint16_t(r_random() & ENET_PROTOCOL_HEADER_SESSION_MASK);
+			d = { uint8_t(peer >> 8), uint8_t(peer), uint8_t(r_random() % 12 + 1), 0xff, uint8_t(r_random()), uint8_t(r_random()) };
+			for (int i = 0; i < 20; i++) {
+				d.push_back(uint8_t(r_random()));
+			}
+		} break;
+		default: {
+			d = connect_request(r_random());
+		} break;
+	}
+	return d;
+}
+
+// Datagrams the namespace's sockets lost for want of buffer room, of both
+// families, as the system counts them.
+int64_t receive_buffer_losses() {
+	int64_t total = 0;
+	FILE *f = fopen("/proc/net/snmp", "r");
+	if (f) {
+		char names[1024];
+		char values[1024];
+		while (fgets(names, sizeof(names), f) && fgets(values, sizeof(values), f)) {
+			if (strncmp(names, "Udp:", 4) != 0) {
+				continue;
+			}
+			// The column named RcvbufErrors.
+			int column = 0;
+			int wanted = -1;
+			for (char *t = strtok(names, " \n"); t; t = strtok(nullptr, " \n"), column++) {
+				wanted = strcmp(t, "RcvbufErrors") == 0 ? column : wanted;
+			}
+			column = 0;
+			for (char *t = strtok(values, " \n"); t; t = strtok(nullptr, " \n"), column++) {
+				total += column == wanted ? atoll(t) : 0;
+			}
+		}
+		fclose(f);
+	}
+	f = fopen("/proc/net/snmp6", "r");
+	if (f) {
+		char line[256];
+		while (fgets(line, sizeof(line), f)) {
+			if (strncmp(line, "Udp6RcvbufErrors", 16) == 0) {
+				total += atoll(line + 16);
+			}
+		}
+		fclose(f);
+	}
+	return total;
+}
+
+// Floods of 100,000 forged datagrams a second of every kind, sent between
+// two frames as they would come: the socket holds a frame's traffic, so
+// the system loses none of it, the player's datagrams amid it among them;
+// a newcomer gets in meanwhile. The server reads each frame's share before
+// the next comes, as a server that keeps up does.
+TEST(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
+	if (!getenv(ENET_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_enet_registered();
+	for (const char *address : { "127.0.0.1", "::1" }) {
+		SCOPED_TRACE(address);
+		const IP_Address ip(address);
+		const bool v6 = !ip.is_ipv4();
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(v6);
+		server->set_bind_ip(ip);
+		ASSERT_EQ(server->create_server(port, 4), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
+		ReportCapture capture;
+		Ref<NetworkedMultiplayerENet> resident;
+		resident.instance();
+		ASSERT_EQ(resident->create_client(address, port), OK);
+		ASSERT_TRUE(pump_until([&]() { return resident->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, resident->get_unique_id()); },
+				[&]() {
+					server->poll();
+					resident->poll();
+				}));
+		const int fd = raw_socket(v6);
+		ASSERT_GE(fd, 0) << "no raw socket in the namespace";
+		std::mt19937 random(v6 ? 66 : 44);
+		Ref<NetworkedMultiplayerENet> newcomer;
+		newcomer.instance();
+		const int FRAMES = 60;
+		int from_resident = 0;
+		int newcomer_frame = -1;
+		const int64_t lost_before = receive_buffer_losses();
+		int64_t flood_sent = 0;
+		for (int frame = 0; frame < FRAMES; frame++) {
+			if (frame == 10) {
+				ASSERT_EQ(newcomer->create_client(address, port), OK);
+			}
+			const enet_uint32 before = server->get_host()->totalReceivedPackets;
+			int sent = 0;
+			for (int i = 0; i < FRAME_FLOOD; i++) {
+				if (i == FRAME_FLOOD / 2) {
+					// The player's datagram, amid the flood.
+					const uint8_t move[16] = { uint8_t(frame) };
+					EXPECT_EQ(resident->put_packet(move, sizeof(move)), OK);
+					sent++;
+				}
+				uint8_t ip4[4] = { 127, uint8_t(1 + random() % 250), uint8_t(random()), uint8_t(1 + random() % 250) };
+				uint8_t ip6[16] = { 0xfd, 0x77 };
+				for (int k = 8; k < 16; k++) {
+					ip6[k] = uint8_t(random());
+				}
+				const std::vector<uint8_t> d = flood_datagram(i, random);
+				sent += send_forged(fd, v6, ip4, ip6, uint16_t(1024 + random() % 60000), port, d.data(), d.size()) ? 1 : 0;
+			}
+			flood_sent += sent;
+			// Until the frame's share is read (the answers and the newcomer's
+			// datagrams come on top).
+			for (int k = 0; k < 200 && server->get_host()->totalReceivedPackets - before < enet_uint32(sent); k++) {
+				server->poll();
+				resident->poll();
+				newcomer->poll();
+			}
+			while (server->get_available_packet_count() > 0) {
+				const uint8_t *buffer = nullptr;
+				int size = 0;
+				ASSERT_EQ(server->get_packet(&buffer, size), OK);
+				from_resident++;
+			}
+			if (newcomer_frame < 0 && newcomer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, newcomer->get_unique_id())) {
+				newcomer_frame = frame;
+			}
+		}
+		close(fd);
+		const int64_t lost = receive_buffer_losses() - lost_before;
+		// The player's packets go reliably: each arrives, and late only
+		// when the system lost one. Settled here.
+		pump_until([&]() { return from_resident + server->get_available_packet_count() >= FRAMES; },
+				[&]() {
+					server->poll();
+					resident->poll();
+				},
+				3000);
+		from_resident += server->get_available_packet_count();
+		EXPECT_EQ(from_resident, FRAMES);
+		// One in a thousand at most: the system may still drop a few.
+		EXPECT_LE(lost, flood_sent / 1000) << "of " << flood_sent << " datagrams";
+		EXPECT_GE(newcomer_frame, 0) << "the newcomer never got in";
+		EXPECT_EQ(resident->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		EXPECT_TRUE(holds(server_log, resident->get_unique_id()));
+		// No forged datagram made a peer or a line of its own.
+		EXPECT_FALSE(has_forged_peer(server));
+		newcomer->close_connection(0);
+		resident->close_connection(0);
+		server->close_connection(0);
+	}
+}
+
 TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	char buf[4096];
 	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
 	ASSERT_GT(n, 0);
 	const std::string self(buf, size_t(n));
-	const std::string script = "ip link set lo up && (ip -6 route add local fd77::/64 dev lo || true) && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
+	// Addresses the players and hosts of other /64s send from.
+	std::string addresses = "ip -6 addr add 2001:db8:8::2/64 dev lo nodad";
+	for (int i = 3; i <= 7; i++) {
+		addresses += " && ip -6 addr add 2001:db8:8::" + std::to_string(i) + "/128 dev lo nodad";
+	}
+	for (int n = 1; n <= 20; n++) {
+		addresses += " && ip -6 addr add 2001:db8:9:" + std::to_string(n) + "::1/128 dev lo nodad";
+	}
+	const std::string script = "ip link set lo up && (ip -6 route add local fd77::/64 dev lo || true) && " + addresses + " && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
 	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 4 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 7 tests"), std::string::npos) << run.out;
 }
 
 } // namespace

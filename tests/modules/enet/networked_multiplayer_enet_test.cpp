@@ -388,6 +388,68 @@ TEST_F(ENetNetworkTest, FloodsOfDroppedPacketsStayUnderTheLogBound) {
 	}
 }
 
+// Corrupt compressed datagrams from anyone, before any proof, at a ZLib or
+// ZStd server and at a client: what the codec reports goes through the
+// report limit, told once and then counted, every one accounted for.
+TEST_F(ENetNetworkTest, CorruptCompressedDatagramsAreCountedNotToldEach) {
+	const int sent = 2000;
+	const struct {
+		const char *name;
+		int compression;
+		bool at_client;
+	} cases[] = {
+		{ "ZLib server", ENetPeerClass::COMPRESS_ZLIB, false },
+		{ "ZLib client", ENetPeerClass::COMPRESS_ZLIB, true },
+		{ "ZStd server", ENetPeerClass::COMPRESS_ZSTD, false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		open_server(false, c.compression);
+		const int client_port = free_udp_port();
+		Ref<ENetPeerClass> client = join("127.0.0.1", c.compression, client_port);
+		Ref<ENetPeerClass> victim = c.at_client ? client : server;
+		const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in to = {};
+		to.sin_family = AF_INET;
+		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		to.sin_port = htons(uint16_t(c.at_client ? client_port : port));
+		// A header naming no peer, marked compressed; no codec reads the rest.
+		std::vector<uint8_t> datagram = { uint8_t((ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) >> 8), uint8_t(ENET_PROTOCOL_MAXIMUM_PEER_ID & 0xff) };
+		for (int i = 0; i < 40; i++) {
+			datagram.push_back(uint8_t(0xA5 ^ (i * 37)));
+		}
+		ReportCapture capture;
+		for (int i = 0; i < sent; i += 100) {
+			for (int k = 0; k < 100; k++) {
+				sendto(fd, datagram.data(), datagram.size(), 0, (const sockaddr *)&to, sizeof(to));
+			}
+			for (int k = 0; k < 5; k++) {
+				poll_all();
+			}
+		}
+		close(fd);
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		victim->close_connection(0);
+		const std::string head = "Counted and did not tell ";
+		int64_t counted = 0;
+		int told = 0;
+		for (const std::string &m : capture.messages()) {
+			if (m.compare(0, head.size(), head) == 0) {
+				counted += std::stoll(m.substr(head.size()));
+			} else {
+				told++;
+			}
+		}
+		EXPECT_LE(told, 2);
+		EXPECT_LE(capture.reports.size(), 4u);
+		if (c.compression == ENetPeerClass::COMPRESS_ZLIB) {
+			// Every datagram made its one report.
+			EXPECT_EQ(counted + told, sent);
+		}
+		TearDown();
+	}
+}
+
 // Clients that ask with a reserved id again and again are each refused,
 // and the log tells the first and then counts, as for dropped packets.
 TEST_F(ENetNetworkTest, ClientsAskingWithAReservedIdAgainAndAgainAreCounted) {

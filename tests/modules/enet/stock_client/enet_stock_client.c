@@ -3,13 +3,23 @@
  * sends a greeting, packets no engine peer would send, and a farewell, then
  * waits for the server's answer and prints it. Every wait is bounded.
  *
- * Usage: enet_stock_client PORT ID */
+ * Usage: enet_stock_client PORT ID
+ *
+ * With "joins", it joins once from each of the ports' hosts at once
+ * instead, with ids from ID up, for at most MSEC milliseconds, printing
+ * "joined ID" as each connects, then "done". With a SERVER_PORT other than
+ * 0 it also runs a stock server there (for the ports to lead to), and a
+ * join counts once both ends connected.
+ *
+ * Usage: enet_stock_client joins MSEC SERVER_PORT ID PORT...
+ */
 #include <enet/enet.h>
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static void put32(uint8_t *p, uint32_t v) {
 	p[0] = (uint8_t)v;
@@ -32,8 +42,85 @@ static void send_app(ENetPeer *peer, uint32_t source, int32_t target, const char
 	send_raw(peer, 1, buf, n + 12);
 }
 
+#define MAX_JOINS 64
+
+static int joins(int argc, char **argv) {
+	int msec = atoi(argv[2]);
+	int server_port = atoi(argv[3]);
+	uint32_t first_id = (uint32_t)strtoul(argv[4], NULL, 10);
+	int count = argc - 5;
+	ENetHost *hosts[MAX_JOINS];
+	int client_in[MAX_JOINS] = { 0 };
+	int server_in[MAX_JOINS] = { 0 };
+	int told[MAX_JOINS] = { 0 };
+	ENetHost *server = NULL;
+	if (count > MAX_JOINS) {
+		return 2;
+	}
+	if (server_port != 0) {
+		ENetAddress bind_address;
+		enet_address_set_host_ip(&bind_address, "127.0.0.1");
+		bind_address.port = (enet_uint16)server_port;
+		server = enet_host_create(&bind_address, 64, 3, 0, 0);
+		if (!server) {
+			return 3;
+		}
+	}
+	for (int i = 0; i < count; i++) {
+		ENetAddress addr;
+		hosts[i] = enet_host_create(NULL, 1, 3, 0, 0);
+		enet_address_set_host_ip(&addr, "127.0.0.1");
+		addr.port = (enet_uint16)atoi(argv[5 + i]);
+		if (!hosts[i] || !enet_host_connect(hosts[i], &addr, 3, first_id + (uint32_t)i)) {
+			return 3;
+		}
+	}
+	/* Every host serviced each 5 ms, so that the joined ones answer too. */
+	for (int round = 0; round < msec / 5; round++) {
+		ENetEvent ev;
+		while (server && enet_host_service(server, &ev, 0) > 0) {
+			if (ev.type == ENET_EVENT_TYPE_CONNECT && ev.data >= first_id && ev.data < first_id + (uint32_t)count) {
+				server_in[ev.data - first_id] = 1;
+			} else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+				enet_packet_destroy(ev.packet);
+			}
+		}
+		for (int i = 0; i < count; i++) {
+			while (enet_host_service(hosts[i], &ev, 0) > 0) {
+				if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+					client_in[i] = 1;
+				} else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+					enet_packet_destroy(ev.packet);
+				}
+			}
+			if (client_in[i] && (server_in[i] || !server) && !told[i]) {
+				told[i] = 1;
+				printf("joined %u\n", (unsigned)(first_id + (uint32_t)i));
+				fflush(stdout);
+			}
+		}
+		struct timespec pause = { 0, 5000000 };
+		nanosleep(&pause, NULL);
+	}
+	printf("done\n");
+	for (int i = 0; i < count; i++) {
+		enet_host_destroy(hosts[i]);
+	}
+	if (server) {
+		enet_host_destroy(server);
+	}
+	enet_deinitialize();
+	return 0;
+}
+
 int main(int argc, char **argv) {
-	if (argc != 3 || enet_initialize() != 0) {
+	if (enet_initialize() != 0) {
+		return 2;
+	}
+	if (argc >= 6 && strcmp(argv[1], "joins") == 0) {
+		return joins(argc, argv);
+	}
+	if (argc != 3) {
 		return 2;
 	}
 	int port = atoi(argv[1]);
