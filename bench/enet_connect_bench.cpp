@@ -10,6 +10,11 @@
 //   client host on the loopback, timed from the connect call to the
 //   server's connect event, per handshake. The engine's takes a round trip
 //   more (the proof) than the stock one.
+// - enet_poll_under_flood: the longest poll of a 32-player server run at 60
+//   frames a second for 2 s while one socket sends it 100,000 connect
+//   requests a second, each its own connect id, against a floor: a plain
+//   socket under the same flood read empty every frame, the least any
+//   server must do to keep up.
 // - enet_ipv6_new_sender: the address table entry of a new IPv6 sender
 //   while a 32-player server's 288 peer slots are watched and the table is
 //   full (a forged flood from a /64), against a floor of hashing the
@@ -29,10 +34,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -232,6 +240,102 @@ void BM_ENetIPv6NewSenderFloor(benchmark::State &state) {
 	state.counters["ns/sender"] = benchmark::Counter(double(NEW_SENDERS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+const int FLOOD_PER_SECOND = 100000;
+const int FLOOD_FRAMES = 120;
+
+// Sends forged requests to the port at FLOOD_PER_SECOND from a thread of
+// its own while it lives.
+class RequestFlood {
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+public:
+	std::atomic<int64_t> sent{ 0 };
+
+	explicit RequestFlood(int p_port) {
+		thread = std::thread([this, p_port]() {
+			const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+			sockaddr_in to = {};
+			to.sin_family = AF_INET;
+			to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			to.sin_port = htons(uint16_t(p_port));
+			uint8_t request[52];
+			const auto start = std::chrono::steady_clock::now();
+			while (!stop_asked) {
+				const int64_t usec = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+				for (const int64_t due = usec * FLOOD_PER_SECOND / 1000000; sent < due; sent++) {
+					const size_t n = forged_request(request, uint32_t(sent + 1));
+					sendto(fd, request, n, MSG_DONTWAIT, (const sockaddr *)&to, sizeof(to));
+				}
+				std::this_thread::sleep_for(std::chrono::microseconds(200));
+			}
+			close(fd);
+		});
+	}
+	~RequestFlood() {
+		stop_asked = true;
+		thread.join();
+	}
+};
+
+// The longest of the frame's step, run at 60 frames a second.
+template <class F>
+double longest_frame_step(F p_step) {
+	double longest = 0;
+	auto next = std::chrono::steady_clock::now();
+	for (int frame = 0; frame < FLOOD_FRAMES; frame++) {
+		next += std::chrono::microseconds(16667);
+		std::this_thread::sleep_until(next);
+		const auto start = std::chrono::steady_clock::now();
+		p_step();
+		longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	}
+	return longest;
+}
+
+void BM_ENetPollUnderFlood(benchmark::State &state) {
+	connect_bench_setup();
+	for (auto _ : state) {
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = connect_bench_free_port();
+		server->set_bind_ip(IP_Address("127.0.0.1"));
+		server->create_server(port, 32);
+		double longest = 0;
+		{
+			RequestFlood flood(port);
+			longest = longest_frame_step([&]() { server->poll(); });
+		}
+		state.SetIterationTime(longest);
+		server->close_connection(0);
+	}
+}
+
+void BM_ENetPollUnderFloodFloor(benchmark::State &state) {
+	for (auto _ : state) {
+		const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+		const int buffer = 4 * 1024 * 1024;
+		setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
+		sockaddr_in a = {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t len = sizeof(a);
+		bind(fd, (sockaddr *)&a, len);
+		getsockname(fd, (sockaddr *)&a, &len);
+		double longest = 0;
+		{
+			RequestFlood flood(ntohs(a.sin_port));
+			longest = longest_frame_step([&]() {
+				uint8_t buf[4096];
+				while (recv(fd, buf, sizeof(buf), 0) >= 0) {
+				}
+			});
+		}
+		state.SetIterationTime(longest);
+		close(fd);
+	}
+}
+
 } // namespace
 
 TANDU_BENCH_FLOOR(enet_ipv6_new_sender, BM_ENetIPv6NewSender, BM_ENetIPv6NewSenderFloor);
@@ -239,3 +343,5 @@ BENCHMARK(BM_ENetForgedConnect)->Name("enet_forged_connect/engine")->UseManualTi
 BENCHMARK(BM_ENetForgedConnectStock)->Name("enet_forged_connect/peer")->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ENetHonestHandshake)->Name("enet_honest_handshake/engine")->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ENetHonestHandshakeStock)->Name("enet_honest_handshake/peer")->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ENetPollUnderFlood)->Name("enet_poll_under_flood/engine")->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ENetPollUnderFloodFloor)->Name("enet_poll_under_flood/floor")->UseManualTime()->Iterations(3);
