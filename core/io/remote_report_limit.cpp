@@ -36,10 +36,8 @@ uint64_t RemoteReportLimit::_now() {
 		}
 		kinds.remove(i);
 	}
-	for (int i = 0; i < kinds.size(); i++) {
-		kinds.write_proxy[i].told_in_interval = false;
-	}
 	told_lines = 0;
+	new_kind_lines = 0;
 	counts_told_early = false;
 	interval_start_msec = now;
 	return now;
@@ -71,31 +69,34 @@ bool RemoteReportLimit::_tells(Kind &r_kind, int p_sender, int p_lines) {
 		const ToldSender &t = told_senders[i];
 		told_before = t.sender == p_sender && t.file == r_kind.file && t.line == r_kind.line;
 	}
-	// The first report of a kind in the interval may use the room kept for
-	// new kinds: a flood of one kind from many senders hides no other.
-	const bool first_of_kind = !r_kind.told_in_interval;
-	const int budget = first_of_kind ? MAX_TOLD_PER_INTERVAL : MAX_TOLD_PER_INTERVAL - NEW_KIND_ROOM;
-	if ((told_before && !first_of_kind) || told_lines + p_lines > budget) {
+	// The first report of a kind new in the interval may use the room kept
+	// for new kinds once the budget is spent: a flood of other kinds from
+	// many senders hides no new one.
+	const bool fits = told_lines + p_lines <= MAX_TOLD_PER_INTERVAL;
+	const bool from_room = !fits && !r_kind.told && new_kind_lines + p_lines <= NEW_KIND_ROOM;
+	if (told_before || (!fits && !from_room)) {
 		r_kind.counted++;
 		return false;
 	}
-	if (!told_before) {
-		// The one told longest ago makes room: it may be told again, within
-		// the budget like any other.
-		if (told_senders.size() >= MAX_TOLD_SENDERS) {
-			told_senders.remove(0);
-		}
-		ToldSender told;
-		told.file = r_kind.file;
-		told.line = r_kind.line;
-		told.sender = p_sender;
-		if (told_senders.push_back(told)) {
-			r_kind.counted++;
-			return false;
-		}
+	// The one told longest ago makes room: it may be told again, within
+	// the budget like any other.
+	if (told_senders.size() >= MAX_TOLD_SENDERS) {
+		told_senders.remove(0);
 	}
-	r_kind.told_in_interval = true;
-	told_lines += p_lines;
+	ToldSender told;
+	told.file = r_kind.file;
+	told.line = r_kind.line;
+	told.sender = p_sender;
+	if (told_senders.push_back(told)) {
+		r_kind.counted++;
+		return false;
+	}
+	r_kind.told = true;
+	if (from_room) {
+		new_kind_lines += p_lines;
+	} else {
+		told_lines += p_lines;
+	}
 	return true;
 }
 

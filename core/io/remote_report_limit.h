@@ -12,16 +12,18 @@ class ReportHold;
 // engine report is sorted into kinds by the place of its (first) report. A
 // sender's first report of a kind is told in full, with its own texts; later
 // ones are only counted, and one line an interval tells the counts of every
-// kind. The first report of a kind in each interval is told too, from room
-// kept for it, so a kind no flood sent is seen even during one. A sender the owner forgets (one that left) is told in full again,
+// kind. The first report of a kind new in the interval is told even once
+// the budget below is spent, from room kept for new kinds, so a kind no
+// flood sent is seen during one. A sender the owner forgets (one that left) is told in full again,
 // and so is a kind quiet for a whole interval.
 //
 // What is told in full is budgeted per interval: past MAX_TOLD_PER_INTERVAL
-// lines every report is counted, whoever sends it, so new senders, new
-// addresses or new kinds buy nothing more. One owner's log grows by at most
-// MAX_TOLD_PER_INTERVAL + 2 lines per INTERVAL_MSEC from what remote senders
-// send, whatever they send: those told in full, the counts at the
-// interval's end, and the counts its owner asked for on closing.
+// lines every report is counted, whoever sends it, so new senders or new
+// addresses buy nothing more, and new kinds only NEW_KIND_ROOM lines. One
+// owner's log grows by at most MAX_TOLD_PER_INTERVAL + NEW_KIND_ROOM + 2
+// lines per INTERVAL_MSEC from what remote senders send, whatever they
+// send: those told in full, the counts at the interval's end, and the
+// counts its owner asked for on closing.
 //
 // Each receiver of network data (the multiplayer API, a network peer) owns
 // one and uses it on the thread that polls it: no locks. The owner's poll
@@ -34,12 +36,11 @@ public:
 	static const uint64_t INTERVAL_MSEC = 10000;
 	// Lines told in full per interval: room for what a game meets at once
 	// while its code is wrong (a packet holds up to 32), few enough that a
-	// flood adds at most 6 * (64 + 2) = 396 lines a minute.
+	// flood adds at most 6 * (64 + 16 + 2) = 492 lines a minute.
 	static const int MAX_TOLD_PER_INTERVAL = 64;
-	// Of those lines, what only the first report of a kind in an interval
-	// may take: once a flood of known kinds has had the rest, the first of
-	// another kind is still told, for up to 16 kinds (the places that report
-	// remote data are a few dozen, and a flood sends a few of them).
+	// Lines past those that only the first report of a kind new in the
+	// interval may take: the places that report remote data are a few
+	// dozen, and a flood sends a few of them.
 	static const int NEW_KIND_ROOM = 16;
 	// Kinds followed at once; far more than the places that report a
 	// sender's data. Reports of kinds past it are counted together.
@@ -87,8 +88,9 @@ private:
 		int64_t counted = 0;
 		int last_sender = 0;
 		uint64_t last_msec = 0;
-		// Whether a report of it was told in this interval.
-		bool told_in_interval = false;
+		// Whether a report of it was told since it came (a kind quiet for an
+		// interval is forgotten, and comes anew).
+		bool told = false;
 	};
 	// A sender whose first report of the kind at file:line was told.
 	struct ToldSender {
@@ -106,6 +108,8 @@ private:
 	uint64_t counts_since_msec = 0;
 	bool started = false;
 	int told_lines = 0;
+	// Of the interval's lines, those told from the room for new kinds.
+	int new_kind_lines = 0;
 	// Whether tell_counts told the counts before this interval's end.
 	bool counts_told_early = false;
 

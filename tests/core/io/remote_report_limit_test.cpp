@@ -153,32 +153,49 @@ TEST(RemoteReportLimit, CountsNameTheKindsCountedMost) {
 namespace {
 
 // During a flood of one kind from thousands of senders, each new in turn,
-// the first report of another kind is still told in full, in every
-// interval, and the log stays within its bound.
+// the first report of a kind new in the interval is still told in full,
+// up to the room kept for new kinds, in every interval; a kind quiet for
+// an interval is new again. The log stays within its bound.
 TEST(RemoteReportLimit, AKindNoFloodSentIsToldDuringOne) {
 	ScopedOS<LimitClockOS> clock;
 	RemoteReportLimit limit;
 	ReportCapture capture;
-	int rare_told = 0;
 	const int intervals = 6;
+	size_t lines = 0;
 	for (int interval = 0; interval < intervals; interval++) {
 		// The flood spends the interval's budget first.
 		for (int i = 0; i < 5000; i++) {
 			report_at(limit, 0, 10, 1000 + interval * 5000 + i);
 		}
-		for (int k = 0; k < 3; k++) {
+		lines += capture.reports.size();
+		// Kinds of their own this interval, and one that came two
+		// intervals ago and was quiet since.
+		std::vector<int> rare = { 100 + interval * 3, 101 + interval * 3, 102 + interval * 3 };
+		if (interval >= 2) {
+			rare.push_back(100 + (interval - 2) * 3);
+		}
+		for (int line : rare) {
 			capture.reports.clear();
-			limit.report("rare", "rare.cpp", 7 + k, ("rare kind " + std::to_string(k)).c_str(), 5);
-			rare_told += capture.messages() == std::vector<std::string>({ "rare kind " + std::to_string(k) }) ? 1 : 0;
+			limit.report("rare", "rare.cpp", line, ("rare kind " + std::to_string(line)).c_str(), 5);
+			EXPECT_EQ(capture.messages(), std::vector<std::string>({ "rare kind " + std::to_string(line) }));
+			lines += capture.reports.size();
 		}
 		// Again from the same sender in the same interval: only counted.
 		capture.reports.clear();
-		limit.report("rare", "rare.cpp", 7, "rare kind 0", 5);
+		limit.report("rare", "rare.cpp", rare[0], "again", 5);
 		EXPECT_TRUE(capture.reports.empty());
+		// Past the room for new kinds, a new kind is counted.
+		for (int k = 0; k < RemoteReportLimit::NEW_KIND_ROOM; k++) {
+			limit.report("rare", "many.cpp", 1000 + interval * 100 + k, "many", 6);
+		}
+		lines += capture.reports.size();
+		capture.reports.clear();
 		clock.os.now_usec += RemoteReportLimit::INTERVAL_MSEC * 1000;
 		limit.tell_due_counts();
+		lines += capture.reports.size();
+		capture.reports.clear();
 	}
-	EXPECT_EQ(rare_told, 3 * intervals);
+	EXPECT_LE(lines, size_t(intervals * (RemoteReportLimit::MAX_TOLD_PER_INTERVAL + RemoteReportLimit::NEW_KIND_ROOM + 2)));
 }
 
 } // namespace
