@@ -344,10 +344,6 @@ void BodySW::set_space(SpaceSW *p_space) {
 		if (active) {
 			get_space()->body_add_to_active_list(&active_list);
 		}
-		// Entering changes what holds the bodies it now touches: a static
-		// body put back where a box sleeps must push it out, and nothing
-		// else would wake the box, its island having no active body.
-		wakeup_neighbours();
 	}
 
 	first_integration = true;
@@ -355,6 +351,14 @@ void BodySW::set_space(SpaceSW *p_space) {
 
 void BodySW::_shapes_changed() {
 	_update_inertia();
+}
+
+// Entering changes what holds the bodies it now touches: a static body put
+// back where a box sleeps must push it out, and nothing else would wake the
+// box, its island having no active body. Its pairs exist once its shapes are
+// placed, at the space's next read.
+void BodySW::_entered_space() {
+	wakeup_neighbours();
 }
 
 void BodySW::set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock) {

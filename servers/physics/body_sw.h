@@ -154,6 +154,7 @@ protected:
 	// A changed shape may end the body's own contacts and those of the
 	// bodies resting on it.
 	void _shapes_changing() override { wake_for_change(); }
+	void _entered_space() override;
 
 public:
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());

@@ -6,11 +6,12 @@
 
 CollisionObjectSW::CollisionObjectSW(Type p_type) :
 		type(p_type),
-		pending_shape_update_list(this) {
+		pending_shape_update_list(this),
+		pending_placement(this) {
 }
 
 CollisionObjectSW::~CollisionObjectSW() {
-	// The pending list entry unlinks itself.
+	// The pending list entries unlink themselves.
 }
 
 void CollisionObjectSW::_mark_pending() {
@@ -125,7 +126,7 @@ void CollisionObjectSW::_place_shape(int p_index, const AABB &p_aabb) {
 }
 
 void CollisionObjectSW::_update_shapes() {
-	if (!space) {
+	if (!space || entering) {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
@@ -142,7 +143,7 @@ void CollisionObjectSW::_update_shapes() {
 }
 
 void CollisionObjectSW::_update_shapes_with_motion(const Vector3 &p_motion) {
-	if (!space) {
+	if (!space || entering) {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
@@ -154,7 +155,7 @@ void CollisionObjectSW::_update_shapes_with_motion(const Vector3 &p_motion) {
 }
 
 void CollisionObjectSW::_update_shapes_swept_to(const Transform &p_to) {
-	if (!space) {
+	if (!space || entering) {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
@@ -191,12 +192,27 @@ void CollisionObjectSW::_unregister_shapes() {
 
 void CollisionObjectSW::_set_space(SpaceSW *p_space) {
 	if (space) {
+		if (pending_placement.in_list()) {
+			space->object_remove_from_pending_placement(&pending_placement);
+		}
+		entering = false;
 		space->remove_object(this);
 		_unregister_shapes();
 	}
 	space = p_space;
 	if (space) {
 		space->add_object(this);
-		_update_shapes();
+		entering = true;
+		space->object_add_to_pending_placement(&pending_placement);
 	}
+}
+
+void CollisionObjectSW::place_pending_shapes() {
+	if (!entering) {
+		return;
+	}
+	entering = false;
+	space->object_remove_from_pending_placement(&pending_placement);
+	_update_shapes();
+	_entered_space();
 }

@@ -20,6 +20,10 @@ class SpaceSW;
 // list once, however many changes it had, and its world boxes are refreshed
 // when the server drains that list (at the next step, or before an operation
 // that needs them).
+//
+// Entering a space is deferred too: the shapes enter its broad phase at the
+// space's next read (SpaceSW::place_pending_shapes), at the transform the
+// object has by then.
 class CollisionObjectSW : public ShapeOwnerSW {
 public:
 	enum Type {
@@ -54,6 +58,13 @@ private:
 	bool _static = true;
 	SelfList<CollisionObjectSW> pending_shape_update_list;
 	bool ray_pickable = true;
+	// In a space whose broad phase has none of its shapes yet, waiting on
+	// the space's pending placement list. A game places what it has just
+	// added (add_child, then the transform): entering at the transform it
+	// had, every new object paired with all the others still waiting at the
+	// origin. Until then no update touches the broad phase.
+	bool entering = false;
+	SelfList<CollisionObjectSW> pending_placement;
 
 	void _mark_pending();
 	// Puts shape p_index's box in the space's broad phase, giving the shape
@@ -83,13 +94,22 @@ protected:
 	// the pairs it may end are still there: what rests against the object
 	// (or inside an area) is told before its contact goes.
 	virtual void _shapes_changing() {}
+	// The shapes are in the broad phase of the space it entered, with the
+	// pairs they found.
+	virtual void _entered_space() {}
 	void _set_space(SpaceSW *p_space);
 
 	explicit CollisionObjectSW(Type p_type);
 
 public:
-	// Recomputes every shape's world box and size measure.
+	// Recomputes every shape's world box and size measure; nothing while
+	// the object waits to enter its space's broad phase.
 	void _update_shapes();
+	// Ends the wait after entering a space: every shape enters the broad
+	// phase at the transform, then the subclass is told. The space calls it
+	// before anything reads its broad phase.
+	void place_pending_shapes();
+	bool is_entering_space() const { return entering; }
 
 	Type get_type() const { return type; }
 

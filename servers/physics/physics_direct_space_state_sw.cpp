@@ -43,6 +43,9 @@ int PhysicsDirectSpaceStateSW::intersect_point(const Vector3 &p_point, ShapeResu
 	// as Bullet refuses it.
 	FAIL_IF_V(!is_finite_sw(p_point), 0);
 	int count = 0;
+	// Objects that entered the space since its last read go into the broad
+	// phase first, where they have been put: every query does the same.
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_point(p_point, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 	_visit(
 			space, amount,
@@ -74,6 +77,7 @@ bool PhysicsDirectSpaceStateSW::intersect_ray(const Vector3 &p_from, const Vecto
 	int res_shape = 0;
 	const CollisionObjectSW *res_obj = nullptr;
 
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_segment(p_from, p_to, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 	_visit(
 			space, amount,
@@ -172,6 +176,7 @@ int PhysicsDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Transfo
 	FAIL_IF_V(!shape, 0);
 
 	const AABB aabb = p_xform.xform(shape->get_aabb());
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 
 	int count = 0;
@@ -249,6 +254,7 @@ bool PhysicsDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transform 
 	aabb = aabb.merge(AABB(aabb.position + p_motion, aabb.size));
 	aabb = aabb.grow(p_margin);
 
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 
 	real_t best_safe = 1;
@@ -311,6 +317,7 @@ bool PhysicsDirectSpaceStateSW::collide_shape(RID p_shape, const Transform &p_sh
 	FAIL_IF_V(!shape, false);
 
 	const AABB aabb = p_shape_xform.xform(shape->get_aabb()).grow(p_margin);
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 
 	bool collided = false;
@@ -359,6 +366,7 @@ bool PhysicsDirectSpaceStateSW::rest_info(RID p_shape, const Transform &p_shape_
 	FAIL_IF_V(!shape, false);
 
 	const AABB aabb = p_shape_xform.xform(shape->get_aabb()).grow(p_margin);
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 
 	RestCallbackData rcd;

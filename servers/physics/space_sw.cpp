@@ -179,6 +179,14 @@ SpaceSW::~SpaceSW() {
 	monitor_query_list.unlink_all_reported();
 	area_moved_list.unlink_all_reported();
 	contact_report_list.unlink_all_reported();
+	pending_placement_list.unlink_all_reported();
+}
+
+void SpaceSW::place_pending_shapes() {
+	while (SelfList<CollisionObjectSW> *first = pending_placement_list.first()) {
+		// Takes the object off the list.
+		first->self()->place_pending_shapes();
+	}
 }
 
 // Depenetration: attempts, and the share of the summed contact separations
@@ -244,6 +252,7 @@ static Vector3 _velocity_at(const CollisionObjectSW *p_object, const Vector3 &p_
 }
 
 bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, real_t p_margin, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
+	place_pending_shapes();
 	if (r_result) {
 		r_result->collider_id = 0;
 		r_result->collider_shape = 0;
@@ -413,6 +422,7 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 }
 
 int SpaceSW::test_body_ray_separation(BodySW *p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, PhysicsServer::SeparationResult *r_results, int p_result_max, real_t p_margin) {
+	place_pending_shapes();
 	AABB body_aabb;
 	if (!_body_aabb(p_body, body_aabb)) {
 		return 0;

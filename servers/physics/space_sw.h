@@ -57,6 +57,9 @@ private:
 	// The bodies that report contacts, the only ones whose contacts can
 	// name a body leaving the space.
 	SelfList<BodySW>::List contact_report_list;
+	// Objects that entered the space and have no shapes in its broad phase
+	// yet (CollisionObjectSW::place_pending_shapes).
+	SelfList<CollisionObjectSW>::List pending_placement_list;
 
 	Set<CollisionObjectSW *, CollisionObjectSWHandleOrder> objects;
 
@@ -111,6 +114,15 @@ public:
 	SelfList<BodySW>::List &get_contact_report_list() { return contact_report_list; }
 	void body_add_to_contact_report_list(SelfList<BodySW> *p_body) { contact_report_list.add(p_body); }
 	void body_remove_from_contact_report_list(SelfList<BodySW> *p_body) { contact_report_list.remove(p_body); }
+
+	// At the tail: objects are placed in the order they entered the space,
+	// so their pairs are made in that order.
+	void object_add_to_pending_placement(SelfList<CollisionObjectSW> *p_object) { pending_placement_list.add_last(p_object); }
+	void object_remove_from_pending_placement(SelfList<CollisionObjectSW> *p_object) { pending_placement_list.remove(p_object); }
+	// Places the shapes of every object waiting to enter the broad phase:
+	// the step, the queries and the motion tests call it before they read
+	// the broad phase, so each sees the objects where they were put.
+	void place_pending_shapes();
 
 	void add_object(CollisionObjectSW *p_object);
 	void remove_object(CollisionObjectSW *p_object);

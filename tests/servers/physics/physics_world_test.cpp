@@ -5,6 +5,7 @@
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_direct_state_sw.h"
 #include "servers/physics/body_sw.h"
+#include "servers/physics/broad_phase_octree.h"
 #include "servers/physics/finite_sw.h"
 #include "servers/physics/space_sw.h"
 #include "servers/physics/step_sw.h"
@@ -630,6 +631,97 @@ TEST_F(World, TheBroadPhasePairsBoxesOfDifferentObjectsThatMayMove) {
 		server->free(b);
 		tick();
 		EXPECT_EQ(server->get_process_info(PS::INFO_COLLISION_PAIRS), 0);
+	}
+}
+
+// The octree, counting every pair it has made.
+class PairCountingBroadPhase : public BroadPhaseOctree {
+	PairCallback pair_callback = nullptr;
+	void *pair_userdata = nullptr;
+
+	static void *_count(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_self) {
+		PairCountingBroadPhase *self = static_cast<PairCountingBroadPhase *>(p_self);
+		made++;
+		return self->pair_callback(p_a, p_sub_a, p_b, p_sub_b, self->pair_userdata);
+	}
+
+public:
+	static int made;
+
+	void set_pair_callback(PairCallback p_pair_callback, void *p_userdata) override {
+		pair_callback = p_pair_callback;
+		pair_userdata = p_userdata;
+		BroadPhaseOctree::set_pair_callback(_count, this);
+	}
+	static BroadPhaseSW *_create() { return memnew(PairCountingBroadPhase); }
+};
+int PairCountingBroadPhase::made = 0;
+
+// A level spawned the usual way: each object enters the space at the origin
+// and is placed right after. Whatever reads the space first must find them
+// where they were placed, and only the pair made there: none with the
+// others that entered at the origin with it.
+TEST_F(World, ObjectsAddedAndThenPlacedPairOnlyWhereTheyArePlaced) {
+	struct Case {
+		const char *read;
+		std::function<void(RID p_space, const Vector<RID> &p_objects)> check;
+	};
+	const Case cases[] = {
+		{ "step", [&](RID p_space, const Vector<RID> &) {
+			 tick();
+			 EXPECT_EQ(server->get_process_info(PS::INFO_COLLISION_PAIRS), 1);
+		 } },
+		{ "point query", [&](RID p_space, const Vector<RID> &p_objects) {
+			 server->flush_queries();
+			 PhysicsDirectSpaceState::ShapeResult results[4];
+			 const int found = server->space_get_direct_state(p_space)->intersect_point(Vector3(20, 0, 0), results, 4, Set<RID>(), 0xFFFFFFFF, true, true);
+			 ASSERT_EQ(found, 1);
+			 EXPECT_EQ(results[0].rid, p_objects[3]);
+		 } },
+		{ "motion test", [&](RID, const Vector<RID> &p_objects) {
+			 PS::MotionResult result;
+			 EXPECT_TRUE(ps->body_test_motion(p_objects[2], Transform(Basis(), Vector3(10, 0, 0)), Vector3(-20, 0, 0), true, &result));
+			 EXPECT_EQ(result.collider, p_objects[1]);
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.read);
+		const BroadPhaseSW::CreateFunction was = BroadPhaseSW::create_func;
+		BroadPhaseSW::create_func = PairCountingBroadPhase::_create;
+		const RID spawn = server->space_create();
+		BroadPhaseSW::create_func = was;
+		server->space_set_active(spawn, true);
+		server->area_set_param(spawn, PS::AREA_PARAM_GRAVITY, 0.0);
+		server->space_set_active(space, false);
+		PairCountingBroadPhase::made = 0;
+
+		// Two bodies touching, a third and an area apart.
+		const Vector3 places[] = { Vector3(), Vector3(0.5, 0, 0), Vector3(10, 0, 0), Vector3(20, 0, 0) };
+		Vector<RID> objects;
+		for (int i = 0; i < 4; i++) {
+			const Transform at(Basis(), places[i]);
+			if (i == 3) {
+				const RID area = server->area_create();
+				ps->area_add_shape(area, sphere);
+				server->area_set_space(area, spawn);
+				server->area_set_transform(area, at);
+				objects.push_back(area);
+			} else {
+				const RID body = ps->body_create(PS::BODY_MODE_RIGID);
+				ps->body_add_shape(body, sphere);
+				server->body_set_space(body, spawn);
+				server->body_set_state(body, PS::BODY_STATE_TRANSFORM, at);
+				objects.push_back(body);
+			}
+		}
+		c.check(spawn, objects);
+		EXPECT_EQ(PairCountingBroadPhase::made, 1);
+
+		for (int i = 0; i < objects.size(); i++) {
+			server->free(objects[i]);
+		}
+		server->free(spawn);
+		server->space_set_active(space, true);
 	}
 }
 
