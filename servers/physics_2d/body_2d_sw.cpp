@@ -224,6 +224,13 @@ void Body2DSW::_shapes_changed() {
 	_update_inertia();
 }
 
+// Entering is a change to what holds the bodies it now touches: a static
+// body added where a box sleeps must push it out, and nothing else would
+// wake the box, its island having no active body.
+void Body2DSW::_entered_space() {
+	wakeup_neighbours();
+}
+
 void Body2DSW::_wake_concerned() {
 	wakeup();
 	wakeup_neighbours();

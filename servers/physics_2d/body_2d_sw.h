@@ -162,6 +162,7 @@ private:
 protected:
 	void _shapes_changed() override;
 	void _wake_concerned() override;
+	void _entered_space() override;
 
 public:
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());

@@ -74,7 +74,7 @@ void CollisionObject2DSW::set_shape_as_disabled(int p_idx, bool p_disabled) {
 		if (p_disabled && s.bpid != 0) {
 			_remove_element(p_idx);
 			_update_shapes();
-		} else if (!p_disabled && s.bpid == 0) {
+		} else if (!p_disabled && s.bpid == 0 && p_idx < unplaced_from) {
 			_update_shapes();
 		}
 	});
@@ -122,6 +122,7 @@ void CollisionObject2DSW::place_pending_shapes() {
 			_update_shape(i);
 		}
 		_placed_all();
+		_end_entry();
 	} else {
 		_update_shapes();
 	}
@@ -224,6 +225,7 @@ void CollisionObject2DSW::_unregister_shapes() {
 		_remove_element(i);
 	}
 	_placed_all();
+	entering = false;
 	// The next update makes every element afresh.
 	boxes_at_transform = false;
 }
@@ -271,6 +273,7 @@ void CollisionObject2DSW::_update_shapes() {
 	}
 	_placed_all();
 	boxes_at_transform = true;
+	_end_entry();
 }
 
 void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
@@ -288,6 +291,7 @@ void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
 	}
 	_placed_all();
 	boxes_at_transform = false;
+	_end_entry();
 }
 
 void CollisionObject2DSW::_set_space(Space2DSW *p_space) {
@@ -298,6 +302,20 @@ void CollisionObject2DSW::_set_space(Space2DSW *p_space) {
 	space = p_space;
 	if (space) {
 		space->add_object(this);
-		_update_shapes();
+		// Every shape waits for the space's next read, or for the transform
+		// or shapes to be set first: a game places what it has just added
+		// (add_child, then the position), and entering at the transform it
+		// had paired every new object with all the others still there.
+		boxes_at_transform = true;
+		unplaced_from = 0;
+		entering = true;
+		space->object_add_to_pending_placement(&pending_placement);
+	}
+}
+
+void CollisionObject2DSW::_end_entry() {
+	if (entering && space) {
+		entering = false;
+		_entered_space();
 	}
 }

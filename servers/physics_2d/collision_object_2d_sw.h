@@ -78,6 +78,12 @@ private:
 	// Nothing waits to be placed: every update that places all shapes, and
 	// taking the elements out, end the wait.
 	void _placed_all();
+	// In a space whose broad phase has not had its shapes yet: it entered
+	// with every shape waiting (unplaced_from 0), so that the transform a
+	// game sets right after is the one they enter at.
+	bool entering = false;
+	// The first placement after entering: tells the subclass.
+	void _end_entry();
 
 	// Gives shape p_index its world box, making its element first if needed.
 	void _place_shape(int p_index, const Rect2 &p_box);
@@ -107,6 +113,9 @@ protected:
 
 	// The shape list, a shape's placement or its geometry changed.
 	virtual void _shapes_changed() = 0;
+	// The shapes are in the broad phase of the space it entered, with the
+	// pairs they found.
+	virtual void _entered_space() {}
 	void _set_space(Space2DSW *p_space);
 
 	// The wake rule (WakeRule2DSW) for what the object concerns: every

@@ -113,7 +113,9 @@ public:
 	void area_add_to_moved_list(SelfList<Area2DSW> *p_area) { area_moved_list.add(p_area); }
 	void area_remove_from_moved_list(SelfList<Area2DSW> *p_area) { area_moved_list.remove(p_area); }
 	const SelfList<Area2DSW>::List &get_moved_area_list() const { return area_moved_list; }
-	void object_add_to_pending_placement(SelfList<CollisionObject2DSW> *p_object) { pending_placement_list.add(p_object); }
+	// At the tail: objects are placed in the order they asked, the order
+	// they entered the space, so their pairs are made in that order.
+	void object_add_to_pending_placement(SelfList<CollisionObject2DSW> *p_object) { pending_placement_list.add_last(p_object); }
 	void object_remove_from_pending_placement(SelfList<CollisionObject2DSW> *p_object) { pending_placement_list.remove(p_object); }
 	// Places every waiting shape: the step, the queries and the motion tests
 	// call it before they read the broad phase.
