@@ -404,14 +404,8 @@ void free_nodes_2d_floor(benchmark::State &p_state) { free_nodes_2d(p_state, fal
 } // namespace
 
 #define SC_SIZES ->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)
-// Spawning by add_child and then placing still grows as N^2.4 on 2D (every
-// body enters its space where the others wait for their transforms): at
-// 4,000 one frame takes close to a minute, so only 1,000 runs there until
-// that growth is gone.
-#define SC_SPAWN_SIZES ->Arg(1000)->Unit(benchmark::kMillisecond)
-
-BENCHMARK(spawn_2d_add_then_place)->Name("physics_bodies_2d_spawn_add_then_place/path_a") SC_SPAWN_SIZES;
-BENCHMARK(spawn_2d_place_first)->Name("physics_bodies_2d_spawn_add_then_place/path_b") SC_SPAWN_SIZES;
+BENCHMARK(spawn_2d_add_then_place)->Name("physics_bodies_2d_spawn_add_then_place/path_a") SC_SIZES;
+BENCHMARK(spawn_2d_place_first)->Name("physics_bodies_2d_spawn_add_then_place/path_b") SC_SIZES;
 BENCHMARK(spawn_3d_add_then_place)->Name("physics_bodies_3d_spawn_add_then_place/path_a") SC_SIZES;
 BENCHMARK(spawn_3d_place_first)->Name("physics_bodies_3d_spawn_add_then_place/path_b") SC_SIZES;
 BENCHMARK(make_2d_engine)->Name("physics_bodies_2d_make/engine") SC_SIZES;

@@ -119,6 +119,9 @@ TEST(CollisionObject2DSW, ShapesGetElementsOnlyInASpace) {
 	EXPECT_EQ(object->shapes_changed, 2);
 
 	object->set_space(&f.space);
+	// Placed at the space's next read, so that a transform given first is the one it enters at.
+	EXPECT_EQ(object->get_shape_bpid(0), 0u);
+	f.space.place_pending_shapes();
 	EXPECT_EQ(f.space.get_objects().size(), 1);
 	const BroadPhase2DSW::ID id = object->get_shape_bpid(0);
 	ASSERT_NE(id, 0u);
@@ -143,6 +146,7 @@ TEST(CollisionObject2DSW, WorldBoxesAreGrownAndSweptBoxesAreNot) {
 	// Local box 0,0 to 1,1.
 	object->add_shape(square.get(), Transform2D(0, Vector2(0.5, 0.5)));
 	object->set_space(&f.space);
+	f.space.place_pending_shapes();
 	EXPECT_EQ(object->get_shape_aabb(0), Rect2(-0.05, -0.05, 1.1, 1.1));
 	object->sweep(Vector2(2, 0));
 	EXPECT_EQ(object->get_shape_aabb(0), Rect2(0, 0, 3, 1));
@@ -217,6 +221,7 @@ TEST(CollisionObject2DSW, AChangeToOneShapePlacesOnlyItWhileTheOthersAreInPlace)
 		TestCollisionObject *object = f.make();
 		object->place(Transform2D(0, Vector2(100, 0)));
 		object->set_space(&f.space);
+		f.space.place_pending_shapes();
 		CountingBroadPhase::moves = 0;
 		for (int i = 0; i < SHAPES; i++) {
 			object->add_shape(square.get(), Transform2D(0, Vector2(i * 2, 0)));
@@ -257,6 +262,7 @@ TEST(CollisionObject2DSW, ShapesRemovedFirstToLastArePlacedAgainOnce) {
 		ObjectFixture f;
 		TestCollisionObject *object = f.make();
 		object->set_space(&f.space);
+		f.space.place_pending_shapes();
 		for (int i = 0; i < size; i++) {
 			object->add_shape(square.get(), Transform2D(0, Vector2(i * 2, 0)));
 		}
@@ -299,6 +305,7 @@ TEST(CollisionObject2DSW, RemovingAShapeRenumbersTheLaterOnes) {
 		object->add_shape(square.get(), Transform2D(0, Vector2(i * 10, 0)));
 	}
 	object->set_space(&f.space);
+	f.space.place_pending_shapes();
 	const BroadPhase2DSW::ID first = object->get_shape_bpid(0);
 	const BroadPhase2DSW::ID last = object->get_shape_bpid(2);
 	object->remove_shape(1);
@@ -322,7 +329,9 @@ TEST(CollisionObject2DSW, DisablingAShapeEndsItsPairsAndEnablingMakesANewElement
 	a->make_static(false);
 	b->add_shape(square.get(), Transform2D(0, Vector2(0.5, 0)));
 	a->set_space(&f.space);
+	f.space.place_pending_shapes();
 	b->set_space(&f.space);
+	f.space.place_pending_shapes();
 	EXPECT_EQ(f.pairs.size(), 1u);
 	const BroadPhase2DSW::ID before = a->get_shape_bpid(0);
 	a->set_shape_as_disabled(0, true);

@@ -74,6 +74,9 @@ TEST(Space2DSW, ObjectsAreSetOnceAndPairsCountedAndMadeByKind) {
 	watcher->set_monitorable(true);
 	Body2DSW *body = world.body(square, Transform2D());
 	Body2DSW *other = world.body(square, Transform2D());
+	// Their shapes go into the broad phase at the space's next read.
+	EXPECT_EQ(space.get_collision_pairs(), 0);
+	space.place_pending_shapes();
 	// The default area and the four objects.
 	EXPECT_EQ(space.get_objects().size(), 5);
 	// Area-watcher, area-body, area-other, watcher-body, watcher-other,
