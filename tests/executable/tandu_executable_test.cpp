@@ -141,6 +141,16 @@ protected:
 		return { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
 	}
 
+	// Starts the project of p_script (a MainLoop script) on its own thread,
+	// its remote debugger connected to p_host; the caller joins it.
+	std::thread run_debugged(const std::string &p_script, const tandu_test::DebuggerHost &p_host, RunResult &r_result) {
+		dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
+		dir.write("project/game.tu", p_script);
+		const std::string address = "127.0.0.1:" + std::to_string(p_host.port);
+		return std::thread([this, address, &r_result]() {
+			r_result = tandu({ "--path", project_dir, "--remote-debug", address, "-s", "res://game.tu" });
+		});
+	}
 	RunResult tandu(const std::vector<std::string> &p_args, const std::string &p_cwd = "") {
 		return run(TANDU_EXECUTABLE, p_args, p_cwd.empty() ? dir.path() : p_cwd, env());
 	}
@@ -1514,15 +1524,10 @@ TEST_F(TanduExecutableTest, WhatAGameWritesAsItQuitsIsWholeOnceItsProcessHasEnde
 // The remote debugger end to end: the game connects to the host named on
 // the command line and forwards what its script prints.
 TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
-	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
-	dir.write("project/game.tu", "extends MainLoop\nfunc _initialize():\n\tvar answer = 42\n\tprint(\"answer is \", answer)\nfunc _iteration(delta):\n\treturn true\n");
 	tandu_test::DebuggerHost host;
-	const std::string address = "127.0.0.1:" + std::to_string(host.port);
 	RunResult result;
 	// The game runs beside the host, which reads while it plays.
-	std::thread game([&]() {
-		result = tandu({ "--path", project_dir, "--remote-debug", address, "-s", "res://game.tu" });
-	});
+	std::thread game = run_debugged("extends MainLoop\nfunc _initialize():\n\tvar answer = 42\n\tprint(\"answer is \", answer)\nfunc _iteration(delta):\n\treturn true\n", host, result);
 	ASSERT_TRUE(host.accept_debugger());
 	std::vector<tandu_test::DebuggerHost::Message> got = host.read_to_end();
 	game.join();
@@ -1544,15 +1549,10 @@ TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
 // no levels of its own, so each is outside its stack, told as an index
 // error, and the reply lists no locals or members, only the globals.
 TEST_F(TanduExecutableTest, TheRemoteDebuggerAnswersEveryStackLevelAsked) {
-	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
-	// Runs until the host has stopped it once and let it go, or 20 s.
-	dir.write("project/game.tu", "extends MainLoop\nvar start = 0\nfunc _initialize():\n\tstart = OS.get_ticks_msec()\n\tprint(\"running\")\nfunc _iteration(delta):\n\treturn File.new().file_exists(\"res://go\") or OS.get_ticks_msec() - start > 20000\n");
 	tandu_test::DebuggerHost host;
-	const std::string address = "127.0.0.1:" + std::to_string(host.port);
 	RunResult result;
-	std::thread game([&]() {
-		result = tandu({ "--path", project_dir, "--remote-debug", address, "-s", "res://game.tu" });
-	});
+	// Runs until the host has stopped it once and let it go, or 20 s.
+	std::thread game = run_debugged("extends MainLoop\nvar start = 0\nfunc _initialize():\n\tstart = OS.get_ticks_msec()\n\tprint(\"running\")\nfunc _iteration(delta):\n\treturn File.new().file_exists(\"res://go\") or OS.get_ticks_msec() - start > 20000\n", host, result);
 	ASSERT_TRUE(host.accept_debugger());
 	host.command({ "break" });
 	std::vector<tandu_test::DebuggerHost::Message> got = host.read_until("debug_enter");
