@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object.h"
+#include "core/object_argument.h"
 #include "core/registry_allocator.h"
 #include "core/variant_internal.h"
 
@@ -164,6 +165,12 @@ struct VariantCaster<const T *, std::enable_if_t<std::is_base_of<Object, T>::val
 	static _FORCE_INLINE_ const T *cast(const Variant &p_variant) { return Object::cast_to<T>((Object *)p_variant); }
 };
 
+// An object parameter that keeps a freed object apart from null.
+template <class T>
+struct VariantCaster<ObjectArgument<T>> {
+	static _FORCE_INLINE_ ObjectArgument<T> cast(const Variant &p_variant) { return ObjectArgument<T>::from_variant(p_variant); }
+};
+
 // A native result as a Variant.
 template <class T, class = void>
 struct VariantReturn {
@@ -217,6 +224,13 @@ template <class T>
 struct PtrToArg<const T *, std::enable_if_t<std::is_base_of<Object, T>::value>> {
 	static _FORCE_INLINE_ const T *convert(const void *p_ptr) { return reinterpret_cast<const T *>(p_ptr); }
 	static _FORCE_INLINE_ void encode(const T *p_val, void *p_ptr) { *reinterpret_cast<const T **>(p_ptr) = p_val; }
+};
+
+// A native caller's pointer, taken as given (live or null).
+template <class T>
+struct PtrToArg<ObjectArgument<T>> {
+	static _FORCE_INLINE_ ObjectArgument<T> convert(const void *p_ptr) { return ObjectArgument<T>(const_cast<T *>(reinterpret_cast<const T *>(p_ptr))); }
+	static _FORCE_INLINE_ void encode(const ObjectArgument<T> &p_val, void *p_ptr) { *reinterpret_cast<T **>(p_ptr) = p_val.get(); }
 };
 
 // The typed binding: one template for every signature. M is the member

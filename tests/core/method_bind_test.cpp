@@ -176,6 +176,74 @@ TEST_F(MethodBindTest, ObjectArgumentsOfAnotherClassArriveAsNull) {
 	EXPECT_EQ(String(name_of->call(child, nil_args, 1, ce)), "null");
 }
 
+// A script's variable still names an object it freed; an ObjectArgument
+// parameter gets it as freed, never as the object or one made since at its
+// address, and a Variant made of it again is that freed object once more.
+TEST_F(MethodBindTest, AnObjectArgumentTellsAFreedObjectFromNull) {
+	MethodBind *given = ClassDB::get_method("TestChild", "given");
+	MethodBind *hand_on = ClassDB::get_method("TestChild", "hand_on");
+	ASSERT_NE(given, nullptr);
+	ASSERT_NE(hand_on, nullptr);
+	auto call = [&](MethodBind *p_bind, const Variant &p_arg) {
+		const Variant *args[1] = { &p_arg };
+		Variant::CallError ce;
+		const Variant ret = p_bind->call(child, args, 1, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		return ret;
+	};
+	// Many freed, then as many made, so that new ones stand where old ones were.
+	std::vector<Variant> freed_children, freed_others, made;
+	for (int i = 0; i < 200; i++) {
+		freed_children.push_back(Variant(memnew(TestChild)));
+		freed_others.push_back(Variant(memnew(TestGrand)));
+	}
+	for (int i = 0; i < 200; i++) {
+		memdelete(Object::cast_to<Object>(freed_children[i]));
+		memdelete(Object::cast_to<Object>(freed_others[i]));
+	}
+	for (int i = 0; i < 400; i++) {
+		made.push_back(Variant(memnew(TestChild)));
+	}
+	Object *grand = memnew(TestGrand);
+	struct Case {
+		const char *what;
+		Variant arg;
+		const char *expected;
+	} cases[] = {
+		{ "a live object", Variant(child), "TestChild" },
+		{ "nil", Variant(), "null" },
+		{ "a null object", Variant((Object *)nullptr), "null" },
+		{ "a number", Variant(7), "null" },
+		{ "a live object of another class", Variant(grand), "null" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(String(call(given, c.arg)), c.expected) << c.what;
+		EXPECT_EQ(String(call(given, call(hand_on, c.arg))), c.expected) << c.what << ", handed on";
+	}
+	for (int i = 0; i < 200; i++) {
+		for (const Variant &freed : { freed_children[i], freed_others[i] }) {
+			ASSERT_EQ(String(call(given, freed)), "freed") << i;
+			const Variant again = call(hand_on, freed);
+			ASSERT_EQ(again.get_type(), Variant::OBJECT) << i;
+			EXPECT_EQ(Object::cast_to<Object>(again), nullptr) << i;
+			ASSERT_EQ(String(call(given, again)), "freed") << i << ", handed on";
+		}
+	}
+	// A native caller's pointer is taken as given.
+	MethodBind *by_pointer = given;
+	String ret;
+	const void *live_args[1] = { child };
+	by_pointer->ptrcall(child, live_args, &ret);
+	EXPECT_EQ(ret, "TestChild");
+	const void *null_args[1] = { nullptr };
+	by_pointer->ptrcall(child, null_args, &ret);
+	EXPECT_EQ(ret, "null");
+	memdelete(grand);
+	for (const Variant &v : made) {
+		memdelete(Object::cast_to<Object>(v));
+	}
+}
+
 TEST_F(MethodBindTest, PtrcallNarrowsIntegers) {
 	MethodBind *narrow = ClassDB::get_method("TestChild", "narrow");
 	int64_t arg = (int64_t(1) << 32) + 7;

@@ -120,6 +120,18 @@ public:
 	}
 	int64_t narrow(int p_value) { return p_value; }
 	String name_of(Object *p_object) const { return p_object ? p_object->get_class() : String("null"); }
+	// What an object argument that keeps freed apart from null was given,
+	// and the same argument handed on again (a queued call) as a Variant.
+	String given(ObjectArgument<TestChild> p_object) const {
+		if (p_object == nullptr) {
+			return "null";
+		}
+		if (!ObjectDB::instance_validate(p_object)) {
+			return p_object.get() == nullptr && p_object.is_freed() ? "freed" : "?";
+		}
+		return p_object->get_class();
+	}
+	Variant hand_on(ObjectArgument<TestChild> p_object) const { return p_object.to_variant(); }
 
 protected:
 	static void _bind_methods() {
@@ -129,6 +141,8 @@ protected:
 		ClassDB::bind_method("free_self_and_count", &TestChild::free_self_and_count);
 		ClassDB::bind_method("narrow", &TestChild::narrow);
 		ClassDB::bind_method("name_of", &TestChild::name_of);
+		ClassDB::bind_method("given", &TestChild::given);
+		ClassDB::bind_method("hand_on", &TestChild::hand_on);
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "child_prop"), "set_g", "get_g");
 	}
 	bool _set(const StringName &p_name, const Variant &p_value) {
