@@ -804,16 +804,16 @@ bool Tween::_add_record(InterpolateData &p_data) {
 }
 
 // Names the call and what it was to ease when the object it was given is
-// missing: a script's freed object arrives as null, so "null" alone would not
-// say which of its calls or objects it was.
-static String _no_object_text(const char *p_call, const char *p_role, const String &p_key) {
-	return String("Tween.") + p_call + " was given a null or freed " + p_role + " for \"" + p_key + "\"; nothing is added.";
+// null or freed (p_how), which the condition alone would not say.
+static String _no_object_text(const char *p_call, const char *p_how, const char *p_role, const String &p_key) {
+	return String("Tween.") + p_call + " was given a " + p_how + " " + p_role + " for \"" + p_key + "\"; nothing is added.";
 }
 
-// An object argument must be given and alive (a script may pass a freed one).
-#define TWEEN_CHECK_LIVE(m_object, m_call, m_role, m_key)                                \
-	FAIL_IF_V_MSG(m_object == NULL, false, _no_object_text(m_call, m_role, m_key)); \
-	FAIL_IF_V_MSG(!ObjectDB::instance_validate(m_object), false, _no_object_text(m_call, m_role, m_key))
+// An object argument must be given and alive: a script may pass one it has
+// freed, which arrives as freed, not as null.
+#define TWEEN_CHECK_LIVE(m_object, m_call, m_role, m_key)                                        \
+	FAIL_IF_V_MSG(m_object == NULL, false, _no_object_text(m_call, "null", m_role, m_key)); \
+	FAIL_IF_V_MSG(!ObjectDB::instance_validate(m_object), false, _no_object_text(m_call, "freed", m_role, m_key))
 
 // Names the call and the object a read of it freed: a getter or method of
 // its script (or of another object's) may free it.
@@ -844,9 +844,9 @@ static String _not_finite_time_text(const char *p_call, const char *p_time, floa
 	FAIL_IF_V(p_delay < 0, false);                                                                                    \
 	FAIL_IF_V_MSG(!std::isfinite(p_delay), false, _not_finite_time_text(m_call, "delay", p_delay, m_key))
 
-bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+bool Tween::interpolate_property(ObjectArgument<Object> p_object, NodePath p_property, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
 	if (iteration_depth > 0) {
-		_add_pending_command("interpolate_property", p_object, p_property, p_initial_val, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		_add_pending_command("interpolate_property", p_object.to_variant(), p_property, p_initial_val, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
 	p_property = p_property.get_as_property_path();
@@ -882,9 +882,9 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	return _add_record(data);
 }
 
-bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+bool Tween::interpolate_method(ObjectArgument<Object> p_object, StringName p_method, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
 	if (iteration_depth > 0) {
-		_add_pending_command("interpolate_method", p_object, p_method, p_initial_val, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		_add_pending_command("interpolate_method", p_object.to_variant(), p_method, p_initial_val, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
@@ -901,9 +901,9 @@ bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_
 	return _add_record(data);
 }
 
-bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_callback, VARIANT_ARG_DECLARE) {
+bool Tween::interpolate_callback(ObjectArgument<Object> p_object, float p_duration, String p_callback, VARIANT_ARG_DECLARE) {
 	if (iteration_depth > 0) {
-		_add_pending_command("interpolate_callback", p_object, p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+		_add_pending_command("interpolate_callback", p_object.to_variant(), p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 		return true;
 	}
 	TWEEN_CHECK_LIVE(p_object, "interpolate_callback", "object", p_callback);
@@ -924,9 +924,9 @@ bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_ca
 	return true;
 }
 
-bool Tween::interpolate_deferred_callback(Object *p_object, float p_duration, String p_callback, VARIANT_ARG_DECLARE) {
+bool Tween::interpolate_deferred_callback(ObjectArgument<Object> p_object, float p_duration, String p_callback, VARIANT_ARG_DECLARE) {
 	if (iteration_depth > 0) {
-		_add_pending_command("interpolate_deferred_callback", p_object, p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+		_add_pending_command("interpolate_deferred_callback", p_object.to_variant(), p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 		return true;
 	}
 	// The same record as a direct callback, made outside any walk, with the
@@ -938,9 +938,9 @@ bool Tween::interpolate_deferred_callback(Object *p_object, float p_duration, St
 	return true;
 }
 
-bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_initial_val, Object *p_target, NodePath p_target_property, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+bool Tween::follow_property(ObjectArgument<Object> p_object, NodePath p_property, Variant p_initial_val, ObjectArgument<Object> p_target, NodePath p_target_property, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
 	if (iteration_depth > 0) {
-		_add_pending_command("follow_property", p_object, p_property, p_initial_val, p_target, p_target_property, p_duration, p_trans_type, p_ease_type, p_delay);
+		_add_pending_command("follow_property", p_object.to_variant(), p_property, p_initial_val, p_target.to_variant(), p_target_property, p_duration, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
 	p_property = p_property.get_as_property_path();
@@ -980,9 +980,9 @@ bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_ini
 	return _add_record(data);
 }
 
-bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initial_val, Object *p_target, StringName p_target_method, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+bool Tween::follow_method(ObjectArgument<Object> p_object, StringName p_method, Variant p_initial_val, ObjectArgument<Object> p_target, StringName p_target_method, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
 	if (iteration_depth > 0) {
-		_add_pending_command("follow_method", p_object, p_method, p_initial_val, p_target, p_target_method, p_duration, p_trans_type, p_ease_type, p_delay);
+		_add_pending_command("follow_method", p_object.to_variant(), p_method, p_initial_val, p_target.to_variant(), p_target_method, p_duration, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
@@ -1009,9 +1009,9 @@ bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initi
 	return _add_record(data);
 }
 
-bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_initial, NodePath p_initial_property, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+bool Tween::targeting_property(ObjectArgument<Object> p_object, NodePath p_property, ObjectArgument<Object> p_initial, NodePath p_initial_property, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
 	if (iteration_depth > 0) {
-		_add_pending_command("targeting_property", p_object, p_property, p_initial, p_initial_property, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		_add_pending_command("targeting_property", p_object.to_variant(), p_property, p_initial.to_variant(), p_initial_property, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
 	p_property = p_property.get_as_property_path();
@@ -1047,9 +1047,9 @@ bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_
 	return _add_record(data);
 }
 
-bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_initial, StringName p_initial_method, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+bool Tween::targeting_method(ObjectArgument<Object> p_object, StringName p_method, ObjectArgument<Object> p_initial, StringName p_initial_method, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
 	if (iteration_depth > 0) {
-		_add_pending_command("targeting_method", p_object, p_method, p_initial, p_initial_method, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		_add_pending_command("targeting_method", p_object.to_variant(), p_method, p_initial.to_variant(), p_initial_method, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
 	p_final_val = _tween_int_to_real(p_final_val);

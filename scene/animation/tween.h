@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/list.h"
+#include "core/object_argument.h"
 #include "scene/main/node.h"
 
 // A node that moves values of other objects over time: it eases properties
@@ -178,14 +179,14 @@ public:
 	float tell() const;
 	float get_runtime() const;
 
-	bool interpolate_property(Object *p_object, NodePath p_property, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
-	bool interpolate_method(Object *p_object, StringName p_method, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
-	bool interpolate_callback(Object *p_object, float p_duration, String p_callback, VARIANT_ARG_LIST);
-	bool interpolate_deferred_callback(Object *p_object, float p_duration, String p_callback, VARIANT_ARG_LIST);
-	bool follow_property(Object *p_object, NodePath p_property, Variant p_initial_val, Object *p_target, NodePath p_target_property, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
-	bool follow_method(Object *p_object, StringName p_method, Variant p_initial_val, Object *p_target, StringName p_target_method, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
-	bool targeting_property(Object *p_object, NodePath p_property, Object *p_initial, NodePath p_initial_property, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
-	bool targeting_method(Object *p_object, StringName p_method, Object *p_initial, StringName p_initial_method, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
+	bool interpolate_property(ObjectArgument<Object> p_object, NodePath p_property, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
+	bool interpolate_method(ObjectArgument<Object> p_object, StringName p_method, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
+	bool interpolate_callback(ObjectArgument<Object> p_object, float p_duration, String p_callback, VARIANT_ARG_LIST);
+	bool interpolate_deferred_callback(ObjectArgument<Object> p_object, float p_duration, String p_callback, VARIANT_ARG_LIST);
+	bool follow_property(ObjectArgument<Object> p_object, NodePath p_property, Variant p_initial_val, ObjectArgument<Object> p_target, NodePath p_target_property, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
+	bool follow_method(ObjectArgument<Object> p_object, StringName p_method, Variant p_initial_val, ObjectArgument<Object> p_target, StringName p_target_method, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
+	bool targeting_property(ObjectArgument<Object> p_object, NodePath p_property, ObjectArgument<Object> p_initial, NodePath p_initial_property, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
+	bool targeting_method(ObjectArgument<Object> p_object, StringName p_method, ObjectArgument<Object> p_initial, StringName p_initial_method, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay = 0);
 
 	Tween() {}
 	~Tween();

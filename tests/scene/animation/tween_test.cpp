@@ -104,7 +104,7 @@ TEST_F(TweenTest, BadRequestsAreRefusedWithTheirReportAndAddNothing) {
 	const Tween::TransitionType L = Tween::TRANS_LINEAR;
 	const Tween::EaseType I = Tween::EASE_IN;
 	const Case cases[] = {
-		{ [&] { return tween->interpolate_property(none, NodePath("value"), 0, 1, 1, L, I); }, "Condition ' p_object == __null ' is true. returned: false Tween.interpolate_property was given a null or freed object for \"value\"; nothing is added." },
+		{ [&] { return tween->interpolate_property(none, NodePath("value"), 0, 1, 1, L, I); }, "Condition ' p_object == __null ' is true. returned: false Tween.interpolate_property was given a null object for \"value\"; nothing is added." },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, Vector2(), 1, L, I); }, "Condition ' p_initial_val.get_type() != p_final_val.get_type() ' is true. returned: false" },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, 0, L, I); }, "Condition ' p_duration <= 0 ' is true. returned: false" },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, nan, L, I); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false Tween.interpolate_property was given a duration of nan for \"value\", not a finite number; nothing is added." },
@@ -121,12 +121,12 @@ TEST_F(TweenTest, BadRequestsAreRefusedWithTheirReportAndAddNothing) {
 		{ [&] { return tween->interpolate_callback(target, -1, "take"); }, "Condition ' p_duration < 0 ' is true. returned: false" },
 		{ [&] { return tween->interpolate_callback(target, nan, "take"); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false Tween.interpolate_callback was given a duration of nan for \"take\", not a finite number; nothing is added." },
 		{ [&] { return tween->interpolate_callback(target, 1, "nothing"); }, "Condition ' !p_object->has_method(p_callback) ' is true. returned: false Method \"nothing\" does not exist in AnimTarget \"/root/t\"." },
-		{ [&] { return tween->follow_property(target, NodePath("value"), 0, none, NodePath("value"), 1, L, I); }, "Condition ' p_target == __null ' is true. returned: false Tween.follow_property was given a null or freed target for \"value\"; nothing is added." },
+		{ [&] { return tween->follow_property(target, NodePath("value"), 0, none, NodePath("value"), 1, L, I); }, "Condition ' p_target == __null ' is true. returned: false Tween.follow_property was given a null target for \"value\"; nothing is added." },
 		{ [&] { return tween->follow_property(target, NodePath("value"), 0, target, NodePath("offset"), 1, L, I); }, "Condition ' target_val.get_type() != p_initial_val.get_type() ' is true. returned: false" },
 		{ [&] { return tween->follow_property(target, NodePath("value"), 0, target, NodePath("missing"), 1, L, I); }, "Condition ' !target_prop_valid ' is true. returned: false Property \"missing\" does not exist in AnimTarget \"/root/t\"." },
 		{ [&] { return tween->follow_method(target, "take", 0, target, "nothing", 1, L, I); }, "Condition ' !p_target->has_method(p_target_method) ' is true. returned: false Method \"nothing\" does not exist in AnimTarget \"/root/t\"." },
 		{ [&] { return tween->follow_method(target, "take", 0, target, "fail", 1, L, I); }, "Condition ' error.error != Variant::CallError::CALL_OK ' is true. returned: false" },
-		{ [&] { return tween->targeting_property(target, NodePath("value"), none, NodePath("value"), 1, 1, L, I); }, "Condition ' p_initial == __null ' is true. returned: false Tween.targeting_property was given a null or freed initial object for \"value\"; nothing is added." },
+		{ [&] { return tween->targeting_property(target, NodePath("value"), none, NodePath("value"), 1, 1, L, I); }, "Condition ' p_initial == __null ' is true. returned: false Tween.targeting_property was given a null initial object for \"value\"; nothing is added." },
 		{ [&] { return tween->targeting_property(target, NodePath("value"), target, NodePath("missing"), 1, 1, L, I); }, "Condition ' !initial_prop_valid ' is true. returned: false Property \"missing\" does not exist in AnimTarget \"/root/t\"." },
 		{ [&] { return tween->targeting_property(target, NodePath("value"), target, NodePath("offset"), 1, 1, L, I); }, "Condition ' initial_val.get_type() != p_final_val.get_type() ' is true. returned: false" },
 		{ [&] { return tween->targeting_method(target, "take", target, "nothing", 1, 1, L, I); }, "Condition ' !p_initial->has_method(p_initial_method) ' is true. returned: false Method \"nothing\" does not exist in AnimTarget \"/root/t\"." },
@@ -140,14 +140,14 @@ TEST_F(TweenTest, BadRequestsAreRefusedWithTheirReportAndAddNothing) {
 		EXPECT_EQ(tween->get_runtime(), 0.0f);
 	}
 	// The object is given up to the checks as a variant in scripts: a freed
-	// one reads as null.
+	// one is no live object, told apart from null.
 	Variant freed = memnew(Object);
 	memdelete(Object::cast_to<Object>(freed));
 	Variant::CallError err;
 	const Variant prop = NodePath("value"), zero = 0, one = 1, l = 0, i = 0;
 	const Variant *args[] = { &freed, &prop, &zero, &one, &one, &l, &i };
 	Variant result;
-	EXPECT_REPORT(result = tween->call("interpolate_property", args, 7, err), "Condition ' p_object == __null ' is true. returned: false Tween.interpolate_property was given a null or freed object for \"value\"; nothing is added.");
+	EXPECT_REPORT(result = tween->call("interpolate_property", args, 7, err), "Condition ' !ObjectDB::instance_validate(p_object) ' is true. returned: false Tween.interpolate_property was given a freed object for \"value\"; nothing is added.");
 	EXPECT_EQ(result, Variant(false));
 }
 
