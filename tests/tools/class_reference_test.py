@@ -4,15 +4,23 @@
 class, method, argument, property or signal added, removed or renamed in the
 registry, an argument renamed in its declaration, and a line of purpose that is
 missing, names what does not exist or sits in another area's file. One case a
-row; the unchanged inputs pass."""
+row; the unchanged inputs pass.
 
+The cases run the tool in this process, one after another: the engine's
+sources, the same for every case but those that name their own copy, are
+read once for all of them."""
+
+import contextlib
 import copy
+import importlib.machinery
+import importlib.util
+import io
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+import traceback
 
 tool, dump_tool = sys.argv[1], sys.argv[2]
 root = os.path.dirname(os.path.dirname(os.path.abspath(tool)))
@@ -20,9 +28,33 @@ work = tempfile.mkdtemp(prefix="class-reference-test-")
 failures = 0
 
 
+loader = importlib.machinery.SourceFileLoader("class_reference_tool", tool)
+spec = importlib.util.spec_from_loader(loader.name, loader)
+reference_tool = importlib.util.module_from_spec(spec)
+loader.exec_module(reference_tool)
+# The checkout's sources read by the first case, for every later case.
+source_indexes = {}
+
+
 def run(*args):
-    result = subprocess.run([sys.executable, tool, "--check"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    return result.returncode, result.stdout.decode("utf-8", "replace")
+    """The tool's exit status and output, as its command line gives them."""
+    args = ["--check"] + list(args)
+    output = io.StringIO()
+    with contextlib.redirect_stdout(output), contextlib.redirect_stderr(output):
+        try:
+            # A case with its own copy of the sources, changed between
+            # cases under one path, reads them afresh.
+            code = reference_tool.main(args, None if "--source-root" in args else source_indexes)
+        except SystemExit as e:
+            if isinstance(e.code, int) or e.code is None:
+                code = e.code or 0
+            else:
+                print(e.code)
+                code = 1
+        except Exception:
+            traceback.print_exc()
+            code = 1
+    return code, output.getvalue()
 
 
 def expect(name, args, failing, text):
