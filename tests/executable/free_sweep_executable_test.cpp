@@ -11,6 +11,7 @@
 // report, and enough of them must fire for the sweep to mean something.
 
 #include "support/child_process.h"
+#include "support/small_screen.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,11 @@ namespace free_sweep_executable_test {
 const int SWEEP_RUN_TIMEOUT_SEC = 1500;
 // Rows that must fire, over both runs.
 const int SWEEP_REACHED_AT_LEAST = 600;
+// The screen the sweep draws on: its project's window. The sweep reads no
+// pixel, and drawing the offscreen driver's whole screen in software took
+// nine tenths of its time.
+const int SWEEP_SCREEN_WIDTH = 160;
+const int SWEEP_SCREEN_HEIGHT = 120;
 
 const char *const SWEEP_FILES[] = {
 	"project.tandu", "main.tscn", "sweep.tu", "handler.tu", "loaded.tscn", "loaded.tu",
@@ -49,6 +55,8 @@ struct Sweep {
 	std::map<int, SweepRow> rows;
 	int total = -1;
 	std::string failure;
+	// Every run drew on the sweep's small screen.
+	bool on_small_screen = true;
 };
 
 bool starts_with(const std::string &p_text, const char *p_prefix) {
@@ -90,6 +98,8 @@ Sweep run_sweep(const std::string &p_project, const std::vector<std::string> &p_
 		std::vector<std::string> env = p_env;
 		env.push_back("SWEEP_FROM=" + std::to_string(from));
 		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", p_project, "--fixed-fps", "60" }, p_project, env, SWEEP_RUN_TIMEOUT_SEC);
+		const std::string resolution = "Resolution is: " + std::to_string(SWEEP_SCREEN_WIDTH) + "x" + std::to_string(SWEEP_SCREEN_HEIGHT) + "\n";
+		sweep.on_small_screen = sweep.on_small_screen && run.out.find(resolution) != std::string::npos;
 		int last = -1;
 		bool ended = false;
 		size_t last_at = 0;
@@ -158,7 +168,9 @@ std::string sweep_project(const tandu_test::TempDir &p_dir, const std::string &p
 }
 
 TEST(FreeSweepExecutableTest, NoHandlerFreeLeavesTheEngineOnFreedMemory) {
-	const std::vector<std::string> screen = { "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	std::vector<std::string> screen = tandu_test::small_screen_env(SWEEP_SCREEN_WIDTH, SWEEP_SCREEN_HEIGHT);
+	screen.push_back("SDL_VIDEODRIVER=offscreen");
+	screen.push_back("SDL_AUDIODRIVER=dummy");
 	tandu_test::TempDir built_in_dir;
 	tandu_test::TempDir bullet_dir;
 	// Every emitter with the built-in 3D physics, then the 3D physics
@@ -179,6 +191,7 @@ TEST(FreeSweepExecutableTest, NoHandlerFreeLeavesTheEngineOnFreedMemory) {
 	std::vector<std::string> faults;
 	for (const Sweep &sweep : sweeps) {
 		EXPECT_EQ(sweep.failure, "");
+		EXPECT_TRUE(sweep.on_small_screen);
 		EXPECT_GT(sweep.total, 0);
 		EXPECT_EQ(int(sweep.rows.size()), sweep.total);
 		rows += sweep.rows.size();
