@@ -10,6 +10,7 @@
 #include "support/gl_test_context.h"
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
+#include "support/small_screen.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -1233,7 +1234,7 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 	tandu_test::PulseServer pulse;
 	ASSERT_TRUE(pulse.running()) << pulse.error();
 
-	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Generator\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Generator\"\nrun/main_scene=\"res://main.tscn\"\n\n[debug]\n\nsettings/fps/force_fps=60\n");
 	// The tone is heard within 100 ms of play() (as many times that as the
 	// build runs slower), in 10 ms windows; the game quits once the second
 	// it lasts has been heard from that bound, with half a second to spare.
@@ -1293,7 +1294,13 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		const std::string err_path = dir.file("stderr.txt");
 		const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		ASSERT_GE(err_fd, 0);
-		const pid_t pid = start(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), env(), out_pipe[1], err_fd);
+		// Nothing is looked at on the screen: a small one spares the
+		// software rasteriser most of the frames' pixels.
+		std::vector<std::string> game_env = env();
+		for (const std::string &entry : tandu_test::small_screen_env(160, 120)) {
+			game_env.push_back(entry);
+		}
+		const pid_t pid = start(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), game_env, out_pipe[1], err_fd);
 		close(out_pipe[1]);
 		close(err_fd);
 
