@@ -95,6 +95,13 @@ public:
 
 	bool has(const TKey &p_key) const { return getptr(p_key) != nullptr; }
 
+	// The address of the key's home slot, to ask the cache for ahead of a
+	// look-up (a walk over many keys overlaps its misses); null when there
+	// is no table.
+	const void *home_address(const TKey &p_key) const {
+		return capacity ? &entries[_home(p_key)] : nullptr;
+	}
+
 	// Adds the key or replaces its value. False for the empty key and when
 	// the table was full and could not grow.
 	bool set(const TKey &p_key, const TValue &p_value) {

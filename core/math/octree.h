@@ -117,14 +117,28 @@ private:
 		// Where the pair stands in each element's pair_refs.
 		int first_index = -1;
 		int second_index = -1;
+		// The next unused record while this one is unused.
+		PairData *next_free = nullptr;
 	};
 
+	// Pair records come from blocks of this many, kept until the tree goes:
+	// a pair is made and ended for every partner an element meets, and a
+	// record each from the heap cost more than the pairing around it.
+	static constexpr int PAIR_BLOCK_SIZE = 256;
+
 	typedef Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> ElementMap;
-	typedef Map<PairKey, PairData, Comparator<PairKey>, AL> PairMap;
 
 	struct ElementIDHasher {
 		static uint32_t hash(OctreeElementID p_id) { return hash_one_uint64(p_id); }
 	};
+	struct PairKeyHasher {
+		static uint32_t hash(uint64_t p_key) { return hash_one_uint64(p_key); }
+	};
+	// Pairs by key in one probe. Nothing walks the pairs in key order, and a
+	// tree of a hundred thousand pairs cost a dozen cold reads for every
+	// partner an element met on entering and left on leaving. The key is
+	// never 0 (ids start at 1).
+	typedef FlatHashMap<uint64_t, PairData *, PairKeyHasher> PairMap;
 
 	ElementMap element_index;
 	// The same elements by id in one probe, for the moves of every step: the
@@ -133,6 +147,8 @@ private:
 	// map.
 	FlatHashMap<OctreeElementID, Element *, ElementIDHasher> element_lookup;
 	PairMap pair_index;
+	Vector<PairData *> pair_blocks;
+	PairData *free_pairs = nullptr;
 	PairCallback pair_callback = nullptr;
 	UnpairCallback unpair_callback = nullptr;
 	void *pair_callback_user = nullptr;
@@ -236,6 +252,11 @@ private:
 
 	void _reference_pair(Element *p_a, Element *p_b);
 	void _unreference_pair(Element *p_a, Element *p_b);
+	// Ends a pair of an element leaving the tree, the other first reported
+	// second, without touching the leaving element's own pair array.
+	void _end_pair(Element *p_element, const PairRef &p_ref);
+	PairData *_alloc_pair();
+	void _free_pair(PairData *p_pair);
 	void _pair_element(Element *p_element, Octant *p_octant);
 	void _unpair_element(Element *p_element, Octant *p_octant);
 	void _update_element_pairs(Element *p_element);
@@ -304,6 +325,8 @@ public:
 
 	int get_octant_count() const { return octant_count; }
 	int get_intersecting_pairs() const { return intersecting_pairs; }
+	// Every pair tracked, meeting or not.
+	int get_pair_count() const { return int(pair_index.size()); }
 	// Whether the root holds the whole box. After a box is placed, false
 	// means it lies (partly) past what the root can grow to: the root holds
 	// it and queries test it there. Owners use it to say which of their
@@ -311,7 +334,7 @@ public:
 	bool reaches(const AABB &p_box) const { return root_octant && root_octant->octant_box.encloses(p_box); }
 
 	explicit Octree(real_t p_unit_size = 1.0);
-	~Octree() { _remove_tree(root_octant); }
+	~Octree();
 };
 
 template <class T, bool use_pairs, class AL>
@@ -322,18 +345,25 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 	if (!(p_a->type_bits & p_b->pair_mask) && !(p_b->type_bits & p_a->pair_mask)) {
 		return;
 	}
-	PairKey key(p_a->element_id, p_b->element_id);
-	typename PairMap::Element *E = pair_index.find(key);
-	if (E) {
-		E->get().reference_count++;
+	const PairKey key(p_a->element_id, p_b->element_id);
+	PairData **found = pair_index.getptr(key.key);
+	if (found) {
+		(*found)->reference_count++;
 		return;
 	}
-	PairData pdata;
-	pdata.reference_count = 1;
-	pdata.first_element = p_a;
-	pdata.second_element = p_b;
-	E = pair_index.insert(key, pdata);
-	PairData *pd = &E->get();
+	PairData *pd = _alloc_pair();
+	if (!pd || !pair_index.set(key.key, pd)) {
+		// Out of memory: the two never pair rather than pair untracked (a
+		// removal could not find the pair to end it).
+		if (pd) {
+			_free_pair(pd);
+		}
+		REPORT_ERROR("An octree pair could not be recorded; the two elements are not paired.");
+		return;
+	}
+	pd->reference_count = 1;
+	pd->first_element = p_a;
+	pd->second_element = p_b;
 	pd->first_index = p_a->pair_refs.size();
 	p_a->pair_refs.push_back(PairRef{ pd, p_b, false });
 	pd->second_index = p_b->pair_refs.size();
@@ -345,11 +375,12 @@ void Octree<T, use_pairs, AL>::_unreference_pair(Element *p_a, Element *p_b) {
 	if (p_a == p_b) {
 		return;
 	}
-	typename PairMap::Element *E = pair_index.find(PairKey(p_a->element_id, p_b->element_id));
-	if (!E) {
+	const PairKey key(p_a->element_id, p_b->element_id);
+	PairData **found = pair_index.getptr(key.key);
+	if (!found) {
 		return;
 	}
-	PairData &pd = E->get();
+	PairData &pd = **found;
 	pd.reference_count--;
 	if (pd.reference_count > 0) {
 		return;
@@ -362,7 +393,48 @@ void Octree<T, use_pairs, AL>::_unreference_pair(Element *p_a, Element *p_b) {
 	}
 	_erase_pair_ref(pd.first_element, pd.first_index);
 	_erase_pair_ref(pd.second_element, pd.second_index);
-	pair_index.erase(E);
+	pair_index.erase(key.key);
+	_free_pair(&pd);
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_end_pair(Element *p_element, const PairRef &p_ref) {
+	PairData *pd = p_ref.pair;
+	Element *other = p_ref.other;
+	if (pd->intersecting) {
+		if (unpair_callback) {
+			unpair_callback(unpair_callback_user, p_element->element_id, p_element->user_object, p_element->subindex, other->element_id, other->user_object, other->subindex, pd->pair_user_data);
+		}
+		intersecting_pairs--;
+	}
+	_erase_pair_ref(other, pd->first_element == other ? pd->first_index : pd->second_index);
+	pair_index.erase(PairKey(p_element->element_id, other->element_id).key);
+	_free_pair(pd);
+}
+
+template <class T, bool use_pairs, class AL>
+typename Octree<T, use_pairs, AL>::PairData *Octree<T, use_pairs, AL>::_alloc_pair() {
+	if (!free_pairs) {
+		PairData *block = static_cast<PairData *>(Memory::alloc_static(sizeof(PairData) * PAIR_BLOCK_SIZE));
+		if (!block) {
+			return nullptr;
+		}
+		pair_blocks.push_back(block);
+		for (int i = PAIR_BLOCK_SIZE - 1; i >= 0; i--) {
+			block[i].next_free = free_pairs;
+			free_pairs = &block[i];
+		}
+	}
+	PairData *pd = free_pairs;
+	free_pairs = pd->next_free;
+	*pd = PairData();
+	return pd;
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_free_pair(PairData *p_pair) {
+	p_pair->next_free = free_pairs;
+	free_pairs = p_pair;
 }
 
 template <class T, bool use_pairs, class AL>
@@ -712,19 +784,13 @@ bool Octree<T, use_pairs, AL>::_remove_element_from_octant(Element *p_element, O
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 	if (use_pairs) {
-		pass_counter++;
-		// The element is still listed in its octants, so this only unpairs.
-		for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
-			_remove_element_from_octant(p_element, I->get().owner_octant, nullptr);
-		}
+		// Taking a placement apart gives back every reference it relates
+		// the element by, the other's as well, so all its pairs end. They are
+		// ended from its own array, in the order they were made, rather than
+		// by walking the octants above and below and finding each pair by key
+		// again. Octants left empty stay, as they would after that walk.
 		for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
 			Octant *o = I->get().owner_octant;
-			pass_counter++;
-			for (int i = 0; i < 8; i++) {
-				if (o->child_slots[i]) {
-					_unpair_element(p_element, o->child_slots[i]);
-				}
-			}
 			if (p_element->pairable) {
 				o->pairable_list.erase(I->get().list_entry);
 			} else {
@@ -732,19 +798,30 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 			}
 		}
 		p_element->octant_owners.clear();
-		// Boxes far out (1e30) give octants whose bounds lost their precision,
-		// which the walk above can miss: the pairs it left go now, so that no
-		// pair outlives its element (the other would read it when it moves).
-		_close_pair_gaps(p_element);
-		while (!p_element->pair_refs.empty()) {
-			const PairRef left = p_element->pair_refs[0];
-			left.pair->reference_count = 1;
-			_unreference_pair(p_element, left.other);
-			_close_pair_gaps(p_element);
-			if (!p_element->pair_refs.empty() && p_element->pair_refs[0].pair == left.pair) {
-				break; // Not in the index: cannot happen, but never loop on it.
+		const int count = p_element->pair_refs.size();
+		const PairRef *refs = p_element->pair_refs.ptr();
+		for (int i = 0; i < count; i++) {
+			// Each pair lies apart, and so do its other element, that one's
+			// pair array and the pair's slot in the index: asked for a few
+			// pairs ahead, in the order the end of a pair reads them.
+			if (i + 4 < count && refs[i + 4].pair) {
+				prefetch_hint(refs[i + 4].pair);
+				prefetch_hint(refs[i + 4].other);
+			}
+			if (i + 2 < count && refs[i + 2].pair) {
+				const Element *ahead = refs[i + 2].other;
+				prefetch_hint(ahead->pair_refs.ptr());
+				const void *slot = pair_index.home_address(PairKey(p_element->element_id, ahead->element_id).key);
+				if (slot) {
+					prefetch_hint(slot);
+				}
+			}
+			if (refs[i].pair) {
+				_end_pair(p_element, refs[i]);
 			}
 		}
+		p_element->pair_refs.clear();
+		p_element->pair_gaps = 0;
 		return;
 	}
 
@@ -776,6 +853,14 @@ void Octree<T, use_pairs, AL>::_optimize() {
 		memdelete_allocator<Octant, AL>(root_octant);
 		octant_count--;
 		root_octant = new_root;
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+Octree<T, use_pairs, AL>::~Octree() {
+	_remove_tree(root_octant);
+	for (int i = 0; i < pair_blocks.size(); i++) {
+		Memory::free_static(pair_blocks[i]);
 	}
 }
 

@@ -401,6 +401,74 @@ TEST(Octree, RandomOperationsMatchBruteForce) {
 	}
 }
 
+// Elements crowded into a few units, so that each shares its octants with
+// dozens and leaves dozens of pairs when it goes (its partners' pair arrays
+// fill with gaps and close them while it leaves), made, erased, moved and
+// re-flagged at random: the meeting pairs stay those of a brute-force list,
+// an erased element is never named by a callback again, and once all are
+// erased no pair is left, meeting or not.
+TEST(Octree, CrowdedElementsLeavingTheirPairsMatchBruteForce) {
+	for (int seed = 0; seed < 3; seed++) {
+		SCOPED_TRACE(seed);
+		std::mt19937 rng(seed);
+		std::uniform_real_distribution<float> pos(-3, 3);
+		std::uniform_real_distribution<float> size(0.1f, seed == 2 ? 3.0f : 0.8f);
+		PairTree tree;
+		PairLog log;
+		log.attach(tree);
+		std::vector<Thing> things(1500); // one a creation: never two on one object
+		int made = 0;
+		struct Ref {
+			AABB box;
+			bool pairable;
+		};
+		std::map<OctreeElementID, Ref> ref;
+		for (int step = 0; step < 1500; step++) {
+			const int op = rng() % 10;
+			if (op < 4 || ref.size() < 10) {
+				const Ref r{ AABB(Vector3(pos(rng), pos(rng), pos(rng)), Vector3(size(rng), size(rng), size(rng))), rng() % 4 != 0 };
+				const OctreeElementID id = tree.create(&things[made++], r.box, 0, r.pairable, 1, r.pairable ? 1 : 0);
+				ref[id] = r;
+			} else {
+				auto it = ref.begin();
+				std::advance(it, rng() % ref.size());
+				if (op < 7) {
+					const size_t unpairs = log.unpair_first.size();
+					tree.erase(it->first);
+					// Each end it caused names the erased element first.
+					for (size_t k = unpairs; k < log.unpair_first.size(); k++) {
+						ASSERT_EQ(log.unpair_first[k], it->first);
+					}
+					ref.erase(it);
+				} else if (op < 9) {
+					it->second.box.position += Vector3(pos(rng), pos(rng), pos(rng)) * (op == 7 ? 0.05f : 0.5f);
+					tree.move(it->first, it->second.box);
+				} else {
+					it->second.pairable = !it->second.pairable;
+					tree.set_pairable(it->first, it->second.pairable, 1, it->second.pairable ? 1 : 0);
+				}
+			}
+			std::set<std::pair<OctreeElementID, OctreeElementID>> expected;
+			for (auto i = ref.begin(); i != ref.end(); ++i) {
+				for (auto j = std::next(i); j != ref.end(); ++j) {
+					if ((i->second.pairable || j->second.pairable) && meet(i->second.box, j->second.box)) {
+						expected.insert(std::make_pair(i->first, j->first));
+					}
+				}
+			}
+			ASSERT_EQ(log.meeting, expected) << "step " << step;
+			ASSERT_EQ(tree.get_intersecting_pairs(), int(expected.size()));
+		}
+		while (!ref.empty()) {
+			tree.erase(ref.begin()->first);
+			ref.erase(ref.begin());
+		}
+		EXPECT_TRUE(log.meeting.empty());
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0);
+		EXPECT_EQ(tree.get_pair_count(), 0);
+	}
+}
+
 } // namespace
 
 // An element sent beyond the tree's reach and brought back is placed and
