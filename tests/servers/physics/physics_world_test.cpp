@@ -18,6 +18,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -722,6 +724,133 @@ TEST_F(World, ObjectsAddedAndThenPlacedPairOnlyWhereTheyArePlaced) {
 		}
 		server->free(spawn);
 		server->space_set_active(space, true);
+	}
+}
+
+// The octree, keeping the pairs it has begun and not yet ended by the
+// handles of their objects, and every end of a pair it never began.
+class PairLedgerBroadPhase : public BroadPhaseOctree {
+	PairCallback pair_callback = nullptr;
+	void *pair_userdata = nullptr;
+	UnpairCallback unpair_callback = nullptr;
+	void *unpair_userdata = nullptr;
+
+	static std::pair<uint64_t, uint64_t> _key(CollisionObjectSW *p_a, CollisionObjectSW *p_b) {
+		const uint64_t a = p_a->get_self().get_value(), b = p_b->get_self().get_value();
+		return std::make_pair(std::min(a, b), std::max(a, b));
+	}
+	static void *_begin(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_self) {
+		PairLedgerBroadPhase *self = static_cast<PairLedgerBroadPhase *>(p_self);
+		if (!live.insert(_key(p_a, p_b)).second) {
+			faults++; // begun twice
+		}
+		return self->pair_callback(p_a, p_sub_a, p_b, p_sub_b, self->pair_userdata);
+	}
+	static void _end(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_data, void *p_self) {
+		PairLedgerBroadPhase *self = static_cast<PairLedgerBroadPhase *>(p_self);
+		if (live.erase(_key(p_a, p_b)) != 1) {
+			faults++; // ended without beginning
+		}
+		self->unpair_callback(p_a, p_sub_a, p_b, p_sub_b, p_data, self->unpair_userdata);
+	}
+
+public:
+	static std::set<std::pair<uint64_t, uint64_t>> live;
+	static int faults;
+
+	void set_pair_callback(PairCallback p_pair_callback, void *p_userdata) override {
+		pair_callback = p_pair_callback;
+		pair_userdata = p_userdata;
+		BroadPhaseOctree::set_pair_callback(_begin, this);
+	}
+	void set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) override {
+		unpair_callback = p_unpair_callback;
+		unpair_userdata = p_userdata;
+		BroadPhaseOctree::set_unpair_callback(_end, this);
+	}
+	static BroadPhaseSW *_create() { return memnew(PairLedgerBroadPhase); }
+};
+std::set<std::pair<uint64_t, uint64_t>> PairLedgerBroadPhase::live;
+int PairLedgerBroadPhase::faults = 0;
+
+// Bodies crowded into a few metres (each shares its octants with dozens),
+// made, freed, moved and made static or rigid at random, several changes a
+// frame, a body often made where one was freed in the same frame. After each
+// read of the space its pairs are exactly the boxes that meet (static with
+// static never), none names a body that is gone, and none ended unbegun.
+TEST_F(World, PairsMatchTheMeetingBoxesWhateverIsMadeFreedAndMovedInAFrame) {
+	for (int seed = 0; seed < 3; seed++) {
+		SCOPED_TRACE(seed);
+		const BroadPhaseSW::CreateFunction was = BroadPhaseSW::create_func;
+		BroadPhaseSW::create_func = PairLedgerBroadPhase::_create;
+		const RID crowd = server->space_create();
+		BroadPhaseSW::create_func = was;
+		server->area_set_param(crowd, PS::AREA_PARAM_GRAVITY, 0.0);
+		PairLedgerBroadPhase::live.clear();
+		PairLedgerBroadPhase::faults = 0;
+
+		std::mt19937 rng(seed);
+		// Half-metre steps: spheres of 0.5 m often just touch, which counts.
+		auto spot = [&]() { return Vector3(int(rng() % 17) - 8, int(rng() % 17) - 8, int(rng() % 5) - 2) * 0.5; };
+		struct Held {
+			RID body;
+			Vector3 at;
+			bool is_static;
+		};
+		std::vector<Held> held;
+		Vector3 last_freed = spot();
+		for (int frame = 0; frame < 150; frame++) {
+			const int changes = 1 + rng() % 6;
+			for (int c = 0; c < changes; c++) {
+				const int op = rng() % 10;
+				if (op < 4 || held.size() < 3) {
+					Held h{ RID(), rng() % 3 == 0 ? last_freed : spot(), rng() % 4 == 0 };
+					h.body = ps->body_create(h.is_static ? PS::BODY_MODE_STATIC : PS::BODY_MODE_RIGID);
+					ps->body_add_shape(h.body, sphere);
+					server->body_set_space(h.body, crowd);
+					server->body_set_state(h.body, PS::BODY_STATE_TRANSFORM, Transform(Basis(), h.at));
+					held.push_back(h);
+					continue;
+				}
+				const size_t which = rng() % held.size();
+				Held &h = held[which];
+				if (op < 7) {
+					last_freed = h.at;
+					server->free(h.body);
+					held.erase(held.begin() + which);
+				} else if (op < 9) {
+					h.at = rng() % 2 ? spot() : h.at + Vector3(0.5, 0, 0);
+					server->body_set_state(h.body, PS::BODY_STATE_TRANSFORM, Transform(Basis(), h.at));
+				} else {
+					h.is_static = !h.is_static;
+					ps->body_set_mode(h.body, h.is_static ? PS::BODY_MODE_STATIC : PS::BODY_MODE_RIGID);
+				}
+			}
+			// A point query reads the space: what entered it is placed.
+			server->flush_queries();
+			PhysicsDirectSpaceState::ShapeResult results[1];
+			server->space_get_direct_state(crowd)->intersect_point(Vector3(100, 100, 100), results, 1, Set<RID>(), 0xFFFFFFFF, true, true);
+
+			std::set<std::pair<uint64_t, uint64_t>> expected;
+			for (size_t i = 0; i < held.size(); i++) {
+				for (size_t j = i + 1; j < held.size(); j++) {
+					const Vector3 d = (held[i].at - held[j].at).abs();
+					if ((held[i].is_static && held[j].is_static) || d.x > 1 || d.y > 1 || d.z > 1) {
+						continue;
+					}
+					const uint64_t a = held[i].body.get_value(), b = held[j].body.get_value();
+					expected.insert(std::make_pair(std::min(a, b), std::max(a, b)));
+				}
+			}
+			ASSERT_EQ(PairLedgerBroadPhase::live, expected) << "frame " << frame;
+			ASSERT_EQ(PairLedgerBroadPhase::faults, 0) << "frame " << frame;
+		}
+		for (const Held &h : held) {
+			server->free(h.body);
+		}
+		EXPECT_TRUE(PairLedgerBroadPhase::live.empty());
+		EXPECT_EQ(PairLedgerBroadPhase::faults, 0);
+		server->free(crowd);
 	}
 }
 
