@@ -10,6 +10,9 @@
 //   3x);
 // - freeing the same bodies through the server against the peer destroying
 //   them (peers; aim: within 3x, and linear);
+// - the same on the built-in 3D server for bodies that entered the space
+//   before they were placed (peers, Bullet adding them where they go; aim:
+//   within 3x, and linear);
 // - freeing N RigidBody2D nodes with their parent against freeing as many
 //   plain Node2D (floor: the price of the physics nodes).
 // Both sides of every row print the pairs the space holds, or the bodies
@@ -291,6 +294,21 @@ struct Server3DBodies {
 	}
 };
 
+// The same bodies entering the space first and placed after (a level reset
+// or a pooled batch: a node added before it is placed), then freed.
+struct Server3DBodiesPlacedAfter : Server3DBodies {
+	void make(int p_count) {
+		PhysicsServer *ps = frame.physics;
+		for (int i = 0; i < p_count; i++) {
+			const RID body = ps->body_create();
+			ps->body_add_shape(body, box);
+			ps->body_set_space(body, space);
+			ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), sc_position_3d(i)));
+			bodies.push_back(body);
+		}
+	}
+};
+
 // Bullet's dynamics world with the same bodies: a box shape shared, a
 // motion state each, mass 1, added to the world.
 struct BulletBodies {
@@ -365,6 +383,7 @@ void make_3d_engine(benchmark::State &p_state) { make_or_free<Server3DBodies>(p_
 void make_3d_peer(benchmark::State &p_state) { make_or_free<BulletBodies>(p_state, true); }
 void free_3d_engine(benchmark::State &p_state) { make_or_free<Server3DBodies>(p_state, false); }
 void free_3d_peer(benchmark::State &p_state) { make_or_free<BulletBodies>(p_state, false); }
+void free_3d_placed_after_engine(benchmark::State &p_state) { make_or_free<Server3DBodiesPlacedAfter>(p_state, false); }
 
 // N bodies in the tree for a frame, then their parent freed: RigidBody2D
 // with its CollisionShape2D against as many plain Node2D with a Node2D child.
@@ -416,5 +435,7 @@ BENCHMARK(make_3d_engine)->Name("physics_bodies_3d_make/engine") SC_SIZES;
 BENCHMARK(make_3d_peer)->Name("physics_bodies_3d_make/peer") SC_SIZES;
 BENCHMARK(free_3d_engine)->Name("physics_bodies_3d_free/engine") SC_SIZES;
 BENCHMARK(free_3d_peer)->Name("physics_bodies_3d_free/peer") SC_SIZES;
+BENCHMARK(free_3d_placed_after_engine)->Name("physics_bodies_3d_free_soon_after_placing/engine") SC_SIZES;
+BENCHMARK(free_3d_peer)->Name("physics_bodies_3d_free_soon_after_placing/peer") SC_SIZES;
 BENCHMARK(free_nodes_2d_engine)->Name("physics_bodies_2d_free_nodes/engine") SC_SIZES;
 BENCHMARK(free_nodes_2d_floor)->Name("physics_bodies_2d_free_nodes/floor") SC_SIZES;
