@@ -55,51 +55,6 @@ public:
 	}
 };
 
-std::vector<uint8_t> connect_datagram(enet_uint32 p_connect_id, uint16_t p_sent_time = 77) {
-	struct ENET_PACKED {
-		ENetProtocolHeader header;
-		ENetProtocolConnect connect;
-	} d;
-	memset(&d, 0, sizeof(d));
-	d.header.peerID = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
-	d.header.sentTime = ENET_HOST_TO_NET_16(p_sent_time);
-	d.connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
-	d.connect.header.channelID = 0xFF;
-	d.connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
-	d.connect.incomingSessionID = 0xFF;
-	d.connect.outgoingSessionID = 0xFF;
-	d.connect.mtu = ENET_HOST_TO_NET_32(1400);
-	d.connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
-	d.connect.channelCount = ENET_HOST_TO_NET_32(NetworkedMultiplayerENet::SYSCH_MAX);
-	d.connect.packetThrottleInterval = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_INTERVAL);
-	d.connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
-	d.connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
-	d.connect.connectID = p_connect_id;
-	d.connect.data = ENET_HOST_TO_NET_32(4321);
-	const uint8_t *bytes = (const uint8_t *)&d;
-	return std::vector<uint8_t>(bytes, bytes + sizeof(d));
-}
-
-// What an ENet client sends back for an answer that asks to be
-// acknowledged: its sequence number and its datagram's sent time.
-std::vector<uint8_t> echo_of(const std::vector<uint8_t> &p_answer, uint32_t p_tamper = 0) {
-	const uint16_t sent_time = uint16_t((p_answer[2] << 8) | p_answer[3]) ^ uint16_t(p_tamper);
-	const uint16_t sequence = uint16_t((p_answer[6] << 8) | p_answer[7]) ^ uint16_t(p_tamper >> 16);
-	struct ENET_PACKED {
-		enet_uint16 peer_id;
-		ENetProtocolAcknowledge acknowledge;
-	} d;
-	memset(&d, 0, sizeof(d));
-	d.peer_id = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID);
-	d.acknowledge.header.command = ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
-	d.acknowledge.header.channelID = 0xFF;
-	d.acknowledge.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(sequence);
-	d.acknowledge.receivedReliableSequenceNumber = ENET_HOST_TO_NET_16(sequence);
-	d.acknowledge.receivedSentTime = ENET_HOST_TO_NET_16(sent_time);
-	const uint8_t *bytes = (const uint8_t *)&d;
-	return std::vector<uint8_t>(bytes, bytes + sizeof(d));
-}
-
 int peers_made(const Ref<NetworkedMultiplayerENet> &p_server) {
 	const ENetHost *host = p_server->get_host();
 	int n = 0;

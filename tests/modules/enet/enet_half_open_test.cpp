@@ -45,37 +45,10 @@ int half_open_peers(const Ref<NetworkedMultiplayerENet> &p_server) {
 	return n;
 }
 
-// A loopback UDP socket of the family of p_ip, on a port of the system's
-// choosing; -1 when none can be made.
-int loopback_socket(const IP_Address &p_ip) {
-	const bool v6 = !p_ip.is_ipv4();
-	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-	if (fd < 0) {
-		return -1;
-	}
+// The loopback address of the family (IPv6 or IPv4), at p_port.
+sockaddr_storage loopback_address(bool p_v6, int p_port, socklen_t &r_len) {
 	sockaddr_storage addr = {};
-	socklen_t len = 0;
-	if (v6) {
-		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
-		a->sin6_family = AF_INET6;
-		a->sin6_addr = in6addr_loopback;
-		len = sizeof(*a);
-	} else {
-		sockaddr_in *a = (sockaddr_in *)&addr;
-		a->sin_family = AF_INET;
-		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		len = sizeof(*a);
-	}
-	if (bind(fd, (sockaddr *)&addr, len) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
-sockaddr_storage loopback_address(const IP_Address &p_ip, int p_port, socklen_t &r_len) {
-	sockaddr_storage addr = {};
-	if (!p_ip.is_ipv4()) {
+	if (p_v6) {
 		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
 		a->sin6_family = AF_INET6;
 		a->sin6_addr = in6addr_loopback;
@@ -91,6 +64,27 @@ sockaddr_storage loopback_address(const IP_Address &p_ip, int p_port, socklen_t 
 	return addr;
 }
 
+sockaddr_storage loopback_address(const IP_Address &p_ip, int p_port, socklen_t &r_len) {
+	return loopback_address(!p_ip.is_ipv4(), p_port, r_len);
+}
+
+// A loopback UDP socket of the family of p_ip, on a port of the system's
+// choosing; -1 when none can be made.
+int loopback_socket(const IP_Address &p_ip) {
+	const bool v6 = !p_ip.is_ipv4();
+	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+	if (fd < 0) {
+		return -1;
+	}
+	socklen_t len = 0;
+	const sockaddr_storage addr = loopback_address(v6, 0, len);
+	if (bind(fd, (const sockaddr *)&addr, len) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
 int socket_port(int p_fd) {
 	sockaddr_storage addr = {};
 	socklen_t len = sizeof(addr);
@@ -98,30 +92,12 @@ int socket_port(int p_fd) {
 	return addr.ss_family == AF_INET6 ? ntohs(((sockaddr_in6 *)&addr)->sin6_port) : ntohs(((sockaddr_in *)&addr)->sin_port);
 }
 
-// One ENet connect request as a client's first datagram has it.
+// The event data of every connect request the floods send, which marks a
+// server peer made of one.
+const enet_uint32 FLOOD_DATA = 12345;
+
 std::vector<uint8_t> connect_request(enet_uint32 p_connect_id) {
-	struct ENET_PACKED {
-		ENetProtocolHeader header;
-		ENetProtocolConnect connect;
-	} d;
-	memset(&d, 0, sizeof(d));
-	d.header.peerID = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
-	d.header.sentTime = ENET_HOST_TO_NET_16(1);
-	d.connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
-	d.connect.header.channelID = 0xFF;
-	d.connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
-	d.connect.incomingSessionID = 0xFF;
-	d.connect.outgoingSessionID = 0xFF;
-	d.connect.mtu = ENET_HOST_TO_NET_32(1400);
-	d.connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
-	d.connect.channelCount = ENET_HOST_TO_NET_32(NetworkedMultiplayerENet::SYSCH_MAX);
-	d.connect.packetThrottleInterval = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_INTERVAL);
-	d.connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
-	d.connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
-	d.connect.connectID = p_connect_id;
-	d.connect.data = ENET_HOST_TO_NET_32(12345);
-	const uint8_t *bytes = (const uint8_t *)&d;
-	return std::vector<uint8_t>(bytes, bytes + sizeof(d));
+	return connect_datagram(p_connect_id, 1, FLOOD_DATA);
 }
 
 // Sends connect requests that are never acknowledged (each with a connect
@@ -283,15 +259,23 @@ struct FloodCase {
 	int round_trip_msec;
 };
 
+// The tests that send floods, run only inside the namespace that
+// ENetHalfOpen.RunsInANetworkOfItsOwn makes.
+class ENetInNamespace : public ::testing::Test {
+protected:
+	void SetUp() override {
+		if (!getenv(ENET_NAMESPACE_ENV)) {
+			GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
+		}
+		ensure_enet_registered();
+	}
+};
+
 // Connect requests that are never acknowledged, from many ports at up to
 // 10,000 a second, keep no honest player out at any slot count: one a
 // second's round trip away gets in within a couple of seconds (the bound
 // here is generous for a loaded machine), and the players already in stay.
-TEST(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
-	if (!getenv(ENET_NAMESPACE_ENV)) {
-		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
-	}
-	ensure_enet_registered();
+TEST_F(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
 	const FloodCase cases[] = {
 		{ "2 slots, one player in, 1,000 a second", "127.0.0.1", 2, 1, 1000, 1000 },
 		{ "the same over IPv6", "::1", 2, 1, 1000, 1000 },
@@ -370,11 +354,7 @@ TEST(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
 // A sender that asks twice takes the place of the peer that waited
 // longest, an honest one among them: that client is told, and never goes
 // on as connected to a server that does not hold it.
-TEST(ENetInNamespace, AClientGivenUpIsToldSo) {
-	if (!getenv(ENET_NAMESPACE_ENV)) {
-		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
-	}
-	ensure_enet_registered();
+TEST_F(ENetInNamespace, AClientGivenUpIsToldSo) {
 	const IP_Address ip("127.0.0.1");
 	Ref<NetworkedMultiplayerENet> server;
 	server.instance();
@@ -418,11 +398,7 @@ TEST(ENetInNamespace, AClientGivenUpIsToldSo) {
 
 // A player whose round trip is over three seconds gets in while there is
 // room: a half-open peer is given up early only when its room is needed.
-TEST(ENetInNamespace, SlowHandshakesAreWaitedForWhileThereIsRoom) {
-	if (!getenv(ENET_NAMESPACE_ENV)) {
-		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
-	}
-	ensure_enet_registered();
+TEST_F(ENetInNamespace, SlowHandshakesAreWaitedForWhileThereIsRoom) {
 	const IP_Address ip("127.0.0.1");
 	Ref<NetworkedMultiplayerENet> server;
 	server.instance();
@@ -505,19 +481,8 @@ bool send_forged(int p_fd, bool p_v6, const uint8_t *p_ip4, const uint8_t *p_ip6
 		udp[6] = uint8_t(checksum >> 8);
 		udp[7] = uint8_t(checksum);
 	}
-	sockaddr_storage to = {};
 	socklen_t to_len = 0;
-	if (p_v6) {
-		sockaddr_in6 *a = (sockaddr_in6 *)&to;
-		a->sin6_family = AF_INET6;
-		a->sin6_addr = in6addr_loopback;
-		to_len = sizeof(*a);
-	} else {
-		sockaddr_in *a = (sockaddr_in *)&to;
-		a->sin_family = AF_INET;
-		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		to_len = sizeof(*a);
-	}
+	const sockaddr_storage to = loopback_address(p_v6, 0, to_len);
 	return sendto(p_fd, datagram, ip_header + udp_length, MSG_DONTWAIT, (const sockaddr *)&to, to_len) > 0;
 }
 
@@ -674,11 +639,11 @@ int screened_per_second(const IP_Address &p_ip) {
 }
 
 // Whether a peer of the server came from a forged request (they all carry
-// the client id connect_request writes).
+// connect_request's event data).
 bool has_forged_peer(const Ref<NetworkedMultiplayerENet> &p_server) {
 	const ENetHost *host = p_server->get_host();
 	for (size_t i = 0; i < host->peerCount; i++) {
-		if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host->peers[i].eventData == 12345) {
+		if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host->peers[i].eventData == FLOOD_DATA) {
 			return true;
 		}
 	}
@@ -703,11 +668,7 @@ struct ForgedRow {
 // is held to half of what this machine's server screens a second (measured
 // before each row; a loaded or instrumented machine screens less), and a
 // row says when it was.
-TEST(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
-	if (!getenv(ENET_NAMESPACE_ENV)) {
-		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
-	}
-	ensure_enet_registered();
+TEST_F(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 	const ForgedRow rows[] = {
 		{ "127.0.0.1", 32, ForgedFlood::RESEND_AFTER_2_MSEC },
 		{ "127.0.0.1", 32, ForgedFlood::RESEND_AS_ENET_DOES },
@@ -891,18 +852,8 @@ public:
 						}
 						if (size_t(n) == sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge) && allowed > 0) {
 							// The proof: echoed as an ENet client echoes it.
-							struct ENET_PACKED {
-								enet_uint16 peer_id;
-								ENetProtocolAcknowledge acknowledge;
-							} echo;
-							memset(&echo, 0, sizeof(echo));
-							echo.peer_id = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID);
-							echo.acknowledge.header.command = ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
-							echo.acknowledge.header.channelID = 0xFF;
-							memcpy(&echo.acknowledge.header.reliableSequenceNumber, buf + 6, 2);
-							memcpy(&echo.acknowledge.receivedReliableSequenceNumber, buf + 6, 2);
-							memcpy(&echo.acknowledge.receivedSentTime, buf + 2, 2);
-							send(port.fd, (const uint8_t *)&echo, sizeof(echo));
+							const std::vector<uint8_t> echo = echo_of(std::vector<uint8_t>(buf, buf + n));
+							send(port.fd, echo.data(), echo.size());
 						} else if (size_t(n) > sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge)) {
 							// ENet's verify: never acknowledged; ask anew.
 							verified++;
@@ -969,11 +920,7 @@ struct ProofOnlyRow {
 // holds more than its share of half-open peers. From one address the share
 // is what bounds them; from twenty /64s, which fill every slot, newcomers
 // take the places of the oldest of the address holding the most.
-TEST(ENetInNamespace, HostsThatStopAfterTheProofKeepNoPlayerOut) {
-	if (!getenv(ENET_NAMESPACE_ENV)) {
-		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
-	}
-	ensure_enet_registered();
+TEST_F(ENetInNamespace, HostsThatStopAfterTheProofKeepNoPlayerOut) {
 	std::vector<std::string> twenty;
 	for (int n = 1; n <= 20; n++) {
 		twenty.push_back("2001:db8:9:" + std::to_string(n) + "::1");
@@ -1213,11 +1160,7 @@ public:
 // 300 ms, the proof costs a round trip but no join: 30 stock clients at once
 // through it join at least as often within the same time as 30 joining a
 // stock server, and so do 30 engine clients.
-TEST(ENetInNamespace, OnALossyPathTheProofCostsNoJoin) {
-	if (!getenv(ENET_NAMESPACE_ENV)) {
-		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
-	}
-	ensure_enet_registered();
+TEST_F(ENetInNamespace, OnALossyPathTheProofCostsNoJoin) {
 	const int JOINS = 30;
 	// ENet's own attempt lasts longer; the same time for every side.
 	const int JOIN_MSEC = 12000;
@@ -1347,11 +1290,7 @@ int64_t receive_buffer_losses() {
 // the system loses none of it, the player's datagrams amid it among them;
 // a newcomer gets in meanwhile. The server reads each frame's share before
 // the next comes, as a server that keeps up does.
-TEST(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
-	if (!getenv(ENET_NAMESPACE_ENV)) {
-		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
-	}
-	ensure_enet_registered();
+TEST_F(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
 	for (const char *address : { "127.0.0.1", "::1" }) {
 		SCOPED_TRACE(address);
 		const IP_Address ip(address);
