@@ -118,41 +118,46 @@ std::string killed_save_load_config(const std::string &p_path) {
 	return cf->load(killed_save_str(p_path)) == OK ? killed_save_std(cf->get_value("save", "text", String())) : std::string();
 }
 
-// A game's own save code on save-and-swap: a plain write of the whole file.
-Error killed_save_swapped(const std::string &p_path, const std::string &p_text) {
+// Stores p_text in p_file, closes it (a swapped file moves into place) and
+// frees it; the file's error.
+Error killed_save_store(FileAccess *p_file, const std::string &p_text) {
+	p_file->store_buffer((const uint8_t *)p_text.data(), int(p_text.size()));
+	p_file->close();
+	const Error err = p_file->get_error();
+	memdelete(p_file);
+	return err;
+}
+
+// A game's own save code on save-and-swap: p_write is given the file opened
+// for writing with backups on, and owns it.
+Error killed_save_on_swap(const std::string &p_path, const std::function<Error(FileAccess *)> &p_write) {
 	FileAccess::set_backup_save(true);
 	Error err = OK;
 	FileAccess *f = FileAccess::open(killed_save_str(p_path), FileAccess::WRITE, &err);
 	if (f) {
-		f->store_buffer((const uint8_t *)p_text.data(), int(p_text.size()));
-		f->close();
-		err = f->get_error();
-		memdelete(f);
+		err = p_write(f);
 	}
 	FileAccess::set_backup_save(false);
 	return err;
 }
 
-// The same through an encrypted file over save-and-swap.
+// A plain write of the whole file.
+Error killed_save_swapped(const std::string &p_path, const std::string &p_text) {
+	return killed_save_on_swap(p_path, [&](FileAccess *p_file) { return killed_save_store(p_file, p_text); });
+}
+
+// The same through an encrypted file, which owns the base file once open.
 Error killed_save_encrypted(const std::string &p_path, const std::string &p_text) {
-	FileAccess::set_backup_save(true);
-	Error err = OK;
-	FileAccess *base = FileAccess::open(killed_save_str(p_path), FileAccess::WRITE, &err);
-	if (base) {
+	return killed_save_on_swap(p_path, [&](FileAccess *p_base) {
 		FileAccessEncrypted *f = memnew(FileAccessEncrypted);
-		err = f->open_and_parse_password(base, "a game's key", FileAccessEncrypted::MODE_WRITE_AES256);
-		if (err == OK) {
-			f->store_buffer((const uint8_t *)p_text.data(), int(p_text.size()));
-			// Writes, then closes the base file, which moves it into place.
-			f->close();
-			err = f->get_error();
-		} else {
-			memdelete(base);
+		const Error err = f->open_and_parse_password(p_base, "a game's key", FileAccessEncrypted::MODE_WRITE_AES256);
+		if (err != OK) {
+			memdelete(p_base);
+			memdelete(f);
+			return err;
 		}
-		memdelete(f);
-	}
-	FileAccess::set_backup_save(false);
-	return err;
+		return killed_save_store(f, p_text);
+	});
 }
 
 std::string killed_save_load_encrypted(const std::string &p_path) {
@@ -241,13 +246,16 @@ struct KilledSaverCase {
 	int kills;
 };
 
-class KilledSaverTest : public SceneTest, public ::testing::WithParamInterface<KilledSaverCase> {
+// Saver tests take file system features away; each gives them back.
+class SaveFeaturesTest : public SceneTest {
 protected:
 	void TearDown() override {
 		TemporaryOutput::set_features_used(TemporaryOutput::FEATURE_ALL);
 		SceneTest::TearDown();
 	}
 };
+
+class KilledSaverTest : public SaveFeaturesTest, public ::testing::WithParamInterface<KilledSaverCase> {};
 
 // A child saves one target in a loop and is killed after a random pause,
 // hundreds of times. The pause starts once the child's first save is done,
@@ -386,13 +394,7 @@ struct GameFileSaverCase {
 	std::string (*load)(const std::string &);
 };
 
-class GameFileBesideASaveTest : public SceneTest, public ::testing::WithParamInterface<GameFileSaverCase> {
-protected:
-	void TearDown() override {
-		TemporaryOutput::set_features_used(TemporaryOutput::FEATURE_ALL);
-		SceneTest::TearDown();
-	}
-};
+class GameFileBesideASaveTest : public SaveFeaturesTest, public ::testing::WithParamInterface<GameFileSaverCase> {};
 
 TEST_P(GameFileBesideASaveTest, IsNeverRemovedOrChanged) {
 	const GameFileSaverCase &c = GetParam();
