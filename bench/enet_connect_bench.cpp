@@ -48,16 +48,29 @@ const int FORGED_REQUESTS = 4000;
 const int FORGED_BATCH = 200;
 const int HANDSHAKES = 100;
 
-int connect_bench_free_port() {
-	int fd = socket(AF_INET, SOCK_DGRAM, 0);
+// The IPv4 loopback at p_port (0: a port of the system's choosing).
+sockaddr_in connect_bench_loopback(int p_port) {
 	sockaddr_in a = {};
 	a.sin_family = AF_INET;
 	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	a.sin_port = htons(uint16_t(p_port));
+	return a;
+}
+
+// Binds the socket to a loopback port of the system's choosing; the port.
+int connect_bench_bind(int p_fd) {
+	sockaddr_in a = connect_bench_loopback(0);
 	socklen_t len = sizeof(a);
-	bind(fd, (sockaddr *)&a, len);
-	getsockname(fd, (sockaddr *)&a, &len);
-	close(fd);
+	bind(p_fd, (sockaddr *)&a, len);
+	getsockname(p_fd, (sockaddr *)&a, &len);
 	return ntohs(a.sin_port);
+}
+
+int connect_bench_free_port() {
+	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	const int port = connect_bench_bind(fd);
+	close(fd);
+	return port;
 }
 
 std::string connect_bench_dir() {
@@ -73,6 +86,16 @@ void connect_bench_setup() {
 	if (!ClassDB::class_exists("NetworkedMultiplayerENet")) {
 		register_enet_types();
 	}
+}
+
+// The engine's server for 32 players on a free port of the IPv4 loopback.
+Ref<NetworkedMultiplayerENet> connect_bench_server(int &r_port) {
+	Ref<NetworkedMultiplayerENet> server;
+	server.instance();
+	r_port = connect_bench_free_port();
+	server->set_bind_ip(IP_Address("127.0.0.1"));
+	server->create_server(r_port, 32);
+	return server;
 }
 
 // A client's first datagram, as the stock pair writes it.
@@ -115,16 +138,10 @@ double stock_ns(const std::string &p_mode, int p_count, benchmark::State &p_stat
 void BM_ENetForgedConnect(benchmark::State &state) {
 	connect_bench_setup();
 	for (auto _ : state) {
-		Ref<NetworkedMultiplayerENet> server;
-		server.instance();
-		const int port = connect_bench_free_port();
-		server->set_bind_ip(IP_Address("127.0.0.1"));
-		server->create_server(port, 32);
+		int port = 0;
+		Ref<NetworkedMultiplayerENet> server = connect_bench_server(port);
 		const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-		sockaddr_in to = {};
-		to.sin_family = AF_INET;
-		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		to.sin_port = htons(uint16_t(port));
+		const sockaddr_in to = connect_bench_loopback(port);
 		double seconds = 0;
 		uint8_t request[52];
 		for (int sent = 0; sent < FORGED_REQUESTS;) {
@@ -164,11 +181,8 @@ bool server_holds_a_client(const Ref<NetworkedMultiplayerENet> &p_server) {
 void BM_ENetHonestHandshake(benchmark::State &state) {
 	connect_bench_setup();
 	for (auto _ : state) {
-		Ref<NetworkedMultiplayerENet> server;
-		server.instance();
-		const int port = connect_bench_free_port();
-		server->set_bind_ip(IP_Address("127.0.0.1"));
-		server->create_server(port, 32);
+		int port = 0;
+		Ref<NetworkedMultiplayerENet> server = connect_bench_server(port);
 		double seconds = 0;
 		for (int n = 0; n < HANDSHAKES; n++) {
 			Ref<NetworkedMultiplayerENet> client;
@@ -255,10 +269,7 @@ public:
 	explicit RequestFlood(int p_port) {
 		thread = std::thread([this, p_port]() {
 			const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-			sockaddr_in to = {};
-			to.sin_family = AF_INET;
-			to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-			to.sin_port = htons(uint16_t(p_port));
+			const sockaddr_in to = connect_bench_loopback(p_port);
 			uint8_t request[52];
 			const auto start = std::chrono::steady_clock::now();
 			while (!stop_asked) {
@@ -296,11 +307,8 @@ double longest_frame_step(F p_step) {
 void BM_ENetPollUnderFlood(benchmark::State &state) {
 	connect_bench_setup();
 	for (auto _ : state) {
-		Ref<NetworkedMultiplayerENet> server;
-		server.instance();
-		const int port = connect_bench_free_port();
-		server->set_bind_ip(IP_Address("127.0.0.1"));
-		server->create_server(port, 32);
+		int port = 0;
+		Ref<NetworkedMultiplayerENet> server = connect_bench_server(port);
 		double longest = 0;
 		{
 			RequestFlood flood(port);
@@ -316,15 +324,10 @@ void BM_ENetPollUnderFloodFloor(benchmark::State &state) {
 		const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
 		const int buffer = 4 * 1024 * 1024;
 		setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
-		sockaddr_in a = {};
-		a.sin_family = AF_INET;
-		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t len = sizeof(a);
-		bind(fd, (sockaddr *)&a, len);
-		getsockname(fd, (sockaddr *)&a, &len);
+		const int port = connect_bench_bind(fd);
 		double longest = 0;
 		{
-			RequestFlood flood(ntohs(a.sin_port));
+			RequestFlood flood(port);
 			longest = longest_frame_step([&]() {
 				uint8_t buf[4096];
 				while (recv(fd, buf, sizeof(buf), 0) >= 0) {
