@@ -5,10 +5,7 @@
 #include "core/math/math_funcs.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "core/sort_array.h"
 
 // Cell coordinates are clamped to this magnitude: far past any world (a cell
 // of 1 unit reaches 10^9 units), and small enough that a range's ends, +1 and
@@ -134,20 +131,11 @@ int BroadPhase2DHashGrid::_find_partner(const Element *p_elem, ID p_id, bool &r_
 	return low;
 }
 
-void BroadPhase2DHashGrid::_insert_partner_at(Element *p_elem, int p_at, const Partner &p_partner) {
-	if (p_elem->paired.insert(p_at, p_partner) != OK) {
-		return;
-	}
-	if (p_elem->partner_slots.insert(p_at, p_partner.slot << 1) != OK) {
-		p_elem->paired.remove(p_at);
-	}
-}
-
 void BroadPhase2DHashGrid::_insert_partner(Element *p_elem, const Partner &p_partner) {
 	bool found = false;
 	const int at = _find_partner(p_elem, p_partner.id, found);
 	FAIL_IF(found);
-	_insert_partner_at(p_elem, at, p_partner);
+	p_elem->paired.insert(at, p_partner);
 }
 
 void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
@@ -155,123 +143,129 @@ void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
 	const int at = _find_partner(p_elem, p_id, found);
 	FAIL_IF(!found);
 	p_elem->paired.remove(at);
-	p_elem->partner_slots.remove(at);
 }
 
-static _FORCE_INLINE_ void _bp_mark_overlap(uint32_t &r_slot_bits, bool p_colliding) {
-	r_slot_bits = (r_slot_bits & ~uint32_t(1)) | uint32_t(p_colliding);
+bool BroadPhase2DHashGrid::_boxes_overlap(const Element *p_a, const Element *p_b) const {
+	// Rect2::intersects on the corners: strictly inside on both axes, so
+	// boxes that only touch do not overlap.
+	const Corners &a = slots[p_a->slot].box;
+	const Corners &b = slots[p_b->slot].box;
+	return !(a.min_x >= b.max_x) & !(a.max_x <= b.min_x) & !(a.min_y >= b.max_y) & !(a.max_y <= b.min_y);
 }
 
-void BroadPhase2DHashGrid::_set_colliding(Element *p_elem, int p_index, bool p_colliding) {
-	_bp_mark_overlap(p_elem->partner_slots.ptrw()[p_index], p_colliding);
-	Element *other = _element_of(p_elem->paired[p_index]);
-	bool found = false;
-	const int at = _find_partner(other, p_elem->self, found);
-	FAIL_IF(!found);
-	_bp_mark_overlap(other->partner_slots.ptrw()[at], p_colliding);
-}
-
-void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
-	bool found = false;
-	const int at = _find_partner(p_elem, p_with->self, found);
-	FAIL_IF(p_elem->_static && p_with->_static);
-	if (found) {
-		p_elem->paired[at].data->rc++;
-		return;
-	}
+void BroadPhase2DHashGrid::_pair(Element *p_elem, Element *p_with) {
 	PairData *pd = memnew(PairData);
-	_insert_partner_at(p_elem, at, Partner{ p_with->self, p_with->slot, pd });
+	if (pair_callback) {
+		pd->ud = pair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pair_userdata);
+	}
+	_insert_partner(p_elem, Partner{ p_with->self, p_with->slot, pd });
 	_insert_partner(p_with, Partner{ p_elem->self, p_elem->slot, pd });
 }
 
-void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
-	bool found = false;
-	const int at = _find_partner(p_elem, p_with->self, found);
-	FAIL_IF(!found);
-	PairData *pd = p_elem->paired[at].data;
-	pd->rc--;
-	if (pd->rc > 0) {
+void BroadPhase2DHashGrid::_unpair_at(Element *p_elem, int p_index) {
+	const Partner partner = p_elem->paired[p_index];
+	Element *with = _element_of(partner);
+	// Off both lists first: the callback sees the pair gone.
+	p_elem->paired.remove(p_index);
+	_erase_partner(with, p_elem->self);
+	if (unpair_callback) {
+		unpair_callback(p_elem->owner, p_elem->subindex, with->owner, with->subindex, partner.data->ud, unpair_userdata);
+	}
+	memdelete(partner.data);
+}
+
+void BroadPhase2DHashGrid::_unpair_all(Element *p_elem) {
+	while (p_elem->paired.size()) {
+		_unpair_at(p_elem, 0);
+	}
+}
+
+void BroadPhase2DHashGrid::_gather_if_overlapping(Element *p_elem, Element *p_with) {
+	// An element in several of the cells is looked at once.
+	if (p_with->pass == pass) {
 		return;
 	}
-	if ((p_elem->partner_slots[at] & 1) && unpair_callback) {
-		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
+	p_with->pass = pass;
+	if (!_may_pair(p_elem, p_with) || !_boxes_overlap(p_elem, p_with)) {
+		return;
 	}
-	memdelete(pd);
-	p_elem->paired.remove(at);
-	p_elem->partner_slots.remove(at);
-	_erase_partner(p_with, p_elem->self);
+	bool found = false;
+	_find_partner(p_elem, p_with->self, found);
+	if (!found) {
+		began.push_back(p_with);
+	}
 }
+
+void BroadPhase2DHashGrid::_gather_from_set(Element *p_elem, const Map<ID, RC> &p_set) {
+	for (const Map<ID, RC>::Element *O = p_set.front(); O; O = O->next()) {
+		_gather_if_overlapping(p_elem, O->get().element);
+	}
+}
+
+struct BroadPhase2DHashGridByID {
+	template <class E>
+	bool operator()(const E *p_a, const E *p_b) const { return p_a->self < p_b->self; }
+};
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
-	// The callbacks make and free pair objects; none of them changes a list.
-	const int count = p_elem->partner_slots.size();
-	if (count == 0) {
+	if (!_is_placed(p_elem->aabb)) {
+		_unpair_all(p_elem);
 		return;
 	}
-	const uint32_t *slot_bits = p_elem->partner_slots.ptr();
-	const SlotRecord *slot_of = slots.ptr();
-	const Corners own = slot_of[p_elem->slot].box;
-#if defined(__SSE2__)
-	static_assert(sizeof(Corners) == 4 * sizeof(float), "the corners load as four floats");
-	// The four comparisons in one: own (min x, min y, max x, max y) against
-	// the partner's corners crossed over (max x, max y, min x, min y).
-	const __m128 own_v = _mm_loadu_ps(&own.min_x);
-#endif
-	for (int i = 0; i < count; i++) {
-		// Rect2::intersects without its branches: whether boxes overlap is
-		// as likely as not, and the test is all a partner costs.
-		const Corners &other = slot_of[slot_bits[i] >> 1].box;
-#if defined(__SSE2__)
-		const __m128 crossed = _mm_shuffle_ps(_mm_loadu_ps(&other.min_x), _mm_loadu_ps(&other.min_x), _MM_SHUFFLE(1, 0, 3, 2));
-		const int below_far = _mm_movemask_ps(_mm_cmpnge_ps(own_v, crossed)) & 0x3;
-		const int beyond_near = _mm_movemask_ps(_mm_cmpnle_ps(own_v, crossed)) & 0xC;
-		const bool overlap = (below_far | beyond_near) == 0xF;
-#else
-		const bool overlap = !(own.min_x >= other.max_x) & !(own.max_x <= other.min_x) & !(own.min_y >= other.max_y) & !(own.max_y <= other.min_y);
-#endif
-		if (overlap == bool(slot_bits[i] & 1)) {
-			continue;
-		}
-		const Partner &partner = p_elem->paired[i];
-		PairData *pd = partner.data;
-		const Element *with = _element_of(partner);
-		if (!overlap) {
-			if (unpair_callback) {
-				unpair_callback(p_elem->owner, p_elem->subindex, with->owner, with->subindex, pd->ud, unpair_userdata);
+	// The overlaps that began: every element the box may meet, from its
+	// cells and the large list, or every placed element for a large box.
+	// The stamp of a cull marks those already looked at.
+	pass++;
+	began.clear();
+	const CellRange cells = _cells_of(p_elem->aabb);
+	if (_is_large(cells)) {
+		for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
+			Element *other = &E->get();
+			if (_is_placed(other->aabb)) {
+				_gather_if_overlapping(p_elem, other);
 			}
-		} else if (pair_callback) {
-			pd->ud = pair_callback(p_elem->owner, p_elem->subindex, with->owner, with->subindex, pair_userdata);
 		}
-		_set_colliding(p_elem, i, overlap);
-		// The list is never shared, so the write cannot move it; read it
-		// again all the same.
-		slot_bits = p_elem->partner_slots.ptr();
+	} else {
+		for (int32_t x = cells.from_x; x <= cells.to_x; x++) {
+			for (int32_t y = cells.from_y; y <= cells.to_y; y++) {
+				const PosBin *bin = _find_bin(PosKey{ x, y });
+				if (!bin) {
+					continue;
+				}
+				_gather_from_set(p_elem, bin->object_set);
+				// Two statics never pair.
+				if (!p_elem->_static) {
+					_gather_from_set(p_elem, bin->static_object_set);
+				}
+			}
+		}
+		_gather_from_set(p_elem, large_elements);
+		SortArray<Element *, BroadPhase2DHashGridByID> by_id;
+		by_id.sort(began.ptrw(), began.size());
 	}
-}
-
-void BroadPhase2DHashGrid::_pair_with_cell(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
-	// Two statics never pair.
-	Map<ID, RC> *sets[2] = { &p_bin->object_set, p_static ? nullptr : &p_bin->static_object_set };
-	for (Map<ID, RC> *set : sets) {
-		for (Map<ID, RC>::Element *O = set ? set->front() : nullptr; O; O = O->next()) {
-			Element *other = O->get().element;
-			if (other->owner != p_elem->owner) {
-				(this->*p_attempt)(p_elem, other);
-			}
+	// Begun and ended pairs are reported together in the partners' id
+	// order, the order the solver then meets the pairs in. The callbacks
+	// make and free pair objects and never touch the grid.
+	int next_began = 0;
+	for (int i = 0; i < p_elem->paired.size();) {
+		const Partner partner = p_elem->paired[i];
+		if (next_began < began.size() && began[next_began]->self < partner.id) {
+			_pair(p_elem, began[next_began++]);
+			i++; // The new partner went in before this one.
+		} else if (_boxes_overlap(p_elem, _element_of(partner))) {
+			i++;
+		} else {
+			_unpair_at(p_elem, i);
 		}
+	}
+	while (next_began < began.size()) {
+		_pair(p_elem, began[next_began++]);
 	}
 }
 
 void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
 	const CellRange cells = _cells_of(p_aabb);
 	if (_is_large(cells)) {
-		for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-			Element *other = &E->get();
-			if (other == p_elem || !_is_placed(other->aabb) || other->owner == p_elem->owner || (p_static && other->_static)) {
-				continue;
-			}
-			_pair_attempt(p_elem, other);
-		}
 		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
 		if (!L) {
 			L = large_elements.insert(p_elem->self, RC{ p_elem, 0 });
@@ -296,30 +290,14 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, boo
 			if (!R) {
 				R = set.insert(p_elem->self, RC{ p_elem, 0 });
 			}
-			if (++R->get().ref == 1) {
-				_pair_with_cell(p_elem, bin, p_static, &BroadPhase2DHashGrid::_pair_attempt);
-			}
+			R->get().ref++;
 		}
-	}
-
-	for (Map<ID, RC>::Element *L = large_elements.front(); L; L = L->next()) {
-		Element *other = L->get().element;
-		if (other == p_elem || other->owner == p_elem->owner || (p_static && other->_static)) {
-			continue;
-		}
-		_pair_attempt(other, p_elem);
 	}
 }
 
 void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
 	const CellRange cells = _cells_of(p_aabb);
 	if (_is_large(cells)) {
-		// From the end: each attempt may take its partner off the list.
-		for (int i = p_elem->paired.size() - 1; i >= 0; i--) {
-			if (i < p_elem->paired.size()) {
-				_unpair_attempt(p_elem, _element_of(p_elem->paired[i]));
-			}
-		}
 		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
 		FAIL_NULL(L);
 		if (--L->get().ref == 0) {
@@ -338,7 +316,6 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool
 			CONTINUE_IF(!R);
 			if (--R->get().ref == 0) {
 				set.erase(R);
-				_pair_with_cell(p_elem, pb, p_static, &BroadPhase2DHashGrid::_unpair_attempt);
 			}
 			if (pb->object_set.size() || pb->static_object_set.size()) {
 				continue;
@@ -356,14 +333,6 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool
 			}
 			memdelete(pb);
 		}
-	}
-
-	for (Map<ID, RC>::Element *L = large_elements.front(); L; L = L->next()) {
-		Element *other = L->get().element;
-		if (other == p_elem || other->owner == p_elem->owner || (p_static && other->_static)) {
-			continue;
-		}
-		_unpair_attempt(p_elem, other);
 	}
 }
 
@@ -401,11 +370,10 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 		return;
 	}
 	// A box that stays in the same cells would enter and leave each of them
-	// once, which changes no count and makes no pair: only the overlaps are
-	// checked then.
+	// once, which changes no count: only the overlaps are checked then.
 	const bool same_cells = _is_placed(aabb) && _is_placed(e.aabb) && _cells_of(aabb) == _cells_of(e.aabb);
 	if (!same_cells) {
-		// Entering first keeps every pair both boxes share alive on the way.
+		// Entering first keeps the entry of every cell both boxes cover.
 		if (_is_placed(aabb)) {
 			_enter_grid(&e, aabb, e._static);
 		}
@@ -427,7 +395,10 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	}
 	const bool placed = _is_placed(e.aabb);
 	if (placed) {
+		// Leaving under one flag and entering under the other ends every
+		// pair and begins again those the new flag allows.
 		_exit_grid(&e, e.aabb, e._static);
+		_unpair_all(&e);
 	}
 	e._static = p_static;
 	if (placed) {
@@ -443,6 +414,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	if (_is_placed(e.aabb)) {
 		_exit_grid(&e, e.aabb, e._static);
 	}
+	_unpair_all(&e);
 	slots.ptrw()[e.slot] = SlotRecord();
 	free_slots.push_back(e.slot);
 	element_index.erase(p_id);
@@ -468,13 +440,29 @@ int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
 }
 
 uint32_t BroadPhase2DHashGrid::get_pair_count(ID p_a, ID p_b) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_a);
-	if (!E) {
+	const Map<ID, Element>::Element *A = element_map.find(p_a);
+	const Map<ID, Element>::Element *B = element_map.find(p_b);
+	if (!A || !B || !_may_pair(&A->get(), &B->get()) || !_is_placed(A->get().aabb) || !_is_placed(B->get().aabb)) {
 		return 0;
 	}
+	const CellRange a = _cells_of(A->get().aabb);
+	const CellRange b = _cells_of(B->get().aabb);
+	if (_is_large(a) || _is_large(b)) {
+		return 1;
+	}
+	const int64_t width = int64_t(MIN(a.to_x, b.to_x)) - MAX(a.from_x, b.from_x) + 1;
+	const int64_t height = int64_t(MIN(a.to_y, b.to_y)) - MAX(a.from_y, b.from_y) + 1;
+	return width > 0 && height > 0 ? uint32_t(width * height) : 0;
+}
+
+bool BroadPhase2DHashGrid::is_paired(ID p_a, ID p_b) const {
+	const Map<ID, Element>::Element *A = element_map.find(p_a);
+	if (!A) {
+		return false;
+	}
 	bool found = false;
-	const int at = _find_partner(&E->get(), p_b, found);
-	return found ? E->get().paired[at].data->rc : 0;
+	_find_partner(&A->get(), p_b, found);
+	return found;
 }
 
 template <class Test>

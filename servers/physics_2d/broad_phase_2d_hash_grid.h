@@ -9,14 +9,18 @@
 // A sparse uniform grid whose occupied cells live in a hash table; boxes that
 // would cover many cells are kept in a list of their own instead.
 //
-// Pairing is incremental: each cell counts how often an element entered it,
-// so pair work happens only when an element first enters or finally leaves
-// a cell, and a move enters the new box before leaving the old one, so a
-// move within the same cells costs no pair work at all. A pair is reported
-// once however many cells its elements share.
+// The cells only say who may meet whom: a pair is kept while two elements'
+// boxes overlap, and only then. Elements that merely share a cell have no
+// record, so entering or leaving a crowded cell makes and frees nothing but
+// the cell's own entry, and a removal walks only what its element touches.
+// A move looks over its cells' elements for overlaps that began and over its
+// pairs for those that ended; each cell counts how often an element entered
+// it, and a move enters the new box before leaving the old, so a move within
+// the same cells changes no cell at all. A pair is reported once however
+// many cells its elements share.
 //
 // Every order here is by element id (the order of creation), never by
-// address: the pairs a move reports, the culls' results and the partners
+// address: the pairs a move reports, the culls' results and the pairs
 // walked all come out the same in every run of the same calls.
 //
 // Boxes arrive from the simulation and from the server's callers and are not
@@ -29,16 +33,13 @@
 class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	struct Element;
 
-	// One record shared by both partners, owned by the broad phase.
+	// One record shared by both partners, owned by the broad phase; it
+	// lives while their boxes overlap.
 	struct PairData {
-		// Cells both partners are in, plus one when either is large.
-		uint32_t rc = 1;
 		void *ud = nullptr;
 	};
 
-	// A partner entry; its slot and whether the boxes overlap are also kept
-	// in a parallel array of 32-bit words (see Element), set on both sides
-	// together.
+	// A pair as one partner keeps it.
 	struct Partner {
 		ID id = 0;
 		uint32_t slot = 0;
@@ -55,14 +56,9 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		uint32_t slot = 0;
 		int subindex = 0;
 		uint64_t pass = 0;
-		// Every element sharing a cell, sorted by id. A flat array: every
-		// move walks all of them to see which overlaps began or ended, and
-		// an element has a few dozen at most.
+		// The elements whose boxes overlap this one's, sorted by id: a
+		// handful for a body in a pile, none for one in open space.
 		Vector<Partner> paired;
-		// Per entry of paired, in the same order: the partner's slot shifted
-		// up by one, the low bit set while the boxes overlap. A move checks
-		// every partner and reads only these words and the slots' boxes.
-		Vector<uint32_t> partner_slots;
 	};
 
 	// How many times an element entered a cell (or the large list); a move
@@ -116,6 +112,9 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	Vector<SlotRecord> slots;
 	Vector<uint32_t> free_slots;
 	Map<ID, RC> large_elements;
+	// The elements a motion check found newly overlapping; kept between
+	// checks so that the moves of a step allocate nothing.
+	Vector<Element *> began;
 	ID current = 0;
 	uint64_t pass = 1;
 	int32_t cell_size = 0;
@@ -138,19 +137,23 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 
 	// The partner's place in p_elem's list, or where it would go (r_found false).
 	static int _find_partner(const Element *p_elem, ID p_id, bool &r_found);
-	static void _insert_partner_at(Element *p_elem, int p_at, const Partner &p_partner);
 	static void _insert_partner(Element *p_elem, const Partner &p_partner);
 	static void _erase_partner(Element *p_elem, ID p_id);
-	// Marks the pair in both partners' entries; p_index is the partner's
-	// place in p_elem's list.
-	void _set_colliding(Element *p_elem, int p_index, bool p_colliding);
 	Element *_element_of(const Partner &p_partner) const { return slots[p_partner.slot].element; }
-	void _pair_attempt(Element *p_elem, Element *p_with);
-	void _unpair_attempt(Element *p_elem, Element *p_with);
+	// Whether two elements may pair at all: other owners, not both static.
+	static bool _may_pair(const Element *p_a, const Element *p_b) { return p_a != p_b && p_a->owner != p_b->owner && !(p_a->_static && p_b->_static); }
+	bool _boxes_overlap(const Element *p_a, const Element *p_b) const;
+	// Reports the pair begun, p_elem first, and keeps it on both sides.
+	void _pair(Element *p_elem, Element *p_with);
+	// Reports the end of p_elem's pair at p_index, p_elem first, and forgets it.
+	void _unpair_at(Element *p_elem, int p_index);
+	void _unpair_all(Element *p_elem);
+	// Brings p_elem's pairs to the overlaps its box has now: ends those that
+	// stopped, begins those that started.
 	void _check_motion(Element *p_elem);
-	// Makes a pair or unpair attempt of the element with every element of
-	// another owner in the cell (static ones only when it is not static).
-	void _pair_with_cell(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
+	// Adds p_with to began when its box newly overlaps p_elem's.
+	void _gather_if_overlapping(Element *p_elem, Element *p_with);
+	void _gather_from_set(Element *p_elem, const Map<ID, RC> &p_set);
 	void _enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
 	void _exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
 
@@ -192,7 +195,10 @@ public:
 	uint32_t get_hash_table_size() const { return hash_table_size; }
 	int get_cell_size() const { return cell_size; }
 	int get_large_object_min_surface() const { return large_object_min_surface; }
-	// The count shared by two elements (0 when they are not partners), for
-	// checking the bookkeeping.
+	// The cells two elements share, 1 when either is large, 0 when they
+	// may not pair (or one is gone or unplaced): the reach of a pair, for
+	// checking the cells' bookkeeping.
 	uint32_t get_pair_count(ID p_a, ID p_b) const;
+	// Whether the two elements' pair stands reported.
+	bool is_paired(ID p_a, ID p_b) const;
 };

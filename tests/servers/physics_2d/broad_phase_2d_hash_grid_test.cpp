@@ -624,3 +624,187 @@ TEST(BroadPhase2DHashGrid, ReportsFollowCreationOrderNotAddresses) {
 }
 
 } // namespace
+
+namespace {
+
+// Elements crowding one cell without touching hold no pair: entering and
+// leaving such a cell makes and frees nothing, and only boxes that overlap
+// are paired, however the overlap came and went.
+TEST(BroadPhase2DHashGrid, ElementsSharingACellArePairedOnlyWhileTheyOverlap) {
+	GridFixture f(1024, 512);
+	// 64 boxes of 8 px, 16 px apart, all in the cell (0, 0).
+	std::vector<BroadPhase2DSW::ID> ids;
+	GridOwners owners(64);
+	f.reports.owners = &owners;
+	for (int i = 0; i < 64; i++) {
+		const BroadPhase2DSW::ID id = f.bp.create(owners.get(i), 0);
+		f.bp.move(id, Rect2((i % 8) * 16 + 1, (i / 8) * 16 + 1, 8, 8));
+		ids.push_back(id);
+	}
+	for (int i = 0; i < 64; i++) {
+		for (int j = 0; j < 64; j++) {
+			ASSERT_FALSE(f.bp.is_paired(ids[i], ids[j])) << i << " " << j;
+		}
+		ASSERT_EQ(f.bp.get_pair_count(ids[i], ids[(i + 1) % 64]), 1u); // the cell they share
+	}
+	EXPECT_TRUE(f.reports.log.empty());
+	// Box 0 grows over its right neighbour: one pair, on both sides.
+	f.bp.move(ids[0], Rect2(1, 1, 20, 8));
+	EXPECT_TRUE(f.bp.is_paired(ids[0], ids[1]));
+	EXPECT_TRUE(f.bp.is_paired(ids[1], ids[0]));
+	EXPECT_FALSE(f.bp.is_paired(ids[0], ids[8]));
+	// Freeing the neighbour ends that pair with the data it began with; the
+	// other 62 freed end nothing.
+	f.bp.remove(ids[1]);
+	for (int i = 2; i < 64; i++) {
+		f.bp.remove(ids[i]);
+	}
+	EXPECT_FALSE(f.bp.is_paired(ids[0], ids[1]));
+	EXPECT_EQ(f.reports.log, (std::vector<std::string>{ "pair 0.0 1.0", "unpair 1.0 0.0 data 1" }));
+	EXPECT_EQ(f.reports.bad, 0);
+}
+
+// Pairs recorded against a brute-force list of overlaps after every one of
+// hundreds of operations, most of them removals and additions: an element
+// removed and another added in its place at once, moves into and out of a
+// crowded cell, statics and large boxes among them. Each pair ends with the
+// data it began with, no pair ends that never began, the grid keeps a pair
+// exactly while it may report one, and no cull finds what was removed.
+TEST(BroadPhase2DHashGrid, RemovalsAndAdditionsInPlaceKeepPairsExactlyTheOverlaps) {
+	struct Churn {
+		const char *name;
+		int cell_size;
+		int large_threshold;
+		real_t span;
+		real_t max_size;
+	};
+	const Churn cases[] = {
+		{ "one crowded cell", 512, 512, 200, 40 },
+		{ "boxes across many cells", 16, 512, 200, 40 },
+		{ "large boxes among them", 16, 12, 200, 80 },
+	};
+	for (const Churn &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::mt19937 rng(20270102);
+		BroadPhase2DHashGrid bp(64, c.cell_size, c.large_threshold);
+		const int owner_count = 40;
+		GridOwners owners(owner_count);
+		// (owner, subindex) pairs standing reported, with their data.
+		std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, intptr_t> standing;
+		int bad = 0;
+		intptr_t next_data = 1;
+		struct Hooks {
+			GridOwners *owners;
+			std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, intptr_t> *standing;
+			int *bad;
+			intptr_t *next_data;
+		} hooks{ &owners, &standing, &bad, &next_data };
+		bp.set_pair_callback([](CollisionObject2DSW *p_a, int p_sa, CollisionObject2DSW *p_b, int p_sb, void *p_ud) -> void * {
+			Hooks *h = static_cast<Hooks *>(p_ud);
+			const auto key = GridReports::key({ h->owners->index_of(p_a), p_sa }, { h->owners->index_of(p_b), p_sb });
+			const intptr_t data = (*h->next_data)++;
+			*h->bad += !h->standing->insert({ key, data }).second;
+			return reinterpret_cast<void *>(data);
+		},
+				&hooks);
+		bp.set_unpair_callback([](CollisionObject2DSW *p_a, int p_sa, CollisionObject2DSW *p_b, int p_sb, void *p_data, void *p_ud) {
+			Hooks *h = static_cast<Hooks *>(p_ud);
+			const auto key = GridReports::key({ h->owners->index_of(p_a), p_sa }, { h->owners->index_of(p_b), p_sb });
+			auto it = h->standing->find(key);
+			// Ended without beginning, or with another pair's data.
+			*h->bad += it == h->standing->end() || it->second != intptr_t(p_data);
+			if (it != h->standing->end()) {
+				h->standing->erase(it);
+			}
+		},
+				&hooks);
+
+		std::uniform_real_distribution<float> coordinate(-c.span, c.span);
+		std::uniform_real_distribution<float> size(1, c.max_size);
+		std::uniform_int_distribution<int> percent(0, 99);
+		std::vector<GridModelElement> model;
+		int next_subindex = 0;
+		const auto add = [&](int p_owner, const Rect2 &p_box, bool p_static) {
+			GridModelElement e;
+			e.owner = p_owner;
+			e.subindex = next_subindex++;
+			e.is_static = p_static;
+			e.box = p_box;
+			e.id = bp.create(owners.get(p_owner), e.subindex);
+			bp.set_static(e.id, p_static);
+			bp.move(e.id, p_box);
+			model.push_back(e);
+		};
+		for (int i = 0; i < 60; i++) {
+			add(i % owner_count, Rect2(coordinate(rng), coordinate(rng), size(rng), size(rng)), percent(rng) < 15);
+		}
+		for (int round = 0; round < 600; round++) {
+			const size_t index = rng() % model.size();
+			if (!model[index].alive) {
+				continue;
+			}
+			const int what = percent(rng);
+			if (what < 45) {
+				// Freed, and another made in its place in the same breath.
+				GridModelElement gone = model[index];
+				bp.remove(gone.id);
+				model[index].alive = false;
+				add(int(rng() % owner_count), gone.box, percent(rng) < 15);
+			} else if (what < 55) {
+				bp.remove(model[index].id);
+				model[index].alive = false;
+				add(int(rng() % owner_count), Rect2(coordinate(rng), coordinate(rng), size(rng), size(rng)), false);
+			} else if (what < 85) {
+				GridModelElement &e = model[index];
+				e.box = percent(rng) < 10 ? Rect2() : Rect2(coordinate(rng), coordinate(rng), size(rng) * (percent(rng) < 10 ? 6 : 1), size(rng));
+				bp.move(e.id, e.box);
+			} else {
+				GridModelElement &e = model[index];
+				e.is_static = !e.is_static;
+				bp.set_static(e.id, e.is_static);
+			}
+			ASSERT_EQ(bad, 0) << "round " << round;
+			std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> expected, got;
+			for (size_t i = 0; i < model.size(); i++) {
+				for (size_t j = i + 1; j < model.size(); j++) {
+					const GridModelElement &a = model[i];
+					const GridModelElement &b = model[j];
+					const bool overlap = a.placed() && b.placed() && a.owner != b.owner && !(a.is_static && b.is_static) && a.box.intersects(b.box);
+					if (overlap) {
+						expected.insert(GridReports::key({ a.owner, a.subindex }, { b.owner, b.subindex }));
+					}
+					if (a.alive && b.alive) {
+						ASSERT_EQ(bp.is_paired(a.id, b.id), overlap) << "round " << round << ", elements " << a.id << " and " << b.id;
+						ASSERT_EQ(bp.is_paired(b.id, a.id), overlap) << "round " << round << ", elements " << b.id << " and " << a.id;
+					}
+				}
+			}
+			for (const auto &pair : standing) {
+				got.insert(pair.first);
+			}
+			ASSERT_EQ(got, expected) << "round " << round;
+			CollisionObject2DSW *results[256];
+			int indices[256];
+			const int found = bp.cull_aabb(Rect2(-2 * c.span, -2 * c.span, 4 * c.span, 4 * c.span), results, 256, indices);
+			std::multiset<std::pair<int, int>> culled, placed;
+			for (int k = 0; k < found; k++) {
+				culled.insert({ owners.index_of(results[k]), indices[k] });
+			}
+			for (const GridModelElement &e : model) {
+				if (e.placed()) {
+					placed.insert({ e.owner, e.subindex });
+				}
+			}
+			ASSERT_EQ(culled, placed) << "round " << round;
+		}
+		for (GridModelElement &e : model) {
+			if (e.alive) {
+				bp.remove(e.id);
+			}
+		}
+		EXPECT_TRUE(standing.empty());
+		EXPECT_EQ(bad, 0);
+	}
+}
+
+} // namespace
