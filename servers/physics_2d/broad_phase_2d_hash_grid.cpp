@@ -145,12 +145,32 @@ void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
 	p_elem->paired.remove(at);
 }
 
+// Rect2::intersects on the corners: strictly inside on both axes, so boxes
+// that only touch do not overlap. Without branches: whether two boxes in a
+// cell overlap is hard to foresee, and the test is most of a move's cost.
+template <class C>
+static _FORCE_INLINE_ bool _bp_corners_overlap(const C &p_a, const C &p_b) {
+	return !(p_a.min_x >= p_b.max_x) & !(p_a.max_x <= p_b.min_x) & !(p_a.min_y >= p_b.max_y) & !(p_a.max_y <= p_b.min_y);
+}
+
 bool BroadPhase2DHashGrid::_boxes_overlap(const Element *p_a, const Element *p_b) const {
-	// Rect2::intersects on the corners: strictly inside on both axes, so
-	// boxes that only touch do not overlap.
-	const Corners &a = slots[p_a->slot].box;
-	const Corners &b = slots[p_b->slot].box;
-	return !(a.min_x >= b.max_x) & !(a.max_x <= b.min_x) & !(a.min_y >= b.max_y) & !(a.max_y <= b.min_y);
+	return _bp_corners_overlap(slots[p_a->slot].box, slots[p_b->slot].box);
+}
+
+int BroadPhase2DHashGrid::_find_in_cell(const CellSet &p_set, ID p_id, bool &r_found) {
+	const CellEntry *entries = p_set.ptr();
+	int low = 0;
+	int high = p_set.size();
+	while (low < high) {
+		const int middle = (low + high) / 2;
+		if (entries[middle].id < p_id) {
+			low = middle + 1;
+		} else {
+			high = middle;
+		}
+	}
+	r_found = low < p_set.size() && entries[low].id == p_id;
+	return low;
 }
 
 void BroadPhase2DHashGrid::_pair(Element *p_elem, Element *p_with) {
@@ -191,8 +211,28 @@ void BroadPhase2DHashGrid::_gather_if_overlapping(Element *p_elem, Element *p_wi
 	}
 	bool found = false;
 	_find_partner(p_elem, p_with->self, found);
-	if (!found) {
+	if (found) {
+		return;
+	}
+	if (began_count < began.size()) {
+		began.ptrw()[began_count] = p_with;
+	} else {
 		began.push_back(p_with);
+	}
+	began_count++;
+}
+
+void BroadPhase2DHashGrid::_gather_from_cell(Element *p_elem, const CellSet &p_set) {
+	// Only the boxes are read until one overlaps.
+	const SlotRecord *slot_of = slots.ptr();
+	const Corners own = slot_of[p_elem->slot].box;
+	const CellEntry *entries = p_set.ptr();
+	const int count = p_set.size();
+	for (int i = 0; i < count; i++) {
+		const SlotRecord &other = slot_of[entries[i].slot];
+		if (_bp_corners_overlap(own, other.box)) {
+			_gather_if_overlapping(p_elem, other.element);
+		}
 	}
 }
 
@@ -216,7 +256,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	// cells and the large list, or every placed element for a large box.
 	// The stamp of a cull marks those already looked at.
 	pass++;
-	began.clear();
+	began_count = 0;
 	const CellRange cells = _cells_of(p_elem->aabb);
 	if (_is_large(cells)) {
 		for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
@@ -232,16 +272,16 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 				if (!bin) {
 					continue;
 				}
-				_gather_from_set(p_elem, bin->object_set);
+				_gather_from_cell(p_elem, bin->object_set);
 				// Two statics never pair.
 				if (!p_elem->_static) {
-					_gather_from_set(p_elem, bin->static_object_set);
+					_gather_from_cell(p_elem, bin->static_object_set);
 				}
 			}
 		}
 		_gather_from_set(p_elem, large_elements);
 		SortArray<Element *, BroadPhase2DHashGridByID> by_id;
-		by_id.sort(began.ptrw(), began.size());
+		by_id.sort(began.ptrw(), began_count);
 	}
 	// Begun and ended pairs are reported together in the partners' id
 	// order, the order the solver then meets the pairs in. The callbacks
@@ -249,7 +289,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	int next_began = 0;
 	for (int i = 0; i < p_elem->paired.size();) {
 		const Partner partner = p_elem->paired[i];
-		if (next_began < began.size() && began[next_began]->self < partner.id) {
+		if (next_began < began_count && began[next_began]->self < partner.id) {
 			_pair(p_elem, began[next_began++]);
 			i++; // The new partner went in before this one.
 		} else if (_boxes_overlap(p_elem, _element_of(partner))) {
@@ -258,7 +298,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			_unpair_at(p_elem, i);
 		}
 	}
-	while (next_began < began.size()) {
+	while (next_began < began_count) {
 		_pair(p_elem, began[next_began++]);
 	}
 }
@@ -285,12 +325,14 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, boo
 				bin->next = head;
 				head = bin;
 			}
-			Map<ID, RC> &set = p_static ? bin->static_object_set : bin->object_set;
-			Map<ID, RC>::Element *R = set.find(p_elem->self);
-			if (!R) {
-				R = set.insert(p_elem->self, RC{ p_elem, 0 });
+			CellSet &set = p_static ? bin->static_object_set : bin->object_set;
+			bool found = false;
+			const int at = _find_in_cell(set, p_elem->self, found);
+			if (found) {
+				set.ptrw()[at].ref++;
+			} else {
+				set.insert(at, CellEntry{ p_elem->self, p_elem->slot, 1 });
 			}
-			R->get().ref++;
 		}
 	}
 }
@@ -311,11 +353,12 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool
 			const PosKey key{ x, y };
 			PosBin *pb = _find_bin(key);
 			CONTINUE_IF(!pb);
-			Map<ID, RC> &set = p_static ? pb->static_object_set : pb->object_set;
-			Map<ID, RC>::Element *R = set.find(p_elem->self);
-			CONTINUE_IF(!R);
-			if (--R->get().ref == 0) {
-				set.erase(R);
+			CellSet &set = p_static ? pb->static_object_set : pb->object_set;
+			bool found = false;
+			const int at = _find_in_cell(set, p_elem->self, found);
+			CONTINUE_IF(!found);
+			if (--set.ptrw()[at].ref == 0) {
+				set.remove(at);
 			}
 			if (pb->object_set.size() || pb->static_object_set.size()) {
 				continue;
@@ -466,22 +509,38 @@ bool BroadPhase2DHashGrid::is_paired(ID p_a, ID p_b) const {
 }
 
 template <class Test>
+bool BroadPhase2DHashGrid::_cull_element(Element *p_elem, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count) {
+	if (r_count >= p_max_results) {
+		return false;
+	}
+	if (p_elem->pass == pass) {
+		return true;
+	}
+	p_elem->pass = pass;
+	if (p_test(p_elem->aabb)) {
+		r_results[r_count] = p_elem->owner;
+		r_result_indices[r_count] = p_elem->subindex;
+		r_count++;
+	}
+	return true;
+}
+
+template <class Test>
 bool BroadPhase2DHashGrid::_cull_set(const Map<ID, RC> &p_set, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count) {
 	for (const Map<ID, RC>::Element *E = p_set.front(); E; E = E->next()) {
-		if (r_count >= p_max_results) {
+		if (!_cull_element(E->get().element, p_test, r_results, p_max_results, r_result_indices, r_count)) {
 			return false;
 		}
-		Element *elem = E->get().element;
-		if (elem->pass == pass) {
-			continue;
+	}
+	return r_count < p_max_results;
+}
+
+template <class Test>
+bool BroadPhase2DHashGrid::_cull_set(const CellSet &p_set, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count) {
+	for (int i = 0; i < p_set.size(); i++) {
+		if (!_cull_element(slots[p_set[i].slot].element, p_test, r_results, p_max_results, r_result_indices, r_count)) {
+			return false;
 		}
-		elem->pass = pass;
-		if (!p_test(elem->aabb)) {
-			continue;
-		}
-		r_results[r_count] = elem->owner;
-		r_result_indices[r_count] = elem->subindex;
-		r_count++;
 	}
 	return r_count < p_max_results;
 }

@@ -73,10 +73,22 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		int32_t y = 0;
 	};
 
+	// An element's entry in a cell: how many times it entered the cell, and
+	// its slot, so a move looking over the cell reads only the box array.
+	struct CellEntry {
+		ID id = 0;
+		uint32_t slot = 0;
+		uint32_t ref = 0;
+	};
+
+	// A cell's elements, sorted by id: a flat array, since every move looks
+	// over all of its cells' elements and a cell holds a few dozen.
+	typedef Vector<CellEntry> CellSet;
+
 	struct PosBin {
 		PosKey key;
-		Map<ID, RC> object_set;
-		Map<ID, RC> static_object_set;
+		CellSet object_set;
+		CellSet static_object_set;
 		PosBin *next = nullptr;
 	};
 
@@ -112,9 +124,11 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	Vector<SlotRecord> slots;
 	Vector<uint32_t> free_slots;
 	Map<ID, RC> large_elements;
-	// The elements a motion check found newly overlapping; kept between
-	// checks so that the moves of a step allocate nothing.
+	// The elements a motion check found newly overlapping, the first
+	// began_count of them; kept between checks so that the moves of a step
+	// allocate nothing.
 	Vector<Element *> began;
+	int began_count = 0;
 	ID current = 0;
 	uint64_t pass = 1;
 	int32_t cell_size = 0;
@@ -154,12 +168,20 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	// Adds p_with to began when its box newly overlaps p_elem's.
 	void _gather_if_overlapping(Element *p_elem, Element *p_with);
 	void _gather_from_set(Element *p_elem, const Map<ID, RC> &p_set);
+	void _gather_from_cell(Element *p_elem, const CellSet &p_set);
+	// The entry's place in the cell, or where it would go (r_found false).
+	static int _find_in_cell(const CellSet &p_set, ID p_id, bool &r_found);
 	void _enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
 	void _exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
 
 	// Adds the elements of one set a cull visits; false once the results are full.
 	template <class Test>
 	bool _cull_set(const Map<ID, RC> &p_set, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count);
+	template <class Test>
+	bool _cull_set(const CellSet &p_set, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count);
+	// Adds one element a cull visits; false once the results are full.
+	template <class Test>
+	bool _cull_element(Element *p_elem, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count);
 	template <class Test>
 	int _cull_cells(const CellRange &p_cells, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices);
 	template <class Test>

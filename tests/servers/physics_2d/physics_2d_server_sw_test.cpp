@@ -14,6 +14,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -477,6 +479,77 @@ TEST_F(Physics2DServerSWTest, ABodysModeTransformAndSpaceMayComeInAnyOrder) {
 		server->free(body);
 		server->free(space);
 	}
+}
+
+// A row of crates on a floor where, frame after frame, crates are freed and
+// others made where they stood, in the same frame, a few at a time and at
+// random: each new crate rests on the floor as the old one did, no contact
+// ever names a crate that is gone, and the space holds no more pairs than
+// the crates touching the floor and their neighbours (none once they go).
+TEST_F(Physics2DServerSWTest, CratesFreedAndMadeInTheirPlaceEachFrameRestAndForgetTheGone) {
+	const RID space = server->space_create();
+	server->space_set_active(space, true);
+	server->area_set_param(space, PS::AREA_PARAM_GRAVITY, 98);
+	server->area_set_param(space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+	const RID floor_shape = box(Vector2(400, 10));
+	const RID crate_shape = box(Vector2(8, 8));
+	const RID floor = server->body_create();
+	server->body_set_mode(floor, PS::BODY_MODE_STATIC);
+	server->body_add_shape(floor, floor_shape, Transform2D());
+	server->body_set_state(floor, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 100)));
+	server->body_set_space(floor, space);
+	// Crates 16 px wide, 17 px apart: neighbours' boxes overlap, as in a pile.
+	const int count = 40;
+	const auto crate_at = [&](const Vector2 &p_at) {
+		const RID crate = server->body_create();
+		server->body_add_shape(crate, crate_shape, Transform2D());
+		server->body_set_max_contacts_reported(crate, 4);
+		server->body_set_space(crate, space);
+		server->body_set_state(crate, PS::BODY_STATE_TRANSFORM, Transform2D(0, p_at));
+		return crate;
+	};
+	std::vector<RID> crates;
+	std::set<RID> gone;
+	for (int i = 0; i < count; i++) {
+		crates.push_back(crate_at(Vector2(-340 + i * 17, 82)));
+	}
+	std::mt19937 rng(160);
+	for (int frame = 0; frame < 400; frame++) {
+		// Up to three crates freed and remade, the last 60 frames left to settle.
+		const int kills = frame < 340 ? int(rng() % 4) : 0;
+		for (int k = 0; k < kills; k++) {
+			RID &crate = crates[rng() % count];
+			const Vector2 at = Transform2D(server->body_get_state(crate, PS::BODY_STATE_TRANSFORM)).get_origin();
+			gone.insert(crate);
+			server->free(crate);
+			crate = crate_at(at);
+		}
+		server->step(1.0f / 60.0f);
+		ASSERT_LE(server->get_process_info(PS::INFO_COLLISION_PAIRS), 2 * count - 1) << "frame " << frame;
+		for (int i = 0; i < count; i++) {
+			const Vector2 at = Transform2D(server->body_get_state(crates[i], PS::BODY_STATE_TRANSFORM)).get_origin();
+			ASSERT_GT(at.y, 75) << "frame " << frame << ", crate " << i;
+			ASSERT_LT(at.y, 84) << "frame " << frame << ", crate " << i << " sank into the floor";
+			Physics2DDirectBodyState *state = server->body_get_direct_state(crates[i]);
+			for (int c = 0; c < state->get_contact_count(); c++) {
+				ASSERT_EQ(gone.count(state->get_contact_collider(c)), 0u) << "frame " << frame << ", crate " << i;
+			}
+		}
+	}
+	ASSERT_GT(gone.size(), 300u);
+	for (int i = 0; i < count; i++) {
+		Physics2DDirectBodyState *state = server->body_get_direct_state(crates[i]);
+		bool on_floor = false;
+		for (int c = 0; c < state->get_contact_count(); c++) {
+			on_floor = on_floor || state->get_contact_collider(c) == floor;
+		}
+		EXPECT_TRUE(on_floor) << "crate " << i;
+		server->free(crates[i]);
+	}
+	server->step(1.0f / 60.0f);
+	EXPECT_EQ(server->get_process_info(PS::INFO_COLLISION_PAIRS), 0);
+	server->free(floor);
+	server->free(space);
 }
 
 } // namespace physics_2d_server_sw_test
