@@ -7,6 +7,8 @@
 #include "core/project_settings.h"
 #include "core/sort_array.h"
 
+#include <cmath>
+
 // Cell coordinates are clamped to this magnitude: far past any world (a cell
 // of 1 unit reaches 10^9 units), and small enough that a range's ends, +1 and
 // their difference never overflow 32 bits.
@@ -153,6 +155,10 @@ static _FORCE_INLINE_ bool _bp_corners_overlap(const C &p_a, const C &p_b) {
 	return !(p_a.min_x >= p_b.max_x) & !(p_a.max_x <= p_b.min_x) & !(p_a.min_y >= p_b.max_y) & !(p_a.max_y <= p_b.min_y);
 }
 
+BroadPhase2DHashGrid::Corners BroadPhase2DHashGrid::Corners::none() {
+	return Corners{ HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF };
+}
+
 bool BroadPhase2DHashGrid::_boxes_overlap(const Element *p_a, const Element *p_b) const {
 	return _bp_corners_overlap(slots[p_a->slot].box, slots[p_b->slot].box);
 }
@@ -202,7 +208,7 @@ void BroadPhase2DHashGrid::_unpair_all(Element *p_elem) {
 
 void BroadPhase2DHashGrid::_gather_if_overlapping(Element *p_elem, Element *p_with) {
 	// An element in several of the cells is looked at once.
-	if (p_with->pass == pass) {
+	if (p_with->pass == pass || _bp_corners_overlap(moved_from, slots[p_with->slot].box)) {
 		return;
 	}
 	p_with->pass = pass;
@@ -223,14 +229,15 @@ void BroadPhase2DHashGrid::_gather_if_overlapping(Element *p_elem, Element *p_wi
 }
 
 void BroadPhase2DHashGrid::_gather_from_cell(Element *p_elem, const CellSet &p_set) {
-	// Only the boxes are read until one overlaps.
+	// Only the boxes are read until one newly overlaps.
 	const SlotRecord *slot_of = slots.ptr();
 	const Corners own = slot_of[p_elem->slot].box;
+	const Corners was = moved_from;
 	const CellEntry *entries = p_set.ptr();
 	const int count = p_set.size();
 	for (int i = 0; i < count; i++) {
 		const SlotRecord &other = slot_of[entries[i].slot];
-		if (_bp_corners_overlap(own, other.box)) {
+		if (_bp_corners_overlap(own, other.box) & !_bp_corners_overlap(was, other.box)) {
 			_gather_if_overlapping(p_elem, other.element);
 		}
 	}
@@ -247,11 +254,15 @@ struct BroadPhase2DHashGridByID {
 	bool operator()(const E *p_a, const E *p_b) const { return p_a->self < p_b->self; }
 };
 
-void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
+void BroadPhase2DHashGrid::_check_motion(Element *p_elem, const Corners &p_was) {
 	if (!_is_placed(p_elem->aabb)) {
 		_unpair_all(p_elem);
 		return;
 	}
+	// Every overlap the box had before is paired already, since each
+	// operation leaves every overlap paired: only boxes it meets now and
+	// did not meet then may begin one.
+	moved_from = p_was;
 	// The overlaps that began: every element the box may meet, from its
 	// cells and the large list, or every placed element for a large box.
 	// The stamp of a cull marks those already looked at.
@@ -424,9 +435,10 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 			_exit_grid(&e, e.aabb, e._static);
 		}
 	}
+	const Corners was = _is_placed(e.aabb) ? slots[e.slot].box : Corners::none();
 	e.aabb = aabb;
 	slots.ptrw()[e.slot].box = Corners{ aabb.position.x, aabb.position.y, aabb.position.x + aabb.size.x, aabb.position.y + aabb.size.y };
-	_check_motion(&e);
+	_check_motion(&e, was);
 }
 
 void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
@@ -446,7 +458,8 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	e._static = p_static;
 	if (placed) {
 		_enter_grid(&e, e.aabb, e._static);
-		_check_motion(&e);
+		// Every pair ended above: all begin again.
+		_check_motion(&e, Corners::none());
 	}
 }
 

@@ -103,6 +103,9 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	// intersection test would sum it, so the tests give the same answers.
 	struct Corners {
 		real_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+		// Corners that overlap no box: the near side at infinity, the far
+		// side at minus infinity.
+		static Corners none();
 	};
 
 	// What a partner's slot gives: the element's box, a copy of its aabb,
@@ -129,6 +132,8 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	// allocate nothing.
 	Vector<Element *> began;
 	int began_count = 0;
+	// The box of the element in its motion check before it moved.
+	Corners moved_from;
 	ID current = 0;
 	uint64_t pass = 1;
 	int32_t cell_size = 0;
@@ -164,7 +169,9 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	void _unpair_all(Element *p_elem);
 	// Brings p_elem's pairs to the overlaps its box has now: ends those that
 	// stopped, begins those that started.
-	void _check_motion(Element *p_elem);
+	// p_was is the box before a move (Corners::none() when every overlap
+	// is to be found afresh).
+	void _check_motion(Element *p_elem, const Corners &p_was);
 	// Adds p_with to began when its box newly overlaps p_elem's.
 	void _gather_if_overlapping(Element *p_elem, Element *p_with);
 	void _gather_from_set(Element *p_elem, const Map<ID, RC> &p_set);
