@@ -423,19 +423,26 @@ void free_nodes_2d_floor(benchmark::State &p_state) { free_nodes_2d(p_state, fal
 } // namespace
 
 #define SC_SIZES ->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)
-BENCHMARK(spawn_2d_add_then_place)->Name("physics_bodies_2d_spawn_add_then_place/path_a") SC_SIZES;
-BENCHMARK(spawn_2d_place_first)->Name("physics_bodies_2d_spawn_add_then_place/path_b") SC_SIZES;
+// The 2D rows one name a size, so each size prints its own ratio.
+#define SC_2D_ROW(m_function, m_case, m_side, m_count) BENCHMARK(m_function)->Name(m_case "_" #m_count "/" m_side)->Arg(m_count)->Unit(benchmark::kMillisecond)
+#define SC_2D_ROWS(m_function, m_case, m_side) \
+	SC_2D_ROW(m_function, m_case, m_side, 1000); \
+	SC_2D_ROW(m_function, m_case, m_side, 4000); \
+	SC_2D_ROW(m_function, m_case, m_side, 8000)
+
+SC_2D_ROWS(spawn_2d_add_then_place, "physics_bodies_2d_spawn_add_then_place", "path_a");
+SC_2D_ROWS(spawn_2d_place_first, "physics_bodies_2d_spawn_add_then_place", "path_b");
 BENCHMARK(spawn_3d_add_then_place)->Name("physics_bodies_3d_spawn_add_then_place/path_a") SC_SIZES;
 BENCHMARK(spawn_3d_place_first)->Name("physics_bodies_3d_spawn_add_then_place/path_b") SC_SIZES;
-BENCHMARK(make_2d_engine)->Name("physics_bodies_2d_make/engine") SC_SIZES;
-BENCHMARK(make_2d_peer)->Name("physics_bodies_2d_make/peer") SC_SIZES;
-BENCHMARK(free_2d_engine)->Name("physics_bodies_2d_free/engine") SC_SIZES;
-BENCHMARK(free_2d_peer)->Name("physics_bodies_2d_free/peer") SC_SIZES;
+SC_2D_ROWS(make_2d_engine, "physics_bodies_2d_make", "engine");
+SC_2D_ROWS(make_2d_peer, "physics_bodies_2d_make", "peer");
+SC_2D_ROWS(free_2d_engine, "physics_bodies_2d_free", "engine");
+SC_2D_ROWS(free_2d_peer, "physics_bodies_2d_free", "peer");
 BENCHMARK(make_3d_engine)->Name("physics_bodies_3d_make/engine") SC_SIZES;
 BENCHMARK(make_3d_peer)->Name("physics_bodies_3d_make/peer") SC_SIZES;
 BENCHMARK(free_3d_engine)->Name("physics_bodies_3d_free/engine") SC_SIZES;
 BENCHMARK(free_3d_peer)->Name("physics_bodies_3d_free/peer") SC_SIZES;
 BENCHMARK(free_3d_placed_after_engine)->Name("physics_bodies_3d_free_soon_after_placing/engine") SC_SIZES;
 BENCHMARK(free_3d_peer)->Name("physics_bodies_3d_free_soon_after_placing/peer") SC_SIZES;
-BENCHMARK(free_nodes_2d_engine)->Name("physics_bodies_2d_free_nodes/engine") SC_SIZES;
-BENCHMARK(free_nodes_2d_floor)->Name("physics_bodies_2d_free_nodes/floor") SC_SIZES;
+SC_2D_ROWS(free_nodes_2d_engine, "physics_bodies_2d_free_nodes", "engine");
+SC_2D_ROWS(free_nodes_2d_floor, "physics_bodies_2d_free_nodes", "floor");
