@@ -8,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/shell_command.h"
+#include "support/small_screen.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,9 @@ func _process(delta):
 
 void write_project(tandu_test::TempDir &p_dir, const std::string &p_name, const char *p_script) {
 	mkdir(p_dir.file(p_name).c_str(), 0700);
-	p_dir.write(p_name + "/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"" + p_name + "\"\nrun/main_scene=\"res://main.tscn\"\n");
+	// The games run for seconds and look at nothing on the screen: at the
+	// frame rate of a phone's display, not as fast as they can draw.
+	p_dir.write(p_name + "/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"" + p_name + "\"\nrun/main_scene=\"res://main.tscn\"\n\n[debug]\n\nsettings/fps/force_fps=60\n");
 	p_dir.write(p_name + "/main.tu", p_script);
 	p_dir.write(p_name + "/main.tscn",
 			"[tu_scene load_steps=2 format=2]\n\n"
@@ -127,9 +130,15 @@ TEST(WebSocketExecutableTest, GamesCallThroughTheServersRelayAndMalformedFramesA
 	const std::string data_home = dir.file("data");
 	mkdir(data_home.c_str(), 0700);
 	const int port = free_tcp_port();
+	// On a small screen each (tests/support/small_screen.h).
+	std::string screen;
+	for (const std::string &entry : tandu_test::small_screen_env(160, 120)) {
+		const size_t equals = entry.find('=');
+		screen += " " + entry.substr(0, equals + 1) + "'" + entry.substr(equals + 1) + "'";
+	}
 	auto command = [&](const std::string &p_project, const std::string &p_role) {
 		return "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' TEST_ROLE=" + p_role + " TEST_PORT=" + std::to_string(port) +
-				" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 10 '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";
+				" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + screen + " timeout 10 '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";
 	};
 	std::string server_output, a_output, b_output;
 	bool server_ok = false, a_ok = false, b_ok = false;
