@@ -131,11 +131,7 @@ TEST(WebSocketExecutableTest, GamesCallThroughTheServersRelayAndMalformedFramesA
 	mkdir(data_home.c_str(), 0700);
 	const int port = free_tcp_port();
 	// On a small screen each (tests/support/small_screen.h).
-	std::string screen;
-	for (const std::string &entry : tandu_test::small_screen_env(160, 120)) {
-		const size_t equals = entry.find('=');
-		screen += " " + entry.substr(0, equals + 1) + "'" + entry.substr(equals + 1) + "'";
-	}
+	const std::string screen = tandu_test::small_screen_shell(160, 120);
 	auto command = [&](const std::string &p_project, const std::string &p_role) {
 		return "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' TEST_ROLE=" + p_role + " TEST_PORT=" + std::to_string(port) +
 				" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + screen + " timeout 10 '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";

@@ -14,4 +14,14 @@ inline std::vector<std::string> small_screen_env(int p_width, int p_height) {
 	return { "LD_PRELOAD=" TANDU_SCREEN_PRELOAD, "TANDU_TEST_SCREEN=" + std::to_string(p_width) + "x" + std::to_string(p_height) };
 }
 
+// The same as assignments for a shell command line, each with a space before.
+inline std::string small_screen_shell(int p_width, int p_height) {
+	std::string assignments;
+	for (const std::string &entry : small_screen_env(p_width, p_height)) {
+		const size_t equals = entry.find('=');
+		assignments += " " + entry.substr(0, equals + 1) + "'" + entry.substr(equals + 1) + "'";
+	}
+	return assignments;
+}
+
 } // namespace tandu_test
