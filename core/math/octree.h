@@ -46,6 +46,9 @@ private:
 		PairData *pair = nullptr;
 		Element *other = nullptr;
 		bool intersecting = false;
+		// The other's id, so that the pair's key is known without reading
+		// the other element (in the padding: no larger).
+		OctreeElementID other_id = 0;
 	};
 
 	typedef List<Element *, AL> ElementList;
@@ -365,9 +368,9 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 	pd->first_element = p_a;
 	pd->second_element = p_b;
 	pd->first_index = p_a->pair_refs.size();
-	p_a->pair_refs.push_back(PairRef{ pd, p_b, false });
+	p_a->pair_refs.push_back(PairRef{ pd, p_b, false, p_b->element_id });
 	pd->second_index = p_b->pair_refs.size();
-	p_b->pair_refs.push_back(PairRef{ pd, p_a, false });
+	p_b->pair_refs.push_back(PairRef{ pd, p_a, false, p_a->element_id });
 }
 
 template <class T, bool use_pairs, class AL>
@@ -408,7 +411,7 @@ void Octree<T, use_pairs, AL>::_end_pair(Element *p_element, const PairRef &p_re
 		intersecting_pairs--;
 	}
 	_erase_pair_ref(other, pd->first_element == other ? pd->first_index : pd->second_index);
-	pair_index.erase(PairKey(p_element->element_id, other->element_id).key);
+	pair_index.erase(PairKey(p_element->element_id, p_ref.other_id).key);
 	_free_pair(pd);
 }
 
@@ -800,21 +803,33 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 		p_element->octant_owners.clear();
 		const int count = p_element->pair_refs.size();
 		const PairRef *refs = p_element->pair_refs.ptr();
-		for (int i = 0; i < count; i++) {
-			// Each pair lies apart, and so do its other element, that one's
-			// pair array and the pair's slot in the index: asked for a few
-			// pairs ahead, in the order the end of a pair reads them.
-			if (i + 4 < count && refs[i + 4].pair) {
-				prefetch_hint(refs[i + 4].pair);
-				prefetch_hint(refs[i + 4].other);
-			}
-			if (i + 2 < count && refs[i + 2].pair) {
-				const Element *ahead = refs[i + 2].other;
-				prefetch_hint(ahead->pair_refs.ptr());
-				const void *slot = pair_index.home_address(PairKey(p_element->element_id, ahead->element_id).key);
+		// Each pair lies apart, and so do its other element, that one's
+		// pair array and the pair's slot in the index: the first three are
+		// asked for FAR pairs ahead, the entry in the other's array (found
+		// through the pair) NEAR pairs ahead.
+		const int FAR = 8, NEAR = 4;
+		auto ask_far = [&](int p_index) {
+			const PairRef &r = refs[p_index];
+			if (r.pair) {
+				prefetch_hint(r.pair);
+				prefetch_hint(&r.other->pair_refs);
+				const void *slot = pair_index.home_address(PairKey(p_element->element_id, r.other_id).key);
 				if (slot) {
 					prefetch_hint(slot);
 				}
+			}
+		};
+		for (int i = 0; i < MIN(FAR, count); i++) {
+			ask_far(i);
+		}
+		for (int i = 0; i < count; i++) {
+			if (i + FAR < count) {
+				ask_far(i + FAR);
+			}
+			if (i + NEAR < count && refs[i + NEAR].pair) {
+				const PairData *pd = refs[i + NEAR].pair;
+				const Element *ahead = refs[i + NEAR].other;
+				prefetch_hint(ahead->pair_refs.ptr() + (pd->first_element == ahead ? pd->first_index : pd->second_index));
 			}
 			if (refs[i].pair) {
 				_end_pair(p_element, refs[i]);
