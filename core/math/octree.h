@@ -1071,7 +1071,7 @@ void Octree<T, use_pairs, AL>::erase(OctreeElementID p_id) {
 		last_moved = nullptr;
 	}
 	element_lookup.erase(p_id);
-	element_index.erase(p_id);
+	element_index.erase(E);
 	_optimize();
 }
 
