@@ -7,6 +7,7 @@
 #include "support/audio_test_driver.h"
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
+#include "support/small_screen.h"
 #include "support/test_support.h"
 
 #include "core/project_settings.h"
@@ -193,7 +194,9 @@ TEST(AudioEffectsExecutableTest, ABusChainSoundsAsItsOfflineRunAndItsRecordingSa
 	std::vector<int16_t> sweep(raw.size() / 2);
 	memcpy(sweep.data(), raw.data(), raw.size());
 
-	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Effects\"\nrun/main_scene=\"res://main.tscn\"\n");
+	// The game runs for seconds and shows nothing the test looks at: at the
+	// frame rate of a phone's display, on a small screen.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Effects\"\nrun/main_scene=\"res://main.tscn\"\n\n[debug]\n\nsettings/fps/force_fps=60\n");
 	dir.write("project/main.tu", MAIN_SCRIPT);
 	dir.write("project/main.tscn",
 			"[tu_scene load_steps=2 format=2]\n"
@@ -205,7 +208,7 @@ TEST(AudioEffectsExecutableTest, ABusChainSoundsAsItsOfflineRunAndItsRecordingSa
 			"\n"
 			"[node name=\"Player\" type=\"AudioStreamPlayer\" parent=\".\"]\n");
 
-	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + tandu_test::small_screen_shell(160, 120) + " timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
 	std::string game_output;
 	bool game_ok = false;
 	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });

@@ -1095,7 +1095,9 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 		uint16_t v = uint16_t(tone_sample(i));
 		data += std::to_string(v & 0xFF) + ", " + std::to_string(v >> 8);
 	}
-	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tone\"\nrun/main_scene=\"res://main.tscn\"\n");
+	// The game runs three seconds and shows nothing the test looks at: at
+	// the frame rate of a phone's display, on a small screen.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tone\"\nrun/main_scene=\"res://main.tscn\"\n\n[debug]\n\nsettings/fps/force_fps=60\n");
 	dir.write("project/tone.tres",
 			"[tu_resource type=\"AudioStreamSample\" format=2]\n"
 			"\n"
@@ -1130,7 +1132,11 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 	// The monitor is recorded once the game's stream plays on the sink (a
 	// recording begun on an idle sink can miss what a new stream plays).
 	RunResult result;
-	std::thread game([&] { result = tandu({ "--path", project_dir }); });
+	std::vector<std::string> game_env = env();
+	for (const std::string &entry : tandu_test::small_screen_env(160, 120)) {
+		game_env.push_back(entry);
+	}
+	std::thread game([&] { result = run(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), game_env); });
 	bool playing = false;
 	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
 		std::string inputs;
