@@ -7,6 +7,7 @@
 #include "support/gl_test_context.h"
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
+#include "support/small_screen.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,9 @@ TEST(VideoExecutableTest, AVideoOfSoundAloneIsHeardToItsEnd) {
 
 	std::string output;
 	ASSERT_TRUE(tandu_test::run_command("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=1000:sample_rate=44100:duration=2 -c:a libvorbis -ac 2 -f ogg " + project + "/sound.ogv", &output)) << output;
-	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Sound\"\nrun/main_scene=\"res://main.tscn\"\n");
+	// The game runs for seconds and shows nothing the test looks at: at the
+	// frame rate of a phone's display, on a small screen.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Sound\"\nrun/main_scene=\"res://main.tscn\"\n\n[debug]\n\nsettings/fps/force_fps=60\n");
 	dir.write("project/main.tu", SOUND_ONLY_SCRIPT);
 	dir.write("project/main.tscn",
 			"[tu_scene load_steps=3 format=2]\n"
@@ -177,7 +180,7 @@ TEST(VideoExecutableTest, AVideoOfSoundAloneIsHeardToItsEnd) {
 			"stream = ExtResource( 2 )\n"
 			"autoplay = true\n");
 
-	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + tandu_test::small_screen_shell(160, 120) + " timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
 	std::string game_output;
 	bool game_ok = false;
 	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
