@@ -43,6 +43,28 @@ struct Received {
 	int channel;
 };
 
+// What a report limit let through: the messages it told, and how many
+// reports it counted instead ("Counted and did not tell N ...").
+struct LimitedReports {
+	std::vector<std::string> told;
+	int64_t counted = 0;
+	// Every report made, told or counted.
+	int64_t made() const { return counted + int64_t(told.size()); }
+};
+
+LimitedReports limited_reports(const ReportCapture &p_capture) {
+	const std::string head = "Counted and did not tell ";
+	LimitedReports reports;
+	for (const std::string &m : p_capture.messages()) {
+		if (m.compare(0, head.size(), head) == 0) {
+			reports.counted += std::stoll(m.substr(head.size()));
+		} else {
+			reports.told.push_back(m);
+		}
+	}
+	return reports;
+}
+
 // A server and its clients on the loopback, polled together.
 class ENetNetworkTest : public ::testing::Test {
 protected:
@@ -371,19 +393,12 @@ TEST_F(ENetNetworkTest, FloodsOfDroppedPacketsStayUnderTheLogBound) {
 		// All of it well within a minute.
 		EXPECT_LT(msec, 60000u);
 		EXPECT_LT(capture.reports.size(), 1000u);
-		const std::string head = "Counted and did not tell ";
-		int64_t counted = 0;
-		int told = 0;
-		for (const std::string &m : capture.messages()) {
-			if (m.compare(0, head.size(), head) == 0) {
-				counted += std::stoll(m.substr(head.size()));
-			} else {
-				EXPECT_EQ(m, c.drop);
-				told++;
-			}
+		const LimitedReports reports = limited_reports(capture);
+		for (const std::string &m : reports.told) {
+			EXPECT_EQ(m, c.drop);
 		}
-		EXPECT_EQ(told, 1);
-		EXPECT_EQ(counted + told, flood);
+		EXPECT_EQ(reports.told.size(), 1u);
+		EXPECT_EQ(reports.made(), flood);
 		TearDown();
 	}
 }
@@ -430,21 +445,12 @@ TEST_F(ENetNetworkTest, CorruptCompressedDatagramsAreCountedNotToldEach) {
 		close(fd);
 		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 		victim->close_connection(0);
-		const std::string head = "Counted and did not tell ";
-		int64_t counted = 0;
-		int told = 0;
-		for (const std::string &m : capture.messages()) {
-			if (m.compare(0, head.size(), head) == 0) {
-				counted += std::stoll(m.substr(head.size()));
-			} else {
-				told++;
-			}
-		}
-		EXPECT_LE(told, 2);
+		const LimitedReports reports = limited_reports(capture);
+		EXPECT_LE(reports.told.size(), 2u);
 		EXPECT_LE(capture.reports.size(), 4u);
 		if (c.compression == ENetPeerClass::COMPRESS_ZLIB) {
 			// Every datagram made its one report.
-			EXPECT_EQ(counted + told, sent);
+			EXPECT_EQ(reports.made(), sent);
 		}
 		TearDown();
 	}
