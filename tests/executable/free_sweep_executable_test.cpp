@@ -191,7 +191,7 @@ TEST(FreeSweepExecutableTest, NoHandlerFreeLeavesTheEngineOnFreedMemory) {
 	std::vector<std::string> faults;
 	for (const Sweep &sweep : sweeps) {
 		EXPECT_EQ(sweep.failure, "");
-		EXPECT_TRUE(sweep.on_small_screen);
+		EXPECT_TRUE(sweep.on_small_screen || !tandu_test::small_screen_available());
 		EXPECT_GT(sweep.total, 0);
 		EXPECT_EQ(int(sweep.rows.size()), sweep.total);
 		rows += sweep.rows.size();

@@ -8,9 +8,16 @@ namespace tandu_test {
 // What a game's environment adds for it to run on a screen of p_width x
 // p_height under SDL's offscreen driver (tests/support/screen_size_preload.cpp),
 // for a test that looks at none of the pixels of the driver's large screen.
-// TANDU_SCREEN_PRELOAD is the preload list the build made (the sanitizer's
-// runtime first where the engine needs it first).
+// TANDU_SCREEN_PRELOAD is the preload the build made, empty in the
+// sanitizer builds, whose games keep the driver's screen.
+inline bool small_screen_available() {
+	return TANDU_SCREEN_PRELOAD[0] != '\0';
+}
+
 inline std::vector<std::string> small_screen_env(int p_width, int p_height) {
+	if (!small_screen_available()) {
+		return {};
+	}
 	return { "LD_PRELOAD=" TANDU_SCREEN_PRELOAD, "TANDU_TEST_SCREEN=" + std::to_string(p_width) + "x" + std::to_string(p_height) };
 }
 
