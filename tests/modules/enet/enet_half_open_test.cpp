@@ -250,6 +250,14 @@ static const int FLOOD_SLOWDOWN = 5;
 static const int FLOOD_SLOWDOWN = 1;
 #endif
 
+// The share of what the server screens that a flood may take: the rest
+// is for the resends of the rate before, which overlap it, and for the
+// other work a run on few processors has beside it, which can take half of
+// the server's time in the middle of a row. More would overflow the socket,
+// dropping the honest player's requests with the forged ones whatever the
+// server does.
+const int FLOOD_SHARE_OF_CAPACITY = 4;
+
 // Connect requests a second this machine's server screens and answers now,
 // over the family of p_ip: sent from one socket in batches it takes whole.
 int screened_per_second(const IP_Address &p_ip) {
@@ -349,12 +357,8 @@ TEST_F(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
 		},
 				everyone));
 
-		// A flood no faster than half of what the server screens on this
-		// machine as it is now: beside other work on few processors, more
-		// would overflow the socket, which would drop the honest player's
-		// requests with the forged ones whatever the server does.
 		const int capacity = screened_per_second(ip);
-		const int per_second = MIN(c.per_second / FLOOD_SLOWDOWN, capacity / 2);
+		const int per_second = MIN(c.per_second / FLOOD_SLOWDOWN, capacity / FLOOD_SHARE_OF_CAPACITY);
 		if (per_second < c.per_second) {
 			printf("flood row %s: %d a second held to %d (this server screens %d a second)\n", c.name, c.per_second, per_second, capacity);
 		}
@@ -728,7 +732,7 @@ TEST_F(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 		ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
 		for (int rate : rates) {
 			SCOPED_TRACE(std::to_string(rate) + " a second");
-			const int per_second = MIN(rate / FLOOD_SLOWDOWN, capacity / 2 / datagrams);
+			const int per_second = MIN(rate / FLOOD_SLOWDOWN, capacity / FLOOD_SHARE_OF_CAPACITY / datagrams);
 			if (per_second < rate) {
 				printf("forged flood row %s, %d slots: %d a second held to %d\n", row.address, row.slots, rate, per_second);
 			}
