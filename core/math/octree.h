@@ -51,7 +51,91 @@ private:
 		OctreeElementID other_id = 0;
 	};
 
-	typedef List<Element *, AL> ElementList;
+	// The octants' element lists and each element's list of octants are
+	// chained through entries from blocks the tree keeps (see EntryPool):
+	// every element placed, moved or freed makes and drops a few, and one
+	// each from the heap cost more than the placing around them.
+	template <class V>
+	struct ListEntry {
+		V value = V();
+		ListEntry *prev_entry = nullptr;
+		ListEntry *next_entry = nullptr;
+		V &get() { return value; }
+		const V &get() const { return value; }
+		ListEntry *next() const { return next_entry; }
+	};
+
+	// A list in insertion order over pooled entries; the pool is the tree's,
+	// so adding and erasing go through it.
+	template <class V>
+	struct EntryList {
+		typedef ListEntry<V> Element;
+		Element *first = nullptr;
+		Element *last = nullptr;
+		Element *front() const { return first; }
+		bool empty() const { return first == nullptr; }
+	};
+
+	template <class V>
+	struct EntryPool {
+		static constexpr int BLOCK_SIZE = 128;
+		Vector<ListEntry<V> *> blocks;
+		ListEntry<V> *free_entries = nullptr;
+
+		// Null when no block could be had.
+		ListEntry<V> *push_back(EntryList<V> &p_list, const V &p_value) {
+			if (!free_entries) {
+				ListEntry<V> *block = static_cast<ListEntry<V> *>(Memory::alloc_static(sizeof(ListEntry<V>) * BLOCK_SIZE));
+				if (!block) {
+					return nullptr;
+				}
+				blocks.push_back(block);
+				for (int i = BLOCK_SIZE - 1; i >= 0; i--) {
+					block[i].next_entry = free_entries;
+					free_entries = &block[i];
+				}
+			}
+			ListEntry<V> *e = free_entries;
+			free_entries = e->next_entry;
+			e->value = p_value;
+			e->prev_entry = p_list.last;
+			e->next_entry = nullptr;
+			if (p_list.last) {
+				p_list.last->next_entry = e;
+			} else {
+				p_list.first = e;
+			}
+			p_list.last = e;
+			return e;
+		}
+		void erase(EntryList<V> &p_list, ListEntry<V> *p_entry) {
+			if (p_entry->prev_entry) {
+				p_entry->prev_entry->next_entry = p_entry->next_entry;
+			} else {
+				p_list.first = p_entry->next_entry;
+			}
+			if (p_entry->next_entry) {
+				p_entry->next_entry->prev_entry = p_entry->prev_entry;
+			} else {
+				p_list.last = p_entry->prev_entry;
+			}
+			p_entry->prev_entry = nullptr;
+			p_entry->next_entry = free_entries;
+			free_entries = p_entry;
+		}
+		void clear(EntryList<V> &p_list) {
+			while (p_list.first) {
+				erase(p_list, p_list.first);
+			}
+		}
+		~EntryPool() {
+			for (int i = 0; i < blocks.size(); i++) {
+				Memory::free_static(blocks[i]);
+			}
+		}
+	};
+
+	typedef EntryList<Element *> ElementList;
 
 	struct Octant {
 		AABB octant_box;
@@ -87,10 +171,13 @@ private:
 		// all its pairs every step. A pair that goes leaves a gap (no pair)
 		// until the gaps are half the array: an element leaving a thousand
 		// pairs one after another (a floor freed under a pile) moved the rest
-		// of the array down each time.
+		// of the array down each time. Closing the gaps keeps the array's
+		// room: pair_count slots are in use, the rest are free for the next
+		// pairs, so a crowd leaving shrinks no arrays.
 		Vector<PairRef> pair_refs;
+		int pair_count = 0;
 		int pair_gaps = 0;
-		List<OctantOwner, AL> octant_owners;
+		EntryList<OctantOwner> octant_owners;
 		// The element moved right after this one last time, or 0: owners move
 		// their elements in much the same order step after step.
 		OctreeElementID next_moved = 0;
@@ -151,6 +238,8 @@ private:
 	FlatHashMap<OctreeElementID, Element *, ElementIDHasher> element_lookup;
 	PairMap pair_index;
 	Vector<PairData *> pair_blocks;
+	EntryPool<Element *> element_entries;
+	EntryPool<typename Element::OctantOwner> owner_entries;
 	PairData *free_pairs = nullptr;
 	PairCallback pair_callback = nullptr;
 	UnpairCallback unpair_callback = nullptr;
@@ -277,6 +366,7 @@ private:
 	// Keeps the order of the rest: pairs are reported in it.
 	static void _erase_pair_ref(Element *p_element, int p_index);
 	static void _close_pair_gaps(Element *p_element);
+	static void _append_pair_ref(Element *p_element, const PairRef &p_ref);
 	void _insert_element(Element *p_element, Octant *p_octant);
 	// Grows the root until it holds the box, up to MAX_ROOT_EDGE; past that
 	// the root stays as it is, with an error when p_report.
@@ -367,10 +457,10 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 	pd->reference_count = 1;
 	pd->first_element = p_a;
 	pd->second_element = p_b;
-	pd->first_index = p_a->pair_refs.size();
-	p_a->pair_refs.push_back(PairRef{ pd, p_b, false, p_b->element_id });
-	pd->second_index = p_b->pair_refs.size();
-	p_b->pair_refs.push_back(PairRef{ pd, p_a, false, p_a->element_id });
+	pd->first_index = p_a->pair_count;
+	_append_pair_ref(p_a, PairRef{ pd, p_b, false, p_b->element_id });
+	pd->second_index = p_b->pair_count;
+	_append_pair_ref(p_b, PairRef{ pd, p_a, false, p_a->element_id });
 }
 
 template <class T, bool use_pairs, class AL>
@@ -442,7 +532,7 @@ void Octree<T, use_pairs, AL>::_free_pair(PairData *p_pair) {
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_erase_pair_ref(Element *p_element, int p_index) {
-	const int count = p_element->pair_refs.size();
+	const int count = p_element->pair_count;
 	FAIL_INDEX(p_index, count);
 	p_element->pair_refs.ptrw()[p_index] = PairRef();
 	p_element->pair_gaps++;
@@ -452,8 +542,17 @@ void Octree<T, use_pairs, AL>::_erase_pair_ref(Element *p_element, int p_index) 
 }
 
 template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_append_pair_ref(Element *p_element, const PairRef &p_ref) {
+	if (p_element->pair_count < p_element->pair_refs.size()) {
+		p_element->pair_refs.ptrw()[p_element->pair_count++] = p_ref;
+	} else if (!p_element->pair_refs.push_back(p_ref)) {
+		p_element->pair_count++;
+	}
+}
+
+template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_close_pair_gaps(Element *p_element) {
-	const int count = p_element->pair_refs.size();
+	const int count = p_element->pair_count;
 	PairRef *refs = p_element->pair_refs.ptrw();
 	int kept = 0;
 	for (int i = 0; i < count; i++) {
@@ -469,13 +568,16 @@ void Octree<T, use_pairs, AL>::_close_pair_gaps(Element *p_element) {
 		}
 		kept++;
 	}
-	p_element->pair_refs.resize_shrink(kept);
+	for (int i = kept; i < count; i++) {
+		refs[i] = PairRef();
+	}
+	p_element->pair_count = kept;
 	p_element->pair_gaps = 0;
 }
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_update_element_pairs(Element *p_element) {
-	const int count = p_element->pair_refs.size();
+	const int count = p_element->pair_count;
 	PairRef *refs = p_element->pair_refs.ptrw();
 	for (int i = 0; i < count; i++) {
 		if (!refs[i].pair) {
@@ -597,11 +699,15 @@ void Octree<T, use_pairs, AL>::_hold_element(Element *p_element, Octant *p_octan
 	typename Element::OctantOwner owner;
 	owner.owner_octant = p_octant;
 	if (use_pairs && p_element->pairable) {
-		owner.list_entry = p_octant->pairable_list.push_back(p_element);
+		owner.list_entry = element_entries.push_back(p_octant->pairable_list, p_element);
 	} else {
-		owner.list_entry = p_octant->element_list.push_back(p_element);
+		owner.list_entry = element_entries.push_back(p_octant->element_list, p_element);
 	}
-	p_element->octant_owners.push_back(owner);
+	FAIL_IF(!owner.list_entry);
+	if (!owner_entries.push_back(p_element->octant_owners, owner)) {
+		element_entries.erase(use_pairs && p_element->pairable ? p_octant->pairable_list : p_octant->element_list, owner.list_entry);
+		FAIL_IF(true);
+	}
 
 	if (p_element->common_parent == nullptr) {
 		p_element->common_parent = p_octant;
@@ -792,16 +898,16 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 		// ended from its own array, in the order they were made, rather than
 		// by walking the octants above and below and finding each pair by key
 		// again. Octants left empty stay, as they would after that walk.
-		for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
+		for (typename EntryList<typename Element::OctantOwner>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
 			Octant *o = I->get().owner_octant;
 			if (p_element->pairable) {
-				o->pairable_list.erase(I->get().list_entry);
+				element_entries.erase(o->pairable_list, I->get().list_entry);
 			} else {
-				o->element_list.erase(I->get().list_entry);
+				element_entries.erase(o->element_list, I->get().list_entry);
 			}
 		}
-		p_element->octant_owners.clear();
-		const int count = p_element->pair_refs.size();
+		owner_entries.clear(p_element->octant_owners);
+		const int count = p_element->pair_count;
 		const PairRef *refs = p_element->pair_refs.ptr();
 		// Each pair lies apart, and so do its other element, that one's
 		// pair array and the pair's slot in the index: the first three are
@@ -836,17 +942,18 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 			}
 		}
 		p_element->pair_refs.clear();
+		p_element->pair_count = 0;
 		p_element->pair_gaps = 0;
 		return;
 	}
 
 	pass_counter++;
-	for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
+	for (typename EntryList<typename Element::OctantOwner>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
 		Octant *o = I->get().owner_octant;
-		o->element_list.erase(I->get().list_entry);
+		element_entries.erase(o->element_list, I->get().list_entry);
 		_remove_element_from_octant(p_element, o, nullptr);
 	}
-	p_element->octant_owners.clear();
+	owner_entries.clear(p_element->octant_owners);
 }
 
 template <class T, bool use_pairs, class AL>
@@ -983,9 +1090,10 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	FAIL_IF(e.octant_owners.front() == NULL);
 
-	List<typename Element::OctantOwner, AL> owners = e.octant_owners;
 	Octant *common_parent = e.common_parent;
 	FAIL_IF(!common_parent);
+	// The old placement's entries, handed over rather than copied.
+	EntryList<typename Element::OctantOwner> owners = e.octant_owners;
 
 	pass_counter++;
 	while (common_parent && !common_parent->octant_box.encloses(p_aabb)) {
@@ -999,28 +1107,28 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	// Placed anew before the old placement is taken apart, so pairs that hold
 	// before and after never lose their last reference.
-	e.octant_owners.clear();
+	e.octant_owners = EntryList<typename Element::OctantOwner>();
 	e.common_parent = nullptr;
 	e.element_box = p_aabb;
 	_insert_element(&e, common_parent);
 
 	pass_counter++;
-	for (typename List<typename Element::OctantOwner, AL>::Element *F = owners.front(); F;) {
+	for (typename EntryList<typename Element::OctantOwner>::Element *F = owners.front(); F;) {
 		Octant *o = F->get().owner_octant;
-		typename List<typename Element::OctantOwner, AL>::Element *N = F->next();
+		typename EntryList<typename Element::OctantOwner>::Element *N = F->next();
 		if (use_pairs && e.pairable) {
-			o->pairable_list.erase(F->get().list_entry);
+			element_entries.erase(o->pairable_list, F->get().list_entry);
 		} else {
-			o->element_list.erase(F->get().list_entry);
+			element_entries.erase(o->element_list, F->get().list_entry);
 		}
 		if (_remove_element_from_octant(&e, o, common_parent->parent_octant)) {
-			owners.erase(F);
+			owner_entries.erase(owners, F);
 		}
 		F = N;
 	}
 
 	if (use_pairs) {
-		for (typename List<typename Element::OctantOwner, AL>::Element *F = owners.front(); F; F = F->next()) {
+		for (typename EntryList<typename Element::OctantOwner>::Element *F = owners.front(); F; F = F->next()) {
 			Octant *o = F->get().owner_octant;
 			pass_counter++;
 			for (int i = 0; i < 8; i++) {
@@ -1031,6 +1139,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 		}
 		_update_element_pairs(&e);
 	}
+	owner_entries.clear(owners);
 	_optimize();
 }
 
