@@ -257,6 +257,21 @@ struct Box2DBodies {
 
 // Making on the built-in 3D server: a rigid body with the one box, placed,
 // entered into the space.
+// The same bodies put in the space first and placed after, as a game that
+// adds a body to the tree and then sets its position makes them.
+struct Server2DBodiesPlacedAfter : Server2DBodies {
+	void make(int p_count) {
+		Physics2DServer *ps = frame.physics;
+		for (int i = 0; i < p_count; i++) {
+			const RID body = ps->body_create();
+			ps->body_add_shape(body, box);
+			ps->body_set_space(body, space);
+			ps->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, sc_position_2d(i)));
+			bodies.push_back(body);
+		}
+	}
+};
+
 struct Server3DBodies {
 	ScaleFrame<PhysicsServerSW> frame{ false };
 	RID space;
@@ -379,6 +394,7 @@ void make_2d_engine(benchmark::State &p_state) { make_or_free<Server2DBodies>(p_
 void make_2d_peer(benchmark::State &p_state) { make_or_free<Box2DBodies>(p_state, true); }
 void free_2d_engine(benchmark::State &p_state) { make_or_free<Server2DBodies>(p_state, false); }
 void free_2d_peer(benchmark::State &p_state) { make_or_free<Box2DBodies>(p_state, false); }
+void free_2d_placed_after_engine(benchmark::State &p_state) { make_or_free<Server2DBodiesPlacedAfter>(p_state, false); }
 void make_3d_engine(benchmark::State &p_state) { make_or_free<Server3DBodies>(p_state, true); }
 void make_3d_peer(benchmark::State &p_state) { make_or_free<BulletBodies>(p_state, true); }
 void free_3d_engine(benchmark::State &p_state) { make_or_free<Server3DBodies>(p_state, false); }
@@ -438,6 +454,8 @@ SC_2D_ROWS(make_2d_engine, "physics_bodies_2d_make", "engine");
 SC_2D_ROWS(make_2d_peer, "physics_bodies_2d_make", "peer");
 SC_2D_ROWS(free_2d_engine, "physics_bodies_2d_free", "engine");
 SC_2D_ROWS(free_2d_peer, "physics_bodies_2d_free", "peer");
+SC_2D_ROWS(free_2d_placed_after_engine, "physics_bodies_2d_free_soon_after_placing", "engine");
+SC_2D_ROWS(free_2d_peer, "physics_bodies_2d_free_soon_after_placing", "peer");
 BENCHMARK(make_3d_engine)->Name("physics_bodies_3d_make/engine") SC_SIZES;
 BENCHMARK(make_3d_peer)->Name("physics_bodies_3d_make/peer") SC_SIZES;
 BENCHMARK(free_3d_engine)->Name("physics_bodies_3d_free/engine") SC_SIZES;
