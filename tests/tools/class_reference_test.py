@@ -12,8 +12,6 @@ read once for all of them."""
 
 import contextlib
 import copy
-import importlib.machinery
-import importlib.util
 import io
 import json
 import os
@@ -21,6 +19,7 @@ import shutil
 import sys
 import tempfile
 import traceback
+import types
 
 tool, dump_tool = sys.argv[1], sys.argv[2]
 root = os.path.dirname(os.path.dirname(os.path.abspath(tool)))
@@ -28,10 +27,12 @@ work = tempfile.mkdtemp(prefix="class-reference-test-")
 failures = 0
 
 
-loader = importlib.machinery.SourceFileLoader("class_reference_tool", tool)
-spec = importlib.util.spec_from_loader(loader.name, loader)
-reference_tool = importlib.util.module_from_spec(spec)
-loader.exec_module(reference_tool)
+# The tool's file has no .py ending: run its text as a module of its own.
+reference_tool = types.ModuleType("class_reference_tool")
+reference_tool.__file__ = tool
+sys.modules[reference_tool.__name__] = reference_tool
+with open(tool, encoding="utf-8") as tool_file:
+    exec(compile(tool_file.read(), tool, "exec"), reference_tool.__dict__)
 # The checkout's sources read by the first case, for every later case.
 source_indexes = {}
 
