@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error_macros.h"
 #include "core/image.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/video_stream.h"
@@ -42,7 +43,9 @@ public:
 			return;
 		}
 		PoolVector<uint8_t> bytes;
-		EXPECT_EQ(bytes.resize(4), OK);
+		// Shared by the tests and the libFuzzer build, which has no test
+		// framework: a failed resize is reported through the engine.
+		FAIL_IF(bytes.resize(4) != OK);
 		{
 			PoolVector<uint8_t>::Write w = bytes.write();
 			w[0] = uint8_t(updates & 0xff);
