@@ -58,6 +58,8 @@ inline void ensure_scene_types() {
 	teardown->settings = settings;
 	::testing::UnitTest::GetInstance()->listeners().Append(teardown);
 #else
+	// The settings live as long as the fuzzing process.
+	(void)settings;
 	// Registered after the static handles were made, so it runs first.
 	atexit(clear_default_theme_at_exit);
 #endif
