@@ -123,6 +123,9 @@ public:
 			}
 		}
 		m << "\ncompiler version " << __VERSION__ << ", build type " << TANDU_BENCH_BUILD_TYPE;
+		if (TANDU_BENCH_ENGINE_OPTIMIZE[0] != '\0') {
+			m << ", engine at " << TANDU_BENCH_ENGINE_OPTIMIZE << " (not the build type's level)";
+		}
 		// A shared cache that neighbours on the host fill makes the cases that
 		// read megabytes at random slower than those that do not: measured at
 		// both ends of the run, so a reader can tell.
