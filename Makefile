@@ -15,7 +15,7 @@ JOBS ?= $(shell nproc)
 # they compute; .ci/run runs twice as many as processors).
 TEST_JOBS ?= $(JOBS)
 CMAKE_FLAGS ?=
-# Options for the first configure of the i386 root's build tree.
+# Options for the i386 root's build tree (applied again to a kept one).
 I386_CMAKE_FLAGS ?=
 
 # The test areas where threads meet, run under ThreadSanitizer.
@@ -35,7 +35,10 @@ deps:
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
+# CMAKE_FLAGS given to a tree made before are applied to it again, so that a
+# tree keeps no option a caller no longer asks for.
 configure: deps $(BUILD_DIR)/build.ninja
+	@if [ -n "$(CMAKE_FLAGS)" ]; then cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null; fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
