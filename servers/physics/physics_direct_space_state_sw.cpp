@@ -353,6 +353,9 @@ void PhysicsDirectSpaceStateSW::_rest_cbk_result(const Vector3 &p_point_A, const
 	if (len <= rd->best_len) {
 		return;
 	}
+	if (rd->pressing != Vector3() && contact_rel.dot(rd->pressing) >= 0) {
+		return;
+	}
 	rd->best_len = len;
 	rd->best_contact = p_point_B;
 	rd->best_normal = contact_rel / len;

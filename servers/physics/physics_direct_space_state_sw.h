@@ -36,6 +36,9 @@ public:
 		Vector3 best_normal;
 		real_t best_len = 0;
 		real_t min_allowed_depth = 0;
+		// When not zero, only contacts whose normal opposes it count: the
+		// surfaces a motion along it presses into.
+		Vector3 pressing;
 	};
 	static void _rest_cbk_result(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 

@@ -370,7 +370,57 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 	}
 
 	bool collided = false;
-	if (safe < 1) {
+	if (safe == 1) {
+		// A free motion that ends within the margin of a surface it presses
+		// into meets that surface. The recovery lifts a body resting on a
+		// floor out of its margin first, and a fall shorter than that lift
+		// finds nothing: a body standing on a floor would touch it only
+		// every few steps, and ride a moving one only on those.
+		Transform end = body_transform;
+		end.origin += p_motion;
+		AABB end_aabb = body_aabb;
+		end_aabb.position += p_motion;
+		const int amount = _cull_aabb_for_body(p_body, end_aabb);
+		PhysicsDirectSpaceStateSW::RestCallbackData rcd;
+		rcd.min_allowed_depth = test_motion_min_contact_depth;
+		rcd.pressing = p_motion;
+		int pressed_shape = -1;
+		for (int j = 0; j < p_body->get_shape_count() && p_motion != Vector3(); j++) {
+			if (p_body->is_shape_disabled(j)) {
+				continue;
+			}
+			const ShapeSW *body_shape = p_body->get_shape(j);
+			if (p_exclude_raycast_shapes && body_shape->get_type() == PhysicsServer::SHAPE_RAY) {
+				continue;
+			}
+			const real_t best_before = rcd.best_len;
+			const Transform body_shape_xform = end * p_body->get_shape_transform(j);
+			for (int i = 0; i < amount; i++) {
+				const CollisionObjectSW *col_obj = intersection_query_results[i];
+				const int shape_idx = intersection_query_subindex_results[i];
+				rcd.object = col_obj;
+				rcd.shape = shape_idx;
+				CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsDirectSpaceStateSW::_rest_cbk_result, &rcd, nullptr, p_margin, 0);
+			}
+			if (rcd.best_len > best_before) {
+				pressed_shape = j;
+			}
+		}
+		if (rcd.best_len != 0 && rcd.best_object) {
+			if (r_result) {
+				r_result->collider = rcd.best_object->get_self();
+				r_result->collider_id = rcd.best_object->get_instance_id();
+				r_result->collider_shape = rcd.best_shape;
+				r_result->collision_local_shape = pressed_shape;
+				r_result->collision_normal = rcd.best_normal;
+				r_result->collision_point = rcd.best_contact;
+				r_result->collider_velocity = _velocity_at(rcd.best_object, rcd.best_contact);
+				r_result->motion = p_motion + (body_transform.origin - p_from.origin);
+				r_result->remainder = Vector3();
+			}
+			collided = true;
+		}
+	} else {
 		// The contact at the unsafe position.
 		Transform ugt = body_transform;
 		ugt.origin += p_motion * unsafe;
