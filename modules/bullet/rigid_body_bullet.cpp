@@ -167,11 +167,26 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 	}
 	space = p_space;
 	if (space) {
+		came_in_at_step = space->get_steps_taken();
+		if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
+			_place_kinematic(btBody->getWorldTransform());
+		}
 		if (maxCollisionsDetection > 0) {
 			space->add_reporting_body(this);
 		}
 		space->come_in(this);
 	}
+}
+
+void RigidBodyBullet::_place_kinematic(const btTransform &p_global_transform) {
+	// Bullet gives a kinematic body, at each step, the velocity of its move
+	// from where the step before left it. A body just come in was left by
+	// no step here: from where it was made or where it left its last
+	// space, its placement would read as a move (a rider on a platform
+	// placed 10 units from the origin would be thrown 10 units).
+	btBody->setInterpolationWorldTransform(p_global_transform);
+	btBody->setLinearVelocity(btVector3(0, 0, 0));
+	btBody->setAngularVelocity(btVector3(0, 0, 0));
 }
 
 void RigidBodyBullet::dispatch_callbacks() {
@@ -702,13 +717,12 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 		if (space) {
 			const real_t delta = space->get_delta_time();
-			if (delta > 0) {
-				btBody->setLinearVelocity((p_global_transform.getOrigin() - btBody->getWorldTransform().getOrigin()) * (1 / delta));
+			if (came_in_at_step == space->get_steps_taken() || !(delta > 0)) {
+				// Not through a step in this space yet (a level's bodies are
+				// placed so as it loads, or once the game runs): a placement.
+				_place_kinematic(p_global_transform);
 			} else {
-				// No step yet: there is no time to divide the move by. Every
-				// kinematic body of a scene is placed so while it loads, so
-				// this is quiet.
-				btBody->setLinearVelocity(btVector3(0, 0, 0));
+				btBody->setLinearVelocity((p_global_transform.getOrigin() - btBody->getWorldTransform().getOrigin()) * (1 / delta));
 			}
 		}
 		motionState->move_body(p_global_transform);

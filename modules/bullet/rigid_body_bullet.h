@@ -132,6 +132,9 @@ private:
 
 	// The space's step count when the body last entered its world.
 	uint64_t entered_at_step = 0;
+	// The space's step count when the body came into its space: until that
+	// space steps, a kinematic body is placed, not moved.
+	uint64_t came_in_at_step = 0;
 	// Where the body is in its space's list of reporting bodies, or -1.
 	int reporting_index = -1;
 	// Where the body is in its space's queue of bodies coming in, or -1,
@@ -144,6 +147,10 @@ private:
 	void _wake_in_space();
 	// A static or kinematic body's velocity moved from p_old to p_new.
 	void _wake_riders(const btVector3 &p_new, const btVector3 &p_old);
+
+	// A kinematic body set at a place it did not move to: no velocity, and
+	// the next step measures its move from there.
+	void _place_kinematic(const btTransform &p_global_transform);
 
 public:
 	RigidBodyBullet();
