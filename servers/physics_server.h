@@ -295,6 +295,9 @@ public:
 	virtual void space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) = 0;
 	virtual real_t space_get_param(RID p_space, SpaceParameter p_param) const = 0;
 	virtual PhysicsDirectSpaceState *space_get_direct_state(RID p_space) = 0;
+	// Whether space_get_direct_state would hand out the space's state now:
+	// asked without a report, by nodes that query when they can.
+	virtual bool space_has_direct_state(RID p_space) const = 0;
 	// Keep up to p_max_contacts contact points of each step, for debugging.
 	virtual void space_set_debug_contacts(RID p_space, int p_max_contacts) = 0;
 	virtual Vector<Vector3> space_get_contacts(RID p_space) const = 0;

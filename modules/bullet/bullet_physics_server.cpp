@@ -96,6 +96,11 @@ void BulletPhysicsServer::space_set_active(RID p_space, bool p_active) {
 	}
 }
 
+bool BulletPhysicsServer::space_has_direct_state(RID p_space) const {
+	// Bullet's world may be queried at any time.
+	return space_owner.getornull(p_space) != nullptr;
+}
+
 bool BulletPhysicsServer::space_is_active(RID p_space) const {
 	SpaceBullet *space = space_owner.getornull(p_space);
 	FAIL_IF_V(!space, false);

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "scene/resources/world.h"
 #include "servers/physics_direct_space_state.h"
+#include "servers/physics_server.h"
 
 #include <cmath>
 
@@ -25,48 +26,69 @@ bool SpringArm::remove_excluded_object(RID p_rid) {
 void SpringArm::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
+			set_physics_process_internal(true);
 			set_process_internal(true);
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
+			set_physics_process_internal(false);
 			set_process_internal(false);
 		} break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
+			measure_spring();
+		} break;
 		case NOTIFICATION_INTERNAL_PROCESS: {
-			process_spring();
+			if (_space_has_state()) {
+				measure_spring();
+			}
+			place_children();
 		} break;
 	}
 }
 
-void SpringArm::process_spring() {
-	const Transform gt = get_global_transform();
-	const Vector3 direction = gt.basis.xform(Vector3(0, 0, 1));
-	const Vector3 motion = direction * spring_length;
+bool SpringArm::_space_has_state() const {
+	const Ref<World> world = get_world();
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	return world.is_valid() && ps && ps->space_has_direct_state(world->get_space());
+}
 
-	Ref<World> world = get_world();
-	PhysicsDirectSpaceState *state = world.is_valid() ? Object::cast_to<PhysicsDirectSpaceState>(world->get_direct_space_state()) : nullptr;
+void SpringArm::measure_spring() {
 	if (spring_length <= 0) {
 		// No arm: the children sit at the origin.
 		current_spring_length = 0;
-	} else if (state) {
-		real_t fraction = 1;
-		if (shape.is_valid()) {
-			real_t unsafe_fraction = 1;
-			PhysicsDirectSpaceState::ShapeResult inside;
-			if (state->intersect_shape(shape->get_rid(), gt, 0, &inside, 1, excluded_objects, mask, true, false) > 0) {
-				fraction = 0; // Already in the obstacle: no way out along the arm.
-			} else {
-				state->cast_motion(shape->get_rid(), gt, motion, 0, fraction, unsafe_fraction, excluded_objects, mask, true, false);
-			}
-		} else {
-			PhysicsDirectSpaceState::RayResult hit;
-			if (state->intersect_ray(gt.origin, gt.origin + motion, hit, excluded_objects, mask, true, false, false)) {
-				fraction = (gt.origin.distance_to(hit.position) - margin) / spring_length;
-			}
-		}
-		current_spring_length = spring_length * fraction;
+		return;
 	}
-	// Without a state the last length holds; the children still follow the
-	// arm's own motion.
+	if (!_space_has_state()) {
+		// Without a space the last length holds.
+		return;
+	}
+	Ref<World> world = get_world();
+	PhysicsDirectSpaceState *state = Object::cast_to<PhysicsDirectSpaceState>(world->get_direct_space_state());
+	if (!state) {
+		return;
+	}
+	const Transform gt = get_global_transform();
+	const Vector3 motion = gt.basis.xform(Vector3(0, 0, 1)) * spring_length;
+	real_t fraction = 1;
+	if (shape.is_valid()) {
+		real_t unsafe_fraction = 1;
+		PhysicsDirectSpaceState::ShapeResult inside;
+		if (state->intersect_shape(shape->get_rid(), gt, 0, &inside, 1, excluded_objects, mask, true, false) > 0) {
+			fraction = 0; // Already in the obstacle: no way out along the arm.
+		} else {
+			state->cast_motion(shape->get_rid(), gt, motion, 0, fraction, unsafe_fraction, excluded_objects, mask, true, false);
+		}
+	} else {
+		PhysicsDirectSpaceState::RayResult hit;
+		if (state->intersect_ray(gt.origin, gt.origin + motion, hit, excluded_objects, mask, true, false, false)) {
+			fraction = (gt.origin.distance_to(hit.position) - margin) / spring_length;
+		}
+	}
+	current_spring_length = spring_length * fraction;
+}
 
+void SpringArm::place_children() {
+	const Transform gt = get_global_transform();
+	const Vector3 direction = gt.basis.xform(Vector3(0, 0, 1));
 	// A child's notice of its new place may run a script that frees a
 	// child (passed over: it has left) or the arm (the walk ends).
 	const CallOutScope scope(this);

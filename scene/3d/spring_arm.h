@@ -5,16 +5,21 @@
 #include "scene/resources/shape.h"
 
 // Holds its spatial children (a camera, mostly) at the end of an arm along
-// its own +Z axis and shortens the arm when something is in the way: every
-// idle frame it sweeps its shape, or casts a ray without one, from its
-// origin along the arm, and moves each spatial child to the free length
+// its own +Z axis and shortens the arm when something is in the way: it
+// sweeps its shape, or casts a ray without one, from its origin along the
+// arm, and every idle frame moves each spatial child to the free length
 // without turning it. The arm ignores only what its mask and excluded set
 // leave out, its parent included.
 //
-// The query needs the space's direct state, which the built-in server
-// grants only during the physics step: without it the arm keeps the last
-// length it found. A sweep that starts inside an obstacle gives no free
-// length rather than the far side of the obstacle.
+// The sweep needs the space's direct state. Bullet grants it at any time,
+// and the arm sweeps every idle frame before it places its children; the
+// built-in server grants it only in the physics step, so the arm also
+// sweeps there, and where an idle frame has no state it places the
+// children at the last length found, along the arm as it is then (at most
+// one step behind a body that moved in that step's scripts). The arm never
+// asks for a state it would be refused. Without a space the last length
+// holds. A sweep that starts inside an obstacle gives no free length rather
+// than the far side of the obstacle.
 class SpringArm : public Spatial {
 	TDCLASS(SpringArm, Spatial);
 
@@ -25,7 +30,11 @@ class SpringArm : public Spatial {
 	uint32_t mask = 1;
 	real_t margin = 0.01;
 
-	void process_spring();
+	bool _space_has_state() const;
+	// The free length along the arm, where the space grants its state.
+	void measure_spring();
+	// Each idle frame: the children to the last length measured.
+	void place_children();
 
 protected:
 	void _notification(int p_what);

@@ -158,6 +158,11 @@ PhysicsDirectSpaceState *PhysicsServerSW::space_get_direct_state(RID p_space) {
 	return space->get_direct_state();
 }
 
+bool PhysicsServerSW::space_has_direct_state(RID p_space) const {
+	const SpaceSW *space = space_owner.getornull(p_space);
+	return space && sync_access && !space->is_locked();
+}
+
 // Freeing.
 
 void PhysicsServerSW::_free_shape(RID p_rid) {

@@ -515,8 +515,8 @@ TANDU_FUZZ_TARGET(physics_nodes_3d) {
 				if (in.sane && !positions_finite_3d(tree->get_root())) {
 					abort();
 				}
-				// Idle processing: spring arms ask for a space the server
-				// refuses then.
+				// Idle processing: spring arms place their children at the
+				// length their physics step measured.
 				tree->idle(1.0f / 60);
 				break;
 		}

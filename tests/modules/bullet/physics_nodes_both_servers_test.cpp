@@ -408,7 +408,8 @@ TEST_P(BothServers3DTest, ASpringArmRefusesLengthsAndMarginsThatAreNoNumber) {
 	EXPECT_EQ(arm->get_margin(), real_t(0.01));
 	for (bool with_shape : { false, true }) {
 		arm->set_shape(with_shape ? Ref<Shape>(sphere(0.25)) : Ref<Shape>());
-		in_physics_frame([&]() { tree->idle(1.0 / 60); });
+		step();
+		tree->idle(1.0 / 60);
 		EXPECT_TRUE(is_finite(camera->get_global_transform()));
 		EXPECT_NEAR(camera->get_global_transform().origin.y, with_shape ? 0.25 : 0.01, 0.05);
 	}

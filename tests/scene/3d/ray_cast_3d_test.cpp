@@ -1,6 +1,6 @@
 // The ray cast and the spring arm in running scenes on the built-in server:
 // hits, misses, exclusions and kinds, and an arm that shortens at an
-// obstacle, keeps its last length where the space may not be queried, and
+// obstacle, asks nothing where the space may not be queried, and
 // never reaches through a wall it starts in.
 
 #include "scene/3d/physics_nodes_3d_test_util.h"
@@ -57,9 +57,11 @@ protected:
 		add_box(wall, Vector3(5, 5, 0.5));
 		return wall;
 	}
-	// The arm's update, run where the space grants its direct state.
+	// The arm's update as a frame runs it: measured in the physics step,
+	// where the space grants its direct state, placed in the idle frame.
 	void update_arm_in_physics_frame(SpringArm *p_arm) {
-		in_physics_frame([&]() { p_arm->notification(Node::NOTIFICATION_INTERNAL_PROCESS); });
+		in_physics_frame([&]() { p_arm->notification(Node::NOTIFICATION_INTERNAL_PHYSICS_PROCESS); });
+		p_arm->notification(Node::NOTIFICATION_INTERNAL_PROCESS);
 	}
 };
 
@@ -170,14 +172,15 @@ TEST_F(RayCast3DTest, AnArmShortensAtAWallAndKeepsItsLastLengthWithoutTheSpace) 
 	// The camera keeps its own turn.
 	EXPECT_NEAR(camera->get_rotation().y, 0.5, 1e-4);
 
-	// In idle processing the built-in server refuses the space: the arm
-	// keeps its last length and still follows its own node.
+	// In idle processing, where the built-in server grants no state, the arm
+	// asks for none: it keeps its last length and still follows its own
+	// node.
 	arm->set_translation(Vector3(1, 0, 0));
 	physics->step(1.0 / 60);
 	{
 		ReportCapture capture;
 		arm->notification(Node::NOTIFICATION_INTERNAL_PROCESS);
-		EXPECT_FALSE(capture.messages().empty());
+		EXPECT_TRUE(capture.messages().empty());
 	}
 	EXPECT_NEAR(arm->get_hit_length(), 2.99, 1e-3);
 	EXPECT_NEAR(camera->get_global_transform().origin.x, 1, 1e-4);
