@@ -39,6 +39,7 @@
 #include "servers/physics_2d_shape_query_parameters.h"
 #include "servers/physics_2d_shape_query_result.h"
 #include "servers/physics_2d_test_motion_result.h"
+#include "servers/physics/space_sw.h"
 #include "servers/physics_server.h"
 #include "servers/physics_shape_query_parameters.h"
 #include "servers/physics_shape_query_result.h"
@@ -172,6 +173,7 @@ void register_server_types() {
 	GLOBAL_DEF(PhysicsServerManager::setting_property_name, "DEFAULT");
 	settings->set_custom_property_info(PhysicsServerManager::setting_property_name, PropertyInfo(Variant::STRING, PhysicsServerManager::setting_property_name, PROPERTY_HINT_ENUM, "DEFAULT"));
 	PhysicsServerManager::register_server("TanduPhysics", &_createTanduPhysicsCallback);
+	SpaceSW::define_settings();
 	PhysicsServerManager::set_default_server("TanduPhysics");
 }
 

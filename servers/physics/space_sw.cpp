@@ -151,6 +151,12 @@ PhysicsDirectSpaceState *SpaceSW::get_direct_state() {
 	return direct_access;
 }
 
+// Bodies slower than these (units and radians a second) for this long (s)
+// may fall asleep.
+static const double SLEEP_THRESHOLD_LINEAR_DEFAULT = 0.1;
+static const double SLEEP_THRESHOLD_ANGULAR_DEFAULT = Math::deg2rad(8.0);
+static const double TIME_BEFORE_SLEEP_DEFAULT = 0.5;
+
 SpaceSW::SpaceSW() {
 	direct_access = memnew(PhysicsDirectSpaceStateSW);
 	direct_access->space = this;
@@ -159,13 +165,21 @@ SpaceSW::SpaceSW() {
 	broadphase = BroadPhaseSW::create_func ? BroadPhaseSW::create_func() : BroadPhaseOctree::_create();
 	broadphase->set_pair_callback(_broadphase_pair, this);
 	broadphase->set_unpair_callback(_broadphase_unpair, this);
-	body_linear_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_linear", 0.1);
-	body_angular_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_angular", Math::deg2rad(8.0));
-	body_time_to_sleep = GLOBAL_DEF("physics/3d/time_before_sleep", 0.5);
+	define_settings();
+	body_linear_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_linear", SLEEP_THRESHOLD_LINEAR_DEFAULT);
+	body_angular_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_angular", SLEEP_THRESHOLD_ANGULAR_DEFAULT);
+	body_time_to_sleep = GLOBAL_DEF("physics/3d/time_before_sleep", TIME_BEFORE_SLEEP_DEFAULT);
+}
+
+void SpaceSW::define_settings() {
+	// Defined when the server registers, so that a project run on Bullet
+	// still lists them; a space reads them as it is made.
+	GLOBAL_DEF("physics/3d/sleep_threshold_linear", SLEEP_THRESHOLD_LINEAR_DEFAULT);
+	GLOBAL_DEF("physics/3d/sleep_threshold_angular", SLEEP_THRESHOLD_ANGULAR_DEFAULT);
+	GLOBAL_DEF("physics/3d/time_before_sleep", TIME_BEFORE_SLEEP_DEFAULT);
 	if (ProjectSettings::get_singleton()) {
 		ProjectSettings::get_singleton()->set_custom_property_info("physics/3d/time_before_sleep", PropertyInfo(Variant::REAL, "physics/3d/time_before_sleep", PROPERTY_HINT_RANGE, "0,5,0.01,or_greater"));
 	}
-
 }
 
 SpaceSW::~SpaceSW() {

@@ -87,6 +87,10 @@ private:
 	int debug_contact_count = 0;
 
 public:
+	// The project's sleep settings, with their defaults where the project
+	// leaves them out.
+	static void define_settings();
+
 	// The buffers every query and motion test of the space culls into.
 	CollisionObjectSW *intersection_query_results[INTERSECTION_QUERY_MAX];
 	int intersection_query_subindex_results[INTERSECTION_QUERY_MAX];
