@@ -1,0 +1,67 @@
+extends Spatial
+
+# Riders on platforms that slide along -x at 2.5 units a second, one row
+# each, 8 units apart. The level comes in once the game has stepped, as a
+# level loaded from a menu does, 10 units from the origin. A rider stands on
+# its platform from its first step or steps on 30 steps later.
+const ANIMATED = preload("res://animated_platform.tscn")
+const SCRIPTED = preload("res://scripted_platform.tscn")
+const RIDER = preload("res://rider.tscn")
+const JOIN_LATER = 30
+
+# platform, mover, joins at, stop on slope
+const ROWS = [
+	["animation", "slide", 0, false],
+	["animation", "slide", JOIN_LATER, false],
+	["animation", "snap", 0, false],
+	["animation", "snap", JOIN_LATER, false],
+	["script", "slide", 0, false],
+	["script", "slide", JOIN_LATER, false],
+	["script", "snap", 0, false],
+	["script", "snap", JOIN_LATER, false],
+	["animation", "slide", 0, true],
+	["script", "snap", 0, true],
+]
+
+var frame = 0
+var rows = []
+
+# Standing on the platform whose top's middle is at p_at.
+func add_rider(p_row, p_at):
+	var rider = RIDER.instance()
+	rider.snap = p_row["row"][1] == "snap"
+	rider.stop_on_slope = p_row["row"][3]
+	rider.translation = p_at + Vector3(0, 1.15, 0)
+	add_child(rider)
+	p_row["rider"] = rider
+
+func _physics_process(_delta):
+	frame += 1
+	if frame == 2:
+		for i in range(ROWS.size()):
+			var row = {"row": ROWS[i], "rider": null}
+			if ROWS[i][2] == 0:
+				# Ahead of its platform in the tree, as a level's player is:
+				# it moves first in every step.
+				add_rider(row, Vector3(10, 0, 8 * i))
+			var platform = (ANIMATED if ROWS[i][0] == "animation" else SCRIPTED).instance()
+			platform.translation = Vector3(10, 0, 8 * i)
+			add_child(platform)
+			if ROWS[i][0] == "animation":
+				platform.get_node("Player").play("slide")
+			row["platform"] = platform.get_node("Body")
+			rows.append(row)
+	if frame < 2:
+		return
+	var all_done = true
+	for r in rows:
+		if r["rider"] == null and frame - 2 == r["row"][2]:
+			add_rider(r, r["platform"].global_transform.origin)
+		if r["rider"] == null or not r["rider"].done():
+			all_done = false
+	if all_done:
+		for r in rows:
+			var label = "%s %s %s%s" % [r["row"][0], r["row"][1], "later" if r["row"][2] else "first", " stop_on_slope" if r["row"][3] else ""]
+			print("row ", label, ": carried ", stepify(-r["rider"].carried(), 0.01), " largest ", stepify(r["rider"].largest, 0.01), " on_floor ", r["rider"].on_floor)
+		print("server ", PhysicsServer.get_class())
+		get_tree().quit()
