@@ -61,7 +61,7 @@ bool ENetConnectGate::restart() {
 	return true;
 }
 
-uint32_t ENetConnectGate::proof_value(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id) const {
+uint32_t ENetConnectGate::_keyed_value(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_period) const {
 	uint8_t input[sizeof(secret) + 16 + 2 + 4];
 	memcpy(input, secret, sizeof(secret));
 	uint8_t *at = input + sizeof(secret);
@@ -69,13 +69,28 @@ uint32_t ENetConnectGate::proof_value(const uint8_t *p_ip16, uint16_t p_port, en
 	at += 16;
 	*at++ = uint8_t(p_port);
 	*at++ = uint8_t(p_port >> 8);
-	memcpy(at, &p_connect_id, 4);
+	memcpy(at, &p_period, 4);
 	sha256_context context;
 	sha256_init(&context);
 	sha256_hash(&context, input, sizeof(input));
 	uint8_t digest[32];
 	sha256_done(&context, digest);
 	return (uint32_t(digest[0]) << 24) | (uint32_t(digest[1]) << 16) | (uint32_t(digest[2]) << 8) | uint32_t(digest[3]);
+}
+
+uint32_t ENetConnectGate::cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) const {
+	const uint32_t period = p_now / COOKIE_PERIOD_MSEC;
+	return (_keyed_value(p_ip16, p_port, period) & ~uint32_t(1)) | (period & 1);
+}
+
+// The period bit says which of the two periods' keys made it, so that one
+// value is weighed.
+bool ENetConnectGate::_is_cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_value, uint32_t p_now) const {
+	uint32_t period = p_now / COOKIE_PERIOD_MSEC;
+	if ((period & 1) != (p_value & 1)) {
+		period--;
+	}
+	return ((_keyed_value(p_ip16, p_port, period) & ~uint32_t(1)) | (period & 1)) == p_value;
 }
 
 uint32_t ENetConnectGate::_index(const uint8_t *p_ip16, uint16_t p_port, int p_size) const {
@@ -86,7 +101,7 @@ bool ENetConnectGate::_ensure_tables() {
 	if (!proven.empty()) {
 		return true;
 	}
-	if (proven.resize(PROVEN_TABLE_SIZE) != OK || hints.resize(HINT_TABLE_SIZE) != OK || waiting.resize(MAX_ANSWERS_WAITING) != OK) {
+	if (proven.resize(PROVEN_BUCKETS * PROVEN_WAYS) != OK || hints.resize(HINT_TABLE_SIZE) != OK || waiting.resize(MAX_ANSWERS_WAITING) != OK) {
 		proven.clear();
 		hints.clear();
 		waiting.clear();
@@ -104,22 +119,48 @@ ENetConnectGate::Hint *ENetConnectGate::_hint_of(const uint8_t *p_ip16, uint16_t
 	return &hint;
 }
 
-bool ENetConnectGate::_is_proven(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) const {
-	const Proven &entry = proven[int(_index(p_ip16, p_port, PROVEN_TABLE_SIZE))];
-	return entry.used && entry.port == p_port && entry.connect_id == p_connect_id && memcmp(entry.ip, p_ip16, 16) == 0 && ENET_TIME_DIFFERENCE(p_now, entry.time) < PROVEN_MSEC;
+ENetConnectGate::Proven *ENetConnectGate::_proven_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) {
+	Proven *bucket = proven.ptrw() + int(_index(p_ip16, p_port, PROVEN_BUCKETS)) * PROVEN_WAYS;
+	for (int way = 0; way < PROVEN_WAYS; way++) {
+		Proven &entry = bucket[way];
+		if (entry.used && entry.port == p_port && memcmp(entry.ip, p_ip16, 16) == 0) {
+			return ENET_TIME_DIFFERENCE(p_now, entry.time) < PROVEN_MSEC ? &entry : nullptr;
+		}
+	}
+	return nullptr;
 }
 
-void ENetConnectGate::_prove(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) {
-	Proven &entry = proven.write_proxy[int(_index(p_ip16, p_port, PROVEN_TABLE_SIZE))];
-	// Late echoes of answers sent again prove nothing new.
-	if (!(entry.used && entry.port == p_port && entry.connect_id == p_connect_id && memcmp(entry.ip, p_ip16, 16) == 0)) {
+void ENetConnectGate::_prove(const uint8_t *p_ip16, uint16_t p_port, bool p_bind, enet_uint32 p_connect_id, uint32_t p_now) {
+	Proven *bucket = proven.ptrw() + int(_index(p_ip16, p_port, PROVEN_BUCKETS)) * PROVEN_WAYS;
+	Proven *entry = nullptr;
+	for (int way = 0; way < PROVEN_WAYS && !entry; way++) {
+		if (bucket[way].used && bucket[way].port == p_port && memcmp(bucket[way].ip, p_ip16, 16) == 0) {
+			entry = &bucket[way];
+		}
+	}
+	if (!entry) {
+		// The oldest way gives way, unless it is within its hold.
+		for (int way = 0; way < PROVEN_WAYS; way++) {
+			Proven &candidate = bucket[way];
+			if (!candidate.used) {
+				entry = &candidate;
+				break;
+			}
+			if (!entry || ENET_TIME_DIFFERENCE(p_now, candidate.time) > ENET_TIME_DIFFERENCE(p_now, entry->time)) {
+				entry = &candidate;
+			}
+		}
+		if (entry->used && ENET_TIME_DIFFERENCE(p_now, entry->time) < PROVEN_HOLD_MSEC) {
+			return;
+		}
+		memcpy(entry->ip, p_ip16, 16);
+		entry->port = p_port;
+		entry->used = true;
 		proven_count++;
 	}
-	memcpy(entry.ip, p_ip16, 16);
-	entry.port = p_port;
-	entry.used = true;
-	entry.connect_id = p_connect_id;
-	entry.time = p_now;
+	entry->bound = p_bind;
+	entry->connect_id = p_connect_id;
+	entry->time = p_now;
 }
 
 // Only the first command is read: every datagram is one try, whatever it
@@ -141,10 +182,6 @@ void ENetConnectGate::_remember(ENetHost *p_host, const ENetProtocolConnect &p_r
 	const int index = int(_index(p_ip16, p_port, HINT_TABLE_SIZE));
 	Hint &hint = hints.write_proxy[index];
 	const bool same_sender = hint.used && hint.port == p_port && memcmp(hint.ip, p_ip16, 16) == 0;
-	if (!same_sender) {
-		// An echo kept for another sender goes with its slot.
-		hint.has_echo = false;
-	}
 	// The same request asked again while its answers still go out.
 	const bool answering = same_sender && hint.connect_id == p_request.connectID && hint.answers_left > 0;
 	hint.used = true;
@@ -155,8 +192,8 @@ void ENetConnectGate::_remember(ENetHost *p_host, const ENetProtocolConnect &p_r
 	hint.sent_time = p_sent_time;
 	hint.client_peer = ENET_NET_TO_HOST_16(p_request.outgoingPeerID);
 	hint.address = p_host->receivedAddress;
-	if (!answering) {
-		hint.value = proof_value(p_ip16, p_port, p_request.connectID);
+	if (!answering || (hint.value & 1) != ((p_now / COOKIE_PERIOD_MSEC) & 1)) {
+		hint.value = cookie(p_ip16, p_port, p_now);
 	}
 	hint.answers_left = ANSWERS_AGAIN;
 	// Too long to keep: the request is answered all the same, and the
@@ -177,7 +214,6 @@ void ENetConnectGate::_recall(ENetHost *p_host, Hint &r_hint) {
 	p_host->receivedDataLength = r_hint.length;
 	r_hint.length = 0;
 	r_hint.answers_left = 0;
-	r_hint.has_echo = false;
 }
 
 void ENetConnectGate::_send_answer(ENetHost *p_host, const Hint &p_hint, uint32_t p_now) {
@@ -310,17 +346,13 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 			ENetProtocolConnect request;
 			memcpy(&request, commands, sizeof(request));
 			admitted_connect_id = request.connectID;
-			if (_is_proven(ip16, port, request.connectID, now)) {
+			Proven *entry = _proven_of(ip16, port, now);
+			if (entry && (!entry->bound || entry->connect_id == request.connectID)) {
+				entry->bound = true;
+				entry->connect_id = request.connectID;
 				return LET_REQUEST_IN;
 			}
 			Hint *hint = _hint_of(ip16, port, now);
-			// An echo that came for another request of this sender may be
-			// this one's: the one value it is weighed against.
-			if (hint && hint->has_echo && hint->echo == proof_value(ip16, port, request.connectID)) {
-				hint->has_echo = false;
-				_prove(ip16, port, request.connectID, now);
-				return LET_REQUEST_IN;
-			}
 			if (hint && hint->connect_id == request.connectID && ENET_TIME_DIFFERENCE(now, hint->answered_at) < RESEND_QUIET_MSEC) {
 				return DROPPED;
 			}
@@ -345,23 +377,19 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 				return DROPPED;
 			}
 			Hint *hint = _hint_of(ip16, port, now);
-			if (!hint) {
-				// Nothing was answered to this sender lately.
+			// The kept request's own cookie costs no hash.
+			if (!(hint && value == hint->value) && !_is_cookie(ip16, port, value, now)) {
 				return DROPPED;
 			}
-			if (value != hint->value) {
-				// Perhaps the echo of an earlier request of this sender,
-				// whose place the kept one took: weighed against its next.
-				hint->has_echo = true;
-				hint->echo = value;
-				return DROPPED;
-			}
-			_prove(ip16, port, hint->connect_id, now);
-			hint->answers_left = 0;
-			if (!p_room || hint->length == 0) {
+			if (!hint || hint->length == 0 || !p_room) {
 				// The proof is kept: the client's next request goes in.
+				if (hint) {
+					hint->answers_left = 0;
+				}
+				_prove(ip16, port, false, 0, now);
 				return DROPPED;
 			}
+			_prove(ip16, port, true, hint->connect_id, now);
 			admitted_connect_id = hint->connect_id;
 			_recall(p_host, *hint);
 			return LET_REQUEST_IN;

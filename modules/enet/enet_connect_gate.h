@@ -17,21 +17,25 @@
 // acknowledgement that itself asks to be acknowledged (a client does so in
 // every state, connecting included). Its sequence number and sent time, the
 // two fields a client's acknowledgement echoes unchanged, carry a 32-bit
-// value keyed by a secret drawn at each start, the sender's address and
-// port, and the request's connect id. Every datagram is weighed against one
-// value at most, all 32 bits at once: an echo against the request kept for
-// its address, a request against an echo kept for its address. A sender
-// that never reads what comes back gets a request into ENet once in 2^32
-// datagrams, and a proof lets in the request it answered, not another from
-// the same address.
+// cookie: 31 bits keyed by a secret drawn at each start, the sender's
+// address and port and the key's period (COOKIE_PERIOD_MSEC), and one bit
+// that names the period. Every datagram is weighed against one value at
+// most, all 31 bits at once: a sender that never reads what comes back
+// gets its address proven once in 2^31 datagrams.
 //
-// A stock client's echo carries nothing but those 32 bits, so the request
-// itself cannot be rebuilt from it. The door keeps the last request of each
-// address it answered, in a fixed table that a flood may overwrite: when
-// the echo finds its request still there, that request goes to ENet at once
-// (two round trips in all); when another request took its place, the echo
-// is kept beside that one, and the client's next request (at most a second
-// later) goes in.
+// The cookie needs nothing kept per request: an echo is checked from its
+// own bytes, so no flood of forged requests, however fast, can make the
+// door forget an answer before its echo comes back. An echo proves its
+// address and port, which the door then keeps in a table only proofs fill
+// (a sender that receives at the address), and where no entry younger than
+// PROVEN_HOLD_MSEC gives way. A stock client's echo carries nothing but the
+// cookie, so the request itself cannot be rebuilt from it: the door also
+// keeps the last request of each address it answered, in a fixed table that
+// a flood may overwrite. When the echo finds its request still there, that
+// request goes to ENet at once (two round trips in all); when not, the
+// client's next request (at most a second later) goes in. A proof lets in
+// one request: the first after it, or the one it recalled, and that one
+// again when the client resends it.
 //
 // On a lossy path a try needs the request, the answer and the echo to
 // arrive. The client sends its request again on its own schedule; the door
@@ -48,11 +52,25 @@ public:
 	// How long a proof lets its request in: an ENet client gives up its
 	// attempt within 30 s.
 	static const uint32_t PROVEN_MSEC = 30000;
-	// Proven addresses and requests kept, each in a table indexed by a keyed
-	// hash of the address: 4,096 is what one host's peers can number, and
-	// the kept requests (96 bytes each) come to 384 KiB.
-	static const int PROVEN_TABLE_SIZE = 4096;
+	// Proven addresses, in buckets of a few ways indexed by a keyed hash of
+	// the address: a sender proving 1,000 addresses a second lands four in
+	// one bucket within a hold about once in 10,000 tries. 4,096 buckets of
+	// 4 come to 512 KiB.
+	static const int PROVEN_BUCKETS = 4096;
+	static const int PROVEN_WAYS = 4;
+	// A proof younger than this never gives way to another: a round trip of
+	// any honest path and its client's next request (half a second after the
+	// first, as ENet resends) fit in it. A proof that finds its bucket full
+	// of younger ones is not kept; its client proves again at its next try.
+	static const uint32_t PROVEN_HOLD_MSEC = 2000;
+	// Requests kept, in a table indexed by a keyed hash of the address: 4,096
+	// is what one host's peers can number, and the kept requests (96 bytes
+	// each) come to 384 KiB.
 	static const int HINT_TABLE_SIZE = 4096;
+	// The cookie's key changes this often; an echo of the period before is
+	// still taken, so an answer stays good for 8 to 16 s, past any round
+	// trip and the answers sent again.
+	static const uint32_t COOKIE_PERIOD_MSEC = 8192;
 	// A request answered this recently is not answered again: a client asks
 	// again after half a second at the soonest, and a sender that repeats
 	// itself faster costs a look-up each time.
@@ -66,10 +84,10 @@ public:
 	// arrived brings an echo 19 times in 20 (1 - (3/4)^10).
 	static const uint32_t ANSWER_AGAIN_MSEC = 150;
 	static const int ANSWERS_AGAIN = 10;
-	// Answers (first ones and again) one poll sends at most: 61,440 a second
-	// at 60 frames, past what honest clients ask, and a few milliseconds of
-	// hashing and sending however fast forged requests come.
-	static const int MAX_ANSWERS_PER_POLL = 1024;
+	// Answers (first ones and again) one poll sends at most: 100,000 a
+	// second at 25 frames a second and more, so that the poll's time, not
+	// a count, bounds what a flood costs; honest clients ask for far fewer.
+	static const int MAX_ANSWERS_PER_POLL = 4096;
 	// Requests waiting to be answered again; past it a request gets its
 	// first answer only.
 	static const int MAX_ANSWERS_WAITING = 4096;
@@ -108,8 +126,9 @@ public:
 	// request carries it.
 	enet_uint32 get_admitted_connect_id() const { return admitted_connect_id; }
 
-	// The value the answer to a request carries.
-	uint32_t proof_value(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id) const;
+	// The cookie an answer to this sender carries at p_now (milliseconds of
+	// ENet's clock).
+	uint32_t cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) const;
 
 	// What the door did since its start (for tests and benchmarks).
 	uint64_t get_answered() const { return answered; }
@@ -122,6 +141,8 @@ private:
 		uint8_t ip[16];
 		uint16_t port = 0;
 		bool used = false;
+		// Set once a request went in on the proof: then only that one.
+		bool bound = false;
 		enet_uint32 connect_id = 0;
 		uint32_t time = 0;
 	};
@@ -135,10 +156,6 @@ private:
 		// When it was last answered, and how many answers are left to send.
 		uint32_t answered_at = 0;
 		uint8_t answers_left = 0;
-		// An echo that did not prove this request, kept for the sender's
-		// next one: another request from the address took this one's place.
-		bool has_echo = false;
-		uint32_t echo = 0;
 		// As the request carries it (it may be compressed in the bytes).
 		enet_uint32 connect_id = 0;
 		// The request's header time, which its answers give back.
@@ -180,9 +197,12 @@ private:
 	uint64_t unanswered = 0;
 
 	uint32_t _index(const uint8_t *p_ip16, uint16_t p_port, int p_size) const;
+	uint32_t _keyed_value(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_period) const;
+	bool _is_cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_value, uint32_t p_now) const;
 	Hint *_hint_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
-	bool _is_proven(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now) const;
-	void _prove(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id, uint32_t p_now);
+	Proven *_proven_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
+	// Keeps the address proven; bound to p_connect_id when p_bind.
+	void _prove(const uint8_t *p_ip16, uint16_t p_port, bool p_bind, enet_uint32 p_connect_id, uint32_t p_now);
 	// The value an echo brings back, or false when the datagram is no echo.
 	static bool _read_echo(const uint8_t *p_commands, size_t p_length, uint32_t &r_value);
 	void _remember(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/io/ip.h"
+#include "core/hashfuncs.h"
 #include "core/io/marshalls.h"
 #include "core/os/os.h"
 #include "core/report_hold.h"
@@ -153,6 +154,38 @@ static void _address_group(const ENetAddress &p_address, uint8_t *r_group) {
 	}
 }
 
+// The site a strike falls on: an IPv4 address, or the /48 of an IPv6 one,
+// what one site is given, so that its many /64s count once.
+static void _address_site(const uint8_t *p_group, bool p_ipv4, uint8_t *r_site) {
+	memcpy(r_site, p_group, 16);
+	if (!p_ipv4) {
+		memset(r_site + 6, 0, 10);
+	}
+}
+
+static bool _group_is_ipv4(const uint8_t *p_group) {
+	static const uint8_t MAPPED[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
+	return memcmp(p_group, MAPPED, sizeof(MAPPED)) == 0;
+}
+
+bool NetworkedMultiplayerENet::_is_struck(const uint8_t *p_site, uint32_t p_now) const {
+	if (half_open_strikes.empty()) {
+		return false;
+	}
+	const HalfOpenStrike &strike = half_open_strikes[int(hash_djb2_buffer(p_site, 16) % uint32_t(HALF_OPEN_STRIKE_TABLE_SIZE))];
+	return strike.used && memcmp(strike.site, p_site, 16) == 0 && ENET_TIME_LESS(p_now, strike.until);
+}
+
+void NetworkedMultiplayerENet::_strike(const uint8_t *p_site, uint32_t p_now) {
+	if (half_open_strikes.size() != HALF_OPEN_STRIKE_TABLE_SIZE && half_open_strikes.resize(HALF_OPEN_STRIKE_TABLE_SIZE) != OK) {
+		return;
+	}
+	HalfOpenStrike &strike = half_open_strikes.write_proxy[int(hash_djb2_buffer(p_site, 16) % uint32_t(HALF_OPEN_STRIKE_TABLE_SIZE))];
+	memcpy(strike.site, p_site, 16);
+	strike.until = p_now + HALF_OPEN_STRIKE_MSEC;
+	strike.used = true;
+}
+
 // One host that completes the proof and stops there, from as many ports as
 // it likes, could hold every slot for ENet's 30 s each: so an address holds
 // at most HALF_OPEN_PER_ADDRESS half-open peers, and a newcomer that finds
@@ -160,6 +193,13 @@ static void _address_group(const ENetAddress &p_address, uint8_t *r_group) {
 // address holding the most (more than the newcomer's own), which is told by
 // a disconnect. Only a proven sender gets here, so a forger spraying other
 // addresses moves nobody.
+//
+// A sender with more addresses than the room has slots would still turn
+// the room over faster than a distant player's round trip. So a peer is
+// given up only past HALF_OPEN_GUARD_MSEC, and the site whose peer it was
+// gives up nobody else's for a while (HALF_OPEN_STRIKE_MSEC): a sender that
+// holds slots without finishing soon pushes no one out, and the room ages
+// past the guard for the next newcomer.
 int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	const enet_uint32 connect_id = connect_gate.get_admitted_connect_id();
 	const uint32_t now = p_host->serviceTime;
@@ -170,12 +210,15 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 		return 0;
 	}
 	half_open_scan.resize_shrink(0);
-	bool free_slot = false;
+	// ENet makes the new peer in its first free slot.
+	int first_free = -1;
 	int own = 0;
 	for (size_t i = 0; i < p_host->peerCount; i++) {
 		ENetPeer &peer = p_host->peers[i];
 		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
-			free_slot = true;
+			if (first_free < 0) {
+				first_free = int(i);
+			}
 			continue;
 		}
 		if (!_is_half_open(peer)) {
@@ -189,13 +232,15 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 			return 1;
 		}
 		HalfOpenMark &mark = half_open_marks.write_proxy[int(i)];
-		if (mark.connect_id != peer.connectID || mark.since == 0) {
+		if (!mark.marked || mark.connect_id != peer.connectID) {
+			// A peer made without this door's word: aged from here.
 			mark.connect_id = peer.connectID;
-			mark.since = now | 1;
+			mark.since = now;
+			mark.marked = true;
 		}
 		HalfOpenPeer entry;
 		_address_group(peer.address, entry.address);
-		entry.age = now - mark.since;
+		entry.age = ENET_TIME_DIFFERENCE(now, mark.since);
 		entry.index = int(i);
 		if (memcmp(entry.address, newcomer, 16) == 0) {
 			own++;
@@ -208,39 +253,54 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 		_tell_half_open("an address asked for more than " + itos(HALF_OPEN_PER_ADDRESS) + " handshakes at once; the rest wait");
 		return 1;
 	}
-	if (free_slot) {
-		return 0;
-	}
-	// Every slot taken: the address holding the most half-open peers gives
-	// up its oldest, when it holds more than the newcomer's own.
-	HalfOpenPeer *scan = half_open_scan.ptrw();
-	const int count = half_open_scan.size();
-	std::sort(scan, scan + count);
-	int victim = -1;
-	int most = own;
-	for (int first = 0; first < count;) {
-		int last = first + 1;
-		while (last < count && memcmp(scan[last].address, scan[first].address, 16) == 0) {
-			last++;
+	int slot = first_free;
+	if (slot < 0) {
+		uint8_t site[16];
+		_address_site(newcomer, _group_is_ipv4(newcomer), site);
+		if (_is_struck(site, now)) {
+			_tell_half_open("every slot was taken, and a site whose handshakes were given up lately waits for a free one");
+			return 1;
 		}
-		// Each address's oldest leads it; of two holding as many, the one
-		// whose oldest waited longer.
-		const int held = last - first;
-		if (held > most || (held == most && victim >= 0 && scan[first].age > scan[victim].age)) {
-			most = held;
-			victim = first;
+		// Every slot taken: the address holding the most half-open peers
+		// gives up its oldest past the guard, when it holds more than the
+		// newcomer's own.
+		HalfOpenPeer *scan = half_open_scan.ptrw();
+		const int count = half_open_scan.size();
+		std::sort(scan, scan + count);
+		int victim = -1;
+		int most = own;
+		for (int first = 0; first < count;) {
+			int last = first + 1;
+			while (last < count && memcmp(scan[last].address, scan[first].address, 16) == 0) {
+				last++;
+			}
+			// Each address's oldest leads it; of two holding as many, the
+			// one whose oldest waited longer.
+			const int held = last - first;
+			if (scan[first].age >= HALF_OPEN_GUARD_MSEC && (held > most || (held == most && victim >= 0 && scan[first].age > scan[victim].age))) {
+				most = held;
+				victim = first;
+			}
+			first = last;
 		}
-		first = last;
+		if (victim < 0) {
+			_tell_half_open("every slot was taken by handshakes younger than " + itos(HALF_OPEN_GUARD_MSEC) + " ms; the rest wait");
+			return 1;
+		}
+		slot = scan[victim].index;
+		ENetPeer &given_up = p_host->peers[slot];
+		uint8_t victim_site[16];
+		_address_site(scan[victim].address, _group_is_ipv4(scan[victim].address), victim_site);
+		_strike(victim_site, now);
+		enet_peer_disconnect_now(&given_up, 0);
+		_tell_half_open("every slot was taken, and a handshake of the address holding the most gave way to a newcomer");
 	}
-	if (victim < 0) {
-		return 1;
-	}
-	ENetPeer &given_up = p_host->peers[scan[victim].index];
-	half_open_marks.write_proxy[scan[victim].index] = HalfOpenMark();
-	enet_peer_disconnect_now(&given_up, 0);
-	_tell_half_open("every slot was taken, and a handshake of the address holding the most gave way to a newcomer");
+	// The newcomer's age runs from now.
+	HalfOpenMark &mark = half_open_marks.write_proxy[slot];
+	mark.connect_id = connect_id;
+	mark.since = now;
+	mark.marked = true;
 	return 0;
-	return 1;
 }
 
 void NetworkedMultiplayerENet::_tell_half_open(const String &p_what) {
@@ -287,6 +347,7 @@ Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
 	max_players = p_max_clients;
 	half_open_marks.clear();
+	half_open_strikes.clear();
 	// A new secret, and no address proven, for every server opened.
 	connect_gate.restart();
 	// Its peers keep their IPv6 address entries from here on.

@@ -75,13 +75,29 @@ public:
 	// Tries so, 6 s of them: what a half-open peer may cost its own proven
 	// address is bounded, and a path losing more has ENet's waits after.
 	static const int HALF_OPEN_VERIFY_TRIES = 24;
+	// A half-open peer is never given up younger than this: a round trip
+	// of any honest path, so that a newcomer finishes its handshake however
+	// fast others prove addresses and whoever holds the rest of the room.
+	static const uint32_t HALF_OPEN_GUARD_MSEC = 1000;
+	// A site (an IPv4 address, an IPv6 /48) one of whose half-open peers
+	// was given up after its guard, so held a slot without finishing, gives
+	// up nobody else's for this long; it still takes a free slot. A sender
+	// with N sources so pushes out N/20 peers a second at most (400 sources
+	// 20), and most of the room is past its guard when a newcomer comes.
+	static const uint32_t HALF_OPEN_STRIKE_MSEC = 20000;
+	// Sites struck at once, in a table indexed by a hash of the site: more
+	// than the room holds peers; a site that shares an entry may lose its
+	// strike early, never gain one it did not earn.
+	static const int HALF_OPEN_STRIKE_TABLE_SIZE = 4096;
 	// ENet reads at most this many datagrams in one service call, and then
 	// ends the call as if none were left.
 	static const uint32_t DATAGRAMS_PER_SERVICE = 256;
 	// How long one poll reads at most, so that a frame ends under a flood
-	// faster than the machine can read: a quarter of a frame at 60 frames
-	// a second. What is left waits in the socket for the next poll.
-	static const uint64_t POLL_BUDGET_USEC = 4000;
+	// faster than the machine can read: half a frame at 60 frames a second,
+	// what 100,000 forged requests a second cost a frame where one read and
+	// one answer take 5 us. What is left waits in the socket for the next
+	// poll.
+	static const uint64_t POLL_BUDGET_USEC = 8000;
 
 private:
 	struct Packet {
@@ -138,8 +154,18 @@ private:
 	struct HalfOpenMark {
 		enet_uint32 connect_id = 0;
 		uint32_t since = 0;
+		bool marked = false;
 	};
 	Vector<HalfOpenMark> half_open_marks;
+	// Sites struck, and until when (HALF_OPEN_STRIKE_MSEC).
+	struct HalfOpenStrike {
+		uint8_t site[16];
+		uint32_t until = 0;
+		bool used = false;
+	};
+	Vector<HalfOpenStrike> half_open_strikes;
+	bool _is_struck(const uint8_t *p_site, uint32_t p_now) const;
+	void _strike(const uint8_t *p_site, uint32_t p_now);
 	// A half-open peer by address, as a scan collects them.
 	struct HalfOpenPeer {
 		uint8_t address[16];

@@ -238,10 +238,11 @@ TEST_F(ENetConnectGateTest, EachDatagramIsOneTryOfTheWholeValue) {
 	}
 }
 
-// A request that took the place of another from the same sender leaves
-// the echo of the first one's answer kept: the first, asked again, goes
-// in; a third does not.
-TEST_F(ENetConnectGateTest, AnEchoForARequestReplacedLetsThatOneInWhenAskedAgain) {
+// The cookie is the sender's, not the request's: the echo of an answer to
+// a request that another from the same sender replaced proves the sender,
+// and lets in the request kept, the latest; a third request is answered,
+// not let in, and the one let in, sent again, reaches ENet as a resend.
+TEST_F(ENetConnectGateTest, AnEchoProvesItsSenderForTheRequestKept) {
 	RawSender sender(port);
 	sender.send(connect_datagram(111));
 	const std::vector<std::vector<uint8_t>> first = answers(server, sender);
@@ -249,14 +250,17 @@ TEST_F(ENetConnectGateTest, AnEchoForARequestReplacedLetsThatOneInWhenAskedAgain
 	sender.send(connect_datagram(222));
 	ASSERT_FALSE(answers(server, sender).empty());
 	sender.send(echo_of(first[0]));
-	pump_until([]() { return false; }, [&]() { server->poll(); }, 100);
-	EXPECT_EQ(peers_made(server), 0);
-	sender.send(connect_datagram(333));
-	pump_until([]() { return false; }, [&]() { server->poll(); }, 100);
-	EXPECT_EQ(peers_made(server), 0);
-	sender.send(connect_datagram(111));
 	ASSERT_TRUE(pump_until([&]() { return peers_made(server) == 1; }, [&]() { server->poll(); }, 1000));
-	EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(111));
+	EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(222));
+	sender.take();
+	sender.send(connect_datagram(333));
+	const std::vector<std::vector<uint8_t>> third = answers(server, sender);
+	ASSERT_EQ(third.size(), 1u);
+	EXPECT_EQ(third[0].size(), sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge));
+	sender.send(connect_datagram(222));
+	pump_until([]() { return false; }, [&]() { server->poll(); }, 100);
+	EXPECT_EQ(peers_made(server), 1);
+	EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(222));
 }
 
 // An answer lost on the way is sent again while no echo comes, a bounded

@@ -11,6 +11,8 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -554,6 +556,7 @@ public:
 	enum Resend {
 		RESEND_AFTER_2_MSEC,
 		RESEND_AS_ENET_DOES,
+		RESEND_NEVER,
 	};
 
 private:
@@ -590,7 +593,12 @@ public:
 		}
 		thread = std::thread([=]() {
 			std::mt19937 random(p_seed);
-			const std::vector<int64_t> resend_after = p_resend == RESEND_AFTER_2_MSEC ? std::vector<int64_t>{ 2 } : std::vector<int64_t>{ 500, 1500, 3500 };
+			std::vector<int64_t> resend_after;
+			if (p_resend == RESEND_AFTER_2_MSEC) {
+				resend_after = { 2 };
+			} else if (p_resend == RESEND_AS_ENET_DOES) {
+				resend_after = { 500, 1500, 3500 };
+			}
 			// Per resend, the requests waiting for it, in the order they are due.
 			std::vector<std::deque<Forged>> waiting(resend_after.size());
 			const auto start = std::chrono::steady_clock::now();
@@ -1398,6 +1406,475 @@ TEST_F(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
 	}
 }
 
+// A UDP socket bound to p_address, which need be no address of the
+// namespace's own, only one its local routes take in (a /48 of them);
+// -1 when none can be made.
+int free_bound_socket(const IP_Address &p_address) {
+	const bool v6 = !p_address.is_ipv4();
+	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+	if (fd < 0) {
+		return -1;
+	}
+	const int on = 1;
+	setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &on, sizeof(on));
+	sockaddr_storage addr = {};
+	socklen_t len = 0;
+	if (v6) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
+		a->sin6_family = AF_INET6;
+		memcpy(&a->sin6_addr, p_address.get_ipv6(), 16);
+		len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&addr;
+		a->sin_family = AF_INET;
+		memcpy(&a->sin_addr, p_address.get_ipv4(), 4);
+		len = sizeof(*a);
+	}
+	if (bind(fd, (sockaddr *)&addr, len) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// Makes room for p_count more descriptors than a test's usual few.
+bool room_for_descriptors(int p_count) {
+	rlimit limit = {};
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+		return false;
+	}
+	if (limit.rlim_cur >= rlim_t(p_count + 256)) {
+		return true;
+	}
+	limit.rlim_cur = std::min(limit.rlim_max, rlim_t(p_count + 256));
+	return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= rlim_t(p_count + 256);
+}
+
+// A real sender with one port on each of many addresses that completes
+// the proof and stops there, p_proofs_per_second times a second at most:
+// each port sends a request, echoes the answer, ignores ENet's verify that
+// follows and asks anew, as soon as it may. Holds the half-open room with
+// as many addresses as it has.
+class ManyAddressProver {
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+public:
+	std::atomic<int> opened{ 0 };
+	std::atomic<int> proofs{ 0 };
+	std::atomic<int> verified{ 0 };
+
+	ManyAddressProver(const std::vector<IP_Address> &p_addresses, const IP_Address &p_server, int p_server_port, int p_proofs_per_second) {
+		thread = std::thread([=]() {
+			struct Port {
+				int fd;
+				int64_t asked_msec;
+			};
+			std::vector<Port> ports;
+			const int poller = epoll_create1(0);
+			for (const IP_Address &a : p_addresses) {
+				const int fd = free_bound_socket(a);
+				if (fd < 0) {
+					continue;
+				}
+				epoll_event ev = {};
+				ev.events = EPOLLIN;
+				ev.data.u32 = uint32_t(ports.size());
+				epoll_ctl(poller, EPOLL_CTL_ADD, fd, &ev);
+				ports.push_back({ fd, -1000000 });
+			}
+			opened = int(ports.size());
+			socklen_t len = 0;
+			const sockaddr_storage to = loopback_address(p_server, p_server_port, len);
+			std::mt19937 random{ uint32_t(p_server_port) * 31u };
+			const auto start = std::chrono::steady_clock::now();
+			int64_t requests = 0;
+			size_t next = 0;
+			std::vector<epoll_event> ready(256);
+			while (!stop_asked && !ports.empty()) {
+				const int n = epoll_wait(poller, ready.data(), int(ready.size()), 1);
+				const int64_t msec = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+				for (int r = 0; r < n; r++) {
+					Port &port = ports[ready[r].data.u32];
+					uint8_t buf[4096];
+					ssize_t got;
+					while ((got = recv(port.fd, buf, sizeof(buf), 0)) >= 0) {
+						if (size_t(got) == sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge)) {
+							const std::vector<uint8_t> echo = echo_of(std::vector<uint8_t>(buf, buf + got));
+							sendto(port.fd, echo.data(), echo.size(), MSG_DONTWAIT, (const sockaddr *)&to, len);
+							proofs++;
+						} else if (size_t(got) > sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge)) {
+							// ENet's verify: never acknowledged; ask anew.
+							verified++;
+							port.asked_msec = -1000000;
+						}
+					}
+				}
+				// New requests in turn, a port asking again 100 ms after its
+				// last went unanswered, within the rate.
+				const int64_t allowed = msec * p_proofs_per_second / 1000 - requests;
+				int64_t asked = 0;
+				for (size_t k = 0; k < ports.size() && asked < allowed; k++) {
+					Port &port = ports[next++ % ports.size()];
+					if (msec - port.asked_msec < 100) {
+						continue;
+					}
+					port.asked_msec = msec;
+					const std::vector<uint8_t> request = connect_request(random());
+					sendto(port.fd, request.data(), request.size(), MSG_DONTWAIT, (const sockaddr *)&to, len);
+					asked++;
+				}
+				requests += asked;
+			}
+			for (const Port &port : ports) {
+				close(port.fd);
+			}
+			close(poller);
+		});
+	}
+	void stop() {
+		stop_asked = true;
+		if (thread.joinable()) {
+			thread.join();
+		}
+	}
+	~ManyAddressProver() { stop(); }
+};
+
+// Relays between engine clients on the loopback and a server, each player
+// from an address of its own and each link holding every datagram its own
+// delay each way, as distant players' paths would; serviced by one thread.
+class DistantLinks {
+	struct Held {
+		std::chrono::steady_clock::time_point due;
+		size_t link;
+		bool to_server;
+		std::vector<uint8_t> bytes;
+	};
+	struct Link {
+		int front = -1;
+		int back = -1;
+		int one_way_msec = 0;
+		sockaddr_storage client = {};
+		socklen_t client_len = 0;
+		bool client_known = false;
+	};
+	std::vector<Link> links;
+	sockaddr_storage server = {};
+	socklen_t server_len = 0;
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+public:
+	// One link per player address, with the round trip of the same place.
+	DistantLinks(const IP_Address &p_server, int p_server_port, const std::vector<IP_Address> &p_players, const std::vector<int> &p_round_trip_msec) {
+		server = loopback_address(p_server, p_server_port, server_len);
+		for (size_t i = 0; i < p_players.size(); i++) {
+			Link l;
+			l.front = loopback_socket(p_server);
+			l.back = free_bound_socket(p_players[i]);
+			l.one_way_msec = p_round_trip_msec[i] / 2;
+			links.push_back(l);
+		}
+		thread = std::thread([this]() {
+			// Per link, in the order due (each link's delay is its own).
+			std::vector<std::deque<Held>> held(links.size());
+			uint8_t buf[4096];
+			while (!stop_asked) {
+				const auto now = std::chrono::steady_clock::now();
+				for (size_t k = 0; k < links.size(); k++) {
+					Link &l = links[k];
+					while (true) {
+						sockaddr_storage from = {};
+						socklen_t from_len = sizeof(from);
+						const ssize_t n = recvfrom(l.front, buf, sizeof(buf), 0, (sockaddr *)&from, &from_len);
+						if (n < 0) {
+							break;
+						}
+						l.client = from;
+						l.client_len = from_len;
+						l.client_known = true;
+						held[k].push_back({ now + std::chrono::milliseconds(l.one_way_msec), k, true, std::vector<uint8_t>(buf, buf + n) });
+					}
+					while (true) {
+						const ssize_t n = recv(l.back, buf, sizeof(buf), 0);
+						if (n < 0) {
+							break;
+						}
+						held[k].push_back({ now + std::chrono::milliseconds(l.one_way_msec), k, false, std::vector<uint8_t>(buf, buf + n) });
+					}
+					while (!held[k].empty() && held[k].front().due <= now) {
+						const Held &h = held[k].front();
+						if (h.to_server) {
+							sendto(l.back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&server, server_len);
+						} else if (l.client_known) {
+							sendto(l.front, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.client, l.client_len);
+						}
+						held[k].pop_front();
+					}
+				}
+				std::this_thread::sleep_for(std::chrono::microseconds(500));
+			}
+		});
+	}
+	~DistantLinks() {
+		stop_asked = true;
+		if (thread.joinable()) {
+			thread.join();
+		}
+		for (Link &l : links) {
+			close(l.front);
+			close(l.back);
+		}
+	}
+	bool is_open() const {
+		for (const Link &l : links) {
+			if (l.front < 0 || l.back < 0) {
+				return false;
+			}
+		}
+		return true;
+	}
+	int port(size_t p_link) const { return socket_port(links[p_link].front); }
+};
+
+// Runs p_frame at 60 frames a second, as a game's idle frames come, until
+// p_done holds or the time is up; true when it held.
+bool frames_until(const std::function<bool()> &p_done, const std::function<void()> &p_frame, int p_msec) {
+	const auto start = std::chrono::steady_clock::now();
+	const auto frame = std::chrono::microseconds(16667);
+	for (int64_t n = 0;; n++) {
+		p_frame();
+		if (p_done()) {
+			return true;
+		}
+		if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(p_msec)) {
+			return false;
+		}
+		std::this_thread::sleep_until(start + frame * (n + 1));
+	}
+}
+
+// Distant players, each joining through a link of its own, with what each
+// went through.
+struct DistantPlayers {
+	std::vector<Ref<NetworkedMultiplayerENet>> peers;
+	std::vector<std::unique_ptr<ENetSignalLog>> logs;
+	// When each got in, in milliseconds from its join; -1 while out.
+	std::vector<int64_t> joined_msec;
+
+	void join(const char *p_server, const DistantLinks &p_links, size_t p_count) {
+		for (size_t i = 0; i < p_count; i++) {
+			Ref<NetworkedMultiplayerENet> p;
+			p.instance();
+			std::unique_ptr<ENetSignalLog> log(new ENetSignalLog);
+			log->watch(p.ptr());
+			p->create_client(p_server, p_links.port(i));
+			peers.push_back(p);
+			logs.push_back(std::move(log));
+			joined_msec.push_back(-1);
+		}
+	}
+	void poll(const ENetSignalLog &p_server_log, int64_t p_since_join_msec) {
+		for (size_t i = 0; i < peers.size(); i++) {
+			if (peers[i]->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+				peers[i]->poll();
+			}
+			if (joined_msec[i] < 0 && in(i, p_server_log)) {
+				joined_msec[i] = p_since_join_msec;
+			}
+		}
+	}
+	bool in(size_t p_i, const ENetSignalLog &p_server_log) const {
+		return peers[p_i]->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(p_server_log, peers[p_i]->get_unique_id());
+	}
+	bool all_in(const ENetSignalLog &p_server_log) const {
+		for (size_t i = 0; i < peers.size(); i++) {
+			if (!in(i, p_server_log)) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// Whether any was given up, refused or dropped on the way.
+	bool any_let_go() const {
+		for (const std::unique_ptr<ENetSignalLog> &log : logs) {
+			if (log->has("connection_failed") || log->has("server_disconnected")) {
+				return true;
+			}
+		}
+		return false;
+	}
+	void close_all() {
+		for (Ref<NetworkedMultiplayerENet> &p : peers) {
+			if (p->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+				p->close_connection(0);
+			}
+		}
+	}
+};
+
+// The round trips of the distant players, 100 to 300 ms.
+const std::vector<int> DISTANT_ROUND_TRIPS = { 100, 130, 160, 190, 220, 250, 280, 300 };
+
+// A frame's milliseconds since p_start.
+int64_t msec_since(const std::chrono::steady_clock::time_point &p_start) {
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - p_start).count();
+}
+
+struct ManyAddressRow {
+	const char *name;
+	const char *server;
+	// The sender's addresses, by number.
+	std::function<IP_Address(int)> sender;
+	int senders;
+	// The players' addresses, each of a site of its own.
+	std::function<IP_Address(int)> player;
+};
+
+// A sender that proves many addresses of its own 1,000 times a second, more
+// addresses than the half-open room has slots, holds that room and gives
+// nothing up: eight players 100-300 ms away, each of its own address, all
+// join a default server within 5 s and stay, none of them let go on the way.
+TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
+	const ManyAddressRow rows[] = {
+		{ "1,024 IPv6 /64s of one /48", "::1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:a:%x::1", n); return IP_Address(a); }, 1024,
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:b%03x::1", n); return IP_Address(a); } },
+		{ "400 IPv4 addresses", "127.0.0.1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "127.20.%d.%d", n / 200, n % 200 + 1); return IP_Address(a); }, 400,
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "127.0.3.%d", n + 1); return IP_Address(a); } },
+	};
+	const int PROOFS_PER_SECOND = 1000;
+	for (const ManyAddressRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		ASSERT_TRUE(room_for_descriptors(row.senders + 64));
+		const IP_Address server_ip(row.server);
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(!server_ip.is_ipv4());
+		server->set_bind_ip(server_ip);
+		ASSERT_EQ(server->create_server(port), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
+		ReportCapture capture;
+
+		std::vector<IP_Address> addresses;
+		for (int n = 0; n < row.senders; n++) {
+			addresses.push_back(row.sender(n));
+		}
+		ManyAddressProver prover(addresses, server_ip, port, PROOFS_PER_SECOND);
+		// The sender fills the room and goes on turning it over.
+		int most_half_open = 0;
+		frames_until([]() { return false; }, [&]() {
+			server->poll();
+			most_half_open = std::max(most_half_open, half_open_peers(server));
+		},
+				2000);
+		EXPECT_EQ(prover.opened, row.senders);
+		EXPECT_GE(most_half_open, int(NetworkedMultiplayerENet::HALF_OPEN_ROOM)) << "the sender never held the room";
+
+		std::vector<IP_Address> player_addresses;
+		for (size_t i = 0; i < DISTANT_ROUND_TRIPS.size(); i++) {
+			player_addresses.push_back(row.player(int(i)));
+		}
+		DistantLinks links(server_ip, port, player_addresses, DISTANT_ROUND_TRIPS);
+		ASSERT_TRUE(links.is_open());
+		DistantPlayers players;
+		players.join(row.server, links, DISTANT_ROUND_TRIPS.size());
+		const auto joined_at = std::chrono::steady_clock::now();
+		auto frame = [&]() {
+			server->poll();
+			players.poll(server_log, msec_since(joined_at));
+		};
+		const bool all_in = frames_until([&]() { return players.all_in(server_log); }, frame, 5000);
+		// And they stay while the sender goes on.
+		frames_until([]() { return false; }, frame, 3000);
+		const int proofs = prover.proofs;
+		prover.stop();
+		std::string times;
+		for (int64_t t : players.joined_msec) {
+			times += " " + std::to_string(t);
+		}
+		printf("many-address row %s: %d proofs; joins in ms:%s\n", row.name, proofs, times.c_str());
+		EXPECT_TRUE(all_in) << "joins in ms:" << times;
+		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
+		EXPECT_FALSE(players.any_let_go());
+		// The sender was at it all along, near its rate.
+		EXPECT_GT(proofs, PROOFS_PER_SECOND * 3);
+		players.close_all();
+		server->close_connection(0);
+	}
+}
+
+// What came back to a plain socket within p_msec while the server polls.
+std::vector<std::vector<uint8_t>> replies_within(Ref<NetworkedMultiplayerENet> &r_server, int p_fd, int p_msec) {
+	std::vector<std::vector<uint8_t>> got;
+	pump_until([&]() {
+		uint8_t buf[4096];
+		ssize_t n;
+		while ((n = recv(p_fd, buf, sizeof(buf), 0)) >= 0) {
+			got.push_back(std::vector<uint8_t>(buf, buf + n));
+		}
+		return !got.empty();
+	},
+			[&]() { r_server->poll(); }, p_msec);
+	return got;
+}
+
+// Forged requests from 50,000 random sources, past every request the door
+// keeps, come between a client's request and its echo: the echo still
+// proves the client, and its next request goes in.
+TEST_F(ENetInNamespace, AForgedFloodForgetsNoAnswerBeforeItsEcho) {
+	for (const char *address : { "127.0.0.1", "::1" }) {
+		SCOPED_TRACE(address);
+		const IP_Address ip(address);
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(!ip.is_ipv4());
+		server->set_bind_ip(ip);
+		ASSERT_EQ(server->create_server(port, 4), OK);
+		ReportCapture capture;
+		const int fd = loopback_socket(ip);
+		ASSERT_GE(fd, 0);
+		socklen_t len = 0;
+		const sockaddr_storage to = loopback_address(ip, port, len);
+		const enet_uint32 CONNECT_ID = 0x1a2b3c4d;
+		const std::vector<uint8_t> request = connect_datagram(CONNECT_ID);
+		sendto(fd, request.data(), request.size(), 0, (const sockaddr *)&to, len);
+		const std::vector<std::vector<uint8_t>> answer = replies_within(server, fd, 1000);
+		ASSERT_FALSE(answer.empty());
+
+		{
+			ForgedFlood flood(ip, port, ForgedFlood::RESEND_NEVER, 77);
+			ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
+			flood.set_rate(50000);
+			pump_until([&]() { return flood.requests >= 50000; }, [&]() { server->poll(); }, 5000);
+			EXPECT_GE(flood.requests, 50000);
+		}
+		pump_until([]() { return false; }, [&]() { server->poll(); }, 100);
+		// Answers sent again meanwhile are passed over.
+		replies_within(server, fd, 10);
+		const std::vector<uint8_t> echo = echo_of(answer[0]);
+		sendto(fd, echo.data(), echo.size(), 0, (const sockaddr *)&to, len);
+		pump_until([]() { return false; }, [&]() { server->poll(); }, 50);
+		sendto(fd, request.data(), request.size(), 0, (const sockaddr *)&to, len);
+		bool made = false;
+		pump_until([&]() {
+			const ENetHost *host = server->get_host();
+			for (size_t i = 0; i < host->peerCount; i++) {
+				made = made || (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host->peers[i].connectID == CONNECT_ID);
+			}
+			return made;
+		},
+				[&]() { server->poll(); }, 1000);
+		EXPECT_TRUE(made) << "the echo was dropped";
+		EXPECT_FALSE(has_forged_peer(server));
+		close(fd);
+		server->close_connection(0);
+	}
+}
+
 TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	char buf[4096];
 	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -1411,13 +1888,16 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	for (int n = 1; n <= 20; n++) {
 		addresses += " && ip -6 addr add 2001:db8:9:" + std::to_string(n) + "::1/128 dev lo nodad";
 	}
+	// The /48s that the many-address sender and the distant players send
+	// from, each of their addresses taken in whole.
+	addresses += " && ip -6 route add local 2001:db8:a::/48 dev lo && ip -6 route add local 2001:db8:b000::/36 dev lo";
 	const std::string script = "ip link set lo up && (ip -6 route add local fd77::/64 dev lo || true) && " + addresses + " && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
 	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 7 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 9 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
