@@ -370,18 +370,13 @@ int enet_socket_receive(ENetSocket socket, ENetAddress *address, ENetBuffer *buf
 	}
 	// Datagrams from 0.0.0.0/8 would read as IPv6 tokens: no real peer
 	// sends from there, so they are passed over (a bounded number per call).
+	// The socket never blocks, so the read itself says when nothing waits:
+	// no poll before it, which would cost a system call a datagram.
 	for (int attempt = 0; attempt < 16; attempt++) {
-		Error err = sock->poll(NetSocket::POLL_READABLE, 0);
-		if (err == ERR_BUSY) {
-			return 0;
-		}
-		if (err != OK) {
-			return -1;
-		}
 		int read = 0;
 		IP_Address sender;
 		uint16_t port = 0;
-		err = sock->recvfrom((uint8_t *)buffers[0].data, int(buffers[0].dataLength), read, sender, port);
+		Error err = sock->recvfrom((uint8_t *)buffers[0].data, int(buffers[0].dataLength), read, sender, port);
 		if (err == ERR_BUSY) {
 			return 0;
 		}
