@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "drivers/unix/folder_entry.h"
+#include "drivers/unix/in_place_output.h"
 #include "drivers/unix/path_confinement.h"
 #include "drivers/unix/side_file_index.h"
 #include "drivers/unix/temporary_output.h"
@@ -66,11 +67,13 @@ void FileAccessUnix::_close_for_open() {
 		// Left unfinished: the target keeps what it held.
 		_end_replacement(false);
 	}
+	if (in_place) {
+		_end_in_place(false);
+	}
 	if (f) {
 		fclose(f);
 	}
 	f = nullptr;
-	saving_in_place = false;
 }
 
 Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
@@ -274,31 +277,76 @@ bool FileAccessUnix::_replacement_keeps(const struct stat &p_stat) {
 }
 
 Error FileAccessUnix::_open_in_place(const String &p_target) {
-	const String shown = save_path.empty() ? path : save_path;
+	const bool swap = !save_path.empty();
+	const String shown = swap ? save_path : path;
 	save_path = "";
 	write_failed = false;
+	last_error = ERR_FILE_CANT_OPEN;
+	int target_fd = -1;
 	if (real_root.empty()) {
-		const int fd = ::open(p_target.utf8().get_data(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-		f = fd < 0 ? nullptr : fdopen(fd, "wb");
-		if (!f && fd >= 0) {
-			::close(fd);
-		}
-		if (!f) {
-			last_error = ERR_FILE_CANT_OPEN;
+		target_fd = ::open(p_target.utf8().get_data(), O_WRONLY | O_CLOEXEC);
+		if (target_fd < 0) {
 			return ERR_FILE_CANT_OPEN;
 		}
-		path = p_target;
 	} else {
-		const Error opened = _open_below_root(WRITE, "wb");
-		if (opened != OK) {
-			last_error = ERR_FILE_CANT_OPEN;
-			return opened;
+		FolderEntry entry;
+		const Error reached = _reach(real_path, entry);
+		if (reached != OK) {
+			return reached;
 		}
-		path = shown;
+		// As every open below a root: a link at the name is not followed.
+		target_fd = openat(entry.folder(), entry.name(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+		if (target_fd < 0) {
+			return FolderEntry::refusal_of(errno, ERR_FILE_CANT_OPEN);
+		}
 	}
-	saving_in_place = true;
+	// Nothing is written to the target before close(): it is not cut here.
+	in_place = memnew(InPlaceOutput);
+	String why;
+	const int stream_fd = in_place->create(target_fd, why) == OK ? fcntl(in_place->get_fd(), F_DUPFD_CLOEXEC, 0) : -1;
+	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
+	if (!f) {
+		if (stream_fd >= 0) {
+			::close(stream_fd);
+		}
+		memdelete(in_place);
+		in_place = nullptr;
+		return ERR_FILE_CANT_OPEN;
+	}
+	in_place_swap = swap;
+	path = real_root.empty() ? p_target : shown;
 	last_error = OK;
 	return OK;
+}
+
+void FileAccessUnix::_end_in_place(bool p_keep) {
+	bool written = p_keep && !write_failed;
+	if (f) {
+		written = fflush(f) == 0 && written;
+		written = fclose(f) == 0 && written;
+		f = nullptr;
+	}
+	String why;
+	const Error committed = written ? in_place->commit(why) : ERR_FILE_CANT_WRITE;
+	memdelete(in_place);
+	in_place = nullptr;
+	const bool swap = in_place_swap;
+	in_place_swap = false;
+	if (close_notification_func) {
+		close_notification_func(path, flags);
+	}
+	if (!p_keep || committed == OK) {
+		return;
+	}
+	write_failed = true;
+	if (swap && close_fail_notify) {
+		close_fail_notify(path);
+	}
+	if (committed == ERR_FILE_CORRUPT) {
+		REPORT_ERROR("Writing failed part way through '" + path + "': " + why + ".");
+		return;
+	}
+	REPORT_ERROR("Writing failed; not replacing '" + path + "'." + (why.empty() ? String() : " " + why + "."));
 }
 
 Error FileAccessUnix::_check_writable(const String &p_target) {
@@ -439,14 +487,14 @@ void FileAccessUnix::close() {
 		_end_replacement(true);
 		return;
 	}
+	if (in_place) {
+		_end_in_place(true);
+		return;
+	}
 	if (!f) {
 		return;
 	}
 	// Buffered bytes reach the disk here, so this is where a full disk shows.
-	if (saving_in_place && (fflush(f) != 0 || fsync(fileno(f)) != 0)) {
-		write_failed = true;
-	}
-	saving_in_place = false;
 	if (fclose(f) != 0) {
 		write_failed = true;
 	}
@@ -705,6 +753,9 @@ FileAccessUnix::~FileAccessUnix() {
 		// A whole-file save given up before close(): the target stays. A
 		// save-and-swap is completed by the close below.
 		_end_replacement(false);
+	}
+	if (in_place && !in_place_swap) {
+		_end_in_place(false);
 	}
 	close();
 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+class InPlaceOutput;
 class TemporaryOutput;
 
 class FileAccessUnix : public FileAccess {
@@ -36,9 +37,12 @@ private:
 	// target that did not exist.
 	unsigned replaced_mode = 0;
 	// A whole-file save or save-and-swap written in place, where a new file
-	// could not stand for the old one: synced before close() returns, as a
-	// swapped one is.
-	bool saving_in_place = false;
+	// could not stand for the old one: the stream writes the new bytes aside,
+	// close() copies them over the target once whole (synced before it
+	// returns, as a swapped one is), any other end drops them.
+	InPlaceOutput *in_place = nullptr;
+	// The in-place save is a save-and-swap, which the destructor completes.
+	bool in_place_swap = false;
 	String path;
 	String path_src;
 	// For a res:// or user:// path, its root and the path itself as the
@@ -74,8 +78,12 @@ private:
 	// and group (given to the new file here).
 	bool _replacement_keeps(const struct stat &p_stat);
 	// Opens the existing target p_target to be written in place, as a plain
-	// write opens it.
+	// write opens it (below a root, beneath its walked folder), and the
+	// stream on the bytes that close() puts there.
 	Error _open_in_place(const String &p_target);
+	// Ends an in-place save: p_keep copies the new bytes over the target
+	// when every write succeeded; otherwise they are dropped.
+	void _end_in_place(bool p_keep);
 	// Ends a whole-file save: p_keep moves the new file into place when every
 	// write succeeded; otherwise, or when that fails, it is removed.
 	void _end_replacement(bool p_keep);

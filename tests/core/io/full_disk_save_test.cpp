@@ -7,8 +7,10 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
+#include "drivers/unix/in_place_output.h"
 
 #include "binary_resource_test_util.h"
+#include "support/file_size_limit_scope.h"
 #include "support/project_dir_scope.h"
 #include "support/small_disk.h"
 #include "support/test_os.h"
@@ -16,8 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <grp.h>
+#include <memory>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -206,5 +216,226 @@ INSTANTIATE_TEST_SUITE_P(Savers, FullDiskSaveTest,
 				FullDiskCase{ "Pack", "game.pck", false, full_disk_save_pack, full_disk_pack_is_old, ERR_FILE_CANT_WRITE },
 				FullDiskCase{ "PlainWriteUnderSaveAndSwap", "save.dat", true, full_disk_write_file, full_disk_file_is_old, ERR_FILE_CANT_WRITE }),
 		[](const ::testing::TestParamInfo<FullDiskCase> &p_info) { return std::string(p_info.param.name); });
+
+// Saves written in place (a target no new file can stand in for) that meet
+// a full disk or a refused write: the new bytes are whole elsewhere before
+// the first old byte is written over, so the old save stays, under every
+// name it has, and nothing else is left on the disk.
+
+// The disk and what it holds when the new save comes: room for the growth a
+// save that fits needs, not for the one that does not.
+const size_t IN_PLACE_DISK_BYTES = 1024 * 1024;
+const size_t IN_PLACE_DISK_LEFT = 300 * 1024;
+const int IN_PLACE_OLD_BYTES = 200 * 1024;
+const int IN_PLACE_BIG_BYTES = 600 * 1024;
+// Writes past this stop as a refused write (the size limit a process may be
+// given): above the old save, below the new.
+const rlim_t IN_PLACE_FILE_SIZE_LIMIT = 400 * 1024;
+
+// A save of about p_bytes bytes: bytes that do not compress, different for
+// every size.
+std::string in_place_bytes(int p_bytes) {
+	std::string bytes(size_t(p_bytes), '\0');
+	uint32_t state = uint32_t(p_bytes);
+	for (char &c : bytes) {
+		state = state * 1103515245u + 12345u;
+		c = char('a' + (state >> 24) % 26);
+	}
+	return bytes;
+}
+
+Error in_place_save_config(const String &p_path, int p_bytes) {
+	Ref<ConfigFile> cf;
+	cf.instance();
+	cf->set_value("save", "v", full_disk_str(in_place_bytes(p_bytes)));
+	return cf->save(p_path);
+}
+
+Error in_place_save_image(const String &p_path, int p_bytes) {
+	int side = 1;
+	while (side * side * 4 < p_bytes) {
+		side++;
+	}
+	return ResourceSaver::save(p_path, full_disk_image(side));
+}
+
+Error in_place_write_file(const String &p_path, int p_bytes) {
+	FileAccess::set_backup_save(true);
+	Error err = OK;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	if (f) {
+		const std::string bytes = in_place_bytes(p_bytes);
+		f->store_buffer((const uint8_t *)bytes.data(), int(bytes.size()));
+		f->close();
+		err = f->get_error();
+		memdelete(f);
+	}
+	FileAccess::set_backup_save(false);
+	return err;
+}
+
+struct InPlaceSaver {
+	const char *name;
+	const char *file;
+	Error (*save)(const String &, int);
+	Error refused;
+};
+
+void PrintTo(const InPlaceSaver &p_saver, std::ostream *r_out) {
+	*r_out << p_saver.name;
+}
+
+// Why the save is written in place.
+enum InPlaceReason {
+	IN_PLACE_HARD_LINK,
+	// The same where the file system reserves no room.
+	IN_PLACE_HARD_LINK_UNRESERVED,
+	IN_PLACE_FOLDER_TAKING_NO_NEW_FILE,
+};
+
+enum InPlaceRefusal {
+	IN_PLACE_FULL_DISK,
+	IN_PLACE_SIZE_LIMIT,
+};
+
+// The user nobody, as whom a test run as root saves where root could add
+// a file.
+const uid_t IN_PLACE_OTHER_USER = 65534;
+
+// Runs p_save as IN_PLACE_OTHER_USER in a child when p_as_other and this is
+// root, else here; what it returned.
+Error in_place_run(bool p_as_other, const std::function<Error()> &p_save) {
+	if (!p_as_other || geteuid() != 0) {
+		return p_save();
+	}
+	fflush(nullptr);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (setresgid(IN_PLACE_OTHER_USER, IN_PLACE_OTHER_USER, IN_PLACE_OTHER_USER) != 0 || setgroups(0, nullptr) != 0 ||
+				setresuid(IN_PLACE_OTHER_USER, IN_PLACE_OTHER_USER, IN_PLACE_OTHER_USER) != 0) {
+			_exit(100);
+		}
+		_exit(int(p_save()));
+	}
+	int status = 0;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) {
+		return ERR_BUG;
+	}
+	return Error(WEXITSTATUS(status));
+}
+
+typedef std::tuple<InPlaceSaver, InPlaceReason, InPlaceRefusal> InPlaceCase;
+
+class FullDiskInPlaceSaveTest : public ::testing::TestWithParam<InPlaceCase> {
+protected:
+	void TearDown() override {
+		InPlaceOutput::set_features_used(InPlaceOutput::FEATURE_ALL);
+	}
+};
+
+TEST_P(FullDiskInPlaceSaveTest, TheOldSaveStaysUnderEveryNameAndASaveThatFitsGoesIn) {
+	const InPlaceSaver &saver = std::get<0>(GetParam());
+	const InPlaceReason reason = std::get<1>(GetParam());
+	const InPlaceRefusal refusal = std::get<2>(GetParam());
+	tandu_test::SmallDisk disk(IN_PLACE_DISK_BYTES);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const bool as_other = reason == IN_PLACE_FOLDER_TAKING_NO_NEW_FILE;
+	std::string folder = disk.file("");
+	folder.pop_back();
+	if (as_other) {
+		ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+		folder += "/shared";
+		ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	}
+	const std::string target = folder + "/" + saver.file;
+	const String path = full_disk_str(target);
+	ASSERT_EQ(saver.save(path, IN_PLACE_OLD_BYTES), OK);
+	const std::string old_bytes = tandu_test::read_file(target);
+	ASSERT_GE(old_bytes.size(), size_t(IN_PLACE_OLD_BYTES));
+	std::vector<std::string> names = { saver.file };
+	if (as_other) {
+		if (geteuid() == 0) {
+			ASSERT_EQ(chown(target.c_str(), IN_PLACE_OTHER_USER, IN_PLACE_OTHER_USER), 0);
+		}
+		ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+	} else {
+		ASSERT_EQ(link(target.c_str(), (folder + "/other name").c_str()), 0);
+		names.push_back("other name");
+		std::sort(names.begin(), names.end());
+	}
+	if (reason == IN_PLACE_HARD_LINK_UNRESERVED) {
+		InPlaceOutput::set_features_used(0);
+	}
+	const auto shown = [&]() {
+		std::vector<std::string> texts = { tandu_test::read_file(target) };
+		if (!as_other) {
+			texts.push_back(tandu_test::read_file(folder + "/other name"));
+		}
+		return texts;
+	};
+	const std::vector<std::string> old_shown(shown().size(), old_bytes);
+
+	{
+		std::unique_ptr<tandu_test::FileSizeLimitScope> limit;
+		if (refusal == IN_PLACE_FULL_DISK) {
+			ASSERT_TRUE(disk.fill_leaving(IN_PLACE_DISK_LEFT));
+		} else {
+			limit.reset(new tandu_test::FileSizeLimitScope(IN_PLACE_FILE_SIZE_LIMIT));
+		}
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(in_place_run(as_other, [&]() { return saver.save(path, IN_PLACE_BIG_BYTES); }), saver.refused);
+		EXPECT_TRUE(shown() == old_shown) << "the old save was cut";
+		if (!as_other || geteuid() != 0) {
+			ASSERT_FALSE(capture.messages().empty());
+			EXPECT_EQ(capture.messages().back().rfind("Writing failed; not replacing '" + target + "'.", 0), 0u) << capture.messages().back();
+		}
+	}
+	const auto on_disk = [&]() {
+		std::vector<std::string> expected = names;
+		if (refusal == IN_PLACE_FULL_DISK && !as_other) {
+			expected.push_back("filler");
+			std::sort(expected.begin(), expected.end());
+		}
+		return expected;
+	};
+	EXPECT_EQ(tandu_test::folder_names(folder), on_disk());
+
+	// With room for the growth alone (not for the whole new save beside the
+	// old one), the big save goes in, and a small one after it leaves none
+	// of the big one's bytes.
+	if (refusal == IN_PLACE_FULL_DISK) {
+		ASSERT_TRUE(disk.fill_leaving(size_t(IN_PLACE_BIG_BYTES - IN_PLACE_OLD_BYTES) + 64 * 1024));
+	}
+	tandu_test::TempDir elsewhere;
+	for (const int bytes : { IN_PLACE_BIG_BYTES, IN_PLACE_OLD_BYTES + 1 }) {
+		SCOPED_TRACE(bytes);
+		ASSERT_EQ(in_place_run(as_other, [&]() { return saver.save(path, bytes); }), OK);
+		ASSERT_EQ(saver.save(full_disk_str(elsewhere.file(saver.file)), bytes), OK);
+		EXPECT_TRUE(shown() == std::vector<std::string>(old_shown.size(), tandu_test::read_file(elsewhere.file(saver.file)))) << "not every name shows the new save";
+	}
+	EXPECT_EQ(tandu_test::folder_names(folder), on_disk());
+	chmod(folder.c_str(), 0755);
+}
+
+const InPlaceSaver IN_PLACE_SAVERS[] = {
+	{ "ConfigFile", "game.cfg", in_place_save_config, ERR_FILE_CANT_WRITE },
+	{ "BinaryResource", "image.res", in_place_save_image, ERR_CANT_CREATE },
+	{ "PlainWriteUnderSaveAndSwap", "save.dat", in_place_write_file, ERR_FILE_CANT_WRITE },
+};
+
+std::string in_place_case_name(const ::testing::TestParamInfo<InPlaceCase> &p_info) {
+	static const char *const reasons[] = { "HardLinked", "HardLinkedUnreserved", "InAFolderTakingNoNewFile" };
+	static const char *const refusals[] = { "FullDisk", "SizeLimit" };
+	return std::string(std::get<0>(p_info.param).name) + reasons[std::get<1>(p_info.param)] + refusals[std::get<2>(p_info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, FullDiskInPlaceSaveTest,
+		::testing::Combine(::testing::ValuesIn(IN_PLACE_SAVERS),
+				::testing::Values(IN_PLACE_HARD_LINK, IN_PLACE_HARD_LINK_UNRESERVED, IN_PLACE_FOLDER_TAKING_NO_NEW_FILE),
+				::testing::Values(IN_PLACE_FULL_DISK, IN_PLACE_SIZE_LIMIT)),
+		in_place_case_name);
 
 } // namespace

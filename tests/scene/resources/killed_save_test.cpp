@@ -6,12 +6,15 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
+#include "core/project_settings.h"
 #include "drivers/unix/temporary_output.h"
 #include "scene/resources/animation.h"
 
 #include "../scene_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -194,6 +197,36 @@ std::string killed_save_load_resource(const std::string &p_path) {
 	return err == OK && loaded.is_valid() ? killed_save_std(loaded->get_name()) : std::string();
 }
 
+// The game's project settings, as ProjectSettings.save writes them to the
+// project's folder, with the text as the game's name.
+Error killed_save_project(const std::string &p_path, const std::string &p_text) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	const size_t slash = p_path.rfind('/');
+	ProjectDirScope project(p_path.substr(0, slash));
+	const String name = "application/config/name";
+	const Variant before = settings->has_setting(name) ? settings->get(name) : Variant();
+	settings->set(name, killed_save_str(p_text));
+	const Error err = p_path.substr(slash + 1) == "project.tandu" ? settings->save() : ERR_BUG;
+	settings->set(name, before);
+	return err;
+}
+
+std::string killed_save_load_project(const std::string &p_path) {
+	Ref<ConfigFile> cf;
+	cf.instance();
+	return cf->load(killed_save_str(p_path)) == OK ? killed_save_std(cf->get_value("application", "config/name", String())) : std::string();
+}
+
+// True when p_bytes is what a save left that a kill stopped while it copied
+// p_new over p_old in place: p_new as far as the copy got, then p_old.
+bool killed_save_is_mixed(const std::string &p_bytes, const std::string &p_new, const std::string &p_old) {
+	size_t common = 0;
+	while (common < p_bytes.size() && common < p_new.size() && p_bytes[common] == p_new[common]) {
+		common++;
+	}
+	return p_bytes.substr(common) == (common < p_old.size() ? p_old.substr(common) : std::string());
+}
+
 // The pages of the file at p_path that the system holds in memory and has
 // not yet written to the disk, or -1 when this process cannot tell (the
 // frames behind a mapping and their flags are shown to root alone).
@@ -244,7 +277,15 @@ struct KilledSaverCase {
 	// What the saves may use of the file system (tests take features away).
 	int features;
 	int kills;
+	// The target has a second name, so that its saves are written in place.
+	bool linked = false;
 };
+
+// The second name a linked row's target is given.
+const char *const KILLED_SAVE_OTHER_NAME = "other name";
+// At most one kill in this many may fall on an in-place save's copy over
+// the target: the copy is one write among a save's many steps.
+const int KILLED_SAVE_IN_COPY_SHARE = 10;
 
 // Saver tests take file system features away; each gives them back.
 class SaveFeaturesTest : public SceneTest {
@@ -267,17 +308,30 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 	const KilledSaverCase &c = GetParam();
 	TemporaryOutput::set_features_used(c.features);
 	TempDir dir;
+	TempDir elsewhere;
 	const std::string target = dir.file(c.file);
 	SharedKilledSaveProgress shared;
 	KilledSaveProgress *progress = shared.get();
 	ASSERT_NE(progress, nullptr);
 	int number = 0;
 	ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
+	std::vector<std::string> names = { c.file };
+	if (c.linked) {
+		ASSERT_EQ(link(target.c_str(), dir.file(KILLED_SAVE_OTHER_NAME).c_str()), 0);
+		names.push_back(KILLED_SAVE_OTHER_NAME);
+		std::sort(names.begin(), names.end());
+	}
+	// The bytes save p_number leaves, saved where no kill falls.
+	const auto bytes_of = [&](int p_number) {
+		const std::string path = elsewhere.file(c.file);
+		return c.save(path, killed_save_text(p_number)) == OK ? read_file(path) : std::string();
+	};
 	std::mt19937 pauses(153);
 	std::uniform_int_distribution<int> pause_us(0, KILLED_SAVE_LONGEST_PAUSE_US);
 	const int kills = c.kills * 2 / (1 + KILLED_SAVE_SLOWDOWN);
 	int left = 0;
 	int broken = 0;
+	int mixed = 0;
 	int lost = 0;
 	int child_saves = 0;
 	int under_way = 0;
@@ -325,7 +379,11 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 
 		const int loaded = killed_save_number(c.load(target));
 		if (loaded < 0) {
-			broken++;
+			// Written in place, a kill during the copy leaves the new save
+			// as far as it got, the old after it: anything else is a cut.
+			const bool in_copy = c.linked && begun > done && killed_save_is_mixed(read_file(target), bytes_of(begun), bytes_of(begun - 1));
+			mixed += in_copy ? 1 : 0;
+			broken += in_copy ? 0 : 1;
 		} else {
 			lost += loaded < done ? 1 : 0;
 			if (loaded >= first) {
@@ -333,17 +391,24 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 				number = loaded;
 			}
 		}
+		if (c.linked) {
+			EXPECT_EQ(read_file(dir.file(KILLED_SAVE_OTHER_NAME)), read_file(target)) << "kill " << kill_count;
+		}
+		if (loaded < 0 && begun >= first) {
+			number = begun;
+		}
 		number++;
 		ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
-		left += int(folder_names(dir.path()).size()) - 1;
+		left += int(folder_names(dir.path()).size() - names.size());
 	}
 	EXPECT_EQ(broken, 0) << "kills after which the target was no save whole";
+	EXPECT_LE(mixed, kills / KILLED_SAVE_IN_COPY_SHARE) << "kills that fell on the copy over the target";
 	EXPECT_EQ(lost, 0) << "kills after which the target was older than the last save that returned";
 	EXPECT_EQ(left, 0) << "files left beside the target after the save that followed a kill, in " << kills << " kills";
-	EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{ c.file });
+	EXPECT_EQ(folder_names(dir.path()), names);
 	EXPECT_EQ(killed_save_number(c.load(target)), number);
 	// Every child saved before its kill, and the kills fell on saves under way.
-	EXPECT_EQ(child_saves, kills);
+	EXPECT_EQ(child_saves + mixed, kills);
 	EXPECT_GT(under_way, kills / 2);
 }
 
@@ -364,10 +429,14 @@ TEST_P(KilledSaverTest, ASaveIsOnTheDiskWhenItReturns) {
 		GTEST_SKIP() << "the system wrote a plain file back at once: nothing shows here";
 	}
 	const std::string target = dir.file(c.file);
-	// The first save makes the target, the next ones replace it.
+	// The first save makes the target, the next ones replace it (or write it
+	// in place once it has a second name).
 	for (int number = 1; number <= 3; number++) {
 		ASSERT_EQ(c.save(target, killed_save_text(number)), OK);
 		EXPECT_EQ(killed_save_unwritten_pages(target), 0) << "save " << number;
+		if (number == 1 && c.linked) {
+			ASSERT_EQ(link(target.c_str(), dir.file(KILLED_SAVE_OTHER_NAME).c_str()), 0);
+		}
 	}
 	EXPECT_EQ(killed_save_number(c.load(target)), 3);
 }
@@ -380,7 +449,12 @@ INSTANTIATE_TEST_SUITE_P(Savers, KilledSaverTest,
                              KilledSaverCase{ "SaveAndSwap", "save.dat", killed_save_swapped, killed_save_load_file, KILLED_SAVE_ALL, 200 },
                              KilledSaverCase{ "TextResource", "save.tres", killed_save_resource, killed_save_load_resource, KILLED_SAVE_ALL, 200 },
                              KilledSaverCase{ "BinaryResource", "save.res", killed_save_resource, killed_save_load_resource, KILLED_SAVE_ALL, 200 },
-                             KilledSaverCase{ "ConfigFileWithoutUnnamedFiles", "game.cfg", killed_save_config, killed_save_load_config, 0, 100 }),
+                             KilledSaverCase{ "ConfigFileWithoutUnnamedFiles", "game.cfg", killed_save_config, killed_save_load_config, 0, 100 },
+                             KilledSaverCase{ "ProjectSettings", "project.tandu", killed_save_project, killed_save_load_project, KILLED_SAVE_ALL, 100 },
+                             KilledSaverCase{ "ConfigFileWithTwoNames", "game.cfg", killed_save_config, killed_save_load_config, KILLED_SAVE_ALL, 200, true },
+                             KilledSaverCase{ "SaveAndSwapWithTwoNames", "save.dat", killed_save_swapped, killed_save_load_file, KILLED_SAVE_ALL, 200, true },
+                             KilledSaverCase{ "BinaryResourceWithTwoNames", "save.res", killed_save_resource, killed_save_load_resource, KILLED_SAVE_ALL, 100, true },
+                             KilledSaverCase{ "ProjectSettingsWithTwoNames", "project.tandu", killed_save_project, killed_save_load_project, KILLED_SAVE_ALL, 100, true }),
                          [](const ::testing::TestParamInfo<KilledSaverCase> &p_info) { return std::string(p_info.param.name); });
 
 // Files of a game's own beside its save, at the names a save's new file has
