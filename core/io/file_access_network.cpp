@@ -128,6 +128,48 @@ bool FileAccessNetworkClient::_reply_without_accessor(int32_t p_id) {
 	return false;
 }
 
+// With connection_lock held.
+void FileAccessNetworkClient::_await(int32_t p_id, int32_t p_command, uint64_t p_offset) {
+	Awaited request;
+	request.id = p_id;
+	request.command = p_command;
+	request.offset = p_offset;
+	awaited.push_back(request);
+}
+
+// With connection_lock held.
+bool FileAccessNetworkClient::_answers(int32_t p_id, int32_t p_command, uint64_t p_offset, const String &p_what) {
+	for (List<Awaited>::Element *E = awaited.front(); E; E = E->next()) {
+		const Awaited &request = E->get();
+		if (request.id == p_id && request.command == p_command && (p_command != FileAccessNetwork::COMMAND_READ_BLOCK || request.offset == p_offset)) {
+			awaited.erase(E);
+			return true;
+		}
+	}
+	if (!p_what.empty()) {
+		REPORT_ERROR("Remote file system: " + p_what + " answers no request; it is dropped.");
+	}
+	// The reply took the place of the oldest request's answer.
+	if (awaited.empty()) {
+		return false;
+	}
+	const Awaited oldest = awaited.front()->get();
+	awaited.pop_front();
+	FileAccessNetwork *fa = accesses.has(oldest.id) ? accesses[oldest.id] : nullptr;
+	if (!fa) {
+		return false; // Its file is gone: no one waits.
+	}
+	if (oldest.command == FileAccessNetwork::COMMAND_READ_BLOCK) {
+		fa->_block_failed(oldest.offset);
+	} else if (fa->awaiting_reply) {
+		fa->awaiting_reply = false;
+		fa->open_status = ERR_FILE_CANT_OPEN;
+		fa->query_result = 0;
+		fa->reply_sem->post();
+	}
+	return false;
+}
+
 // With connection_lock held. Every caller that waits for a reply or a page
 // is woken with a failure; later requests fail without waiting.
 void FileAccessNetworkClient::_connection_lost(const char *p_why) {
@@ -157,6 +199,7 @@ void FileAccessNetworkClient::_connection_lost(const char *p_why) {
 	requests_lock->lock();
 	pending_reads.clear();
 	requests_lock->unlock();
+	awaited.clear();
 }
 
 Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
@@ -227,6 +270,7 @@ void FileAccessNetworkClient::_thread_func() {
 			put_32(FileAccessNetwork::COMMAND_READ_BLOCK);
 			put_64(int64_t(br.offset));
 			put_32(br.size);
+			_await(br.id, FileAccessNetwork::COMMAND_READ_BLOCK, br.offset);
 			pending_reads.pop_front();
 		}
 		requests_lock->unlock();
@@ -245,7 +289,10 @@ void FileAccessNetworkClient::_thread_func() {
 		// an id without an accessor is read whole. Data for such an id is
 		// late data for a file gone since, and is dropped; any other reply
 		// answers a request that nobody made, and whoever waits for the real
-		// one would wait for ever: the host is given up.
+		// one would wait for ever: the host is given up. A reply for a file
+		// that is here but answers none of its requests is dropped (see the
+		// header).
+		const String file = " for file " + itos(id);
 		switch (response) {
 			case FileAccessNetwork::RESPONSE_OPEN: {
 				int32_t status = get_32();
@@ -256,7 +303,7 @@ void FileAccessNetworkClient::_thread_func() {
 				if (io_failed) {
 					break;
 				}
-				if (_reply_without_accessor(id)) {
+				if (_reply_without_accessor(id) || !_answers(id, FileAccessNetwork::COMMAND_OPEN_FILE, 0, "an open reply" + file)) {
 					break;
 				}
 				fa->_respond(len, Error(status));
@@ -278,6 +325,9 @@ void FileAccessNetworkClient::_thread_func() {
 				if (!_read(block.ptrw(), int(len))) {
 					break;
 				}
+				if (!_answers(id, FileAccessNetwork::COMMAND_READ_BLOCK, offset, fa ? "a page at offset " + itos(int64_t(offset)) + file : String())) {
+					break;
+				}
 				if (fa) {
 					fa->_set_block(offset, block);
 				}
@@ -287,7 +337,7 @@ void FileAccessNetworkClient::_thread_func() {
 				if (io_failed) {
 					break;
 				}
-				if (_reply_without_accessor(id)) {
+				if (_reply_without_accessor(id) || !_answers(id, FileAccessNetwork::COMMAND_FILE_EXISTS, 0, "an exists reply" + file)) {
 					break;
 				}
 				fa->query_result = status != 0 ? 1 : 0;
@@ -299,7 +349,7 @@ void FileAccessNetworkClient::_thread_func() {
 				if (io_failed) {
 					break;
 				}
-				if (_reply_without_accessor(id)) {
+				if (_reply_without_accessor(id) || !_answers(id, FileAccessNetwork::COMMAND_GET_MODTIME, 0, "a modified-time reply" + file)) {
 					break;
 				}
 				fa->query_result = time;
@@ -448,6 +498,20 @@ void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_b
 	}
 }
 
+// By the worker, with connection_lock held.
+void FileAccessNetwork::_block_failed(uint64_t p_offset) {
+	const uint64_t page = p_offset / uint64_t(page_size);
+	pages_lock->lock();
+	if (page < uint64_t(pages.size())) {
+		pages.write_proxy[int(page)].queued = false;
+		if (waiting_page == int(page)) {
+			waiting_page = -1;
+			page_ready_sem->post();
+		}
+	}
+	pages_lock->unlock();
+}
+
 bool FileAccessNetwork::_request_and_wait(int p_code, const String &p_path) {
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	nc->lock_mutex();
@@ -461,6 +525,7 @@ bool FileAccessNetwork::_request_and_wait(int p_code, const String &p_path) {
 	CharString cs = p_path.utf8();
 	nc->put_32(cs.length());
 	nc->_write((const uint8_t *)cs.get_data(), cs.length());
+	nc->_await(id, p_code, 0);
 	awaiting_reply = true;
 	bool failed = nc->io_failed;
 	if (failed) {
@@ -579,6 +644,14 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) {
 		int page = int(position / uint32_t(page_size));
 		if (page != last_page) {
 			pages_lock->lock();
+			if (page >= pages.size()) {
+				// Only an open reply sizes the pages, and only to the length
+				// read with them: never while a read is under way.
+				pages_lock->unlock();
+				read_error = ERR_FILE_CANT_READ;
+				eof_seen = true;
+				FAIL_NOW_V(i);
+			}
 			if (pages[page].buffer.empty()) {
 				if (!nc || nc->lost) {
 					pages_lock->unlock();
@@ -594,7 +667,7 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) {
 				page_ready_sem->wait();
 
 				pages_lock->lock();
-				bool arrived = !pages[page].buffer.empty();
+				bool arrived = page < pages.size() && !pages[page].buffer.empty();
 				pages_lock->unlock();
 				if (!arrived) {
 					// The host was lost or sent a wrong block for it.

@@ -21,6 +21,15 @@
 // connection; every caller waiting then fails, and later opens fail at
 // once, instead of waiting for ever. The password is sent once and never
 // printed.
+//
+// The host answers requests in the order they were sent, one reply each.
+// The client keeps the requests still unanswered, and a reply is taken as
+// the answer to one of them only when it is of that kind, for that file and
+// (data) at that offset. Any other reply (a second open reply, an open reply
+// to a read, a page no one asked for) is reported and dropped, and stands for
+// the oldest request's answer: that request fails, and whoever waits for it
+// gets an error at once, as for a page of the wrong size, instead of waiting
+// for a reply the host will never send.
 
 #include "core/io/stream_peer_tcp.h"
 #include "core/list.h"
@@ -43,7 +52,16 @@ class FileAccessNetworkClient {
 		int32_t size;
 	};
 
+	// A request sent that the host is still to answer.
+	struct Awaited {
+		int32_t id;
+		int32_t command;
+		uint64_t offset; // Of a block read.
+	};
+
 	List<BlockRequest> pending_reads; // Guarded by requests_lock.
+	// Oldest first; guarded by connection_lock. One sem post for each.
+	List<Awaited> awaited;
 	Semaphore *sem = nullptr; // One post for every reply the worker is to read.
 	Thread *worker = nullptr;
 	std::atomic<bool> quit;
@@ -68,6 +86,13 @@ class FileAccessNetworkClient {
 	// True, after reporting it and giving up the host, when a reply that
 	// needs an accessor names an id the client does not have.
 	bool _reply_without_accessor(int32_t p_id);
+	// With connection_lock held: notes a request sent that expects a reply.
+	void _await(int32_t p_id, int32_t p_command, uint64_t p_offset);
+	// True when a reply of p_command's kind for p_id (at p_offset for data)
+	// answers a request under way, which is then answered. Otherwise the
+	// reply is dropped (told with p_what, unless empty) and the oldest
+	// request fails, as its answer never comes.
+	bool _answers(int32_t p_id, int32_t p_command, uint64_t p_offset, const String &p_what);
 
 	void _thread_func();
 	static void _thread_func(void *p_user);
@@ -131,6 +156,9 @@ class FileAccessNetwork : public FileAccess {
 	void _queue_page(int p_page) const;
 	void _respond(uint64_t p_len, Error p_status);
 	void _set_block(uint64_t p_offset, const Vector<uint8_t> &p_block);
+	// By the worker: the read of the page at p_offset gets no answer; a
+	// reader waiting for it fails, and a later read asks again.
+	void _block_failed(uint64_t p_offset);
 	// Sends a request that expects a reply and waits for it; false when the
 	// host is lost.
 	bool _request_and_wait(int p_code, const String &p_path);

@@ -15,8 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +43,15 @@ public:
 	bool bad_code = false; // Answers an open with a reply code that does not exist.
 	bool stray_data = false; // Answers the second read with data for an unknown id.
 	bool stray_exists = false; // Answers exists queries for an unknown id.
+	// Answers the first read with an open reply of this length, then hangs up.
+	int open_reply_to_read = -1;
+	bool double_open_reply = false; // Answers every open twice.
+	// Data replies carry the bytes asked for under the offset of the next page.
+	bool misplaced_pages = false;
+	// The byte at this place of all the host sends (the password's answer
+	// first) is changed by corrupt_xor.
+	int64_t corrupt_at = -1;
+	uint8_t corrupt_xor = 0;
 
 	std::string received_password;
 	int port = 0;
@@ -101,6 +114,7 @@ private:
 	std::mutex log_mutex;
 	std::vector<std::string> requests;
 	int reads_answered = 0;
+	int64_t bytes_sent = 0;
 
 	void note(const std::string &p_line) {
 		std::lock_guard<std::mutex> lock(log_mutex);
@@ -143,7 +157,11 @@ private:
 		put32(r, uint32_t(v));
 		put32(r, uint32_t(v >> 32));
 	}
-	void send_all(const std::string &p_bytes) {
+	void send_all(std::string p_bytes) {
+		if (corrupt_at >= bytes_sent && corrupt_at < bytes_sent + int64_t(p_bytes.size())) {
+			p_bytes[size_t(corrupt_at - bytes_sent)] ^= char(corrupt_xor);
+		}
+		bytes_sent += int64_t(p_bytes.size());
 		size_t done = 0;
 		while (done < p_bytes.size()) {
 			ssize_t r = send(conn_fd, p_bytes.data() + done, p_bytes.size() - done, MSG_NOSIGNAL);
@@ -199,6 +217,9 @@ private:
 						put32(reply, 0);
 						put64(reply, it->second.size());
 					}
+					if (double_open_reply) {
+						reply += reply;
+					}
 				} else if (code == 3) {
 					put32(reply, stray_exists ? 999 : id);
 					put32(reply, 2);
@@ -219,6 +240,15 @@ private:
 				if (silent) {
 					continue;
 				}
+				if (open_reply_to_read >= 0) {
+					put32(reply, id);
+					put32(reply, 0);
+					put32(reply, 0);
+					put64(reply, uint64_t(open_reply_to_read));
+					send_all(reply);
+					shutdown(conn_fd, SHUT_RDWR);
+					return;
+				}
 				// The file of the last open, which is all this host needs.
 				std::string content;
 				for (const std::string &l : log()) {
@@ -232,7 +262,7 @@ private:
 				}
 				put32(reply, stray_data && reads_answered++ == 1 ? 999 : id);
 				put32(reply, 1);
-				put64(reply, offset);
+				put64(reply, misplaced_pages ? offset + size : offset);
 				put32(reply, oversize ? 0x7FFFFFFF : uint32_t(data.size()));
 				if (close_mid_reply) {
 					send_all(reply + data.substr(0, data.size() / 2));
@@ -552,6 +582,127 @@ TEST_F(FileAccessNetworkTest, FilesOutlivingTheClientFailQuietly) {
 	EXPECT_EQ(read(fa, 2), ""); // A page it never got.
 	EXPECT_EQ(fa->get_error(), ERR_FILE_CANT_READ);
 	memdelete(fa);
+}
+
+// Runs p_read on a thread of its own and waits p_msec for it. A read still
+// under way by then is a frozen game: nothing could end its wait, so the
+// binary is ended with the frozen step named.
+void ends_within(int p_msec, const char *p_what, const std::function<void()> &p_read) {
+	std::mutex mutex;
+	std::condition_variable ended;
+	bool done = false;
+	std::thread reader([&]() {
+		p_read();
+		std::lock_guard<std::mutex> lock(mutex);
+		done = true;
+		ended.notify_all();
+	});
+	std::unique_lock<std::mutex> lock(mutex);
+	if (!ended.wait_for(lock, std::chrono::milliseconds(p_msec), [&]() { return done; })) {
+		fprintf(stderr, "FROZEN: %s did not end within %d ms\n", p_what, p_msec);
+		fflush(stderr);
+		abort();
+	}
+	lock.unlock();
+	reader.join();
+}
+
+// Hosts whose replies answer no request the client made: each is reported
+// and dropped, and the read it leaves waiting fails at once, never waiting
+// for the client's timeout (far longer here), let alone for ever.
+TEST_F(FileAccessNetworkTest, RepliesThatAnswerNoRequestAreDroppedAndTheReaderFails) {
+	struct Case {
+		const char *name;
+		void (*setup)(FakeHost &);
+		// The report of the reply dropped, before the file's id.
+		const char *told;
+	};
+	const Case cases[] = {
+		{ "an open reply of one page's length to a read of the third page, then a hang-up", [](FakeHost &h) { h.open_reply_to_read = 4; }, "Remote file system: an open reply for file " },
+		{ "two open replies to one open", [](FakeHost &h) { h.double_open_reply = true; }, "Remote file system: an open reply for file " },
+		{ "a page's bytes under another page's offset", [](FakeHost &h) { h.misplaced_pages = true; }, "Remote file system: a page at offset 12 for file " },
+	};
+	FileAccessNetworkClient::timeout_msec = 60000;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		FakeHost bad;
+		c.setup(bad);
+		bad.files["res://twelve.txt"] = "ABCDEFGHIJKL";
+		bad.start();
+		FileAccessNetworkClient *nc = memnew(FileAccessNetworkClient);
+		ASSERT_EQ(nc->connect("127.0.0.1", bad.port), OK);
+		FileAccessNetwork *fa = memnew(FileAccessNetwork);
+		tandu_test::ReportCapture capture;
+		std::string got = "unread";
+		ends_within(10000, c.name, [&]() {
+			ASSERT_EQ(fa->reopen("res://twelve.txt", FileAccess::READ), OK);
+			// The last page: its reply must not resize the file under the read.
+			fa->seek(8);
+			got = read(fa, 4);
+		});
+		EXPECT_EQ(got, "");
+		EXPECT_EQ(fa->get_error(), ERR_FILE_CANT_READ);
+		EXPECT_EQ(fa->get_len(), 12u);
+		bool told = false;
+		for (const std::string &m : capture.messages()) {
+			told = told || (m.rfind(c.told, 0) == 0 && m.find(" answers no request; it is dropped.") != std::string::npos);
+		}
+		EXPECT_TRUE(told) << "no report of the reply dropped";
+		// Nothing later waits either.
+		ends_within(10000, "the next open and read", [&]() {
+			if (fa->reopen("res://twelve.txt", FileAccess::READ) == OK) {
+				read(fa, 12);
+			}
+			fa->file_exists("res://twelve.txt");
+		});
+		memdelete(fa);
+		memdelete(nc);
+	}
+}
+
+// A host that changes one byte of what it says, a different one each run,
+// as a buggy host or a bad link would: the game gets its files, or a read
+// error, and never waits for ever nor aborts.
+TEST_F(FileAccessNetworkTest, AHostChangingOneByteAtRandomCostsAReadErrorNeverAFrozenGame) {
+	// A reply cut short by the change is given up after this long.
+	FileAccessNetworkClient::timeout_msec = 200;
+	// The bytes the host sends in a run: the password's answer, and for each
+	// file its open reply, its pages of 4 bytes and its exists reply. Each
+	// is changed in some run.
+	const int STREAM_BYTES = 264;
+	const int RUNS = 100;
+	std::mt19937 random(169);
+	int errors = 0;
+	for (int run = 0; run < RUNS; run++) {
+		FakeHost bad;
+		bad.files["res://ten.txt"] = "0123456789";
+		bad.files["res://four.txt"] = "abcd";
+		bad.corrupt_at = int64_t(random() % STREAM_BYTES);
+		bad.corrupt_xor = uint8_t(1 + random() % 255);
+		SCOPED_TRACE("byte " + std::to_string(bad.corrupt_at) + " changed by " + std::to_string(bad.corrupt_xor));
+		bad.start();
+		FileAccessNetworkClient *nc = memnew(FileAccessNetworkClient);
+		tandu_test::ReportCapture quiet;
+		if (nc->connect("127.0.0.1", bad.port) == OK) {
+			ends_within(10000, "a run of reads", [&]() {
+				for (const char *path : { "res://ten.txt", "res://four.txt", "res://ten.txt" }) {
+					FileAccessNetwork *fa = memnew(FileAccessNetwork);
+					if (fa->reopen(path, FileAccess::READ) == OK) {
+						const uint64_t length = fa->get_len();
+						const std::string got = read(fa, 16);
+						const bool whole = got.size() == (length < 16 ? length : 16);
+						EXPECT_TRUE(whole || fa->get_error() == ERR_FILE_CANT_READ) << path << ": " << got.size() << " of " << length << " bytes, no read error";
+						errors += whole ? 0 : 1;
+					}
+					fa->file_exists(path);
+					memdelete(fa);
+				}
+			});
+		}
+		memdelete(nc);
+	}
+	// The changes reached the client.
+	EXPECT_GT(errors, 0);
 }
 
 } // namespace
