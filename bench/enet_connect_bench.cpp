@@ -19,6 +19,13 @@
 //   while a 32-player server's 288 peer slots are watched and the table is
 //   full (a forged flood from a /64), against a floor of hashing the
 //   address into a fixed array.
+// - enet_join_under_flood: an engine client's join to a 32-player server
+//   run at 60 frames a second, from the connect call to the server's
+//   connect event, while 100,000 connect requests a second come from 256
+//   sources across the IPv4 loopback's /8 (each answered, none echoed),
+//   against a floor: the same join to the same server with no flood. The
+//   engine side also prints the longest frame (the server's poll) of the
+//   second the join runs in, and the requests the flood reached a second.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -41,6 +48,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -291,10 +299,10 @@ public:
 
 // The longest of the frame's step, run at 60 frames a second.
 template <class F>
-double longest_frame_step(F p_step) {
+double longest_frame_step_for(int p_frames, F p_step) {
 	double longest = 0;
 	auto next = std::chrono::steady_clock::now();
-	for (int frame = 0; frame < FLOOD_FRAMES; frame++) {
+	for (int frame = 0; frame < p_frames; frame++) {
 		next += std::chrono::microseconds(16667);
 		std::this_thread::sleep_until(next);
 		const auto start = std::chrono::steady_clock::now();
@@ -302,6 +310,11 @@ double longest_frame_step(F p_step) {
 		longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 	}
 	return longest;
+}
+
+template <class F>
+double longest_frame_step(F p_step) {
+	return longest_frame_step_for(FLOOD_FRAMES, p_step);
 }
 
 void BM_ENetPollUnderFlood(benchmark::State &state) {
@@ -339,6 +352,122 @@ void BM_ENetPollUnderFloodFloor(benchmark::State &state) {
 	}
 }
 
+// Sends connect requests at FLOOD_PER_SECOND from JOIN_FLOOD_SOURCES
+// sockets, each bound to an address of its own in 127.0.0.0/8, from a
+// thread of its own while it lives; what comes back to them is left to
+// overflow.
+const int JOIN_FLOOD_SOURCES = 256;
+
+class SpreadRequestFlood {
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+public:
+	std::atomic<int64_t> sent{ 0 };
+
+	explicit SpreadRequestFlood(int p_port) {
+		thread = std::thread([this, p_port]() {
+			std::vector<int> sources;
+			for (int i = 0; i < JOIN_FLOOD_SOURCES; i++) {
+				const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+				sockaddr_in from = connect_bench_loopback(0);
+				from.sin_addr.s_addr = htonl(0x7f000000u | uint32_t(0x100 + i * 0x10101));
+				bind(fd, (const sockaddr *)&from, sizeof(from));
+				sources.push_back(fd);
+			}
+			const sockaddr_in to = connect_bench_loopback(p_port);
+			uint8_t request[52];
+			const auto start = std::chrono::steady_clock::now();
+			while (!stop_asked) {
+				const int64_t usec = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+				for (const int64_t due = usec * FLOOD_PER_SECOND / 1000000; sent < due; sent++) {
+					const size_t n = forged_request(request, uint32_t(sent + 1));
+					sendto(sources[size_t(sent) % sources.size()], request, n, MSG_DONTWAIT, (const sockaddr *)&to, sizeof(to));
+				}
+				std::this_thread::sleep_for(std::chrono::microseconds(200));
+			}
+			for (int fd : sources) {
+				close(fd);
+			}
+		});
+	}
+	~SpreadRequestFlood() {
+		stop_asked = true;
+		thread.join();
+	}
+};
+
+// One engine client's join to the server, both run at 60 frames a second;
+// the seconds it took (0 when it did not get in within 10 s), and the
+// longest of the server's polls meanwhile and for the second after.
+double join_at_60_frames(Ref<NetworkedMultiplayerENet> &r_server, int p_port, double &r_longest_poll) {
+	Ref<NetworkedMultiplayerENet> client;
+	client.instance();
+	const auto start = std::chrono::steady_clock::now();
+	client->create_client("127.0.0.1", p_port);
+	double joined = 0;
+	r_longest_poll = 0;
+	auto next = start;
+	for (int frame = 0; frame < 600 && (joined == 0 || frame < 60); frame++) {
+		const auto poll_start = std::chrono::steady_clock::now();
+		r_server->poll();
+		r_longest_poll = std::max(r_longest_poll, std::chrono::duration<double>(std::chrono::steady_clock::now() - poll_start).count());
+		client->poll();
+		if (joined == 0 && server_holds_a_client(r_server) && client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED) {
+			joined = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		}
+		next += std::chrono::microseconds(16667);
+		std::this_thread::sleep_until(next);
+	}
+	client->close_connection(0);
+	return joined;
+}
+
+void BM_ENetJoinUnderFlood(benchmark::State &state) {
+	connect_bench_setup();
+	double longest = 0;
+	double reached = 0;
+	for (auto _ : state) {
+		int port = 0;
+		Ref<NetworkedMultiplayerENet> server = connect_bench_server(port);
+		double joined = 0;
+		double poll = 0;
+		{
+			SpreadRequestFlood flood(port);
+			const auto start = std::chrono::steady_clock::now();
+			// The flood runs half a second before the player comes.
+			longest = std::max(longest, longest_frame_step_for(30, [&]() { server->poll(); }));
+			joined = join_at_60_frames(server, port, poll);
+			reached = double(flood.sent) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		}
+		longest = std::max(longest, poll);
+		if (joined == 0) {
+			state.SkipWithError("the player did not get in within 10 s");
+			break;
+		}
+		state.SetIterationTime(joined);
+		server->close_connection(0);
+	}
+	state.counters["longest_frame_ms"] = longest * 1000;
+	state.counters["flood_per_s"] = reached;
+}
+
+void BM_ENetJoinUnderFloodFloor(benchmark::State &state) {
+	connect_bench_setup();
+	for (auto _ : state) {
+		int port = 0;
+		Ref<NetworkedMultiplayerENet> server = connect_bench_server(port);
+		double poll = 0;
+		const double joined = join_at_60_frames(server, port, poll);
+		if (joined == 0) {
+			state.SkipWithError("the player did not get in within 10 s");
+			break;
+		}
+		state.SetIterationTime(joined);
+		server->close_connection(0);
+	}
+}
+
 } // namespace
 
 TANDU_BENCH_FLOOR(enet_ipv6_new_sender, BM_ENetIPv6NewSender, BM_ENetIPv6NewSenderFloor);
@@ -348,3 +477,5 @@ BENCHMARK(BM_ENetHonestHandshake)->Name("enet_honest_handshake/engine")->UseManu
 BENCHMARK(BM_ENetHonestHandshakeStock)->Name("enet_honest_handshake/peer")->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ENetPollUnderFlood)->Name("enet_poll_under_flood/engine")->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ENetPollUnderFloodFloor)->Name("enet_poll_under_flood/floor")->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ENetJoinUnderFlood)->Name("enet_join_under_flood/engine")->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ENetJoinUnderFloodFloor)->Name("enet_join_under_flood/floor")->UseManualTime()->Iterations(3);

@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/hashfuncs.h"
+#include "core/os/os.h"
 #include "core/sha256.h"
 #include "modules/enet/enet_socket_layer.h"
 
@@ -31,6 +32,7 @@ bool ENetConnectGate::restart() {
 	proven.clear();
 	hints.clear();
 	waiting.clear();
+	seen.clear();
 	waiting_first = 0;
 	waiting_count = 0;
 	answers_this_poll = 0;
@@ -101,14 +103,26 @@ bool ENetConnectGate::_ensure_tables() {
 	if (!proven.empty()) {
 		return true;
 	}
-	if (proven.resize(PROVEN_BUCKETS * PROVEN_WAYS) != OK || hints.resize(HINT_TABLE_SIZE) != OK || waiting.resize(MAX_ANSWERS_WAITING) != OK) {
+	if (proven.resize(PROVEN_BUCKETS * PROVEN_WAYS) != OK || hints.resize(HINT_TABLE_SIZE) != OK || waiting.resize(MAX_ANSWERS_WAITING) != OK || seen.resize(SEEN_TABLE_SIZE) != OK) {
 		proven.clear();
 		hints.clear();
 		waiting.clear();
+		seen.clear();
 		REPORT_ERROR("ENet server: no memory for the connect proof's tables; connect requests go to ENet unproven.");
 		return false;
 	}
 	return true;
+}
+
+bool ENetConnectGate::_seen_before(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id) {
+	const uint32_t hash = hash_djb2_one_32(p_connect_id, hash_djb2_one_32(p_port, hash_djb2_buffer(p_ip16, 16, index_seed)));
+	// The index from the low bits, the fingerprint from the high ones
+	// (never 0, which an empty entry holds).
+	uint32_t &entry = seen.write_proxy[int(hash % uint32_t(SEEN_TABLE_SIZE))];
+	const uint32_t fingerprint = hash_djb2_one_32(hash, index_seed) | 1;
+	const bool before = entry == fingerprint;
+	entry = fingerprint;
+	return before;
 }
 
 ENetConnectGate::Hint *ENetConnectGate::_hint_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) {
@@ -260,6 +274,7 @@ void ENetConnectGate::_wait_for_echo(int p_hint, enet_uint32 p_connect_id, uint3
 
 void ENetConnectGate::begin_poll(ENetHost *p_host) {
 	answers_this_poll = 0;
+	answering_usec = 0;
 	if (!open || waiting_count == 0) {
 		return;
 	}
@@ -356,18 +371,21 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 			if (hint && hint->connect_id == request.connectID && ENET_TIME_DIFFERENCE(now, hint->answered_at) < RESEND_QUIET_MSEC) {
 				return DROPPED;
 			}
-			if (answers_this_poll >= MAX_ANSWERS_PER_POLL) {
-				unanswered++;
-				return DROPPED;
-			}
 			if (ENET_NET_TO_HOST_16(request.outgoingPeerID) >= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
 				// Names no peer of its own host: nothing could read the answer.
 				return DROPPED;
 			}
+			const bool resent = _seen_before(ip16, port, request.connectID);
+			if (answers_this_poll >= MAX_ANSWERS_PER_POLL || (!resent && answering_usec >= ANSWER_BUDGET_USEC)) {
+				unanswered++;
+				return DROPPED;
+			}
+			const uint64_t started = OS::get_singleton()->get_ticks_usec();
 			_remember(p_host, request, sent_time, ip16, port, now);
 			Hint &kept = hints.write_proxy[int(_index(ip16, port, HINT_TABLE_SIZE))];
 			kept.answered_at = now;
 			_send_answer(p_host, kept, now);
+			answering_usec += OS::get_singleton()->get_ticks_usec() - started;
 			answered++;
 			return DROPPED;
 		}

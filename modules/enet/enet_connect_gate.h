@@ -42,9 +42,13 @@
 // answers a kept request again, a few times, while no echo came, so one
 // request that arrived is enough.
 //
-// What unproven senders cost is bounded per poll: past MAX_ANSWERS_PER_POLL
-// answers, requests are dropped unanswered until the next poll (their
-// senders ask again, as after a loss).
+// What unproven senders cost is bounded per poll: past ANSWER_BUDGET_USEC
+// of answering, first requests are read and dropped unanswered until the
+// next poll (their senders ask again, as after a loss), so that reading
+// keeps up with a flood and no datagram of a player already in is lost in
+// the socket. A request sent again, as an ENet client resends its own, is
+// still answered: a flood of new forged requests cannot starve a client
+// that asks twice. Past MAX_ANSWERS_PER_POLL nothing more is answered.
 //
 // One door per server host, used from the thread that services it.
 class ENetConnectGate {
@@ -88,6 +92,14 @@ public:
 	// second at 25 frames a second and more, so that the poll's time, not
 	// a count, bounds what a flood costs; honest clients ask for far fewer.
 	static const int MAX_ANSWERS_PER_POLL = 4096;
+	// How long one poll spends answering first requests at most: half of
+	// the poll's reading time, the rest left to read what comes.
+	static const uint64_t ANSWER_BUDGET_USEC = 4000;
+	// Requests seen lately, a fingerprint each in a table indexed by a keyed
+	// hash of sender and connect id: at 100,000 new requests a second an
+	// entry outlives a client's resend half a second later eight times in
+	// ten. 2^18 entries of 4 bytes, 1 MiB.
+	static const int SEEN_TABLE_SIZE = 1 << 18;
 	// Requests waiting to be answered again; past it a request gets its
 	// first answer only.
 	static const int MAX_ANSWERS_WAITING = 4096;
@@ -185,6 +197,9 @@ private:
 	int waiting_first = 0;
 	int waiting_count = 0;
 	int answers_this_poll = 0;
+	// The time this poll spent answering first requests.
+	uint64_t answering_usec = 0;
+	Vector<uint32_t> seen;
 	// Answers that may be sent again now, and when that was last reckoned.
 	int again_allowance = 0;
 	uint32_t again_reckoned = 0;
@@ -210,4 +225,6 @@ private:
 	void _send_answer(ENetHost *p_host, const Hint &p_hint, uint32_t p_now);
 	void _wait_for_echo(int p_hint, enet_uint32 p_connect_id, uint32_t p_due);
 	bool _ensure_tables();
+	// Whether this request was seen lately; marks it seen.
+	bool _seen_before(const uint8_t *p_ip16, uint16_t p_port, enet_uint32 p_connect_id);
 };
