@@ -167,7 +167,6 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 	}
 	space = p_space;
 	if (space) {
-		came_in_at_step = space->get_steps_taken();
 		if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 			_place_kinematic(btBody->getWorldTransform());
 		}
@@ -180,10 +179,10 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 
 void RigidBodyBullet::_place_kinematic(const btTransform &p_global_transform) {
 	// Bullet gives a kinematic body, at each step, the velocity of its move
-	// from where the step before left it. A body just come in was left by
-	// no step here: from where it was made or where it left its last
-	// space, its placement would read as a move (a rider on a platform
-	// placed 10 units from the origin would be thrown 10 units).
+	// from where the step before left it. A body come into a space was left
+	// by no step there: from where it was made or where it left its last
+	// space, its placement would read as a move (a rider on a platform of a
+	// level placed 10 units from the origin would be thrown 10 units).
 	btBody->setInterpolationWorldTransform(p_global_transform);
 	btBody->setLinearVelocity(btVector3(0, 0, 0));
 	btBody->setAngularVelocity(btVector3(0, 0, 0));
@@ -717,9 +716,8 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 		if (space) {
 			const real_t delta = space->get_delta_time();
-			if (came_in_at_step == space->get_steps_taken() || !(delta > 0)) {
-				// Not through a step in this space yet (a level's bodies are
-				// placed so as it loads, or once the game runs): a placement.
+			if (!(delta > 0)) {
+				// No step yet to divide a move by: a placement.
 				_place_kinematic(p_global_transform);
 			} else {
 				btBody->setLinearVelocity((p_global_transform.getOrigin() - btBody->getWorldTransform().getOrigin()) * (1 / delta));

@@ -132,9 +132,6 @@ private:
 
 	// The space's step count when the body last entered its world.
 	uint64_t entered_at_step = 0;
-	// The space's step count when the body came into its space: until that
-	// space steps, a kinematic body is placed, not moved.
-	uint64_t came_in_at_step = 0;
 	// Where the body is in its space's list of reporting bodies, or -1.
 	int reporting_index = -1;
 	// Where the body is in its space's queue of bodies coming in, or -1,

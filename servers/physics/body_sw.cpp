@@ -204,6 +204,7 @@ void BodySW::set_mode(PhysicsServer::BodyMode p_mode) {
 			angular_velocity = Vector3();
 			if (mode == PhysicsServer::BODY_MODE_KINEMATIC && prev != mode) {
 				first_time_kinematic = true;
+				new_transform = get_transform();
 			}
 		} break;
 		case PhysicsServer::BODY_MODE_RIGID:
@@ -343,6 +344,13 @@ void BodySW::set_space(SpaceSW *p_space) {
 		_update_inertia();
 		if (active) {
 			get_space()->body_add_to_active_list(&active_list);
+		}
+		if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
+			// Coming in, from no space or another, is no move: it comes in
+			// where it was last told to be. The step would take it there
+			// from where it left, at a speed that throws what stands on it.
+			_set_transform(new_transform);
+			_set_inv_transform(new_transform.affine_inverse());
 		}
 	}
 

@@ -6,7 +6,8 @@
 // script slides at 2.5 units a second, in a level that comes in once the
 // game has stepped. Standing there from their first step or stepping on
 // later, with move_and_slide or move_and_slide_with_snap, each comes with
-// its platform 3.75 units in 90 steps, no step a jump. A rider with
+// its platform 3.75 units in 90 steps, no step a jump; so does one on a
+// platform taken out of the level and put back elsewhere. A rider with
 // stop_on_slope set is pushed straight into its floor and stays where it
 // is, as the slide says.
 //
@@ -86,6 +87,9 @@ TEST(Character3DExecutableTest, ARiderComesWithItsMovingPlatformOnBothServers) {
 		// Pushed straight into the floor, it is held where it stands.
 		{ "animation slide first stop_on_slope", false },
 		{ "script snap first stop_on_slope", false },
+		// Taken out of the level and put back elsewhere: placed, not moved.
+		{ "animation snap again", true },
+		{ "script slide again", true },
 	};
 	const std::vector<std::string> files = { "project.tandu", "main.tscn", "main.tu", "animated_platform.tscn", "scripted_platform.tscn", "scripted_platform.tu", "rider.tscn", "rider.tu" };
 	for (const Server &server : SERVERS) {
