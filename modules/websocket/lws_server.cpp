@@ -122,8 +122,17 @@ Error LWSServer::_open_listen_socket(int p_port) {
 	return OK;
 }
 
-// What a peer's connections count against: its IPv4 address, or the /64
-// of its IPv6 one (a host may hold a whole /64).
+// Bytes of an IPv6 address that name the network its connections count
+// against: a /56. A host is given a whole /64 at least, and a customer of a
+// provider a /56 or a /48, so counted by /64 one machine with a few of them
+// counts as that many hosts. An IPv4 address counts alone: addresses are
+// scarce, and a /24 is often a provider's pool or a campus, many players
+// behind one. A machine with several IPv4 addresses holds a share for each,
+// and a newcomer still gets in when they fill the server (_make_room).
+static const int IPV6_NETWORK_BYTES = 7;
+
+// What a peer's connections count against: its IPv4 address, or the /56 of
+// its IPv6 one.
 static String _address_key(const sockaddr_storage &p_addr) {
 	const uint8_t *bytes = nullptr;
 	int size = 0;
@@ -135,7 +144,7 @@ static String _address_key(const sockaddr_storage &p_addr) {
 		static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
 		const bool v4 = memcmp(v6, mapped, sizeof(mapped)) == 0;
 		bytes = v4 ? v6 + 12 : v6;
-		size = v4 ? 4 : 8;
+		size = v4 ? 4 : IPV6_NETWORK_BYTES;
 	}
 	String key = size == 4 ? "4:" : "6:";
 	for (int i = 0; i < size; i++) {
@@ -160,7 +169,8 @@ void LWSServer::_accept_connections() {
 		// holds only its share, so that its connections leave others room.
 		const String address = _address_key(from);
 		const int *held = address_connections.getptr(address);
-		if (relays.size() >= max_connections || (held && *held >= per_address)) {
+		const int holding = held ? *held : 0;
+		if (holding >= per_address || (relays.size() >= max_connections && !_make_room(address, holding))) {
 			::close(outside);
 			continue;
 		}
@@ -180,14 +190,60 @@ void LWSServer::_accept_connections() {
 			Taken taken;
 			taken.relay = memnew(LWSRelay(outside, pair[0], WebSocketFrameCheck::SENDER_CLIENT));
 			taken.address = address;
+			taken.order = taken_count++;
 			relays[pair[1]] = taken;
-			address_connections[address] = (held ? *held : 0) + 1;
+			address_connections[address] = holding + 1;
 		}
 		if (_lws_ref->destroy_pending) {
 			destroy_context();
 			return;
 		}
 	}
+}
+
+// A server full of connections that are held open (quiet ones answering
+// pings, handshakes sent a byte a second) from a few networks would keep
+// every newcomer out until they let go. So a newcomer takes the place of a
+// connection of the network holding most, as long as that network keeps at
+// least as many as the newcomer's then holds: networks are evened out, the
+// biggest first, and a network never gains by taking its own place. Within
+// it goes a connection still in its handshake (no player yet), else the one
+// taken last (the player who has been there shortest).
+bool LWSServer::_make_room(const String &p_address, int p_holding) {
+	const String *most = nullptr;
+	int most_held = 0;
+	for (const String *key = address_connections.next(nullptr); key; key = address_connections.next(key)) {
+		const int held = address_connections[*key];
+		if (held > most_held) {
+			most = key;
+			most_held = held;
+		}
+	}
+	if (!most || most_held < p_holding + 2) {
+		return false;
+	}
+	const String network = *most;
+	Map<int, Taken>::Element *chosen = nullptr;
+	for (Map<int, Taken>::Element *E = relays.front(); E; E = E->next()) {
+		const Taken &taken = E->get();
+		if (taken.address != network) {
+			continue;
+		}
+		const bool pending = taken.peer_id == 0;
+		const bool chosen_pending = chosen && chosen->get().peer_id == 0;
+		if (!chosen || (pending && !chosen_pending) || (pending == chosen_pending && taken.order > chosen->get().order)) {
+			chosen = E;
+		}
+	}
+	if (!chosen) {
+		return false;
+	}
+	if (chosen->get().peer_id != 0) {
+		// Its close reaches the game when the library sees the connection end.
+		given_up.insert(chosen->get().peer_id);
+	}
+	_release(chosen);
+	return true;
 }
 
 void LWSServer::_release(Map<int, Taken>::Element *p_taken) {
@@ -214,6 +270,7 @@ void LWSServer::_close_relays() {
 	while (relays.front()) {
 		_release(relays.front());
 	}
+	given_up.clear();
 	if (listen_fd >= 0) {
 		::close(listen_fd);
 		listen_fd = -1;
@@ -239,7 +296,7 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			}
 			// Turned away before the handshake completes: while refusing, and
 			// past the connection limit (each holds its rings).
-			if (_refusing || _peer_map.size() >= max_connections) {
+			if (_refusing || _peer_map.size() - given_up.size() >= max_connections) {
 				return -1;
 			}
 			break;
@@ -256,6 +313,7 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			Map<int, Taken>::Element *taken = relays.find(lws_library().lws_get_socket_fd(wsi));
 			if (taken) {
 				peer->set_address_fd(taken->get().relay->get_outside_fd());
+				taken->get().peer_id = id;
 			}
 
 			_peer_map[id] = peer;
@@ -297,6 +355,7 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 				_peer_map[id]->close();
 				_peer_map.erase(id);
 			}
+			given_up.erase(id);
 			_on_disconnect(id, clean);
 			return 0;
 		}

@@ -2,6 +2,7 @@
 
 #include "core/hash_map.h"
 #include "core/map.h"
+#include "core/set.h"
 #include "modules/websocket/lws_helper.h"
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/websocket_server.h"
@@ -25,20 +26,31 @@ private:
 	unsigned int _out_pkt_size;
 
 	int listen_fd = -1;
-	// A connection taken: its relay (owned here) and the address it counts
-	// against (get_max_connections_per_address).
+	// A connection taken: its relay (owned here), the sender's network it
+	// counts against (get_max_connections_per_address), its peer once
+	// established (0 before) and when it was taken, in the order of all.
 	struct Taken {
 		LWSRelay *relay = nullptr;
 		String address;
+		int32_t peer_id = 0;
+		uint64_t order = 0;
 	};
 	// By the library's end of the pair.
 	Map<int, Taken> relays;
-	// Connections taken per address, while they last.
+	uint64_t taken_count = 0;
+	// Connections taken per sender's network, while they last.
 	HashMap<String, int> address_connections;
+	// Peers whose connection was given up for a newcomer: still in the peer
+	// map until the library tells their close, but no longer counted.
+	Set<int32_t> given_up;
 
 	void _detach_peers();
 	Error _open_listen_socket(int p_port);
 	void _accept_connections();
+	// With every connection taken: gives one up for a newcomer from the
+	// network p_address, which holds p_holding, when another network holds
+	// at least two more (see the .cpp). False when none is given up.
+	bool _make_room(const String &p_address, int p_holding);
 	void _pump_relays();
 	void _release(Map<int, Taken>::Element *p_taken);
 	void _close_relays();

@@ -45,7 +45,10 @@ public:
 	// One address holds at most a quarter of max_connections, or up to this
 	// many when that is more (players behind one router), and never all of
 	// them: quiet connections from one host leave room for the others. An
-	// IPv6 /64 counts as one address, since one host may hold a whole one.
+	// IPv6 /56 counts as one address, since one host may hold many /64s of
+	// one. A newcomer finding the server full takes the place of one of the
+	// connections of the address holding most, when it holds two more than
+	// the newcomer's.
 	static const int MIN_CONNECTIONS_PER_ADDRESS = 8;
 	int get_max_connections_per_address() const;
 	void set_bind_ip(const IP_Address &p_ip);

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,11 +71,29 @@ class QuietFlood {
 	struct Connection {
 		int fd = -1;
 		size_t sent = 0;
+		// What the server sent that is not read yet, past its answer once
+		// that is in.
+		std::string received;
+		bool upgraded = false;
 	};
 	std::vector<Connection> connections;
 	bool slow;
 	std::string request = UPGRADE_REQUEST;
 	std::chrono::steady_clock::time_point next_byte = std::chrono::steady_clock::now();
+
+	// Held connections stay as long as they like: each ping the server
+	// sends (a short frame) is answered with its pong, masked with a zero key.
+	static void answer_pings(Connection &r_connection) {
+		std::string &in = r_connection.received;
+		while (r_connection.upgraded && in.size() >= 2 && (uint8_t(in[1]) & 0x7F) < 126 && in.size() >= 2 + size_t(uint8_t(in[1]) & 0x7F)) {
+			const size_t length = uint8_t(in[1]) & 0x7F;
+			if ((uint8_t(in[0]) & 0x0F) == 0x9) {
+				std::string pong = std::string(1, char(0x8A)) + char(0x80 | length) + std::string(4, '\0') + in.substr(2, length);
+				send(r_connection.fd, pong.data(), pong.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+			}
+			in.erase(0, 2 + length);
+		}
+	}
 
 public:
 	int answered = 0;
@@ -105,6 +125,16 @@ public:
 		}
 	}
 	int made() const { return int(connections.size()); }
+	// Connections whose connect is done: taken by the server's system, if
+	// maybe not yet by the server.
+	int connected() const {
+		int n = 0;
+		for (const Connection &c : connections) {
+			pollfd ready = { c.fd, POLLOUT, 0 };
+			n += c.fd >= 0 && poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0;
+		}
+		return n;
+	}
 	int open() const {
 		int n = 0;
 		for (const Connection &c : connections) {
@@ -137,7 +167,14 @@ public:
 			char buf[512];
 			const ssize_t n = recv(c.fd, buf, sizeof(buf), MSG_DONTWAIT);
 			if (n > 0) {
-				answered += std::string(buf, size_t(n)).rfind("HTTP/1.1 101", 0) == 0;
+				c.received.append(buf, size_t(n));
+				const size_t head_end = c.received.find("\r\n\r\n");
+				if (!c.upgraded && head_end != std::string::npos) {
+					c.upgraded = true;
+					answered += c.received.rfind("HTTP/1.1 101", 0) == 0;
+					c.received.erase(0, head_end + 4);
+				}
+				answer_pings(c);
 			} else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
 				close(c.fd);
 				c.fd = -1;
@@ -228,6 +265,138 @@ TEST(WebSocketQuietFlood, RunsInANetworkOfItsOwn) {
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
 	EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+// Set in the child that runs the held-server rows in a network namespace of
+// its own, whose loopback has the IPv6 addresses they hold it from.
+const char *HELD_NAMESPACE_ENV = "TANDU_WEBSOCKET_HELD_IN_NAMESPACE";
+const char *const HELD_IPV6_SOURCES[] = { "2001:db8:0:1::1", "2001:db8:0:2::1", "2001:db8:0:3::1", "2001:db8:0:4::1" };
+
+// One sender holding a default server (1,024 connections) from several
+// addresses: connections that finish their handshake and answer pings, or
+// that send their request a byte a second.
+struct HeldServerCase {
+	const char *name;
+	std::vector<std::string> sources;
+	int per_source;
+	bool slow;
+	// The connections the server takes of them.
+	int held;
+};
+
+void PrintTo(const HeldServerCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+std::vector<std::string> held_sources(const char *p_prefix, int p_count) {
+	std::vector<std::string> sources;
+	for (int i = 1; i <= p_count; i++) {
+		sources.push_back(p_prefix + std::to_string(i));
+	}
+	return sources;
+}
+
+class WebSocketHeldServerInNamespace : public ::testing::TestWithParam<HeldServerCase> {};
+
+// The server full of held connections, an honest client from elsewhere
+// joins three tries in three, each well within a slow handshake's ten
+// seconds: it takes the place of one of the held ones. An IPv6 host's /64s
+// of one /56 count as one network, which holds its share and no more.
+TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
+	const HeldServerCase &c = GetParam();
+	if (!getenv(HELD_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that WebSocketHeldServer.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_websocket_registered();
+	const bool ipv6 = strchr(c.sources[0].c_str(), ':') != nullptr;
+	const char *server_address = ipv6 ? "::1" : "127.0.0.1";
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	ASSERT_TRUE(server.is_valid());
+	const int port = free_tcp_port();
+	ASSERT_EQ(server->listen(port), OK);
+	std::vector<std::unique_ptr<QuietFlood>> floods;
+	for (const std::string &source : c.sources) {
+		floods.emplace_back(new QuietFlood(source.c_str(), server_address, port, c.per_source, c.slow));
+		ASSERT_EQ(floods.back()->made(), c.per_source) << source;
+	}
+	const auto total = [&](int (QuietFlood::*p_count)() const) {
+		int n = 0;
+		for (const std::unique_ptr<QuietFlood> &flood : floods) {
+			n += ((*flood).*p_count)();
+		}
+		return n;
+	};
+	const auto answered = [&]() {
+		int n = 0;
+		for (const std::unique_ptr<QuietFlood> &flood : floods) {
+			n += flood->answered;
+		}
+		return n;
+	};
+	const auto pump = [&]() {
+		server->poll();
+		for (const std::unique_ptr<QuietFlood> &flood : floods) {
+			flood->pump();
+		}
+	};
+	// Until the server has taken or turned away every one: a thousand
+	// accepts take many seconds on a loaded machine. Slow requests show
+	// nothing: they are all connected, then given a few seconds more.
+	ASSERT_TRUE(ws_pump_until([&]() { return total(&QuietFlood::open) <= c.held && (c.slow ? total(&QuietFlood::connected) == c.held : answered() >= c.held); }, pump, 120000));
+	if (c.slow) {
+		ws_pump_until([]() { return false; }, pump, 3000);
+	}
+	EXPECT_EQ(total(&QuietFlood::open), c.held);
+
+	int joined = 0;
+	for (int attempt = 0; attempt < 3; attempt++) {
+		Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+		WebSocketSignalLog log;
+		log.watch_client(client.ptr());
+		ASSERT_EQ(client->connect_to_host(server_address, "/", uint16_t(port), false), OK);
+		joined += ws_pump_until([&]() { return log.has("established default"); }, [&]() {
+			pump();
+			client->poll();
+		},
+				3000);
+		client->disconnect_from_host();
+		ws_pump_until([]() { return false; }, [&]() {
+			pump();
+			client->poll();
+		},
+				20);
+	}
+	EXPECT_EQ(joined, 3);
+	// Each honest join cost the sender one connection at most.
+	EXPECT_GE(total(&QuietFlood::open), c.held - 3);
+	EXPECT_LE(total(&QuietFlood::open), c.held);
+	server->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, WebSocketHeldServerInNamespace,
+		::testing::Values(
+				HeldServerCase{ "FourIPv4AddressesOfOneHost", held_sources("127.0.5.", 4), 256, false, 1024 },
+				HeldServerCase{ "FourIPv6SubnetsOfOneHost", std::vector<std::string>(std::begin(HELD_IPV6_SOURCES), std::end(HELD_IPV6_SOURCES)), 256, false, 256 },
+				HeldServerCase{ "SixteenIPv4Addresses", held_sources("127.0.6.", 16), 64, false, 1024 },
+				HeldServerCase{ "SlowHandshakesFromEightAddresses", held_sources("127.0.7.", 8), 128, true, 1024 }),
+		[](const ::testing::TestParamInfo<HeldServerCase> &p_info) { return std::string(p_info.param.name); });
+
+TEST(WebSocketHeldServer, RunsInANetworkOfItsOwn) {
+	char buf[4096];
+	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+	ASSERT_GT(n, 0);
+	const std::string self(buf, size_t(n));
+	std::string script = "ip link set lo up";
+	for (const char *source : HELD_IPV6_SOURCES) {
+		script += std::string(" && ip -6 addr add ") + source + "/128 dev lo nodad";
+	}
+	script += " && exec '" + self + "' --gtest_filter='Senders/WebSocketHeldServerInNamespace.*'";
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(HELD_NAMESPACE_ENV) + "=1" }, 600);
+	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
+		GTEST_SKIP() << "no network namespaces here: " << run.err;
+	}
+	EXPECT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_NE(run.out.find("[  PASSED  ] 4 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
