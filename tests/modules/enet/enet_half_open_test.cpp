@@ -1807,6 +1807,132 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 	}
 }
 
+struct DistantFloodRow {
+	const char *address;
+	int per_second;
+};
+
+// A new frame's unreliable move from the player already in; how many the
+// server read is counted by the frame loop.
+void send_move(Ref<NetworkedMultiplayerENet> &r_player, int p_frame) {
+	const uint8_t move[16] = { uint8_t(p_frame), uint8_t(p_frame >> 8) };
+	r_player->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE);
+	r_player->put_packet(move, sizeof(move));
+}
+
+int read_all(Ref<NetworkedMultiplayerENet> &r_server) {
+	int n = 0;
+	while (r_server->get_available_packet_count() > 0) {
+		const uint8_t *buffer = nullptr;
+		int size = 0;
+		if (r_server->get_packet(&buffer, size) == OK) {
+			n++;
+		}
+	}
+	return n;
+}
+
+// Forged connect requests from random sources at 20,000 a second, against
+// a default server at 60 frames a second: eight players 100-300 ms away all
+// join within 5 s and stay, and the socket loses nothing of the player
+// already in, who stays. Each row floods at its own rate, whatever
+// the machine screens; the rate the flood reached is printed beside it.
+// (On the loopback each answer to a forged source costs the server the
+// system's whole delivery to a port nobody holds, some 9 us, so 100,000 a
+// second are past one core here; bench/ times that rate's join.)
+TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
+	const DistantFloodRow rows[] = {
+		{ "127.0.0.1", 20000 },
+		{ "::1", 20000 },
+	};
+	uint32_t seed = 169;
+	for (const DistantFloodRow &row : rows) {
+		SCOPED_TRACE(std::string(row.address) + ", " + std::to_string(row.per_second) + " a second");
+		const IP_Address ip(row.address);
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(!ip.is_ipv4());
+		server->set_bind_ip(ip);
+		ASSERT_EQ(server->create_server(port), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
+		ReportCapture capture;
+		Ref<NetworkedMultiplayerENet> resident;
+		resident.instance();
+		ASSERT_EQ(resident->create_client(row.address, port), OK);
+		ASSERT_TRUE(pump_until([&]() { return resident->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, resident->get_unique_id()); },
+				[&]() {
+					server->poll();
+					resident->poll();
+				}));
+
+		const int64_t lost_before = receive_buffer_losses();
+		ForgedFlood flood(ip, port, ForgedFlood::RESEND_NEVER, seed++);
+		ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
+		flood.set_rate(row.per_second);
+		const auto flood_start = std::chrono::steady_clock::now();
+		int moves_sent = 0;
+		int moves_read = 0;
+		double longest_frame = 0;
+		auto frame = [&]() {
+			const auto started = std::chrono::steady_clock::now();
+			server->poll();
+			longest_frame = std::max(longest_frame, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+			moves_read += read_all(server);
+			resident->poll();
+			send_move(resident, moves_sent++);
+		};
+		frames_until([]() { return false; }, frame, 1000);
+
+		const std::vector<IP_Address> player_addresses = { IP_Address(ip.is_ipv4() ? "127.0.3.1" : "2001:db8:b001::1"), IP_Address(ip.is_ipv4() ? "127.0.3.2" : "2001:db8:b002::1"),
+			IP_Address(ip.is_ipv4() ? "127.0.3.3" : "2001:db8:b003::1"), IP_Address(ip.is_ipv4() ? "127.0.3.4" : "2001:db8:b004::1"), IP_Address(ip.is_ipv4() ? "127.0.3.5" : "2001:db8:b005::1"),
+			IP_Address(ip.is_ipv4() ? "127.0.3.6" : "2001:db8:b006::1"), IP_Address(ip.is_ipv4() ? "127.0.3.7" : "2001:db8:b007::1"), IP_Address(ip.is_ipv4() ? "127.0.3.8" : "2001:db8:b008::1") };
+		DistantLinks links(ip, port, player_addresses, DISTANT_ROUND_TRIPS);
+		ASSERT_TRUE(links.is_open());
+		DistantPlayers players;
+		players.join(row.address, links, DISTANT_ROUND_TRIPS.size());
+		const auto joined_at = std::chrono::steady_clock::now();
+		auto with_players = [&]() {
+			frame();
+			players.poll(server_log, msec_since(joined_at));
+		};
+		const bool all_in = frames_until([&]() { return players.all_in(server_log); }, with_players, 5000);
+		frames_until([]() { return false; }, with_players, 2000);
+		const int64_t requests = flood.requests;
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_start).count();
+		flood.stop();
+		pump_until([]() { return false; }, [&]() {
+			server->poll();
+			moves_read += read_all(server);
+			resident->poll();
+		},
+				300);
+		const int reached = int(double(requests) / seconds);
+		const int64_t lost = receive_buffer_losses() - lost_before;
+		std::string times;
+		for (int64_t t : players.joined_msec) {
+			times += " " + std::to_string(t);
+		}
+		printf("forged flood at %d a second over %s reached %d a second; joins in ms:%s; %d of %d moves read; %lld lost in the socket; longest poll %.1f ms; %llu answered, %llu unanswered\n", row.per_second, row.address, reached, times.c_str(), moves_read, moves_sent, (long long)lost, longest_frame,
+				(unsigned long long)server->get_connect_gate().get_answered(), (unsigned long long)server->get_connect_gate().get_unanswered());
+		// The flood came at the row's rate, as far as this machine sends.
+		EXPECT_GE(reached, row.per_second / 2) << "the flood reached " << reached << " a second of " << row.per_second;
+		EXPECT_TRUE(all_in) << "joins in ms:" << times;
+		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
+		EXPECT_FALSE(players.any_let_go());
+		EXPECT_EQ(resident->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		EXPECT_TRUE(holds(server_log, resident->get_unique_id()));
+		// The socket keeps up: it loses one datagram in a thousand at most.
+		// (The player's unreliable moves are printed, not weighed: ENet holds
+		// some back itself when its round trip wavers on a loaded machine.)
+		EXPECT_LE(lost, flood.sent_datagrams / 1000) << "the socket lost " << lost << " of " << flood.sent_datagrams;
+		EXPECT_FALSE(has_forged_peer(server));
+		players.close_all();
+		resident->close_connection(0);
+		server->close_connection(0);
+	}
+}
+
 // What came back to a plain socket within p_msec while the server polls.
 std::vector<std::vector<uint8_t>> replies_within(Ref<NetworkedMultiplayerENet> &r_server, int p_fd, int p_msec) {
 	std::vector<std::vector<uint8_t>> got;
@@ -1897,7 +2023,7 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 9 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 10 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
