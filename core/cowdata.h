@@ -249,8 +249,14 @@ public:
 			return;
 		}
 		int len = size();
-		for (int i = p_index; i < len - 1; i++) {
-			p[i] = p[i + 1];
+		// Moved, not copied: a shift of names or values would otherwise
+		// touch every reference count behind the removed element.
+		if (std::is_trivially_copyable<T>::value) {
+			memmove((void *)(p + p_index), (const void *)(p + p_index + 1), (len - 1 - p_index) * sizeof(T));
+		} else {
+			for (int i = p_index; i < len - 1; i++) {
+				p[i] = std::move(p[i + 1]);
+			}
 		}
 		resize_shrink(len - 1);
 	}
@@ -283,8 +289,12 @@ private:
 			return err;
 		}
 		T *p = _get_data();
-		for (int i = size() - 1; i > p_pos; i--) {
-			p[i] = p[i - 1];
+		if (std::is_trivially_copyable<T>::value) {
+			memmove((void *)(p + p_pos + 1), (const void *)(p + p_pos), (size() - 1 - p_pos) * sizeof(T));
+		} else {
+			for (int i = size() - 1; i > p_pos; i--) {
+				p[i] = std::move(p[i - 1]);
+			}
 		}
 		p[p_pos] = p_val;
 		return OK;

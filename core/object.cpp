@@ -250,8 +250,12 @@ void Object::_drop_connections_and_id() {
 	while ((S = signal_map.next(nullptr))) {
 		StringName signal_name = *S;
 		Signal *s = &signal_map[signal_name];
-		for (int i = 0; i < s->slot_map.size(); i++) {
-			Signal::Slot &slot = s->slot_map.getv(i);
+		const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s->slot_map.get_array();
+		for (int i = 0; i < s->slot_map.array_size(); i++) {
+			if (!slots[i].live) {
+				continue;
+			}
+			const Signal::Slot &slot = slots[i].value;
 			slot.conn.target->connections.erase(slot.cE);
 			if (ConnectionLoss::is_watched(slot.conn.method)) {
 				lost_targets.push_back(Pair<StringName, ObjectID>(slot.conn.method, slot.conn.target->get_instance_id()));

@@ -9,6 +9,7 @@
 #include "core/set.h"
 #include "core/string_name.h"
 #include "core/variant.h"
+#include "core/lazy_vmap.h"
 #include "core/vmap.h"
 #include "core/went.h"
 
@@ -239,7 +240,9 @@ private:
 		// against the name it was given when it takes the entry from
 		// last_emitted instead of the table.
 		StringName name;
-		VMap<Target, Slot> slot_map;
+		// Sorted by key; erasing marks a slot gone (see LazyVMap), so a
+		// level's nodes leaving a shared resource's signal cost no shifts.
+		LazyVMap<Target, Slot> slot_map;
 		// A non-empty name marks a user signal added at run time.
 		MethodInfo user;
 	};
@@ -318,7 +321,7 @@ private:
 	void _mark_emissions(bool p_freed);
 	// After an emission walked p_slots: removes its one-shot slots whose
 	// targets are still alive.
-	void _disconnect_one_shots(const StringName &p_signal, const VMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count);
+	void _disconnect_one_shots(const StringName &p_signal, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count);
 	void _clear_internal_resource_paths(const Variant &p_var);
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();

@@ -156,9 +156,9 @@ void Object::_add_user_signal(const String &p_name, const Array &p_args) {
 // is not shared between threads.
 struct Object::SignalEmission {
 	const Object *source = nullptr;
-	const VMap<Signal::Target, Signal::Slot> *table = nullptr;
+	const LazyVMap<Signal::Target, Signal::Slot> *table = nullptr;
 	// The table as the walk began, once something is about to change it.
-	VMap<Signal::Target, Signal::Slot> pinned;
+	LazyVMap<Signal::Target, Signal::Slot> pinned;
 	SignalEmission *outer = nullptr;
 	// A copy of the signal's name, for what runs after slots that may have
 	// freed the name the walk was given (it may live in the source, or in
@@ -247,15 +247,18 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		SignalEmission &e;
 		~Unlink() { emissions_in_progress = e.outer; }
 	} unlink{ emission };
-	const VMap<Signal::Target, Signal::Slot> &table = s->slot_map;
-	const int ssize = table.size();
-	const VMap<Signal::Target, Signal::Slot>::Pair *slots = table.get_array();
+	const LazyVMap<Signal::Target, Signal::Slot> &table = s->slot_map;
+	const int ssize = table.array_size();
+	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = table.get_array();
 
 	BoundArgs bound_args;
 	Error err = OK;
 	bool one_shot_walked = false;
 
 	for (int i = 0; i < ssize; i++) {
+		if (!slots[i].live) {
+			continue;
+		}
 		const Signal::Target &key = slots[i].key;
 		const Signal::Slot &slot = slots[i].value;
 		const Connection &c = slot.conn;
@@ -331,13 +334,13 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	return err;
 }
 
-void Object::_disconnect_one_shots(const StringName &p_name, const VMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count) {
+void Object::_disconnect_one_shots(const StringName &p_name, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count) {
 	// The walked slots stay readable here: a change to the table since the
 	// walk began pinned them. A one-shot slot skipped because its target was
 	// freed has no target now either (ids are never reused), so every
 	// one-shot slot found alive is one the walk called.
 	for (int i = 0; i < p_count; i++) {
-		if (!(p_slots[i].value.conn.flags & CONNECT_ONESHOT)) {
+		if (!p_slots[i].live || !(p_slots[i].value.conn.flags & CONNECT_ONESHOT)) {
 			continue;
 		}
 		// A target freed meanwhile has already dropped its connections.
@@ -514,9 +517,9 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 
 	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
 	_pin_emissions(s);
-	if (s->slot_map.has(target)) {
+	if (Signal::Slot *existing = s->slot_map.getptr(target)) {
 		if (p_flags & CONNECT_REFERENCE_COUNTED) {
-			s->slot_map[target].reference_count++;
+			existing->reference_count++;
 			return OK;
 		}
 		FAIL_IF_V_MSG(s->slot_map.has(target), ERR_INVALID_PARAMETER, _connected_twice_text(this, p_signal, p_to_object, p_to_method));
@@ -591,7 +594,8 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	}
 
 	_pin_emissions(s);
-	Signal::Slot *slot = &s->slot_map[target];
+	Signal::Slot *slot = s->slot_map.getptr(target);
+	FAIL_NULL(slot); // Only a refused copy of a shared table, reported.
 	if (!p_force) {
 		slot->reference_count--;
 		if (slot->reference_count > 0) {
@@ -653,8 +657,11 @@ void Object::get_signal_connection_list(const StringName &p_signal, List<Connect
 	if (!s) {
 		return;
 	}
-	for (int i = 0; i < s->slot_map.size(); i++) {
-		p_connections->push_back(s->slot_map.getv(i).conn);
+	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s->slot_map.get_array();
+	for (int i = 0; i < s->slot_map.array_size(); i++) {
+		if (slots[i].live) {
+			p_connections->push_back(slots[i].value.conn);
+		}
 	}
 }
 
@@ -662,8 +669,11 @@ void Object::get_all_signal_connections(List<Connection> *p_connections) const {
 	const StringName *S = nullptr;
 	while ((S = signal_map.next(S))) {
 		const Signal &s = signal_map.get(*S);
-		for (int i = 0; i < s.slot_map.size(); i++) {
-			p_connections->push_back(s.slot_map.getv(i).conn);
+		const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s.slot_map.get_array();
+		for (int i = 0; i < s.slot_map.array_size(); i++) {
+			if (slots[i].live) {
+				p_connections->push_back(slots[i].value.conn);
+			}
 		}
 	}
 }
@@ -672,8 +682,9 @@ bool Object::has_persistent_signal_connections() const {
 	const StringName *S = nullptr;
 	while ((S = signal_map.next(S))) {
 		const Signal &s = signal_map.get(*S);
-		for (int i = 0; i < s.slot_map.size(); i++) {
-			if (s.slot_map.getv(i).conn.flags & CONNECT_PERSIST) {
+		const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s.slot_map.get_array();
+		for (int i = 0; i < s.slot_map.array_size(); i++) {
+			if (slots[i].live && (slots[i].value.conn.flags & CONNECT_PERSIST)) {
 				return true;
 			}
 		}

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <numeric>
+#include <random>
 #include <thread>
 
 using namespace tandu_test;
@@ -788,5 +792,101 @@ TEST_F(SignalTest, EmissionsOfSeveralSignalsInTurn) {
 			expected.push_back(call_of(i, "act()"));
 		}
 		EXPECT_EQ(TestReceiver::log(), expected);
+	}
+}
+
+// Many targets leaving one signal, the ways a level leaves a resource its
+// nodes share: oldest first (a reload), newest first (a free of the level),
+// every other one, at random, by freeing the targets, and with targets
+// connecting again as others leave. After every step the remaining slots
+// run once each, in ascending order of their targets' ids, and the listing
+// holds exactly them.
+TEST_F(SignalTest, SlotsKeepTheirOrderThroughManyRemovals) {
+	const int count = 240;
+	struct Row {
+		const char *name;
+		std::function<std::vector<int>(std::mt19937 &)> order; // Positions leaving, in turn.
+		bool by_free;
+		bool reconnect; // Every third one that left connects again at once.
+	};
+	auto ascending = [count](std::mt19937 &) {
+		std::vector<int> o(count);
+		std::iota(o.begin(), o.end(), 0);
+		return o;
+	};
+	const Row rows[] = {
+		{ "oldest first", ascending, false, false },
+		{ "newest first", [&](std::mt19937 &r) { std::vector<int> o = ascending(r); std::reverse(o.begin(), o.end()); return o; }, false, false },
+		{ "every other, then the rest", [&](std::mt19937 &r) {
+			 std::vector<int> o;
+			 for (int i = 0; i < count; i += 2) {
+				 o.push_back(i);
+			 }
+			 for (int i = 1; i < count; i += 2) {
+				 o.push_back(i);
+			 }
+			 return o;
+		 },
+				false, false },
+		{ "at random", [&](std::mt19937 &r) { std::vector<int> o = ascending(r); std::shuffle(o.begin(), o.end(), r); return o; }, false, false },
+		{ "at random, freed", [&](std::mt19937 &r) { std::vector<int> o = ascending(r); std::shuffle(o.begin(), o.end(), r); return o; }, true, false },
+		{ "at random, some coming back", [&](std::mt19937 &r) { std::vector<int> o = ascending(r); std::shuffle(o.begin(), o.end(), r); return o; }, false, true },
+	};
+	std::mt19937 rng(170);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<TestReceiver *> targets;
+		for (int i = 0; i < count; i++) {
+			targets.push_back(memnew(TestReceiver));
+		}
+		// Connected in a scrambled order: the order of the calls is the ids'.
+		std::vector<int> connect_order(count);
+		std::iota(connect_order.begin(), connect_order.end(), 0);
+		std::shuffle(connect_order.begin(), connect_order.end(), rng);
+		for (int i : connect_order) {
+			ASSERT_EQ(source->connect("grand_signal", targets[i], "act"), OK);
+		}
+		std::vector<bool> connected(count, true);
+		const std::vector<int> leaving = row.order(rng);
+		for (size_t step = 0; step < leaving.size(); step++) {
+			const int leaves = leaving[step];
+			if (row.by_free) {
+				memdelete(targets[leaves]);
+				targets[leaves] = nullptr;
+			} else {
+				source->disconnect("grand_signal", targets[leaves], "act");
+			}
+			connected[leaves] = false;
+			if (row.reconnect && step % 3 == 0) {
+				ASSERT_EQ(source->connect("grand_signal", targets[leaves], "act"), OK);
+				connected[leaves] = true;
+			}
+
+			std::vector<std::string> expected;
+			for (int i = 0; i < count; i++) {
+				if (connected[i]) {
+					expected.push_back(std::to_string(targets[i]->get_instance_id()) + ":act()");
+				}
+			}
+			TestReceiver::log().clear();
+			source->emit_signal("grand_signal");
+			ASSERT_EQ(TestReceiver::log(), expected) << "step " << step;
+			List<Object::Connection> listed;
+			source->get_signal_connection_list("grand_signal", &listed);
+			ASSERT_EQ(listed.size(), int(expected.size())) << "step " << step;
+			for (int i = 0; i < count; i++) {
+				if (targets[i]) {
+					ASSERT_EQ(source->is_connected("grand_signal", targets[i], "act"), bool(connected[i])) << "step " << step;
+				}
+			}
+		}
+		for (TestReceiver *t : targets) {
+			if (t) {
+				if (source->is_connected("grand_signal", t, "act")) {
+					source->disconnect("grand_signal", t, "act");
+				}
+				memdelete(t);
+			}
+		}
 	}
 }
