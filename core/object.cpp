@@ -452,6 +452,9 @@ void Object::set_script(const RefPtr &p_script) {
 			script_instance = made;
 		}
 	}
+	if (!call_out.freed()) {
+		_script_instance_changed();
+	}
 
 	emit_signal(CoreStringNames::get_singleton()->script_changed);
 }
@@ -469,6 +472,7 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 	} else {
 		script = RefPtr();
 	}
+	_script_instance_changed();
 }
 
 void Object::set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_instance) {
@@ -478,6 +482,7 @@ void Object::set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_i
 
 	script = p_script;
 	script_instance = p_instance;
+	_script_instance_changed();
 }
 
 void *Object::get_script_instance_binding(int p_script_language_index) {

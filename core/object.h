@@ -63,6 +63,14 @@ public:                                                                         
 	virtual bool is_class(const String &p_class) const override { return (p_class == #m_class) || m_inherits::is_class(p_class); } \
 	virtual bool is_class_ptr(void *p_ptr) const override { return (p_ptr == get_class_ptr_static()) || m_inherits::is_class_ptr(p_ptr); } \
 	virtual bool _has_plain_call() const override { return typeid(*this) == typeid(m_class) && Object::_is_object_call(&m_class::call); } \
+	virtual int _moved_in_parent_heed() const override {                                                               \
+		int own = Object::MOVED_HEED_NONE;                                                                            \
+		if constexpr (Object::_declares<decltype(&m_class::_notification), void (m_class::*)(int)>()) {              \
+			own = std::is_same<typename m_class::_moved_heed_class, m_class>::value ? int(m_class::_moved_heed_own) : int(Object::MOVED_HEED_INDEX); \
+		}                                                                                                             \
+		const int inherited = m_inherits::_moved_in_parent_heed();                                                    \
+		return own > inherited ? own : inherited;                                                                     \
+	}                                                                                                                 \
 	static void initialize_class() {                                                                                  \
 		static std::atomic<bool> initialized{ false };                                                                \
 		if (!initialized.load(std::memory_order_acquire)) {                                                           \
@@ -146,6 +154,20 @@ protected:                                                                      
                                                                                                                       \
 private:
 
+// Declares, in a class that has its own _notification, how that handler
+// heeds Node's NOTIFICATION_MOVED_IN_PARENT (an Object::MovedInParentHeed):
+// a class that does not say heeds every one. A node whose class chain and
+// script heed none is not sent the notices of a sibling's removal, which
+// would otherwise cost a level of N siblings cleared in order N^2 calls.
+// Say it only of a handler that does nothing with the notice, or (ORDER)
+// that only follows the node's place among its siblings (a drawing order).
+#define TD_MOVED_IN_PARENT_HEED(m_class, m_heed) \
+public:                                          \
+	typedef m_class _moved_heed_class;           \
+	static constexpr int _moved_heed_own = m_heed; \
+                                                 \
+private:
+
 // Makes a class, and every descendant that does not use it again, save under
 // its own name.
 #define TDSAVE_TYPE(m_class)                                         \
@@ -170,6 +192,16 @@ public:
 	enum {
 		NOTIFICATION_POSTINITIALIZE = 0,
 		NOTIFICATION_PREDELETE = 1,
+	};
+
+	// How a class chain's notification handlers heed a node's moved-in-parent
+	// notice (see TD_MOVED_IN_PARENT_HEED), weakest first.
+	enum MovedInParentHeed {
+		MOVED_HEED_NONE,
+		// Only where the node's order among its siblings changes, not where
+		// its index does because a sibling before it left.
+		MOVED_HEED_ORDER,
+		MOVED_HEED_INDEX,
 	};
 
 	enum ConnectFlags {
@@ -396,6 +428,12 @@ protected:
 	bool _get(const StringName &p_name, Variant &r_property) const { return false; }
 	void _get_property_list(List<PropertyInfo> *p_list) const {}
 	void _notification(int p_notification) {}
+	typedef Object _moved_heed_class;
+	static constexpr int _moved_heed_own = MOVED_HEED_NONE;
+	// Told after the script instance was set or replaced, for a class that
+	// keeps what depends on it (a node's parent counts the children whose
+	// scripts take notifications).
+	virtual void _script_instance_changed() {}
 
 	// The virtual operations, in slot order.
 	virtual void _initialize_classv() { initialize_class(); }
@@ -418,6 +456,9 @@ public:
 	// class of its dynamic type overrides it), so that a method found in the
 	// class registry for it may be called directly, as call would.
 	virtual bool _has_plain_call() const { return typeid(*this) == typeid(Object); }
+	// The strongest heed of the moved-in-parent notice among the class
+	// chain's handlers (a MovedInParentHeed), the script aside.
+	virtual int _moved_in_parent_heed() const { return MOVED_HEED_NONE; }
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
 	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
 

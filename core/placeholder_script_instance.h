@@ -32,6 +32,7 @@ public:
 	Variant call(const StringName &p_method, VARIANT_ARG_LIST) override { return Variant(); }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
 	void notification(int p_notification) override {}
+	bool takes_notifications() const override { return false; }
 
 	Ref<Script> get_script() const override { return script; }
 	bool is_placeholder() const override { return true; }

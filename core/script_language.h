@@ -138,6 +138,9 @@ public:
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
 	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
 	virtual void notification(int p_notification) = 0;
+	// False when notification never runs script code: a node then need not
+	// be sent the notices only its script could act on.
+	virtual bool takes_notifications() const { return true; }
 
 	// The owner's reference count rose to 2 or less.
 	virtual void refcount_incremented() {}

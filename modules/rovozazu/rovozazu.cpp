@@ -816,6 +816,15 @@ void ROVozazuInstance::notification(int p_notification) {
 	}
 }
 
+bool ROVozazuInstance::takes_notifications() const {
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		if (sptr->notification_function) {
+			return true;
+		}
+	}
+	return false;
+}
+
 Ref<Script> ROVozazuInstance::get_script() const {
 	return script;
 }

@@ -176,6 +176,8 @@ public:
 	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override;
 	void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override;
 	void notification(int p_notification) override;
+	// Whether a script of the chain has a notification function.
+	bool takes_notifications() const override;
 
 	Ref<Script> get_script() const override;
 	ScriptLanguage *get_language() override;

@@ -9,6 +9,7 @@ class SpriteFrames;
 // times a speed scale, forwards or backwards.
 class AnimatedSprite : public Node2D {
 	TDCLASS(AnimatedSprite, Node2D);
+	TD_MOVED_IN_PARENT_HEED(AnimatedSprite, Object::MOVED_HEED_NONE);
 
 	Ref<SpriteFrames> frames;
 	bool playing = false;

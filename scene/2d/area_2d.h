@@ -15,6 +15,7 @@
 // records under the walk.
 class Area2D : public CollisionObject2D {
 	TDCLASS(Area2D, CollisionObject2D);
+	TD_MOVED_IN_PARENT_HEED(Area2D, Object::MOVED_HEED_NONE);
 
 public:
 	enum SpaceOverride : uint32_t {

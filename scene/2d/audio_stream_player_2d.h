@@ -25,6 +25,7 @@ class World2D;
 // (AudioPlaybackRequests) are honoured by the mix step at buffer boundaries.
 class AudioStreamPlayer2D : public Node2D {
 	TDCLASS(AudioStreamPlayer2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(AudioStreamPlayer2D, Object::MOVED_HEED_NONE);
 
 public:
 	enum {

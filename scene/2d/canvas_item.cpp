@@ -280,7 +280,7 @@ void CanvasItem::_enter_canvas() {
 	if (parent_item && !toplevel) {
 		canvas_layer = parent_item->canvas_layer;
 		VS_SEND(canvas_item_set_parent(canvas_item, parent_item->get_canvas_item()));
-		VS_SEND(canvas_item_set_draw_index(canvas_item, get_index()));
+		VS_SEND(canvas_item_set_draw_index(canvas_item, get_sibling_order()));
 	} else {
 		Node *n = this;
 		canvas_layer = nullptr;
@@ -379,7 +379,7 @@ void CanvasItem::_moved_in_parent() {
 	} else {
 		CanvasItem *p = get_parent_item();
 		FAIL_IF(!p);
-		VS_SEND(canvas_item_set_draw_index(canvas_item, get_index()));
+		VS_SEND(canvas_item_set_draw_index(canvas_item, get_sibling_order()));
 	}
 }
 

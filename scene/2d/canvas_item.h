@@ -31,6 +31,9 @@ class World2D;
 // multimeshes excepted: their commands may be added at any time).
 class CanvasItem : public Node {
 	TDCLASS(CanvasItem, Node);
+	// The draw index follows the node's order among its siblings, which a
+	// sibling leaving before it does not change (see get_sibling_order).
+	TD_MOVED_IN_PARENT_HEED(CanvasItem, Object::MOVED_HEED_ORDER);
 
 public:
 	enum {

@@ -17,6 +17,7 @@ class InputEvent;
 // else took. Main thread only.
 class CollisionObject2D : public Node2D {
 	TDCLASS(CollisionObject2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(CollisionObject2D, Object::MOVED_HEED_NONE);
 
 	RID rid;
 	bool area = false;

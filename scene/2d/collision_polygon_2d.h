@@ -11,6 +11,7 @@ class CollisionObject2D;
 // that owner.
 class CollisionPolygon2D : public Node2D {
 	TDCLASS(CollisionPolygon2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(CollisionPolygon2D, Object::MOVED_HEED_NONE);
 
 public:
 	enum BuildMode : uint32_t {

@@ -11,6 +11,7 @@ class CollisionObject2D;
 // Under any other parent it only keeps its settings.
 class CollisionShape2D : public Node2D {
 	TDCLASS(CollisionShape2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(CollisionShape2D, Object::MOVED_HEED_NONE);
 
 	Ref<Shape2D> shape;
 	CollisionObject2D *parent = nullptr;

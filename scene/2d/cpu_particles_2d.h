@@ -19,6 +19,7 @@ class Mutex;
 // it, so the push never reads a half-written or resized buffer.
 class CPUParticles2D : public Node2D {
 	TDCLASS(CPUParticles2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(CPUParticles2D, Object::MOVED_HEED_NONE);
 
 public:
 	// Any int: values from a file outside the list are stored as given.

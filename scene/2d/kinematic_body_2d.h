@@ -13,6 +13,7 @@ class KinematicCollision2D;
 // step and a transform set on the node becomes the body's next target.
 class KinematicBody2D : public PhysicsBody2D {
 	TDCLASS(KinematicBody2D, PhysicsBody2D);
+	TD_MOVED_IN_PARENT_HEED(KinematicBody2D, Object::MOVED_HEED_NONE);
 
 public:
 	struct Collision {

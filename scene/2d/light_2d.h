@@ -12,6 +12,7 @@
 // until the node's shadow mask is first set.
 class Light2D : public Node2D {
 	TDCLASS(Light2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(Light2D, Object::MOVED_HEED_NONE);
 
 public:
 	// Any int: values from a file outside the list are stored as given.

@@ -33,6 +33,7 @@ public:
 // not move it.
 class PathFollow2D : public Node2D {
 	TDCLASS(PathFollow2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(PathFollow2D, Object::MOVED_HEED_NONE);
 
 	// Set while inside the tree under a Path2D parent; the parent outlives
 	// the time it is kept.

@@ -17,6 +17,7 @@
 // up on each redraw.
 class Polygon2D : public Node2D {
 	TDCLASS(Polygon2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(Polygon2D, Object::MOVED_HEED_NONE);
 
 	struct Bone {
 		NodePath path;

@@ -6,6 +6,7 @@
 // is drawn only for editing tools, so at run time its canvas item stays empty.
 class Position2D : public Node2D {
 	TDCLASS(Position2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(Position2D, Object::MOVED_HEED_NONE);
 
 	void _draw_cross();
 

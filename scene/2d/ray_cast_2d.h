@@ -11,6 +11,7 @@ class CollisionObject2D;
 // excluded unless told otherwise.
 class RayCast2D : public Node2D {
 	TDCLASS(RayCast2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(RayCast2D, Object::MOVED_HEED_NONE);
 
 	bool enabled = false;
 	bool collided = false;

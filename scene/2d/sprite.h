@@ -10,6 +10,7 @@
 // it may point past the last cell.
 class Sprite : public Node2D {
 	TDCLASS(Sprite, Node2D);
+	TD_MOVED_IN_PARENT_HEED(Sprite, Object::MOVED_HEED_NONE);
 
 	// First and together, in one or two cache lines: what a redraw reads.
 	// The rectangles of the last redraw are kept while nothing they come

@@ -13,6 +13,7 @@ class Viewport;
 // the node keeps the set of viewports that see it. Main thread only.
 class VisibilityNotifier2D : public Node2D {
 	TDCLASS(VisibilityNotifier2D, Node2D);
+	TD_MOVED_IN_PARENT_HEED(VisibilityNotifier2D, Object::MOVED_HEED_NONE);
 
 	// Not owned: the world tells the node before a viewport goes away.
 	Set<Viewport *> viewports;

@@ -19,6 +19,7 @@
 // of their signals may clear the records or free the area.
 class Area : public CollisionObject {
 	TDCLASS(Area, CollisionObject);
+	TD_MOVED_IN_PARENT_HEED(Area, Object::MOVED_HEED_NONE);
 
 public:
 	enum SpaceOverride : uint32_t {

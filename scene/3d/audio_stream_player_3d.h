@@ -28,6 +28,7 @@ class Viewport;
 // (AudioPlaybackRequests) are honoured by the mix step at buffer boundaries.
 class AudioStreamPlayer3D : public Spatial {
 	TDCLASS(AudioStreamPlayer3D, Spatial);
+	TD_MOVED_IN_PARENT_HEED(AudioStreamPlayer3D, Object::MOVED_HEED_NONE);
 
 public:
 	enum AttenuationModel : uint32_t {

@@ -22,6 +22,7 @@ class InputEvent;
 // node only keeps its own fields.
 class CollisionObject : public Spatial {
 	TDCLASS(CollisionObject, Spatial);
+	TD_MOVED_IN_PARENT_HEED(CollisionObject, Object::MOVED_HEED_NONE);
 
 	bool area = false;
 	RID rid;

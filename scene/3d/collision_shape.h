@@ -11,6 +11,7 @@ class CollisionObject;
 // other parent it only keeps its settings.
 class CollisionShape : public Spatial {
 	TDCLASS(CollisionShape, Spatial);
+	TD_MOVED_IN_PARENT_HEED(CollisionShape, Object::MOVED_HEED_NONE);
 
 	Ref<Shape> shape;
 	uint32_t owner_id = 0;

@@ -22,6 +22,7 @@ class Mutex;
 // and the buffer and the multimesh always change size together.
 class CPUParticles : public GeometryInstance {
 	TDCLASS(CPUParticles, GeometryInstance);
+	TD_MOVED_IN_PARENT_HEED(CPUParticles, Object::MOVED_HEED_NONE);
 
 public:
 	// Any int: values from a file outside the list are stored as given.

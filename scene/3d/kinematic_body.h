@@ -15,6 +15,7 @@ class KinematicCollision;
 // per frame.
 class KinematicBody : public PhysicsBody {
 	TDCLASS(KinematicBody, PhysicsBody);
+	TD_MOVED_IN_PARENT_HEED(KinematicBody, Object::MOVED_HEED_NONE);
 
 public:
 	// One contact, all vectors in global space.

@@ -11,6 +11,7 @@
 // run time.
 class Light : public VisualInstance {
 	TDCLASS(Light, VisualInstance);
+	TD_MOVED_IN_PARENT_HEED(Light, Object::MOVED_HEED_NONE);
 
 public:
 	enum Param : int {

@@ -13,6 +13,7 @@ class StaticBody;
 // mesh starts them empty, and the surface list follows the mesh's "changed".
 class MeshInstance : public GeometryInstance {
 	TDCLASS(MeshInstance, GeometryInstance);
+	TD_MOVED_IN_PARENT_HEED(MeshInstance, Object::MOVED_HEED_NONE);
 
 	struct BlendShapeTrack {
 		int idx = 0;

@@ -12,6 +12,7 @@ class CollisionObject;
 // normal of the last hit stay until the next hit.
 class RayCast : public Spatial {
 	TDCLASS(RayCast, Spatial);
+	TD_MOVED_IN_PARENT_HEED(RayCast, Object::MOVED_HEED_NONE);
 
 	bool enabled = false;
 	bool collided = false;

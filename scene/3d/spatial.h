@@ -36,6 +36,7 @@ public:
 // Main thread only: the getters fill caches, so even two readers race.
 class Spatial : public Node {
 	TDCLASS(Spatial, Node);
+	TD_MOVED_IN_PARENT_HEED(Spatial, Object::MOVED_HEED_NONE);
 
 public:
 	enum {

@@ -13,6 +13,7 @@
 // sprite's accumulated colour.
 class SpriteBase3D : public GeometryInstance {
 	TDCLASS(SpriteBase3D, GeometryInstance);
+	TD_MOVED_IN_PARENT_HEED(SpriteBase3D, Object::MOVED_HEED_NONE);
 
 public:
 	enum DrawFlags : int {
@@ -137,6 +138,7 @@ public:
 // a frame loop long.
 class AnimatedSprite3D : public SpriteBase3D {
 	TDCLASS(AnimatedSprite3D, SpriteBase3D);
+	TD_MOVED_IN_PARENT_HEED(AnimatedSprite3D, Object::MOVED_HEED_NONE);
 
 	Ref<SpriteFrames> frames;
 	bool playing = false;

@@ -15,6 +15,7 @@
 // visibility on a visibility change.
 class VisualInstance : public Spatial {
 	TDCLASS(VisualInstance, Spatial);
+	TD_MOVED_IN_PARENT_HEED(VisualInstance, Object::MOVED_HEED_NONE);
 
 	RID base;
 	RID instance;

@@ -131,7 +131,7 @@ int Node::_get_subtree_height() const {
 		}
 		while (n != this) {
 			const Node *parent = n->data.parent;
-			const int next = _find_child_index(parent->data.children, n, n->data.index) + 1;
+			const int next = _find_child_index(parent->data.children, n, n->get_index()) + 1;
 			if (next < parent->data.children.size()) {
 				n = parent->data.children[next];
 				break;
@@ -192,9 +192,16 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 
 void Node::_attach_child(Node *p_child, const StringName &p_name) {
 	p_child->data.name = p_name;
-	p_child->data.index = data.children.size();
+	if (data.children.empty()) {
+		data.children_base = 0;
+	}
+	p_child->data.slot = data.children_base + data.children.size();
 	data.children.push_back(p_child);
 	p_child->data.parent = this;
+	p_child->data.moved_heed = p_child->_moved_heed_now();
+	if (p_child->data.moved_heed == MOVED_HEED_INDEX) {
+		data.children_heeding_index++;
+	}
 	// A handler of the parenting or of the child's passes may free the child
 	// or this node (which frees the child too): the frees wait until this
 	// returns, and the adding ends there. A handler may also take the child
@@ -250,7 +257,7 @@ void Node::remove_child(Node *p_child) {
 	// viewport's root controls after it was freed).
 	FAIL_IF(p_child->data.leaving);
 
-	int idx = _find_child_index(data.children, p_child, p_child->data.index);
+	int idx = _find_child_index(data.children, p_child, p_child->get_index());
 	FAIL_IF(idx == -1);
 	_remove_child_at(p_child, idx);
 }
@@ -258,7 +265,7 @@ void Node::remove_child(Node *p_child) {
 void Node::_remove_child_nocheck(Node *p_child) {
 	// A removal of the child under way, perhaps past taking it out of the
 	// list: this one goes on from there.
-	int idx = p_child->data.index;
+	int idx = p_child->get_index();
 	if (p_child->data.removal_stage == 0) {
 		idx = _find_child_index(data.children, p_child, idx);
 		FAIL_IF(idx == -1);
@@ -319,28 +326,92 @@ void Node::_remove_child_at(Node *p_child, int p_index) {
 			child.removal_stage = REMOVAL_STAGE_NONE;
 			return;
 		}
-		data.children.remove(idx);
-		// A sibling's handler may free a sibling, which leaves the list at
-		// once (and tells those after it itself): the walk passes over it.
-		const ChildWalk walk(this, scope);
-		for (int i = idx; i < walk.size() && !walk.ended(); i++) {
-			if (Node *sibling = walk.child(i)) {
-				sibling->data.index = _find_child_index(data.children, sibling, i);
-				sibling->notification(NOTIFICATION_MOVED_IN_PARENT);
-			}
-		}
+		_take_out_of_list(p_child, idx, scope);
 		if (child.parent != this) {
 			return;
 		}
 	}
 
 	child.parent = nullptr;
-	child.index = -1;
+	child.slot = -1;
 	child.removal_stage = REMOVAL_STAGE_NONE;
 	p_child->_propagate_validate_owner();
 
 	if (child.removal_from_tree && data.inside_tree && !child_scope.freed()) {
 		p_child->_propagate_after_exit_tree();
+	}
+}
+
+int Node::_moved_heed_now() const {
+	int heed = _moved_in_parent_heed();
+	if (heed < MOVED_HEED_INDEX && get_script_instance() && get_script_instance()->takes_notifications()) {
+		heed = MOVED_HEED_INDEX;
+	}
+	return heed;
+}
+
+void Node::_script_instance_changed() {
+	Node *parent = data.parent;
+	if (!parent) {
+		return;
+	}
+	const uint8_t heed = _moved_heed_now();
+	if (heed == data.moved_heed) {
+		return;
+	}
+	if (data.moved_heed == MOVED_HEED_INDEX) {
+		parent->data.children_heeding_index--;
+	}
+	if (heed == MOVED_HEED_INDEX) {
+		parent->data.children_heeding_index++;
+	}
+	data.moved_heed = heed;
+}
+
+void Node::_take_out_of_list(Node *p_child, int p_index, const CallOutScope &p_scope) {
+	Data &child = p_child->data;
+	if (child.moved_heed == MOVED_HEED_INDEX) {
+		data.children_heeding_index--;
+	}
+	data.children.remove(p_index);
+	const int count = data.children.size();
+	// Every later sibling's index goes down by one before the first of them
+	// hears of it. From the front the base moves and no slot changes, so
+	// only those that act on their index itself are told; elsewhere the
+	// later slots move down, and those that follow the order are told too.
+	int told_from = MOVED_HEED_INDEX;
+	if (p_index == 0) {
+		data.children_base++;
+		if (data.children_base > INT32_MAX / 2) {
+			// Renumbered from 0 long before the slots could overflow; the
+			// orders kept elsewhere follow.
+			data.children_base = 0;
+			for (int i = 0; i < count; i++) {
+				data.children[i]->data.slot = i;
+			}
+			told_from = MOVED_HEED_ORDER;
+		}
+	} else if (p_index < count) {
+		Node *const *later = data.children.ptr();
+		for (int i = p_index; i < count; i++) {
+			later[i]->data.slot--;
+		}
+		told_from = MOVED_HEED_ORDER;
+	}
+	// Until it leaves, the child still reads the index it had.
+	child.slot = data.children_base + p_index;
+	if (p_index == count || (told_from == MOVED_HEED_INDEX && data.children_heeding_index == 0)) {
+		return;
+	}
+
+	// A sibling's handler may free a sibling, which leaves the list at once
+	// (and tells those after it itself): the walk passes over it.
+	const ChildWalk walk(this, p_scope);
+	for (int i = p_index; i < walk.size() && !walk.ended(); i++) {
+		Node *sibling = walk.child(i);
+		if (sibling && sibling->data.moved_heed >= told_from) {
+			sibling->notification(NOTIFICATION_MOVED_IN_PARENT);
+		}
 	}
 }
 
@@ -392,14 +463,15 @@ void Node::move_child(Node *p_child, int p_pos) {
 	if (p_pos == data.children.size()) {
 		p_pos--;
 	}
-	if (p_child->data.index == p_pos) {
+	const int from = p_child->get_index();
+	if (from == p_pos) {
 		return;
 	}
 
-	int motion_from = MIN(p_pos, p_child->data.index);
-	int motion_to = MAX(p_pos, p_child->data.index);
+	int motion_from = MIN(p_pos, from);
+	int motion_to = MAX(p_pos, from);
 
-	data.children.remove(p_child->data.index);
+	data.children.remove(from);
 	data.children.insert(p_pos, p_child);
 
 	if (data.tree) {
@@ -412,7 +484,7 @@ void Node::move_child(Node *p_child, int p_pos) {
 	const CallOutScope scope(this);
 	data.blocked++;
 	for (int i = motion_from; i <= motion_to; i++) {
-		data.children[i]->data.index = i;
+		data.children[i]->data.slot = data.children_base + i;
 	}
 	const ChildWalk walk(this, scope);
 	move_child_notify(p_child);
@@ -1413,14 +1485,14 @@ bool Node::is_greater_than(const Node *p_node) const {
 	int idx = data.depth - 1;
 	for (const Node *n = this; n; n = n->data.parent) {
 		FAIL_INDEX_V(idx, data.depth, false);
-		this_stack[idx--] = n->data.index;
+		this_stack[idx--] = n->get_index();
 	}
 	FAIL_IF_V(idx != -1, false);
 
 	idx = p_node->data.depth - 1;
 	for (const Node *n = p_node; n; n = n->data.parent) {
 		FAIL_INDEX_V(idx, p_node->data.depth, false);
-		that_stack[idx--] = n->data.index;
+		that_stack[idx--] = n->get_index();
 	}
 	FAIL_IF_V(idx != -1, false);
 
@@ -2530,7 +2602,7 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 	const CallOutScope scope(this);
 	const CallOutScope new_scope(p_node);
 	Node *parent = data.parent;
-	int pos_in_parent = data.index;
+	int pos_in_parent = get_index();
 
 	if (parent) {
 		const CallOutScope parent_scope(parent);

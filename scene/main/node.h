@@ -26,6 +26,7 @@ class Viewport;
 // walked node is freed.
 class Node : public Object {
 	TDCLASS(Node, Object);
+	TD_MOVED_IN_PARENT_HEED(Node, Object::MOVED_HEED_NONE);
 
 public:
 	enum PauseMode : uint32_t {
@@ -114,7 +115,20 @@ private:
 
 		Node *owner = nullptr;
 		Vector<Node *> children;
-		int index = -1;
+		// The node's place among its siblings: its index plus the parent's
+		// children_base; -1 without a parent. A removal from the front
+		// raises the base instead of renumbering every later sibling, and a
+		// removal at the back changes nothing, so a level cleared in either
+		// order costs no pass over the rest.
+		int slot = -1;
+		// The slot of the first child.
+		int children_base = 0;
+		// Children whose class or script acts on every change of their
+		// index (Object::MOVED_HEED_INDEX): a removal from the front sends
+		// its moved-in-parent notices only while there is one.
+		int children_heeding_index = 0;
+		// This node's heed of those notices, as its parent counts it.
+		uint8_t moved_heed = 0;
 		int depth = -1;
 		int blocked = 0;
 		// How far the removal of this node from its parent under way has
@@ -222,6 +236,13 @@ private:
 	// finishing a removal of the child already under way.
 	void _remove_child_nocheck(Node *p_child);
 	void _remove_child_at(Node *p_child, int p_index);
+	// Takes the child out of the list at p_index and tells the later
+	// siblings whose class or script acts on it (see Data::slot).
+	void _take_out_of_list(Node *p_child, int p_index, const CallOutScope &p_scope);
+	// The heed of the moved-in-parent notice of the node's class chain and
+	// script (an Object::MovedInParentHeed).
+	int _moved_heed_now() const;
+	void _script_instance_changed() override;
 	void _propagate_replace_owner(Node *p_owner, Node *p_by_owner);
 
 	// A walk over this node's children that calls out (node.cpp).
@@ -308,8 +329,12 @@ public:
 	void get_owned_by(Node *p_by, List<Node *> *p_owned);
 
 	void remove_and_skip();
-	int get_index() const { return data.index; }
-	int get_position_in_parent() const { return data.index; }
+	int get_index() const { return data.parent ? data.slot - data.parent->data.children_base : -1; }
+	int get_position_in_parent() const { return get_index(); }
+	// Orders the node among its siblings as its index does, and stays as it
+	// is where a sibling before it leaves: for orders kept elsewhere (a
+	// canvas item's draw index). Meaningful only against its siblings'.
+	int get_sibling_order() const { return data.slot; }
 
 	void print_tree();
 	void print_tree_pretty();

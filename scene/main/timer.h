@@ -11,6 +11,7 @@
 // for physics steps.
 class Timer : public Node {
 	TDCLASS(Timer, Node);
+	TD_MOVED_IN_PARENT_HEED(Timer, Object::MOVED_HEED_NONE);
 
 public:
 	enum TimerProcessMode : uint32_t {

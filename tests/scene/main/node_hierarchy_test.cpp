@@ -421,3 +421,118 @@ TEST_F(NodeHierarchyTest, ANodeGoesWithAFreeThatWaitsOnItOrAbove) {
 		}
 	}
 }
+
+namespace {
+
+// A script whose notification function notes the moved-in-parent notices
+// with the index its node reads then.
+class MovedNoticeScriptInstance : public TraceScriptInstance {
+public:
+	void notification(int p_notification) override {
+		if (p_notification == Node::NOTIFICATION_MOVED_IN_PARENT) {
+			Node *node = Object::cast_to<Node>(owner);
+			trace().push_back(utf8(String(node->get_name())) + ":script MOVED@" + std::to_string(node->get_index()));
+		}
+	}
+};
+
+} // namespace
+
+// Siblings of every kind, removed from the front, the middle and the back,
+// in turn and at random: after each removal every child reads its position
+// as its index, and every later sibling whose class or script acts on the
+// notice (a class with a handler of its own, a script with a notification
+// function, one given its script only once in the list) hears it once, in
+// child order, already reading its new index; siblings with neither hear
+// nothing that anything could see.
+TEST_F(NodeHierarchyTest, RemovalsFromAnyPlaceKeepIndicesAndTellEveryoneWhoActs) {
+	struct Row {
+		const char *name;
+		std::vector<int> removed; // Positions, in turn; -1 is the last.
+	};
+	const Row rows[] = {
+		{ "from the front", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+		{ "from the back", { -1, -1, -1, -1, -1, -1 } },
+		{ "from the middle", { 5, 4, 3, 6, 2, 1 } },
+		{ "front, middle and back in turn", { 0, 4, -1, 0, 3, -1, 0, 1, 0 } },
+	};
+	const int count = 14;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Node *p = keep(make_node("P"));
+		std::vector<Node *> kids;
+		for (int i = 0; i < count; i++) {
+			Node *kid = nullptr;
+			switch (i % 4) {
+				case 0: { // A class that acts on the notice.
+					TraceNode *t = make_node(("T" + std::to_string(i)).c_str());
+					t->action_on = Node::NOTIFICATION_MOVED_IN_PARENT;
+					t->action = [](TraceNode *n) { trace().push_back(utf8(String(n->get_name())) + ":class MOVED@" + std::to_string(n->get_index())); };
+					kid = t;
+				} break;
+				case 1: // Neither class nor script acts.
+					kid = memnew(Node);
+					kid->set_name("N" + itos(i));
+					break;
+				case 2: // A script that acts, given before the node is added.
+				case 3: { // ... or once the node is in the list.
+					kid = memnew(Node);
+					kid->set_name("S" + itos(i));
+				} break;
+			}
+			if (i % 4 == 2) {
+				MovedNoticeScriptInstance *si = memnew(MovedNoticeScriptInstance);
+				si->owner = kid;
+				kid->set_script_instance(si);
+			}
+			p->add_child(kid);
+			if (i % 4 == 3) {
+				MovedNoticeScriptInstance *si = memnew(MovedNoticeScriptInstance);
+				si->owner = kid;
+				kid->set_script_instance(si);
+			}
+			kids.push_back(kid);
+		}
+		// The first of the late scripts is taken away again: that node is
+		// like any other without one.
+		kids[3]->set_script_instance(nullptr);
+
+		for (size_t step = 0; step < row.removed.size(); step++) {
+			const int at = row.removed[step] < 0 ? p->get_child_count() - 1 : row.removed[step];
+			Node *gone = p->get_child(at);
+			std::vector<std::string> expected;
+			for (int i = at + 1; i < p->get_child_count(); i++) {
+				Node *later = p->get_child(i);
+				const std::string name = utf8(String(later->get_name()));
+				if (Object::cast_to<TraceNode>(later)) {
+					expected.push_back(name + ":MOVED");
+					expected.push_back(name + ":class MOVED@" + std::to_string(i - 1));
+				} else if (later->get_script_instance()) {
+					expected.push_back(name + ":script MOVED@" + std::to_string(i - 1));
+				}
+			}
+			trace().clear();
+			p->remove_child(gone);
+			std::vector<std::string> told;
+			for (const std::string &line : trace()) {
+				if (line.find("MOVED") != std::string::npos) {
+					told.push_back(line);
+				}
+			}
+			ASSERT_EQ(told, expected) << "step " << step;
+			ASSERT_EQ(gone->get_index(), -1);
+			ASSERT_EQ(gone->get_parent(), nullptr);
+			memdelete(gone);
+			for (int i = 0; i < p->get_child_count(); i++) {
+				ASSERT_EQ(p->get_child(i)->get_index(), i) << "step " << step;
+				ASSERT_EQ(p->get_child(i)->get_position_in_parent(), i) << "step " << step;
+			}
+		}
+		// Moves after the removals renumber as before.
+		p->move_child(p->get_child(p->get_child_count() - 1), 0);
+		p->add_child(make_node("Late"));
+		for (int i = 0; i < p->get_child_count(); i++) {
+			ASSERT_EQ(p->get_child(i)->get_index(), i);
+		}
+	}
+}
