@@ -45,19 +45,31 @@ static _FORCE_INLINE_ void _prefetch_record(const DodazoRuzuduCanvas::Item *p_it
 
 // Both child lists are searched from the end: a tree leaves last child
 // first, so a teardown of many children stays linear.
+// Searched from both ends at once: a scene's children leave from the back
+// (a freed level) or from the front (cleared in the order made), and either
+// way the search ends at once instead of crossing every sibling.
 int DodazoRuzuduCanvas::Canvas::find_item(Item *p_item) const {
-	for (int i = child_items.size() - 1; i >= 0; i--) {
-		if (child_items[i].item == p_item) {
-			return i;
+	const ChildItem *items = child_items.ptr();
+	for (int front = 0, back = child_items.size() - 1; front <= back; front++, back--) {
+		if (items[back].item == p_item) {
+			return back;
+		}
+		if (items[front].item == p_item) {
+			return front;
 		}
 	}
 	return -1;
 }
 
 static void _erase_child(Vector<DodazoRuzuduCanvas::Item *> &r_children, DodazoRuzuduCanvas::Item *p_child) {
-	for (int i = r_children.size() - 1; i >= 0; i--) {
-		if (r_children[i] == p_child) {
-			r_children.remove(i);
+	DodazoRuzuduCanvas::Item *const *children = r_children.ptr();
+	for (int front = 0, back = r_children.size() - 1; front <= back; front++, back--) {
+		if (children[back] == p_child) {
+			r_children.remove(back);
+			return;
+		}
+		if (children[front] == p_child) {
+			r_children.remove(front);
 			return;
 		}
 	}
