@@ -1,6 +1,7 @@
 #include "command_queue_mt.h"
 
 #include "core/error_macros.h"
+#include "core/object.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
@@ -10,6 +11,30 @@
 // set while the command has not run (or is running). A word of 0 marks that
 // the records go on at offset 0.
 static const uint32_t IN_USE_BIT = 1;
+
+// The queue whose command this thread is running, if any: catch_up() must
+// not start the queue over from inside one of its own commands.
+static thread_local const CommandQueueMT *running_here = nullptr;
+
+// Queues served by a thread while it waits (serve_while_waiting): the
+// servers that run on the main thread, and room for tests. A slot is taken
+// by its queue first and named for its thread second, and given up in the
+// other order, so a waiting thread that finds its own id in a slot finds
+// its queue there too.
+static const int MAX_SERVED_QUEUES = 8;
+struct ServedQueue {
+	std::atomic<Thread::ID> server{ 0 };
+	std::atomic<CommandQueueMT *> queue{ nullptr };
+};
+static ServedQueue served_queues[MAX_SERVED_QUEUES];
+
+CommandQueueMT::QueuedObject::QueuedObject(Object *p_object) :
+		id(p_object ? p_object->get_instance_id() : 0) {}
+
+bool CommandQueueMT::QueuedObject::gone() {
+	found = id ? ObjectDB::get_instance(id) : nullptr;
+	return id && !found;
+}
 
 void CommandQueueMT::SyncCommand::post() {
 	sync_sem->sem->post();
@@ -63,6 +88,7 @@ void *CommandQueueMT::_allocate(uint32_t p_size) {
 	}
 
 	*(uint32_t *)&command_buffer[write_ptr] = (p_size << 1) | IN_USE_BIT;
+	unrun.fetch_add(1, std::memory_order_release);
 	write_ptr += RECORD_ALIGN;
 	void *cmd = &command_buffer[write_ptr];
 	write_ptr += p_size;
@@ -127,11 +153,15 @@ bool CommandQueueMT::flush_one(bool p_lock) {
 	read_ptr += RECORD_ALIGN;
 	CommandBase *cmd = reinterpret_cast<CommandBase *>(&command_buffer[read_ptr]);
 	read_ptr += *(uint32_t *)&command_buffer[header_ptr] >> 1;
+	unrun.fetch_sub(1, std::memory_order_relaxed);
 
 	if (p_lock) {
 		unlock();
 	}
+	const CommandQueueMT *outer = running_here;
+	running_here = this;
 	cmd->call();
+	running_here = outer;
 	if (p_lock) {
 		lock();
 	}
@@ -151,6 +181,54 @@ void CommandQueueMT::flush_all() {
 	while (flush_one(false)) {
 	}
 	unlock();
+}
+
+void CommandQueueMT::catch_up() {
+	if (unrun.load(std::memory_order_acquire) == 0 || running_here == this) {
+		return;
+	}
+	flush_all();
+}
+
+CommandQueueMT::RunningScope::RunningScope(const CommandQueueMT &p_queue) :
+		outer(running_here) {
+	running_here = &p_queue;
+}
+
+CommandQueueMT::RunningScope::~RunningScope() {
+	running_here = outer;
+}
+
+void CommandQueueMT::serve_while_waiting(Thread::ID p_server_thread) {
+	for (ServedQueue &slot : served_queues) {
+		if (slot.queue.load() == this) {
+			slot.server.store(0);
+			slot.queue.store(nullptr);
+		}
+	}
+	if (!p_server_thread) {
+		return;
+	}
+	for (ServedQueue &slot : served_queues) {
+		CommandQueueMT *empty = nullptr;
+		if (slot.queue.compare_exchange_strong(empty, this)) {
+			slot.server.store(p_server_thread);
+			return;
+		}
+	}
+	REPORT_ERROR("Too many queues served while waiting; this one waits for its server's next flush.");
+}
+
+bool CommandQueueMT::serve_waiting_queues() {
+	const Thread::ID caller = Thread::get_caller_id();
+	bool serves = false;
+	for (ServedQueue &slot : served_queues) {
+		if (caller && slot.server.load() == caller) {
+			serves = true;
+			slot.queue.load()->catch_up();
+		}
+	}
+	return serves;
 }
 
 void CommandQueueMT::wait_and_flush_one() {
@@ -218,6 +296,7 @@ void CommandQueueMT::_cancel_pending() {
 		}
 		CommandBase *cmd = reinterpret_cast<CommandBase *>(&command_buffer[read_ptr + RECORD_ALIGN]);
 		read_ptr += RECORD_ALIGN + size;
+		unrun.fetch_sub(1, std::memory_order_relaxed);
 		cmd->post();
 		cmd->~CommandBase();
 		*header &= ~IN_USE_BIT;
@@ -225,6 +304,7 @@ void CommandQueueMT::_cancel_pending() {
 }
 
 CommandQueueMT::~CommandQueueMT() {
+	serve_while_waiting(0);
 	// Commands that never ran would otherwise keep their argument copies
 	// forever and leave their producers waiting: destroy them unrun and wake
 	// whoever waits for them. The woken producers still touch their

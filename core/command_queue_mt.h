@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/object_db.h"
+#include "core/os/thread.h"
 #include "core/typedefs.h"
 
+#include <atomic>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -26,6 +29,11 @@ class Semaphore;
 // queue. Nothing is allocated per call: records are reclaimed lazily by the
 // producers when they run out of room, and waiting producers share a few
 // semaphores made once.
+//
+// An `Object *` argument is kept as the object's id, not its address: a
+// record outlives the caller's hold on the object (a node freed before the
+// server thread runs its calls), so a call whose object is gone by then is
+// passed over, not run on freed memory. A null object stays null.
 class CommandQueueMT {
 public:
 	// Room for a frame's worth of server calls; a producer that finds it full
@@ -62,14 +70,54 @@ private:
 		virtual void post() override;
 	};
 
+	// An object argument as a record keeps it: by id, looked up once when
+	// the record runs.
+	struct QueuedObject {
+		ObjectID id = 0;
+		Object *found = nullptr;
+		QueuedObject(Object *p_object);
+		// Looks the object up; true when it was given and is gone.
+		bool gone();
+	};
+
+	template <class V, class Unused = void>
+	struct StoredAs {
+		typedef V Type;
+	};
+	template <class Unused>
+	struct StoredAs<Object *, Unused> {
+		typedef QueuedObject Type;
+	};
+
+	template <class V>
+	static bool _gone(V &) { return false; }
+	static bool _gone(QueuedObject &p_object) { return p_object.gone(); }
+	template <class V>
+	static V &_pass(V &p_value) { return p_value; }
+	static Object *_pass(QueuedObject &p_object) { return p_object.found; }
+
+	// Calls p_method with the stored arguments, unless an object among them
+	// is gone; true when it ran.
+	template <class T, class M, class Tuple>
+	static bool _run(T *p_instance, M p_method, Tuple &p_args) {
+		return std::apply([&](auto &...p) {
+			if ((_gone(p) | ... | false)) {
+				return false;
+			}
+			(p_instance->*p_method)(_pass(p)...);
+			return true;
+		},
+				p_args);
+	}
+
 	// What a command stores of a member function: each argument by value, in
-	// the parameter's type without const and reference.
+	// the parameter's type without const and reference (an object by id).
 	template <class M>
 	struct MethodTraits;
 
 	template <class C, class R, class... P>
 	struct MethodTraits<R (C::*)(P...)> {
-		typedef std::tuple<typename std::remove_cv<typename std::remove_reference<P>::type>::type...> Stored;
+		typedef std::tuple<typename StoredAs<typename std::remove_cv<typename std::remove_reference<P>::type>::type>::Type...> Stored;
 		static const size_t arg_count = sizeof...(P);
 	};
 
@@ -87,7 +135,7 @@ private:
 				instance(p_instance), method(p_method), args(std::forward<A>(p_args)...) {}
 
 		virtual void call() override {
-			std::apply([this](auto &...p) { (instance->*method)(p...); }, args);
+			_run(instance, method, args);
 		}
 	};
 
@@ -103,7 +151,12 @@ private:
 				ret(std::get<sizeof...(I)>(p_args)), instance(p_instance), method(p_method), args(std::get<I>(std::move(p_args))...) {}
 
 		virtual void call() override {
-			std::apply([this](auto &...p) { *ret = (instance->*method)(p...); }, args);
+			std::apply([this](auto &...p) {
+				if (!(_gone(p) | ... | false)) {
+					*ret = (instance->*method)(_pass(p)...);
+				}
+			},
+					args);
 		}
 	};
 
@@ -118,7 +171,7 @@ private:
 				instance(p_instance), method(p_method), args(std::forward<A>(p_args)...) {}
 
 		virtual void call() override {
-			std::apply([this](auto &...p) { (instance->*method)(p...); }, args);
+			_run(instance, method, args);
 		}
 	};
 
@@ -135,6 +188,9 @@ private:
 	Mutex *mutex;
 	// Wakes the consumer thread once per queued command; null without one.
 	Semaphore *sync;
+	// Records queued and not yet taken up to run; written under the lock,
+	// read without it by catch_up().
+	std::atomic<uint32_t> unrun{ 0 };
 
 	template <class CMD>
 	static constexpr uint32_t _command_size() {
@@ -213,6 +269,36 @@ public:
 	// Runs every queued command on the calling thread, holding the lock
 	// throughout: producers wait until it ends.
 	void flush_all();
+	// For the server thread before it calls its server directly: runs what
+	// other threads queued first, so that each object's calls run in the
+	// order they were made (a node a thread changed, then handed over and
+	// changed again here). Costs one atomic read when nothing waits. Does
+	// nothing while this thread is itself running one of this queue's
+	// commands (one that calls back into the server).
+	void catch_up();
+
+	// Marks the calling thread as running this queue while it lives: for the
+	// server's own frame work (a draw, a step), which other threads' calls
+	// must not cut into should the server call back through its wrapper.
+	class RunningScope {
+		const CommandQueueMT *outer;
+
+	public:
+		explicit RunningScope(const CommandQueueMT &p_queue);
+		~RunningScope();
+		RunningScope(const RunningScope &) = delete;
+		RunningScope &operator=(const RunningScope &) = delete;
+	};
+
+	// Names the thread that runs this queue without a consumer thread: while
+	// it waits for another thread to end (Thread::wait_to_finish) it keeps
+	// running the queue, since the thread it waits for may be waiting on the
+	// queue (a creation, a query). 0 stops it; the queue stops by itself
+	// when destroyed, which must then happen on that thread.
+	void serve_while_waiting(Thread::ID p_server_thread);
+	// Runs catch_up() on every queue the calling thread serves; false when
+	// it serves none.
+	static bool serve_waiting_queues();
 	// For the consumer thread: waits for a wake, then runs at most one
 	// command, with the lock released while it runs.
 	void wait_and_flush_one();

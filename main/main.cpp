@@ -46,6 +46,7 @@
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_2d_server_manager.h"
+#include "servers/physics/physics_server_wrap_mt.h"
 #include "servers/physics_server.h"
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
@@ -665,6 +666,9 @@ static void initialize_physics() {
 		physics_server = PhysicsServerManager::new_default_server();
 	}
 	FAIL_IF(!physics_server);
+	// The server is the main thread's; the wrapper brings other threads'
+	// calls to it instead of letting them race it.
+	physics_server = memnew(PhysicsServerWrapMT(physics_server));
 	physics_server->init();
 
 	physics_2d_server = Physics2DServerManager::new_server(ProjectSettings::get_singleton()->get_setting(Physics2DServerManager::setting_property_name));

@@ -170,6 +170,10 @@ PhysicsServer::PhysicsServer() {
 	singleton = this;
 }
 
+PhysicsServer::PhysicsServer(StandIn) {
+	singleton = this;
+}
+
 PhysicsServer::~PhysicsServer() {
 	// Only the registered server unregisters: deleting a stray second one
 	// must not leave the live server unreachable.

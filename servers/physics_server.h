@@ -41,6 +41,11 @@ class PhysicsServer : public Object {
 protected:
 	static void _bind_methods();
 
+	// For a wrapper made around the live server: it stands in for that
+	// server as the process's, which is no second server.
+	struct StandIn {};
+	explicit PhysicsServer(StandIn);
+
 public:
 	// The numbers are part of the interface: scripts and every implementation
 	// use them. A fixed int type, so that any number a script passes is a

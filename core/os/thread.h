@@ -34,6 +34,8 @@ protected:
 	static Thread *(*create_func)(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings);
 	static ID (*get_thread_id_func)();
 	static void (*wait_to_finish_func)(Thread *p_thread);
+	// Joins the thread if it ends within p_usec; false when it still runs.
+	static bool (*wait_to_finish_for_func)(Thread *p_thread, uint32_t p_usec);
 	static void (*detach_func)(Thread *p_thread);
 	static Error (*set_name_func)(const String &p_name);
 
@@ -50,6 +52,9 @@ public:
 	// The calling thread's id (assigned at its first request), or 0 before
 	// the platform is set up.
 	static ID get_caller_id();
+	// Joins the thread. A caller that runs a server's queue (the main thread
+	// under the rendering and physics wrappers) keeps running it meanwhile:
+	// the thread it waits for may be waiting on that queue.
 	static void wait_to_finish(Thread *p_thread);
 	// Lets the thread end on its own, for an owner that cannot wait for it
 	// (one that runs on that very thread). The handle may be deleted then,

@@ -5,8 +5,10 @@
 #include "core/script_language.h"
 #include "core/ustring.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 // Small, fixed stacks: the engine's threads run servers' loops and jobs, not
 // deep recursion.
@@ -117,6 +119,24 @@ void ThreadPosix::wait_to_finish_func_posix(Thread *p_thread) {
 	tp->pthread = 0;
 }
 
+bool ThreadPosix::wait_to_finish_for_func_posix(Thread *p_thread, uint32_t p_usec) {
+	ThreadPosix *tp = static_cast<ThreadPosix *>(p_thread);
+	FAIL_IF_V(!tp, true);
+	FAIL_IF_V(tp->pthread == 0, true);
+
+	timespec until;
+	clock_gettime(CLOCK_REALTIME, &until);
+	const uint64_t nsec = uint64_t(until.tv_nsec) + uint64_t(p_usec) * 1000;
+	until.tv_sec += time_t(nsec / 1000000000);
+	until.tv_nsec = long(nsec % 1000000000);
+	if (pthread_timedjoin_np(tp->pthread, nullptr, &until) == ETIMEDOUT) {
+		return false;
+	}
+	// Joined, or not joinable at all, which a plain join would not mend.
+	tp->pthread = 0;
+	return true;
+}
+
 void ThreadPosix::detach_func_posix(Thread *p_thread) {
 	ThreadPosix *tp = static_cast<ThreadPosix *>(p_thread);
 	FAIL_IF(!tp);
@@ -142,6 +162,7 @@ void ThreadPosix::make_default() {
 	create_func = create_func_posix;
 	get_thread_id_func = get_thread_id_func_posix;
 	wait_to_finish_func = wait_to_finish_func_posix;
+	wait_to_finish_for_func = wait_to_finish_for_func_posix;
 	detach_func = detach_func_posix;
 	set_name_func = set_name_func_posix;
 }

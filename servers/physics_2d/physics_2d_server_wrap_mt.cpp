@@ -64,6 +64,7 @@ void Physics2DServerWrapMT::init() {
 		REPORT_ERROR("Could not start the 2D physics server thread; the server runs on the main thread.");
 		threaded = false;
 		server_thread.store(main_thread, std::memory_order_release);
+		command_queue.serve_while_waiting(main_thread);
 	}
 	wrapped_server->init();
 }
@@ -74,6 +75,7 @@ void Physics2DServerWrapMT::step(float p_step) {
 		command_queue.push(this, &Physics2DServerWrapMT::thread_step, p_step);
 	} else {
 		command_queue.flush_all();
+		CommandQueueMT::RunningScope stepping(command_queue);
 		wrapped_server->step(p_step);
 	}
 }
@@ -93,6 +95,10 @@ void Physics2DServerWrapMT::sync() {
 			server_thread.store(main_thread, std::memory_order_release);
 			holding = true;
 		}
+	} else {
+		// What threads queued since the last step reaches the bodies before
+		// their callbacks run.
+		command_queue.catch_up();
 	}
 	wrapped_server->sync();
 }
@@ -124,6 +130,8 @@ void Physics2DServerWrapMT::finish() {
 		memdelete(thread);
 		thread = nullptr;
 	} else {
+		command_queue.catch_up();
+		command_queue.serve_while_waiting(0);
 		_free_pools();
 		wrapped_server->finish();
 	}
@@ -152,6 +160,9 @@ Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool 
 	pool_size = settings ? int(settings->get("memory/limits/multithreaded_server/rid_pool_prealloc")) : 0;
 	if (!threaded) {
 		server_thread.store(main_thread);
+		// A thread the main thread joins may wait for a pool refill or an
+		// answer, which only the main thread gives.
+		command_queue.serve_while_waiting(main_thread);
 	}
 }
 

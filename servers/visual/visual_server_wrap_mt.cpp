@@ -72,6 +72,7 @@ void DodazoRuzuduWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
 		pending_frame_requests.fetch_add(1);
 		command_queue.push(this, &DodazoRuzuduWrapMT::thread_draw, p_swap_buffers, p_frame_step);
 	} else {
+		CommandQueueMT::RunningScope drawing(command_queue);
 		wrapped_server->draw(p_swap_buffers, p_frame_step);
 	}
 }
@@ -93,6 +94,8 @@ void DodazoRuzuduWrapMT::finish() {
 		render_thread = nullptr;
 	} else {
 		// Unthreaded (or never started): this thread is the server thread.
+		command_queue.catch_up();
+		command_queue.serve_while_waiting(0);
 		_free_pools();
 		wrapped_server->finish();
 	}
@@ -123,6 +126,9 @@ DodazoRuzuduWrapMT::DodazoRuzuduWrapMT(DodazoRuzudu *p_contained, bool p_create_
 	pool_size = settings ? int(settings->get("memory/limits/multithreaded_server/rid_pool_prealloc")) : 0;
 	if (!threaded) {
 		render_thread_id.store(Thread::get_caller_id());
+		// A thread this one joins may wait for a pool refill or an answer:
+		// both run here, so they run while this thread waits too.
+		command_queue.serve_while_waiting(render_thread_id.load());
 	}
 }
 

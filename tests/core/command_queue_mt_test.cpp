@@ -1,4 +1,5 @@
 #include "core/command_queue_mt.h"
+#include "core/object.h"
 #include "core/os/memory.h"
 #include "core/os/thread.h"
 
@@ -362,4 +363,103 @@ TEST(CommandQueueMT, DestroyingReleasesQueuedCommandsAndWakesWaiters) {
 	EXPECT_TRUE(waiter.returned);
 	EXPECT_EQ(waiter.result, "untouched");
 	EXPECT_EQ(CommandQueueMtCounted::live, 0);
+}
+
+namespace {
+
+// Records which object each call got.
+struct ObjectServer {
+	std::vector<ObjectID> seen;
+	void take(Object *p_object, int p_value) { seen.push_back(p_object ? p_object->get_instance_id() : ObjectID(p_value)); }
+	int ask(Object *p_object) { return p_object ? 1 : 2; }
+};
+
+// A thread that asks the queue for an answer, as a node made on a thread asks
+// its server.
+struct AskingThread {
+	CommandQueueMT *queue;
+	ObjectServer *server;
+	Object *object = nullptr;
+	int answer = 0;
+	static void run(void *p_user) {
+		AskingThread *self = static_cast<AskingThread *>(p_user);
+		self->queue->push_and_ret(self->server, &ObjectServer::ask, self->object, &self->answer);
+	}
+};
+
+} // namespace
+
+TEST(CommandQueueMT, ACallWhoseObjectIsFreedBeforeItRunsIsPassedOver) {
+	struct Row {
+		const char *name;
+		bool give_object;
+		bool free_before_run;
+		size_t calls;
+	};
+	const Row rows[] = {
+		{ "alive", true, false, 1 },
+		{ "freed", true, true, 0 },
+		{ "null", false, false, 1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		CommandQueueMT queue(false);
+		ObjectServer server;
+		Object *object = memnew(Object);
+		const ObjectID id = object->get_instance_id();
+		queue.push(&server, &ObjectServer::take, row.give_object ? object : nullptr, 7);
+		if (row.free_before_run) {
+			memdelete(object);
+			object = nullptr;
+		}
+		queue.flush_all();
+		ASSERT_EQ(server.seen.size(), row.calls);
+		if (row.calls) {
+			EXPECT_EQ(server.seen[0], row.give_object ? id : ObjectID(7));
+		}
+		if (object) {
+			memdelete(object);
+		}
+	}
+}
+
+TEST(CommandQueueMT, CatchUpRunsWhatWaitsButNotFromInsideItsOwnCommand) {
+	CommandQueueMT queue(false);
+	struct Nested {
+		CommandQueueMT *queue;
+		std::vector<int> order;
+		void first() {
+			order.push_back(1);
+			// A command calling back into its server: the second must not
+			// run before the first has ended.
+			queue->catch_up();
+			order.push_back(2);
+		}
+		void second() { order.push_back(3); }
+	} nested{ &queue, {} };
+	EXPECT_NO_REPORT(queue.catch_up()); // Nothing waits.
+	queue.push(&nested, &Nested::first);
+	queue.push(&nested, &Nested::second);
+	queue.catch_up();
+	EXPECT_EQ(nested.order, (std::vector<int>{ 1, 2, 3 }));
+	queue.catch_up();
+	EXPECT_EQ(nested.order.size(), 3u);
+}
+
+TEST(CommandQueueMT, AServerThreadWaitingForAThreadRunsItsQueueMeanwhile) {
+	// Without it the thread waits for the queue and this thread for the
+	// thread, for ever.
+	CommandQueueMT queue(false);
+	queue.serve_while_waiting(Thread::get_caller_id());
+	ObjectServer server;
+	Object *object = memnew(Object);
+	for (Object *given : { object, static_cast<Object *>(nullptr) }) {
+		AskingThread asking{ &queue, &server, given };
+		Thread *thread = Thread::create(AskingThread::run, &asking);
+		ASSERT_NE(thread, nullptr);
+		Thread::wait_to_finish(thread);
+		memdelete(thread);
+		EXPECT_EQ(asking.answer, given ? 1 : 2);
+	}
+	memdelete(object);
 }
