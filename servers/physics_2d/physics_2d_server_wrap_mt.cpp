@@ -93,6 +93,9 @@ void Physics2DServerWrapMT::sync() {
 			command_queue.push(this, &Physics2DServerWrapMT::thread_hold);
 			hold_entered->wait();
 			server_thread.store(main_thread, std::memory_order_release);
+			// Until end_sync the queue is this thread's to run, also while
+			// it waits for a thread that waits on it.
+			command_queue.serve_while_waiting(main_thread);
 			holding = true;
 		}
 	} else {
@@ -117,6 +120,7 @@ void Physics2DServerWrapMT::_release_hold() {
 		return;
 	}
 	holding = false;
+	command_queue.serve_while_waiting(0);
 	server_thread.store(own_thread_id, std::memory_order_release);
 	hold_release->post();
 }

@@ -1,13 +1,15 @@
 extends Node
 # Each row: a thread makes a sprite, changes it and hands it over; the main
-# thread adds it and changes it back. Ten frames later the screen shows what
-# the main thread set last.
+# thread adds it, changes it back and waits for the thread, whose work is
+# done by then. Ten frames later the screen shows what the main thread set
+# last.
 
 const ROWS = ["modulate", "self_modulate", "visible"]
 var texture
 var row = 0
 var frames = 0
 var current
+var thread
 
 func build(kind):
 	var s = Sprite.new()
@@ -26,12 +28,12 @@ func take(s, kind):
 	else:
 		s.set(kind, Color(0, 1, 0))
 	current = s
+	frames = 0
+	thread.wait_to_finish()
 
 func start_row():
-	frames = 0
-	var t = Thread.new()
-	t.start(self, "build", ROWS[row])
-	t.wait_to_finish()
+	thread = Thread.new()
+	thread.start(self, "build", ROWS[row])
 
 func _ready():
 	var img = Image.new()
@@ -42,8 +44,10 @@ func _ready():
 	start_row()
 
 func _process(_delta):
+	if not current:
+		return
 	frames += 1
-	if frames == 10 and current:
+	if frames == 10:
 		var image = get_viewport().get_texture().get_data()
 		image.flip_y()
 		image.lock()
