@@ -40,6 +40,7 @@ PhysicsServerWrapMT::PhysicsServerWrapMT(PhysicsServer *p_contained) :
 		command_queue(false),
 		main_thread(Thread::get_caller_id()) {
 	wrapped_server = p_contained;
+	wrapped_class_name = p_contained->get_class();
 	pool_mutex = Mutex::create(true);
 	pool_size = 0;
 	// A thread the main thread joins may wait for an answer only the main

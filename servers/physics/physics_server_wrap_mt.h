@@ -20,13 +20,16 @@ class Mutex;
 // The operations that hand out state valid only between steps (direct body
 // and space states) are the main thread's alone: called elsewhere they
 // report and return null, as the 2D server's do.
+//
+// Scripts see the engine's class, not the wrapper's: `PhysicsServer`'s class
+// names the engine that runs it, and the wrapper adds nothing to call.
 class PhysicsServerWrapMT : public PhysicsServer {
-	TDCLASS(PhysicsServerWrapMT, PhysicsServer);
-
 private:
 	PhysicsServer *wrapped_server;
 	mutable CommandQueueMT command_queue;
 	Thread::ID main_thread;
+	// The engine's class, which the wrapper answers for.
+	StringName wrapped_class_name;
 
 	bool _is_server_thread() const { return Thread::get_caller_id() == main_thread; }
 
@@ -39,7 +42,13 @@ private:
 	template <class F>
 	void _run_on_server_thread(F &p_call) { p_call(); }
 
+protected:
+	const StringName *_get_class_namev() const override { return &wrapped_class_name; }
+
 public:
+	String get_class() const override { return wrapped_server->get_class(); }
+	bool is_class(const String &p_class) const override { return wrapped_server->is_class(p_class); }
+
 	void init() override;
 	void step(real_t p_step) override;
 	void sync() override;

@@ -306,14 +306,15 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 					EXPECT_NE(w->body_get_direct_state(RID()), nullptr);
 					EXPECT_EQ(s->count_calls("body_get_direct_state"), 1u);
 				} },
-		{ "with a thread, the sync window holds the queue: the main thread calls the server itself and a worker's setter waits for end_sync", true,
+		{ "with a thread, the sync window holds the queue: the main thread calls the server itself, after what a worker queued before", true,
 				[](Physics2DWrapMT *t, WrappedPhysics2D *s, Physics2DServerWrapMT *w) {
 					const RID body = w->body_create();
 					w->sync();
 					on_worker([&]() { w->body_set_param(body, PS::BODY_PARAM_MASS, 5); });
-					// Only the main thread calls the server inside the window.
+					// Only the main thread calls the server inside the window,
+					// and the worker's earlier setter runs before its calls.
 					EXPECT_NE(w->body_get_direct_state(body), nullptr);
-					EXPECT_EQ(w->body_get_param(body, PS::BODY_PARAM_MASS), -1);
+					EXPECT_EQ(w->body_get_param(body, PS::BODY_PARAM_MASS), 5);
 					w->flush_queries();
 					w->end_sync();
 					w->step(0.1f);
@@ -322,7 +323,7 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 					const Thread::ID main = Thread::get_caller_id();
 					EXPECT_EQ(t->threads_of("body_get_direct_state"), std::vector<Thread::ID>{ main });
 					EXPECT_EQ(t->threads_of("body_get_param"), (std::vector<Thread::ID>{ main, main }));
-					EXPECT_NE(t->threads_of("body_set_param"), std::vector<Thread::ID>{ main });
+					EXPECT_EQ(t->threads_of("body_set_param"), std::vector<Thread::ID>{ main });
 					w->end_sync();
 					w->step(0.1f);
 				} },
