@@ -170,7 +170,7 @@ PhysicsServer::PhysicsServer() {
 	singleton = this;
 }
 
-PhysicsServer::PhysicsServer(StandIn) {
+PhysicsServer::PhysicsServer(Wrapping) {
 	singleton = this;
 }
 

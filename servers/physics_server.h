@@ -41,10 +41,10 @@ class PhysicsServer : public Object {
 protected:
 	static void _bind_methods();
 
-	// For a wrapper made around the live server: it stands in for that
+	// For a wrapper made around the live server: it takes the place of that
 	// server as the process's, which is no second server.
-	struct StandIn {};
-	explicit PhysicsServer(StandIn);
+	struct Wrapping {};
+	explicit PhysicsServer(Wrapping);
 
 public:
 	// The numbers are part of the interface: scripts and every implementation

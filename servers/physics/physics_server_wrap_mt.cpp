@@ -36,7 +36,7 @@ void PhysicsServerWrapMT::finish() {
 #include "servers/server_wrap_mt_methods.inc"
 
 PhysicsServerWrapMT::PhysicsServerWrapMT(PhysicsServer *p_contained) :
-		PhysicsServer(StandIn()),
+		PhysicsServer(Wrapping()),
 		command_queue(false),
 		main_thread(Thread::get_caller_id()) {
 	wrapped_server = p_contained;
