@@ -25,6 +25,11 @@ void Physics2DServerWrapMT::thread_loop() {
 
 	while (!exit_requested) {
 		command_queue.wait_and_flush_one();
+		if (hold_requested) {
+			hold_requested = false;
+			hold_entered->post();
+			hold_release->wait();
+		}
 	}
 	command_queue.flush_all();
 	_free_pools();
@@ -41,8 +46,7 @@ void Physics2DServerWrapMT::thread_step(float p_step) {
 }
 
 void Physics2DServerWrapMT::thread_hold() {
-	hold_entered->post();
-	hold_release->wait();
+	hold_requested = true;
 }
 
 void Physics2DServerWrapMT::init() {

@@ -58,6 +58,10 @@ private:
 	Semaphore *hold_entered = nullptr;
 	Semaphore *hold_release = nullptr;
 	bool holding = false;
+	// Set by the hold command on the server thread, which parks once the
+	// command has ended: a record still running could not be reclaimed, and
+	// what other threads queue behind it would fill the queue for good.
+	bool hold_requested = false;
 	bool first_frame = true;
 
 	static void _thread_callback(void *p_instance);
