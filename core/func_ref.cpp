@@ -36,7 +36,8 @@ void FuncRef::_bind_methods() {
 	{
 		MethodInfo mi;
 		mi.name = "call_func";
-		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call_func", &FuncRef::call_func, mi);
+		// The target is found by id: the call only hands the values on.
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call_func", &FuncRef::call_func, mi)->set_forwarding();
 	}
 	ClassDB::bind_method("set_instance", &FuncRef::set_instance);
 	ClassDB::bind_method("set_function", &FuncRef::set_function);

@@ -28,6 +28,9 @@ class MethodBind {
 	int argument_count = 0;
 	bool _const = false;
 	bool _returns = false;
+	// The method only hands values on to the calls it makes (see
+	// Object::CallOutScope::Forwarding).
+	bool forwards_values = false;
 
 protected:
 	void _set_instance_class(const char *p_class) { instance_class = p_class; }
@@ -74,6 +77,8 @@ public:
 	Variant get_default_argument(int p_arg) const { return _get_default_argument_ref(p_arg); }
 	_FORCE_INLINE_ bool is_const() const { return _const; }
 	_FORCE_INLINE_ bool has_return() const { return _returns; }
+	_FORCE_INLINE_ bool is_forwarding() const { return forwards_values; }
+	void set_forwarding() { forwards_values = true; }
 
 	// The class that the method belongs to.
 	const char *get_instance_class() const { return instance_class; }
@@ -320,12 +325,23 @@ private:
 
 public:
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		if (unlikely(is_forwarding())) {
+			return _forward(p_object, p_args, p_arg_count, r_error);
+		}
 		const Object::CallOutScope call_out(p_object);
 		return (static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error);
 	}
 
 	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) override { _refuse_ptrcall(); }
 	virtual bool is_vararg() const override { return true; }
+
+	_NO_INLINE_ Variant _forward(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) {
+		const Object::CallOutScope call_out(p_object, Object::CallOutScope::Forwarding());
+		Object::ScriptCallMark::forward_next();
+		Variant ret = (static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error);
+		Object::ScriptCallMark::forward_none();
+		return ret;
+	}
 
 	MethodBindVarArg(NativeCall p_method) :
 			call_method(p_method) {

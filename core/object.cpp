@@ -178,7 +178,7 @@ void Object::_detach() {
 	if (script_instance) {
 		ScriptInstance *instance = script_instance;
 		script_instance = nullptr;
-		memdelete(instance);
+		instance->owner_lets_go();
 	}
 	_release_server_objects_now();
 	DetachedObject detached;
@@ -289,9 +289,10 @@ void Object::_drop_connections_and_id() {
 Object::~Object() {
 	_mark_emissions(true);
 	if (script_instance) {
-		memdelete(script_instance);
+		ScriptInstance *instance = script_instance;
+		script_instance = nullptr;
+		instance->owner_lets_go();
 	}
-	script_instance = nullptr;
 	// Again for a detached object: engine code that went on with it may
 	// have connected it anew.
 	_drop_connections_and_id();
@@ -435,8 +436,9 @@ void Object::set_script(const RefPtr &p_script) {
 	}
 
 	if (script_instance) {
-		memdelete(script_instance);
+		ScriptInstance *old = script_instance;
 		script_instance = nullptr;
+		old->owner_lets_go();
 	}
 
 	script = p_script;
@@ -464,7 +466,9 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 		return;
 	}
 	if (script_instance) {
-		memdelete(script_instance);
+		ScriptInstance *old = script_instance;
+		script_instance = nullptr;
+		old->owner_lets_go();
 	}
 	script_instance = p_instance;
 	if (p_instance) {

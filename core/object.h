@@ -622,6 +622,10 @@ public:
 	// asked while a scope holds the object: without, a freed object is no
 	// longer there.
 	_FORCE_INLINE_ bool _is_freed_under_call_out() const { return predelete_state == 5; }
+	// Whether a free of the object is under way (its deletion started and
+	// has not ended): an owner freeing what it holds, from a handler of that
+	// very deletion, passes over it rather than free it a second time.
+	_FORCE_INLINE_ bool _is_deletion_under_way() const { return predelete_state == 1 || predelete_state == 3 || predelete_state == 4; }
 
 	// Marks engine work that calls out of the object (emits signals, runs
 	// handlers or scripts, moves children whose handlers run), which may
@@ -663,6 +667,7 @@ public:
 	// written at all: two threads may hold scopes on one object with nothing
 	// shared between them. The list costs two thread-local stores and the
 	// last id handed out, read once.
+	class ScriptCallMark;
 	class CallOutScope {
 	public:
 		// p_object may be null for a step of the main loop that holds no
@@ -701,8 +706,18 @@ public:
 		// hold it over a call-out that is still running.
 		static bool made_since_innermost(const Object *p_object);
 
+		// A method's scope that only hands values on to the calls it makes
+		// (call, emit_signal, a FuncRef's call_func): it holds its object,
+		// keeps the outer scope's mark, and lets the script call it starts
+		// keep it too (ScriptCallMark::forward_next), as nothing of it
+		// holds an object by a bare pointer over them.
+		struct Forwarding {};
+		CallOutScope(Object *p_object, Forwarding) :
+				object(p_object), outer(innermost_on_thread), made_before(outer ? outer->made_before : 0) { innermost_on_thread = this; }
+
 	private:
 		friend bool predelete_handler(Object *);
+		friend class Object::ScriptCallMark;
 		struct Deleting {};
 		// The deletion's own scope: it holds the object for its notice, and
 		// marks no new call-out, so what the notice frees that was made since
@@ -727,16 +742,37 @@ public:
 	class ScriptCallMark {
 	public:
 		_FORCE_INLINE_ ScriptCallMark() :
-				outer_made_before(script_call_made_before) { script_call_made_before = ObjectDB::last_id_handed_out(); }
+				outer_made_before(script_call_made_before) {
+			if (!forwarded || forwarded_under != CallOutScope::innermost_on_thread) {
+				script_call_made_before = ObjectDB::last_id_handed_out();
+			}
+			forwarded = false;
+		}
 		_FORCE_INLINE_ ~ScriptCallMark() { script_call_made_before = outer_made_before; }
 		ScriptCallMark(const ScriptCallMark &) = delete;
 		ScriptCallMark &operator=(const ScriptCallMark &) = delete;
+
+		// Told by code that starts a script call and holds no object by a
+		// bare pointer over it (a script calling another script's function,
+		// a Forwarding scope's method): the next script call that starts
+		// under the same innermost scope marks nothing new, so what a loop
+		// makes and hands on to be freed goes whole, not at the step's end.
+		// A scope begun in between (a native method's, which may hold its
+		// arguments) makes the next call mark as usual.
+		_FORCE_INLINE_ static void forward_next() {
+			forwarded = true;
+			forwarded_under = CallOutScope::innermost_on_thread;
+		}
+		// Said after the call: a word that no script call took goes.
+		_FORCE_INLINE_ static void forward_none() { forwarded = false; }
 
 	private:
 		friend class CallOutScope;
 		ObjectID outer_made_before;
 		// The last id handed out as the innermost script call began.
 		static inline thread_local ObjectID script_call_made_before = 0;
+		static inline thread_local bool forwarded = false;
+		static inline thread_local const CallOutScope *forwarded_under = nullptr;
 	};
 
 	Object();

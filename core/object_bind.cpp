@@ -28,11 +28,14 @@ void Object::_bind_methods() {
 
 	{
 		MethodInfo mi("emit_signal", PropertyInfo(Variant::STRING, "signal"));
-		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "emit_signal", &Object::_emit_signal, mi);
+		// Both hand their values on (the handlers and the target are found
+		// again by id): what a script makes and passes through them to be
+		// freed goes whole.
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "emit_signal", &Object::_emit_signal, mi)->set_forwarding();
 	}
 	{
 		MethodInfo mi("call", PropertyInfo(Variant::STRING, "method"));
-		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call", &Object::_call_bind, mi);
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "call", &Object::_call_bind, mi)->set_forwarding();
 	}
 	{
 		MethodInfo mi("call_deferred", PropertyInfo(Variant::STRING, "method"));

@@ -239,6 +239,10 @@ Variant ScriptInstance::property_get_fallback(const StringName &p_name, bool *r_
 	return Variant();
 }
 
+void ScriptInstance::owner_lets_go() {
+	memdelete(this);
+}
+
 ScriptInstance::~ScriptInstance() {
 }
 

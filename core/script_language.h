@@ -160,6 +160,13 @@ public:
 	virtual MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_property) const = 0;
 
 	virtual ScriptLanguage *get_language() = 0;
+
+	// The owner lets go of its instance (the owner is freed or takes another
+	// script): all the owner's uses of it end here. Destroyed at once by
+	// default; a language whose functions may still be running on it (the
+	// one that freed the owner, or one on another thread) keeps its storage
+	// until the last of them returns.
+	virtual void owner_lets_go();
 	virtual ~ScriptInstance();
 };
 

@@ -503,27 +503,27 @@ ScriptInstance *ROVozazu::instance_create(Object *p_this) {
 	return instance;
 }
 
-// A call on this instance may free it (a script change or the owner's free,
-// also from a handler it sets off), and with it the script a loop over the
-// levels walks: the loop goes on only while the instance is there, which
-// keeps the script. Asked of the object database only where an instance
-// went meanwhile.
-// Static, as a member call on a freed instance would read it.
-bool ROVozazuInstance::_lives_after(const ROVozazuInstance *p_instance, uint64_t p_freed_before, ObjectID p_owner_id) {
-	return ROVozazuFunction::freed_instance_count() == p_freed_before || ROVozazuFunction::instance_lives(p_instance, p_owner_id);
-}
-
 static std::atomic<uint64_t> last_instance_serial{ 0 };
 
 ROVozazuInstance::ROVozazuInstance() :
 		serial(last_instance_serial.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
-ROVozazuInstance::~ROVozazuInstance() {
+ROVozazuInstance::~ROVozazuInstance() {}
+
+void ROVozazuInstance::owner_lets_go() {
+	// What the game sees of the owner's end happens now, whatever runs.
 	ROVozazuFunction::instance_freeing(script);
 	if (script.is_valid() && owner) {
 		MutexLock lock(_language_lock());
 		script->instances.erase(owner);
 	}
+	if (hold_state.fetch_or(HOLD_LET_GO, std::memory_order_acq_rel) == 0) {
+		memdelete(this);
+	}
+}
+
+void ROVozazuInstance::_destroy() {
+	memdelete(this);
 }
 
 void ROVozazuInstance::reload_members() {
@@ -551,6 +551,8 @@ bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
 		members.write_proxy[member.index] = p_value;
 		return true;
 	}
+	// A hook may free the owner: the walk ends where the instance went.
+	const Hold hold(this);
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_set");
 		if (F) {
@@ -561,19 +563,26 @@ bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
 			if (err.error == Variant::CallError::CALL_OK && ret.get_type() == Variant::BOOL && ret.operator bool()) {
 				return true;
 			}
+			if (is_let_go()) {
+				return false;
+			}
 		}
 	}
 	return false;
 }
 
 bool ROVozazuInstance::get(const StringName &p_name, Variant &r_ret) const {
+	// A getter or a hook may free the owner: what follows it reads the
+	// instance only while it stays.
+	ROVozazuInstance *const self = const_cast<ROVozazuInstance *>(this);
+	const Hold hold(self);
 	const ROVozazu *sptr = script.ptr();
 	const Map<StringName, ROVozazu::MemberInfo>::Element *E = sptr->member_indices.find(p_name);
 	if (E) {
 		if (E->get().getter) {
 			Variant::CallError err;
-			r_ret = const_cast<ROVozazuInstance *>(this)->call(E->get().getter, nullptr, 0, err);
-			if (err.error == Variant::CallError::CALL_OK) {
+			r_ret = self->call(E->get().getter, nullptr, 0, err);
+			if (err.error == Variant::CallError::CALL_OK || is_let_go()) {
 				return true;
 			}
 		}
@@ -594,10 +603,13 @@ bool ROVozazuInstance::get(const StringName &p_name, Variant &r_ret) const {
 			Variant name = p_name;
 			const Variant *args[1] = { &name };
 			Variant::CallError err;
-			Variant ret = F->get()->call(const_cast<ROVozazuInstance *>(this), args, 1, err);
+			Variant ret = F->get()->call(self, args, 1, err);
 			if (err.error == Variant::CallError::CALL_OK && ret.get_type() != Variant::NIL) {
 				r_ret = ret;
 				return true;
+			}
+			if (is_let_go()) {
+				return false;
 			}
 		}
 	}
@@ -623,11 +635,16 @@ Variant::Type ROVozazuInstance::get_property_type(const StringName &p_name, bool
 void ROVozazuInstance::get_property_list(List<PropertyInfo> *p_properties) const {
 	List<PropertyInfo> props;
 	List<PropertyInfo> hooked;
+	// A hook may free the owner: the listing then ends with nothing.
+	const Hold hold(const_cast<ROVozazuInstance *>(this));
 	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_get_property_list");
 		if (F) {
 			Variant::CallError err;
 			Variant ret = F->get()->call(const_cast<ROVozazuInstance *>(this), nullptr, 0, err);
+			if (is_let_go()) {
+				return;
+			}
 			if (err.error == Variant::CallError::CALL_OK) {
 				if (ret.get_type() != Variant::ARRAY) {
 					REPORT_ERROR("Method/Function Failed.");
@@ -704,14 +721,14 @@ Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_arg
 // them then save no registers, and each loop keeps only what its calls need.
 template <ROVozazuFunction *ROVozazu::*FUNCTION>
 _NO_INLINE_ void ROVozazuInstance::_call_frame_function_from(ROVozazu *p_script, const Variant **p_args, int p_argcount) {
-	const ObjectID id = owner_id;
+	// A level may free the owner: the walk ends where the instance went.
+	const Hold hold(this);
 	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
 		ROVozazuFunction *function = sptr->*FUNCTION;
 		if (function) {
-			const uint64_t freed_before = ROVozazuFunction::freed_instance_count();
 			Variant::CallError ce;
 			function->call(this, p_args, p_argcount, ce);
-			if (!_lives_after(this, freed_before, id)) {
+			if (is_let_go()) {
 				return;
 			}
 		}
@@ -735,14 +752,13 @@ _NO_INLINE_ void ROVozazuInstance::_call_frame_function(const Variant **p_args, 
 }
 
 _NO_INLINE_ void ROVozazuInstance::_call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	const ObjectID id = owner_id;
+	const Hold hold(this);
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
 		if (E) {
-			const uint64_t freed_before = ROVozazuFunction::freed_instance_count();
 			Variant::CallError ce;
 			E->get()->call(this, p_args, p_argcount, ce);
-			if (!_lives_after(this, freed_before, id)) {
+			if (is_let_go()) {
 				return;
 			}
 		}
@@ -764,6 +780,11 @@ void ROVozazuInstance::call_multilevel(const StringName &p_method, const Variant
 void ROVozazuInstance::_ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount) {
 	if (p_script->base_ptr) {
 		_ml_call_reversed(p_script->base_ptr, p_method, p_args, p_argcount);
+		// A base level freed the owner (a pickup whose base `_ready` frees
+		// it): the derived levels have no object to run on.
+		if (is_let_go()) {
+			return;
+		}
 	}
 	Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.find(p_method);
 	if (E) {
@@ -774,6 +795,7 @@ void ROVozazuInstance::_ml_call_reversed(ROVozazu *p_script, const StringName &p
 
 void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
 	if (script.ptr()) {
+		const Hold hold(this);
 		_ml_call_reversed(script.ptr(), p_method, p_args, p_argcount);
 	}
 }
@@ -783,13 +805,12 @@ _NO_INLINE_ Went ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notifi
 	const Variant *args[1] = { &value };
 	// A notification function may free this instance (a script change, also
 	// while the owner is being deleted): the walk stops once it is gone.
-	const ObjectID id = owner_id;
+	const Hold hold(this);
 	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
 		if (sptr->notification_function) {
-			const uint64_t freed_before = ROVozazuFunction::freed_instance_count();
 			Variant::CallError err;
 			sptr->notification_function->call(this, args, 1, err);
-			if (!_lives_after(this, freed_before, id)) {
+			if (is_let_go()) {
 				return Went::FREED;
 			}
 		}

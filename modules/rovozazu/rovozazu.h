@@ -6,6 +6,8 @@
 #include "core/went.h"
 #include "modules/rovozazu/rovozazu_data_type.h"
 
+#include <atomic>
+
 class ROVozazuFunction;
 class ROVozazuInstance;
 class ROVozazuNativeClass;
@@ -141,6 +143,12 @@ class ROVozazuInstance : public ScriptInstance {
 	// Unique for the life of the process: a call suspended on this instance
 	// tells it from a newer one made at the same address.
 	const uint64_t serial;
+	// Twice the calls running on the instance, on any thread (see Hold),
+	// plus one once its owner let go of it (owner_lets_go). One word, so
+	// that the last of the two to happen, on whichever thread, destroys it.
+	std::atomic<uint32_t> hold_state{ 0 };
+	static constexpr uint32_t HOLD_LET_GO = 1;
+	static constexpr uint32_t HOLD_ONE_CALL = 2;
 
 	void _ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
 	// The per-frame function that each class of the chain keeps in
@@ -155,8 +163,8 @@ class ROVozazuInstance : public ScriptInstance {
 	void _call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount);
 	// A notification to p_script, the first class of the chain with a
 	// notification function, and to the classes after it.
-	// Whether the instance is still there after a call (see the definition).
-	static bool _lives_after(const ROVozazuInstance *p_instance, uint64_t p_freed_before, ObjectID p_owner_id);
+	// The last hold went after the owner let go: the storage goes.
+	_NO_INLINE_ void _destroy();
 	// What it calls may free the instance.
 	Went _notify_from(ROVozazu *p_script, int p_notification);
 
@@ -189,6 +197,36 @@ public:
 	void reload_members();
 
 	uint64_t get_serial() const { return serial; }
+
+	// While any function of the instance runs, what it reads after a
+	// call-out is never freed memory: a free of the owner (or a new script)
+	// meanwhile does at once all that the game sees (the owner is gone, the
+	// script no longer lists it), but the instance's storage (its members,
+	// its script and with it the code running) waits for the last running
+	// call to let go. The functions then see a let-go instance: its members
+	// and self report as freed.
+	_FORCE_INLINE_ void hold() { hold_state.fetch_add(HOLD_ONE_CALL, std::memory_order_relaxed); }
+	_FORCE_INLINE_ void release() {
+		if (unlikely(hold_state.fetch_sub(HOLD_ONE_CALL, std::memory_order_acq_rel) == HOLD_ONE_CALL + HOLD_LET_GO)) {
+			_destroy();
+		}
+	}
+	// Whether the owner let go of the instance: only to be asked while a
+	// hold keeps it.
+	_FORCE_INLINE_ bool is_let_go() const { return hold_state.load(std::memory_order_acquire) & HOLD_LET_GO; }
+	// A hold for a scope (a walk over the levels, a call).
+	class Hold {
+	public:
+		_FORCE_INLINE_ explicit Hold(ROVozazuInstance *p_instance) :
+				instance(p_instance) { instance->hold(); }
+		_FORCE_INLINE_ ~Hold() { instance->release(); }
+		Hold(const Hold &) = delete;
+		Hold &operator=(const Hold &) = delete;
+
+	private:
+		ROVozazuInstance *const instance;
+	};
+	void owner_lets_go() override;
 
 	ROVozazuInstance();
 	~ROVozazuInstance() override;

@@ -42,9 +42,6 @@ uint64_t last_generation = 0;
 
 // Script calls on this thread right now (the frames are on its stack).
 thread_local int call_depth = 0;
-// Instances freed on this thread so far: a call out of the machine loop
-// that changes it may have freed the instance the loop runs on.
-thread_local uint64_t instances_freed = 0;
 // Scripts whose instance went while a script call ran on this thread, kept
 // until the outermost call ends (see instance_freeing).
 thread_local Vector<Ref<ROVozazu>> *kept_scripts = nullptr;
@@ -142,9 +139,9 @@ struct ForeignCallSave {
 	ForeignCallSave *outer;
 	// The caller's state, which the loop goes back to when the callee returns.
 	SelfState *caller;
-	// The count of freed instances when the callee started: a change tells
-	// that the caller's instance may have gone too.
-	uint64_t freed_before;
+	// The callee's instance, held until the callee returns (as a call of its
+	// own would hold it).
+	ROVozazuInstance *held;
 	SelfState callee;
 };
 static_assert(sizeof(ForeignCallSave) % alignof(Variant) == 0, "the frame record that follows, and so its slots, stay aligned");
@@ -275,22 +272,12 @@ bool ROVozazuFunction::is_alive(uint64_t p_generation) {
 }
 
 void ROVozazuFunction::instance_freeing(const Ref<ROVozazu> &p_script) {
-	instances_freed++;
 	if (call_depth > 0 && p_script.is_valid()) {
 		if (!kept_scripts) {
 			kept_scripts = memnew(Vector<Ref<ROVozazu>>);
 		}
 		kept_scripts->push_back(p_script);
 	}
-}
-
-uint64_t ROVozazuFunction::freed_instance_count() {
-	return instances_freed;
-}
-
-bool ROVozazuFunction::instance_lives(const ROVozazuInstance *p_instance, ObjectID p_owner_id) {
-	Object *owner = ObjectDB::get_instance(p_owner_id);
-	return owner && owner->get_script_instance() == p_instance;
 }
 
 // The outermost call ended: the scripts it kept may go. Released one by one
@@ -1380,7 +1367,11 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 				held_by_caller = obj;
 			}
 			if (record->function) {
+				// Our own function, called with nothing held by a bare
+				// pointer (see ScriptCallMark::forward_next).
+				Object::ScriptCallMark::forward_next();
 				Variant r = record->function->call(static_cast<ROVozazuInstance *>(si), p_args, p_argcount, r_err);
+				Object::ScriptCallMark::forward_none();
 				VariantInternal::move_over(r_ret, r);
 			} else {
 				r_err.error = Variant::CallError::CALL_OK;
@@ -1394,7 +1385,9 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 		}
 	}
 	if (p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance) {
+		Object::ScriptCallMark::forward_next();
 		Variant r = p_instance->call(p_method, p_args, p_argcount, r_err);
+		Object::ScriptCallMark::forward_none();
 		VariantInternal::move_over(r_ret, r);
 		done = r_err.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
 	}
@@ -1407,7 +1400,9 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 			}
 			const bool asked = p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance && si == p_instance;
 			if (!asked) {
+				Object::ScriptCallMark::forward_next();
 				Variant r = si->call(p_method, p_args, p_argcount, r_err);
+				Object::ScriptCallMark::forward_none();
 				VariantInternal::move_over(r_ret, r);
 				done = r_err.error != Variant::CallError::CALL_ERROR_INVALID_METHOD && r_err.error != Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 			}
@@ -1680,7 +1675,10 @@ _NO_INLINE_ bool ROVozazuFunction::_call_own_function(ROVozazuFunction *p_functi
 	if (p_counted) {
 		held_by_caller = p_target->owner;
 	}
+	// The machine holds no object by a bare pointer over the call.
+	Object::ScriptCallMark::forward_next();
 	Variant r = p_function->call(p_target, p_args, p_argcount, r_err);
+	Object::ScriptCallMark::forward_none();
 	held_by_caller = nullptr;
 	if (r_dst && likely(r_err.error == Variant::CallError::CALL_OK)) {
 		VariantInternal::move_over(*r_dst, r);
@@ -1842,15 +1840,18 @@ static _NO_INLINE_ const char *_iterate_general(bool p_begin, Variant &r_counter
 			goto vm_fail;                         \
 		}                                         \
 	}
-// The instance went during a call out: the rest of the frame runs with
-// none (its self is the owner by id, which knows whether it was freed),
-// and each use of a member is refused. The script and its code stay
-// until the outermost call ends (see instance_freeing).
-#define LET_GO_OF_FREED_INSTANCE()                                                \
-	if (p_instance && !instance_lives(p_instance, self_state->pending_self_id)) { \
-		p_instance = nullptr;                                                     \
-		self_record = &no_call_record;                                            \
-		self_state->instance_gone = true;                                         \
+// The owner let go of the instance during a call out (its free, a script
+// change, on this thread or another): the rest of the frame runs with none
+// (its self is the owner by id, which knows whether it was freed), and each
+// use of a member is refused. Asked where the frame uses its instance, not
+// after each operation that may call out: a hold keeps the storage until
+// the call ends (ROVozazuInstance::hold), so an operation that reads it in
+// between reads what it read before.
+#define LET_GO_OF_FREED_INSTANCE()                                  \
+	if (p_instance && unlikely(p_instance->is_let_go())) {          \
+		p_instance = nullptr;                                       \
+		self_record = &no_call_record;                              \
+		self_state->instance_gone = true;                           \
 	}
 // A frame-only operator's handler: its left operand and result in frame
 // slots (of frame, the handler's own copy of stack), its right one m_right.
@@ -1942,6 +1943,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		return retvalue;
 	}
 	call_depth++;
+	// The instance's storage stays until this call returns, whatever frees
+	// its owner meanwhile, here or on another thread.
+	ROVozazuInstance *const held_instance = p_instance;
+	if (held_instance) {
+		held_instance->hold();
+	}
 	Object *outer_held_self = held_self;
 	if (self_state->self.get_type() == Variant::OBJECT && self_state->self.is_ref()) {
 		held_self = p_instance ? p_instance->owner : nullptr;
@@ -1949,6 +1956,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	ROVozazuFunction *fn = p_function;
 	const int *code = fn->code_data;
 	String err_text;
+
+	// The last call record a call on self was found to reach our own
+	// function with. Every frame of this loop shares the instance, whose
+	// owner, class and script stay while it lives, so a record once checked
+	// holds until the epoch moves.
+	const CallRecord *self_record = &no_call_record;
 
 	auto make_self = [&]() __attribute__((always_inline)) {
 		if (self_state->self_pending) {
@@ -1974,6 +1987,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			case ADDR_CLASS:
 				return &self_state->script->self_value;
 			case ADDR_MEMBER:
+				LET_GO_OF_FREED_INSTANCE();
 				if (!p_instance) {
 					err_text = self_state->instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
 					return nullptr;
@@ -2031,11 +2045,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	InlineFrame *inline_frame = nullptr;
 	char *area_top = nullptr;
 	char *area_end = nullptr;
-	// The last call record a call on self was found to reach our own
-	// function with. Every frame of this loop shares the instance, whose
-	// owner, class and script stay while it lives, so a record once checked
-	// holds until the epoch moves.
-	const CallRecord *self_record = &no_call_record;
 	// The innermost call run inside this loop on another object (see
 	// ForeignCallSave); null while every frame runs on the loop's instance.
 	ForeignCallSave *foreign_save = nullptr;
@@ -2051,7 +2060,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// Threaded dispatch: every instruction jumps straight to the next one's
 	// handler through this table, indexed by opcode.
 	static const void *const dispatch_table[] = {
-#define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) &&op_##m_handler,
+#define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) &&op_##m_handler,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
 #undef ROVOZAZU_OPCODE_HANDLER
 	};
@@ -2239,6 +2248,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				pc += words_of(OPCODE_GET_NAMED);
 			} DISPATCH();
 			op_set_member: {
+				LET_GO_OF_FREED_INSTANCE();
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
@@ -2256,6 +2266,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				pc += words_of(OPCODE_SET_MEMBER);
 			} DISPATCH();
 			op_get_member: {
+				LET_GO_OF_FREED_INSTANCE();
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
@@ -2417,6 +2428,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				GET_ARGS(call_args, CALL_ARGS, argc);
 				GET(dst, pc[CALL_ARGS + argc]);
 				const int base_kind = int(operand_kind(base_word));
+				LET_GO_OF_FREED_INSTANCE();
 				const CallSite site = { fn, pc, innermost_call_site };
 				innermost_call_site = &site;
 				ROVozazuFunction *own_function = nullptr;
@@ -2479,7 +2491,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				Variant::CallError ce;
 				// What is called may free our instance (a free() or a script
 				// change, also from a signal handler): then it is let go.
-				const uint64_t freed_before = instances_freed;
 				Variant ret;
 				// A call on self that goes straight to our own function needs
 				// no self value: it is made only where the call takes the
@@ -2498,9 +2509,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					fn->_call_method(fn->call_caches[name_index], fn->builtin_call_caches[name_index], p_instance, base_kind, *base, fn->global_name_data[name_index], call_args, argc, call_ret, ret, ce);
 				}
 				innermost_call_site = site.outer;
-				if (unlikely(instances_freed != freed_before)) {
-					LET_GO_OF_FREED_INSTANCE();
-				}
+				LET_GO_OF_FREED_INSTANCE();
 				if (ce.error != Variant::CallError::CALL_OK) {
 					if (!base) {
 						make_self();
@@ -2551,13 +2560,16 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// The line the engine's reports of the call name.
 				const CallSite site = { fn, pc, innermost_call_site };
 				innermost_call_site = &site;
+				LET_GO_OF_FREED_INSTANCE();
 				fn->_call_base(p_instance, methodname, call_args, argc, *dst, ce);
 				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
 					*dst = Variant();
 					// A native method that said why it refused the call has
 					// told it, and the script goes on as after any such call.
-					if (!p_instance || !CallFailure::was_reported(p_instance->owner->get_instance_id(), methodname, ce)) {
+					// The owner is named by the id the instance keeps: the
+					// method may have freed it.
+					if (!p_instance || !CallFailure::was_reported(p_instance->owner_id, methodname, ce)) {
 						FAIL(ROVozazuErrorTexts::call_error(ce, "function '" + String(methodname) + "' in base class", call_args));
 					}
 				}
@@ -2576,6 +2588,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					ipofs = words_of(OPCODE_YIELD_SIGNAL);
 				}
 				make_self();
+				LET_GO_OF_FREED_INSTANCE();
 				Ref<ROVozazuFunctionState> gfs = fn->_suspend(stack, int(pc - code), int(pc - code) + ipofs, self_state->self, p_instance, self_state->instance_gone, defarg);
 				retvalue = gfs;
 				if (signal_object) {
@@ -2737,7 +2750,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// method, too deep, an instruction budget kept) is the general
 				// call's.
 				const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
-				if (record != self_record) {
+				// A let-go instance has no record: the general call says so.
+				if (record != self_record || unlikely(p_instance && p_instance->is_let_go())) {
 					goto op_call_method;
 				}
 				// Known equal to the loop's record, which lives in memory: kept
@@ -2897,7 +2911,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				save->frame = frame;
 				save->outer = foreign_save;
 				save->caller = caller_state;
-				save->freed_before = instances_freed;
+				save->held = target;
+				target->hold();
 				SelfState &callee_state = save->callee;
 				memnew_placement(&callee_state.self, Variant);
 				callee_state.script = target->script.ptr();
@@ -2989,9 +3004,8 @@ vm_end:
 		self_record = self_state->self_record;
 		foreign_save = save->outer;
 		area_top = reinterpret_cast<char *>(save);
-		if (unlikely(instances_freed != save->freed_before)) {
-			LET_GO_OF_FREED_INSTANCE();
-		}
+		save->held->release();
+		LET_GO_OF_FREED_INSTANCE();
 		DISPATCH();
 	}
 
@@ -3003,6 +3017,9 @@ vm_end:
 	}
 	if (unlikely(kept_scripts != nullptr) && call_depth == 0) {
 		_release_kept_scripts();
+	}
+	if (held_instance) {
+		held_instance->release();
 	}
 	return retvalue;
 }

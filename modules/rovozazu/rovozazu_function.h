@@ -43,7 +43,7 @@ class ROVozazuFunction {
 public:
 	// One per line of ROVOZAZU_OPCODES (rovozazu_opcodes.h), in its order.
 	enum Opcode {
-#define ROVOZAZU_OPCODE_ENUM(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) OPCODE_##m_name,
+#define ROVOZAZU_OPCODE_ENUM(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) OPCODE_##m_name,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_ENUM)
 #undef ROVOZAZU_OPCODE_ENUM
 		OPCODE_MAX
@@ -53,11 +53,18 @@ public:
 	// included, without its counted operands. A handler steps past its
 	// instruction by it.
 	static constexpr int opcode_words[OPCODE_MAX] = {
-#define ROVOZAZU_OPCODE_WORDS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) m_words,
+#define ROVOZAZU_OPCODE_WORDS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) m_words,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_WORDS)
 #undef ROVOZAZU_OPCODE_WORDS
 	};
 	static constexpr int words_of(Opcode p_opcode) { return opcode_words[p_opcode]; }
+	// Whether each opcode's own work may run code outside the machine (the
+	// list's calls_out): what may free the instance a frame runs on.
+	static constexpr bool opcode_calls_out[OPCODE_MAX] = {
+#define ROVOZAZU_OPCODE_CALLS_OUT(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) m_calls_out != 0,
+		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_CALLS_OUT)
+#undef ROVOZAZU_OPCODE_CALLS_OUT
+	};
 
 	// Where each operand sits in its instruction (the opcode is word 0), one
 	// family a layout of the opcode list; the short forms have their
@@ -387,12 +394,6 @@ public:
 	// may be one of its functions, so the script (and with it the code being
 	// run) is kept until the outermost call ends.
 	static void instance_freeing(const Ref<ROVozazu> &p_script);
-	// Whether the instance is still the script instance of its owner (known
-	// by id, so that a freed one is never read).
-	static bool instance_lives(const ROVozazuInstance *p_instance, ObjectID p_owner_id);
-	// Instances freed on this thread so far: a loop over a script's levels
-	// asks instance_lives only where a call changed it.
-	static uint64_t freed_instance_count();
 	// The source line of the statement whose code holds a position.
 	int get_line_at(int p_ip) const;
 	// The call instructions running on this thread, innermost first: each

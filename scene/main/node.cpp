@@ -1174,7 +1174,9 @@ void Node::_notification(int p_notification) {
 			// Last child first, each freed with its own subtree. A child that
 			// a handler of its removal moved to another parent belongs to
 			// that parent now: it is left to it, alive. A handler freeing this
-			// node again is refused: its deletion is under way.
+			// node again is refused: its deletion is under way. A child whose
+			// own free is under way (a handler of its exit freed this node)
+			// goes on with that free: it is only taken out here.
 			while (data.children.size()) {
 				Node *child = data.children[data.children.size() - 1];
 				_remove_child_nocheck(child);
@@ -1184,7 +1186,7 @@ void Node::_notification(int p_notification) {
 					REPORT_ERROR("A child of node '" + String(data.name) + "' could not be removed while freeing it.");
 					break;
 				}
-				if (!child->data.parent) {
+				if (!child->data.parent && !child->_is_deletion_under_way()) {
 					memdelete(child);
 				}
 			}
