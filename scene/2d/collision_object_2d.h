@@ -24,7 +24,9 @@ class CollisionObject2D : public Node2D {
 	bool pickable = true;
 
 	struct ShapeData {
-		Object *owner = nullptr;
+		// By id: the owner is not ours and may be freed while it owns
+		// shapes here; a freed one reads as null.
+		ObjectID owner_id = 0;
 		Transform2D xform;
 		struct Shape {
 			Ref<Shape2D> shape;

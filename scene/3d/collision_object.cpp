@@ -1,6 +1,7 @@
 #include "scene/3d/collision_object.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/script_language.h"
 #include "scene/main/collision_shape_owners.h"
@@ -108,7 +109,7 @@ uint32_t CollisionObject::create_shape_owner(Object *p_owner) {
 	// The top id is given out again once freed; ids below it are not.
 	const uint32_t id = shapes.empty() ? 0 : shapes.back()->key() + 1;
 	ShapeData sd;
-	sd.owner = p_owner;
+	sd.owner_id = p_owner ? p_owner->get_instance_id() : 0;
 	shapes[id] = sd;
 	return id;
 }
@@ -155,7 +156,8 @@ Transform CollisionObject::shape_owner_get_transform(uint32_t p_owner) const {
 Object *CollisionObject::shape_owner_get_owner(uint32_t p_owner) const {
 	// NULL, not nullptr: the report names the value as the system always has.
 	FAIL_IF_V(!shapes.has(p_owner), NULL);
-	return shapes[p_owner].owner;
+	const ObjectID owner_id = shapes[p_owner].owner_id;
+	return owner_id ? ObjectDB::get_instance(owner_id) : nullptr;
 }
 
 void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled) {

@@ -30,7 +30,9 @@ class CollisionObject : public Spatial {
 	bool ray_pickable = true;
 
 	struct ShapeData {
-		Object *owner = nullptr; // not owned, never dereferenced here
+		// By id: the owner is not ours and may be freed while it owns
+		// shapes here; a freed one reads as null.
+		ObjectID owner_id = 0;
 		Transform xform;
 		struct ShapeBase {
 			Ref<Shape> shape;

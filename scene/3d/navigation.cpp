@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/math/face3.h"
 #include "core/math/geometry.h"
+#include "core/object_db.h"
 #include "scene/resources/navigation_search.h"
 
 // The field widths of a point key: 21 bits for x and z, 22 for y.
@@ -159,7 +160,7 @@ int Navigation::navmesh_add(const Ref<NavigationMesh> &p_mesh, const Transform &
 	const int id = last_id++;
 	NavMesh &nm = navmesh_map[id];
 	nm.id = id;
-	nm.owner = p_owner;
+	nm.owner_id = p_owner ? p_owner->get_instance_id() : 0;
 	nm.xform = p_xform;
 	nm.navmesh = p_mesh;
 	_navmesh_link(id);
@@ -455,7 +456,7 @@ Vector3 Navigation::get_closest_point_to_segment(const Vector3 &p_from, const Ve
 	return closest_point;
 }
 
-bool Navigation::_find_nearest(const Vector3 &p_point, Face3 &r_face, Vector3 &r_point, Object *&r_owner) const {
+bool Navigation::_find_nearest(const Vector3 &p_point, Face3 &r_face, Vector3 &r_point, ObjectID &r_owner_id) const {
 	bool found = false;
 	float best = NAVIGATION_FAR;
 	for (const Map<int, NavMesh>::Element *E = navmesh_map.front(); E; E = E->next()) {
@@ -472,7 +473,7 @@ bool Navigation::_find_nearest(const Vector3 &p_point, Face3 &r_face, Vector3 &r
 					best = d;
 					r_face = f;
 					r_point = c;
-					r_owner = E->get().owner;
+					r_owner_id = E->get().owner_id;
 					found = true;
 				}
 			}
@@ -484,23 +485,24 @@ bool Navigation::_find_nearest(const Vector3 &p_point, Face3 &r_face, Vector3 &r
 Vector3 Navigation::get_closest_point(const Vector3 &p_point) {
 	Face3 face;
 	Vector3 point;
-	Object *owner = nullptr;
-	return _find_nearest(p_point, face, point, owner) ? point : Vector3();
+	ObjectID owner_id = 0;
+	return _find_nearest(p_point, face, point, owner_id) ? point : Vector3();
 }
 
 Vector3 Navigation::get_closest_point_normal(const Vector3 &p_point) {
 	Face3 face;
 	Vector3 point;
-	Object *owner = nullptr;
+	ObjectID owner_id = 0;
 	// The normal of the clockwise winding, as the polygon's face gives it.
-	return _find_nearest(p_point, face, point, owner) ? face.get_plane(CLOCKWISE).normal : Vector3();
+	return _find_nearest(p_point, face, point, owner_id) ? face.get_plane(CLOCKWISE).normal : Vector3();
 }
 
 Object *Navigation::get_closest_point_owner(const Vector3 &p_point) {
 	Face3 face;
 	Vector3 point;
-	Object *owner = nullptr;
-	return _find_nearest(p_point, face, point, owner) ? owner : nullptr;
+	ObjectID owner_id = 0;
+	// A freed owner reads as none.
+	return _find_nearest(p_point, face, point, owner_id) && owner_id ? ObjectDB::get_instance(owner_id) : nullptr;
 }
 
 int Navigation::get_polygon_count(int p_id) const {

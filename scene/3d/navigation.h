@@ -58,7 +58,8 @@ public:
 	// hold their addresses.
 	struct NavMesh {
 		int id = 0;
-		Object *owner = nullptr;
+		// By id: the owner is not ours and may be freed while registered.
+		ObjectID owner_id = 0;
 		Transform xform;
 		bool linked = false;
 		Ref<NavigationMesh> navmesh;
@@ -83,7 +84,7 @@ private:
 	void _funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vector3 &p_begin_point, const Vector3 &p_end_point, Vector<Vector3> &r_path);
 	int _polygon_total() const;
 	// The triangle nearest a point, in scan order, the first winning ties.
-	bool _find_nearest(const Vector3 &p_point, Face3 &r_face, Vector3 &r_point, Object *&r_owner) const;
+	bool _find_nearest(const Vector3 &p_point, Face3 &r_face, Vector3 &r_point, ObjectID &r_owner_id) const;
 
 protected:
 	static void _bind_methods();
