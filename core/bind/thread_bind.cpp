@@ -6,29 +6,79 @@
 #include "core/os/os.h"
 #include "core/os/thread.h"
 
+#include <chrono>
+#include <condition_variable>
+
 // A thread's 64-bit id is drawn by the thread itself as it starts; until
 // then get_id waits in these steps rather than give an id that isn't set.
 static const uint32_t THREAD_ID_POLL_USEC = 10;
 
+// The methods of the script threads running, one entry per thread from
+// start until its body returns, for the shutdown to wait for. A vector:
+// only a few threads run at once.
+static std::mutex running_lock;
+static std::condition_variable running_ended;
+static Vector<StringName> running_methods;
+
+void _Thread::_running_add(const StringName &p_method) {
+	std::lock_guard<std::mutex> guard(running_lock);
+	running_methods.push_back(p_method);
+}
+
+void _Thread::_running_remove(const StringName &p_method) {
+	std::lock_guard<std::mutex> guard(running_lock);
+	running_methods.erase(p_method);
+	running_ended.notify_all();
+}
+
+Vector<StringName> _Thread::wait_for_running_methods(uint64_t p_timeout_usec) {
+	std::unique_lock<std::mutex> guard(running_lock);
+	running_ended.wait_for(guard, std::chrono::microseconds(p_timeout_usec), [] { return running_methods.empty(); });
+	return running_methods;
+}
+
+// What a new thread takes over from start. The wrapper's reference keeps it
+// alive until the call returns. A counted target is referenced here, before
+// the thread runs, because the caller may hold it no longer than the call
+// to start (t.start(Worker.new(), ...)): taken on the thread, the reference
+// would race the caller's release and could revive a target being freed.
+struct _Thread::Handover {
+	Ref<_Thread> thread;
+	Ref<Reference> target;
+};
+
+// Owns what start handed over for the length of the thread's body, then
+// takes the thread off the running list, last: letting go of the wrapper or
+// the target may still run script code.
+struct _Thread::HandoverScope {
+	Handover *start;
+	const StringName method;
+	explicit HandoverScope(Handover *p_start) :
+			start(p_start), method(p_start->thread->target_method) {}
+	~HandoverScope() {
+		memdelete(start);
+		_Thread::_running_remove(method);
+	}
+};
+
 void _Thread::_start_func(void *ud) {
-	// The holder's reference keeps the wrapper alive until the call returns.
-	Ref<_Thread> *tud = static_cast<Ref<_Thread> *>(ud);
-	Ref<_Thread> t = *tud;
-	memdelete(tud);
+	HandoverScope scope(static_cast<Handover *>(ud));
+	_Thread *t = scope.start->thread.ptr();
 	{
 		std::lock_guard<std::mutex> handle_stored(t->starting);
 	}
 
 	Thread::set_name(String(t->target_method));
 
-	Object *target = ObjectDB::get_instance(t->target_id);
+	// Any other target is looked up by id: the caller keeps it alive for
+	// the call, and one already freed is found gone rather than used.
+	Ref<Reference> &counted_target = scope.start->target;
+	Object *target = counted_target.is_valid() ? counted_target.ptr() : ObjectDB::get_instance(t->target_id);
 	if (!target) {
 		t->ret = Variant();
 		REPORT_ERROR("The thread's target object was freed before its method could be called.");
 		return;
 	}
-	// A counted target stays alive for the length of the call.
-	Ref<Reference> keep_alive(Object::cast_to<Reference>(target));
 
 	const Variant *arg[1] = { &t->userdata };
 	Variant::CallError ce;
@@ -50,7 +100,10 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 	userdata = p_userdata;
 	active = true;
 
-	Ref<_Thread> *ud = memnew(Ref<_Thread>(this));
+	_running_add(p_method);
+	Handover *ud = memnew(Handover);
+	ud->thread = Ref<_Thread>(this);
+	ud->target = Ref<Reference>(Object::cast_to<Reference>(p_instance));
 
 	Thread::Settings s;
 	s.priority = (Thread::Priority)p_priority;
@@ -64,6 +117,7 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 		target_id = 0;
 		userdata = Variant();
 		memdelete(ud);
+		_running_remove(p_method);
 		return ERR_CANT_CREATE;
 	}
 	return OK;

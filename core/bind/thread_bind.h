@@ -25,7 +25,12 @@ class _Thread : public Reference {
 	// wait_to_finish on itself among them) sees the handle.
 	std::mutex starting;
 
+	// What start hands the new thread, and the holder of it there.
+	struct Handover;
+	struct HandoverScope;
 	static void _start_func(void *ud);
+	static void _running_add(const StringName &p_method);
+	static void _running_remove(const StringName &p_method);
 
 protected:
 	static void _bind_methods();
@@ -42,6 +47,12 @@ public:
 	String get_id() const;
 	bool is_active() const;
 	Variant wait_to_finish();
+
+	// For the shutdown, before it frees what a script method may use (its
+	// code, its language, the servers): waits up to p_timeout_usec for the
+	// script threads still running their method, started and never waited
+	// for, and gives the methods of those still running then.
+	static Vector<StringName> wait_for_running_methods(uint64_t p_timeout_usec);
 
 	_Thread();
 	~_Thread();
