@@ -83,6 +83,15 @@ Resource *ResourceCache::get(const String &p_path) {
 	return found;
 }
 
+Ref<Resource> ResourceCache::get_ref(const String &p_path) {
+	_read_lock();
+	Resource **holder = resources.getptr(p_path);
+	// No count can be taken on a resource that is being destroyed.
+	Ref<Resource> found = holder ? Ref<Resource>(*holder) : Ref<Resource>();
+	_read_unlock();
+	return found;
+}
+
 void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {
 	_read_lock();
 	const String *key = nullptr;

@@ -50,6 +50,10 @@ public:
 	static bool has(const String &p_path);
 	// The cached resource or null. No count is taken: wrap it in a Ref at once.
 	static Resource *get(const String &p_path);
+	// A counted reference on the cached resource, taken under the lock;
+	// null when none is cached or its count already fell to zero (another
+	// thread is destroying it).
+	static Ref<Resource> get_ref(const String &p_path);
 	static void get_cached_resources(List<Ref<Resource>> *p_resources);
 	static int get_cached_resource_count();
 

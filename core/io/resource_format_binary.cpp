@@ -1102,8 +1102,15 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		// is hashed once for the look-up here, the one in set_path and the
 		// cache's entry.
 		path_holder = path;
-		if (ResourceCache::has(path)) {
-			// Already alive: references to it resolve to the cached one.
+		// Already alive: references to it resolve to the cached one, held
+		// from here, so that its other holders letting go before the
+		// references are read cannot leave them empty.
+		Ref<Resource> cached = ResourceCache::get_ref(path);
+		if (cached.is_valid()) {
+			if (indexed) {
+				_set_made(uint32_t(subindex), cached.ptr());
+			}
+			resource_cache.push_back(cached);
 			stage++;
 			error = OK;
 			return error;
@@ -1148,7 +1155,9 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	Ref<Resource> res(r);
 	r->set_path(path);
 	r->set_subindex(subindex);
-	if (indexed && r->get_path() == path) {
+	// Its references reach it even where the path was taken meanwhile (a
+	// resource being destroyed still held it): the record read is whole.
+	if (indexed) {
 		_set_made(uint32_t(subindex), r);
 	}
 

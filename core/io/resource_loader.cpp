@@ -1,6 +1,7 @@
 #include "core/io/resource_loader.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_file_read_scope.h"
 #include "core/io/resource_importer.h"
 #include "core/near_name.h"
 #include "core/os/dir_access.h"
@@ -478,6 +479,9 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
 	set_error(r_error, ERR_CANT_OPEN);
 	const String local_path = _localize(p_path);
+	// Another thread's read of this file ends first: what it enters in the
+	// cache is whole by then (ResourceFileReadScope).
+	const ResourceFileReadScope reading(local_path);
 
 	if (!p_no_cache) {
 		bool added = _add_to_loading_map(local_path);
@@ -489,12 +493,8 @@ Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hi
 			return RES();
 		}
 
-		ResourceCache::_read_lock();
-		Resource **cached = ResourceCache::resources.getptr(local_path);
-		// No count can be taken on a resource that another thread is
-		// destroying: it counts as not cached.
-		Ref<Resource> res = cached ? Ref<Resource>(*cached) : Ref<Resource>();
-		ResourceCache::_read_unlock();
+		// One that another thread is destroying counts as not cached.
+		Ref<Resource> res = ResourceCache::get_ref(local_path);
 		if (res.is_valid()) {
 			set_error(r_error, OK);
 			_remove_from_loading_map(local_path);
