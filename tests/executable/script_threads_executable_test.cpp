@@ -1,0 +1,228 @@
+// Games that run script methods on threads the way the Thread reference
+// shows them: targets a thread alone holds, quitting while a thread still
+// runs, two threads loading one file, threads asking the input and the
+// engine what the main thread changes, and owners freed under the nodes
+// that name them. Each game prints what it saw; a run must end by itself
+// with exit status 0, no sanitizer report and no engine error.
+
+#include "support/child_process.h"
+#include "support/small_screen.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A hung game fails its row instead of the whole binary.
+const int THREADS_RUN_TIMEOUT_SEC = 120;
+
+const char *THREADS_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Threads\"\nrun/main_scene=\"res://main.tscn\"\n";
+
+const char *THREADS_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
+							"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+							"[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+
+struct ThreadGame {
+	const char *name;
+	// main.tu, the scene root's script.
+	std::string script;
+	// Other files of the project, by path.
+	std::vector<std::pair<std::string, std::string>> files;
+	// Each must be a whole line of the game's output.
+	std::vector<std::string> lines;
+	// Each must be in the game's error output ("" for none).
+	std::string report = "";
+};
+
+tandu_test::ChildRun run_thread_game(const ThreadGame &p_game) {
+	tandu_test::TempDir dir;
+	mkdir(dir.file("game").c_str(), 0755);
+	mkdir(dir.file("data").c_str(), 0755);
+	dir.write("game/project.tandu", THREADS_PROJECT);
+	dir.write("game/main.tscn", THREADS_SCENE);
+	dir.write("game/main.tu", p_game.script);
+	for (const std::pair<std::string, std::string> &file : p_game.files) {
+		dir.write("game/" + file.first, file.second);
+	}
+	std::vector<std::string> env = { "XDG_DATA_HOME=" + dir.file("data"), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	for (const std::string &entry : tandu_test::small_screen_env(64, 48)) {
+		env.push_back(entry);
+	}
+	return tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, THREADS_RUN_TIMEOUT_SEC);
+}
+
+bool has_line(const std::string &p_text, const std::string &p_line) {
+	return ("\n" + p_text).find("\n" + p_line + "\n") != std::string::npos;
+}
+
+void expect_game_runs(const ThreadGame &p_game) {
+	SCOPED_TRACE(p_game.name);
+	const tandu_test::ChildRun run = run_thread_game(p_game);
+	const std::string err = tandu_test::without_colour_codes(run.err);
+	EXPECT_FALSE(run.timed_out);
+	EXPECT_EQ(run.status, 0) << run.out << err;
+	for (const std::string &line : p_game.lines) {
+		EXPECT_TRUE(has_line(run.out, line)) << line << "\n"
+											 << run.out << err;
+	}
+	if (p_game.report.empty()) {
+		EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+	} else {
+		EXPECT_NE(err.find(p_game.report), std::string::npos) << err;
+	}
+	EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+	EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+}
+
+// A Reference of an inner class and one of a script file, each made in
+// the call that starts the thread and held by nothing else.
+const char *WORKER_SCRIPT = "extends Reference\n\nfunc work(i):\n\treturn i * 2\n";
+
+std::string temporary_target_script(const std::string &p_make) {
+	return "extends Node\n\nclass Worker:\n\textends Reference\n\tfunc work(i):\n\t\treturn i * 2\n\n"
+		   "func _ready():\n\tvar threads = []\n\tfor i in range(1000):\n\t\tvar t = Thread.new()\n"
+		   "\t\tt.start(" +
+		   p_make + ", \"work\", i)\n\t\tthreads.append(t)\n"
+					"\tvar sum = 0\n\tvar missed = 0\n\tfor t in threads:\n\t\tvar r = t.wait_to_finish()\n"
+					"\t\tif r == null:\n\t\t\tmissed += 1\n\t\telse:\n\t\t\tsum += r\n"
+					"\tprint(\"sum \", sum, \" missed \", missed)\n\tget_tree().quit()\n";
+}
+
+TEST(ScriptThreadsExecutableTest, AThreadStartedOnATemporaryReferenceRunsItsMethod) {
+	const std::vector<ThreadGame> games = {
+		{ "an inner class's Reference", temporary_target_script("Worker.new()"), {}, { "sum 999000 missed 0" } },
+		{ "a script file's Reference", temporary_target_script("load(\"res://worker.tu\").new()"), { { "worker.tu", WORKER_SCRIPT } }, { "sum 999000 missed 0" } },
+	};
+	for (const ThreadGame &game : games) {
+		expect_game_runs(game);
+	}
+}
+
+// A game that starts one Thread on p_target (a Worker the node holds, or
+// one made for the call) running p_method, never waits for it and quits in
+// its first frame.
+std::string quitting_script(const std::string &p_target, const std::string &p_method_body) {
+	return "extends Node\n\nclass Worker:\n\textends Reference\n\tvar sem = Semaphore.new()\n\tfunc work(_u):\n" + p_method_body +
+		   "\nvar thread\nvar worker = Worker.new()\n\n"
+		   "func _ready():\n\tthread = Thread.new()\n\tthread.start(" +
+		   p_target + ", \"work\")\n\tget_tree().quit()\n";
+}
+
+const char *SLEEPS_THEN_COUNTS = "\t\tvar count = 0\n\t\tfor i in range(50):\n\t\t\tOS.delay_msec(10)\n\t\t\tcount += 1\n\t\tprint(\"thread done \", count)\n";
+
+TEST(ScriptThreadsExecutableTest, QuittingWhileAThreadRunsAScriptMethodEndsCleanly) {
+	// A wrapper let go of while its thread runs is destroyed by the thread,
+	// with the report the wrapper gives for that.
+	const std::string dropped = "Condition ' active ' is true.";
+	const std::vector<ThreadGame> games = {
+		{ "a Worker the node holds", quitting_script("worker", SLEEPS_THEN_COUNTS), {}, { "thread done 50" }, dropped },
+		{ "a Worker made for the call", quitting_script("Worker.new()", SLEEPS_THEN_COUNTS), {}, { "thread done 50" }, dropped },
+		{ "a Thread the game let go of", quitting_script("worker", SLEEPS_THEN_COUNTS) + "\tthread = null\n", {}, { "thread done 50" }, dropped },
+		// Blocked for good: the quit waits a while, then says so and ends.
+		{ "a thread waiting on a Semaphore nobody posts", quitting_script("worker", "\t\tsem.wait()\n\t\tprint(\"never\")\n"), {}, {},
+				"The game quit with 1 Thread(s) still running 'work' after 5 s: the engine ends without shutting down. Call wait_to_finish() on each Thread before quitting." },
+	};
+	for (const ThreadGame &game : games) {
+		expect_game_runs(game);
+	}
+}
+
+// Two threads load one file at the same time, 40 rounds, each round's
+// results let go of before the next so that every round reads the file
+// anew; the main thread compares each round's two results. p_save makes
+// user://shared.res; p_whole tells whether a result "s" is all there.
+std::string two_loaders_script(bool p_no_cache, const std::string &p_save, const std::string &p_whole) {
+	return std::string("extends Node\n\nvar no_cache = ") + (p_no_cache ? "true" : "false") +
+		   "\nvar starts = [Semaphore.new(), Semaphore.new()]\nvar lock = Mutex.new()\nvar done = 0\n"
+		   "var slot0 = null\nvar slot1 = null\nvar running = true\nvar threads = []\nvar rounds = 0\nvar whole = 0\nvar same = 0\n\n"
+		   "func loader(i):\n\twhile true:\n\t\tstarts[i].wait()\n\t\tif not running:\n\t\t\treturn\n"
+		   "\t\tvar res = ResourceLoader.load(\"user://shared.res\", \"\", no_cache)\n"
+		   "\t\tlock.lock()\n\t\tif i == 0:\n\t\t\tslot0 = res\n\t\telse:\n\t\t\tslot1 = res\n\t\tdone += 1\n\t\tlock.unlock()\n\n"
+		   "func is_whole(s):\n\treturn " +
+		   p_whole + "\n\n"
+					 "func _ready():\n" +
+		   p_save +
+		   "\tfor i in range(2):\n\t\tthreads.append(Thread.new())\n\t\tthreads[i].start(self, \"loader\", i)\n\t\tstarts[i].post()\n\n"
+		   // The main thread never blocks on the loaders: a thread may wait
+		   // for its next frame.
+		   "func _process(_delta):\n\tlock.lock()\n\tvar finished = done == 2\n\tlock.unlock()\n\tif not finished:\n\t\treturn\n"
+		   "\tfor s in [slot0, slot1]:\n\t\tif s != null and is_whole(s):\n\t\t\twhole += 1\n"
+		   "\tif slot0 == slot1:\n\t\tsame += 1\n\tslot0 = null\n\tslot1 = null\n\tdone = 0\n\trounds += 1\n"
+		   "\tif rounds < 40:\n\t\tfor s in starts:\n\t\t\ts.post()\n\t\treturn\n"
+		   "\trunning = false\n\tfor i in range(2):\n\t\tstarts[i].post()\n\t\tthreads[i].wait_to_finish()\n"
+		   "\tprint(\"whole \", whole, \" same \", same)\n\tget_tree().quit()\n";
+}
+
+// A sound whose samples sit in a sub-resource of the file.
+const char *SAVE_SOUND = "\tvar sample = AudioStreamSample.new()\n\tvar data = PoolByteArray()\n\tdata.resize(1 << 20)\n\tdata.set((1 << 20) - 1, 7)\n"
+						 "\tsample.data = data\n\tvar sound = AudioStreamRandomPitch.new()\n\tsound.audio_stream = sample\n"
+						 "\tResourceSaver.save(\"user://shared.res\", sound)\n";
+const char *SOUND_IS_WHOLE = "s.audio_stream != null and s.audio_stream.data.size() == (1 << 20) and s.audio_stream.data[(1 << 20) - 1] == 7";
+
+// A texture whose image sits in a sub-resource of the file.
+const char *SAVE_TEXTURE = "\tvar img = Image.new()\n\timg.create(256, 256, false, Image.FORMAT_RGBA8)\n\timg.fill(Color(1, 0, 0))\n"
+						   "\tvar tex = ImageTexture.new()\n\ttex.create_from_image(img)\n\tResourceSaver.save(\"user://shared.res\", tex)\n";
+
+TEST(ScriptThreadsExecutableTest, TwoThreadsLoadingOneFileEachGetItWhole) {
+	const std::vector<ThreadGame> games = {
+		{ "a sound, uncached", two_loaders_script(true, SAVE_SOUND, SOUND_IS_WHOLE), {}, { "whole 80 same 0" } },
+		// Cached loads give the one copy.
+		{ "a sound, cached", two_loaders_script(false, SAVE_SOUND, SOUND_IS_WHOLE), {}, { "whole 80 same 40" } },
+	};
+	for (const ThreadGame &game : games) {
+		expect_game_runs(game);
+	}
+}
+
+// The texture's image is read back through the rendering server, which
+// textures made on a thread reach late (their own reports); what the loads
+// must give is told by the loader's reports: none.
+TEST(ScriptThreadsExecutableTest, TwoThreadsLoadingOneTextureFindEveryPartOfIt) {
+	const char *const loader_reports[] = { "Couldn't load resource", "does not exist", "p_image.is_null()", "Condition ' exists ' is true." };
+	for (const bool no_cache : { true, false }) {
+		SCOPED_TRACE(no_cache ? "uncached" : "cached");
+		ThreadGame game = { "a texture", two_loaders_script(no_cache, SAVE_TEXTURE, "true"), {}, {} };
+		const tandu_test::ChildRun run = run_thread_game(game);
+		EXPECT_EQ(run.status, 0);
+		EXPECT_TRUE(has_line(run.out, no_cache ? "whole 80 same 0" : "whole 80 same 40")) << run.out;
+		for (const char *report : loader_reports) {
+			EXPECT_EQ(run.err.find(report), std::string::npos) << report << "\n"
+															   << run.err;
+		}
+	}
+}
+
+// Owners named to a collision object's shape owners and to a navigation
+// mesh, freed, then 3,000 objects made: the owners read as gone, not as
+// whatever was made where they were.
+const char *FREED_OWNERS_SCRIPT = "extends Node\n\nvar made = []\n\n"
+								  "func _ready():\n\tvar body2 = StaticBody2D.new()\n\tadd_child(body2)\n\tvar area2 = Area2D.new()\n\tadd_child(area2)\n"
+								  "\tvar body3 = StaticBody.new()\n\tadd_child(body3)\n\tvar area3 = Area.new()\n\tadd_child(area3)\n"
+								  "\tvar nav = Navigation.new()\n\tadd_child(nav)\n\tvar mesh = NavigationMesh.new()\n"
+								  "\tmesh.set_vertices(PoolVector3Array([Vector3(-1, 0, -1), Vector3(1, 0, -1), Vector3(0, 0, 1)]))\n"
+								  "\tmesh.add_polygon(PoolIntArray([0, 1, 2]))\n"
+								  "\tvar owners = []\n\tfor i in range(5):\n\t\towners.append(Node.new())\n"
+								  "\tvar objects = [body2, area2, body3, area3]\n\tvar ids = []\n"
+								  "\tfor i in range(4):\n\t\tids.append(objects[i].create_shape_owner(owners[i]))\n"
+								  "\tnav.navmesh_add(mesh, Transform(), owners[4])\n"
+								  "\tvar held = []\n\tfor i in range(4):\n\t\theld.append(objects[i].shape_owner_get_owner(ids[i]) == owners[i])\n"
+								  "\theld.append(nav.get_closest_point_owner(Vector3()) == owners[4])\n\tprint(\"held \", held)\n"
+								  "\tfor o in owners:\n\t\to.free()\n"
+								  "\tfor i in range(3000):\n\t\tmade.append(Node.new())\n"
+								  "\tvar gone = []\n\tfor i in range(4):\n\t\tgone.append(objects[i].shape_owner_get_owner(ids[i]) == null)\n"
+								  "\tgone.append(nav.get_closest_point_owner(Vector3()) == null)\n\tprint(\"gone \", gone)\n"
+								  "\tprint(\"owners \", body2.get_shape_owners(), area2.get_shape_owners(), body3.get_shape_owners(), area3.get_shape_owners())\n"
+								  "\tfor n in made:\n\t\tn.free()\n\tget_tree().quit()\n";
+
+TEST(ScriptThreadsExecutableTest, AFreedShapeOrNavigationOwnerReadsAsNull) {
+	ThreadGame game = { "freed owners", FREED_OWNERS_SCRIPT, {}, { "held [True, True, True, True, True]", "gone [True, True, True, True, True]", "owners [0][0][0][0]" } };
+	expect_game_runs(game);
+}
+
+} // namespace
