@@ -559,6 +559,7 @@ static void _warn_if_not_an_action(const StringName &p_action) {
 }
 
 bool InputDefault::is_action_pressed(const StringName &p_action) const {
+	ThreadSafeMethod lock(&thread_safe);
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
 	if (!E) {
 		_warn_if_not_an_action(p_action);
@@ -581,6 +582,7 @@ static bool _is_this_frame(const InputDefault::Action &p_action) {
 }
 
 bool InputDefault::is_action_just_pressed(const StringName &p_action) const {
+	ThreadSafeMethod lock(&thread_safe);
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
 	if (!E) {
 		_warn_if_not_an_action(p_action);
@@ -592,6 +594,7 @@ bool InputDefault::is_action_just_pressed(const StringName &p_action) const {
 }
 
 bool InputDefault::is_action_just_released(const StringName &p_action) const {
+	ThreadSafeMethod lock(&thread_safe);
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
 	if (!E) {
 		_warn_if_not_an_action(p_action);
@@ -603,6 +606,7 @@ bool InputDefault::is_action_just_released(const StringName &p_action) const {
 }
 
 float InputDefault::get_action_strength(const StringName &p_action) const {
+	ThreadSafeMethod lock(&thread_safe);
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
 	if (!E) {
 		_warn_if_not_an_action(p_action);
@@ -625,10 +629,12 @@ static InputDefault::Action _action_now(bool p_pressed, float p_strength) {
 void InputDefault::action_press(const StringName &p_action, float p_strength) {
 	// Every script that reads the strength would compute with it.
 	FAIL_IF(!std::isfinite(p_strength));
+	ThreadSafeMethod lock(&thread_safe);
 	action_states[p_action] = _action_now(true, p_strength);
 }
 
 void InputDefault::action_release(const StringName &p_action) {
+	ThreadSafeMethod lock(&thread_safe);
 	action_states[p_action] = _action_now(false, 0.0f);
 }
 

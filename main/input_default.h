@@ -17,8 +17,10 @@ class MainLoop;
 // Threads: the whole parse, including the hand-over to the main loop, runs
 // under one recursive lock, as do the joypad operations (the joypad
 // watcher's connection reports arrive on its own thread). The action-state
-// queries, action_press/action_release, the pointer and vibration getters
-// read without it: they belong to the main thread.
+// queries and action_press/action_release take it too: a script thread may
+// ask whether an action is pressed while the main thread parses. The
+// pointer and vibration getters read without it: they belong to the main
+// thread.
 class InputDefault : public Input {
 	TDCLASS(InputDefault, Input);
 
