@@ -229,15 +229,17 @@ TEST(ScriptThreadsExecutableTest, AFreedShapeOrNavigationOwnerReadsAsNull) {
 // releases and makes actions every frame.
 // The answers are not compared (they race by nature); what matters is that
 // asking is safe, which the thread checker states.
-const char *ASKING_THREAD_SCRIPT = "extends Node\n\nvar lock = Mutex.new()\nvar running = true\nvar thread\nvar frames = 0\n\n"
-								   "func ask(_u):\n\tvar asked = 0\n\twhile true:\n\t\tlock.lock()\n\t\tvar go = running\n\t\tlock.unlock()\n\t\tif not go:\n\t\t\tbreak\n"
+const char *ASKING_THREAD_SCRIPT = "extends Node\n\nvar lock = Mutex.new()\nvar running = true\nvar asked = 0\nvar thread\nvar frames = 0\n\n"
+								   "func ask(_u):\n\twhile true:\n\t\tlock.lock()\n\t\tvar go = running\n\t\tasked += 1\n\t\tlock.unlock()\n\t\tif not go:\n\t\t\tbreak\n"
 								   "\t\tfor i in range(20):\n\t\t\tvar a = \"a%d\" % i\n"
 								   "\t\t\tInput.is_action_pressed(a)\n\t\t\tInput.is_action_just_pressed(a)\n\t\t\tInput.is_action_just_released(a)\n\t\t\tInput.get_action_strength(a)\n"
-								   "\t\tasked += 1\n\treturn asked\n\n"
-								   "func _ready():\n\tthread = Thread.new()\n\tthread.start(self, \"ask\")\n\n"
-								   "func _process(_delta):\n\tframes += 1\n\tInput.action_press(\"a%d\" % (frames % 20))\n\tInput.action_release(\"a%d\" % ((frames + 10) % 20))\n"
+								   "\treturn true\n\n"
+								   "func _ready():\n\tfor i in range(20):\n\t\tInputMap.add_action(\"a%d\" % i)\n\tthread = Thread.new()\n\tthread.start(self, \"ask\")\n\n"
+								   "func _process(_delta):\n\tif not thread.is_active():\n\t\treturn\n\tframes += 1\n\tInput.action_press(\"a%d\" % (frames % 20))\n\tInput.action_release(\"a%d\" % ((frames + 10) % 20))\n"
 								   "\tInput.action_press(\"new%d\" % frames)\n"
-								   "\tif frames == 60:\n\t\tlock.lock()\n\t\trunning = false\n\t\tlock.unlock()\n\t\tprint(\"asked \", thread.wait_to_finish() > 0)\n\t\tget_tree().quit()\n";
+								   // Sixty frames, and however many more the thread takes to ask 100 times.
+								   "\tlock.lock()\n\tvar enough = frames >= 60 and asked >= 100\n\tif enough:\n\t\trunning = false\n\tlock.unlock()\n"
+								   "\tif enough:\n\t\tprint(\"asked \", thread.wait_to_finish())\n\t\tget_tree().quit()\n";
 
 TEST(ScriptThreadsExecutableTest, AThreadMayAskTheInputWhileTheMainThreadChangesIt) {
 	ThreadGame game = { "asking thread", ASKING_THREAD_SCRIPT, {}, { "asked True" } };
