@@ -10,6 +10,17 @@
 
 #include <string.h>
 
+// Past this many pixels a pixel's index (y × width + x) and the count of the
+// bits, spare ones included, would leave an int. Any shape within it is
+// taken: a 20000 × 10 strip as well as a square.
+static const double MAX_PIXELS = double(1 << 30);
+
+// Whether a size of at least 1 × 1 holds few enough pixels (false for
+// non-finite sides too).
+static bool _pixels_fit(const Size2 &p_size) {
+	return double(p_size.x) * double(p_size.y) <= MAX_PIXELS;
+}
+
 static int _byte_count(int p_width, int p_height) {
 	return int(((int64_t)p_width * p_height) / 8) + 1;
 }
@@ -37,8 +48,8 @@ void BitMap::create(const Size2 &p_dimensions) {
 	} p_size = { p_dimensions.x, p_dimensions.y };
 	FAIL_IF(p_size.width < 1);
 	FAIL_IF(p_size.height < 1);
-	// Sides past an image's are refused: the packed index must stay in an int.
-	FAIL_IF(p_size.width > Image::MAX_WIDTH || p_size.height > Image::MAX_HEIGHT);
+	const bool too_many_pixels = !_pixels_fit(p_dimensions);
+	FAIL_IF(too_many_pixels);
 	width = p_size.width;
 	height = p_size.height;
 	FAIL_IF(bitmask.resize(_byte_count(width, height)) != OK);
@@ -116,7 +127,7 @@ void BitMap::_set_data(const Dictionary &p_d) {
 	const PoolVector<uint8_t> data = p_d["data"];
 	// The stored bytes must cover the stored size: a map never reads past
 	// its bytes.
-	const bool size_ok = size.x >= 1 && size.y >= 1 && size.x <= Image::MAX_WIDTH && size.y <= Image::MAX_HEIGHT;
+	const bool size_ok = size.x >= 1 && size.y >= 1 && _pixels_fit(size);
 	FAIL_IF(size_ok && data.size() < _byte_count(size.x, size.y));
 	create(size);
 	if (!size_ok || width != int(size.x) || height != int(size.y)) {

@@ -127,3 +127,18 @@ func _ready():
 		if pr.name == "data":
 			usage = pr.usage
 	print("data usage = ", usage)
+	# Any size of at least 1 a side: a strip longer than an image's side, made
+	# and read back from a resource file.
+	var strip = BitMap.new()
+	strip.create(Vector2(20000, 10))
+	strip.set_bit(Vector2(19999, 9), true)
+	print("20000 x 10 = ", strip.get_size(), " bytes ", strip._get_data().data.size(), " last pixel ", strip.get_bit(Vector2(19999, 9)))
+	var line = BitMap.new()
+	line.create(Vector2(20000, 1))
+	line.set_bit(Vector2(19998, 0), true)
+	print("20000 x 1 saved = ", ResourceSaver.save("user://strip.tres", line))
+	var loaded = ResourceLoader.load("user://strip.tres", "", true)
+	print("20000 x 1 loaded = ", loaded.get_size(), " count ", loaded.get_true_bit_count(), " pixel 19998 ", loaded.get_bit(Vector2(19998, 0)))
+	# Past an int's pixel indices.
+	strip.create(Vector2(65536, 65536))
+	print("65536 x 65536 = ", strip.get_size())
