@@ -21,6 +21,13 @@ func _ready():
 	var victim = Node.new()
 	victim.call("free", 1, 2)
 	print("call free with arguments frees = ", is_instance_valid(victim))
+	# A bound method called with fewer arguments than it needs does not run.
+	var placed = Node2D.new()
+	placed.position = Vector2(3, 4)
+	placed.call("set_position")
+	placed.callv("set_position", [])
+	print("set_position called without its argument = ", placed.position)
+	placed.free()
 	var script_less = Node.new()
 	script_less.set("script", null)
 	print("script set to null on an object without one = ", script_less.get_script())
