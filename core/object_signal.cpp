@@ -381,33 +381,6 @@ static Vector<String> _signal_names(const Object *p_object) {
 	return names;
 }
 
-// A script emitting a signal nothing declared reaches no one, silently
-// otherwise (an emission without connections is no error): named once for
-// each signal of each class and script. Asked only of an emission that
-// found no connection, so a connected signal costs nothing more.
-static void _warn_if_undeclared(const Object *p_object, const StringName &p_signal) {
-	if (ClassDB::has_signal(p_object->get_class_name(), p_signal)) {
-		return;
-	}
-	const Ref<Script> script = p_object->get_script();
-	if (script.is_valid() && script->has_script_signal(p_signal)) {
-		return;
-	}
-	const String key = "undeclared signal " + p_object->get_class() + " " + (script.is_valid() ? script->get_path() : String()) + " " + String(p_signal);
-	if (!ProjectRunWarnings::first_time(key)) {
-		return;
-	}
-	String text = "Signal \"" + String(p_signal) + "\" is not declared in " + p_object->get_class();
-	if (script.is_valid() && !script->get_path().empty()) {
-		text += " (" + script->get_path() + ")";
-	}
-	const String asked_at = script_call_site();
-	if (!asked_at.empty()) {
-		text += ", emitted at " + asked_at;
-	}
-	REPORT_WARNING(text + "; nothing can connect to it." + did_you_mean(p_signal, _signal_names(p_object)));
-}
-
 Error Object::emit_signal(const StringName &p_name, VARIANT_ARG_DECLARE) {
 	const Variant *args[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	int argc = 0;
@@ -438,9 +411,7 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 	if (argc) {
 		args = &p_args[1];
 	}
-	if (emit_signal(signal, args, argc) == ERR_UNAVAILABLE && ProjectRunWarnings::is_enabled()) {
-		_warn_if_undeclared(this, signal);
-	}
+	emit_signal(signal, args, argc);
 	return Variant();
 }
 

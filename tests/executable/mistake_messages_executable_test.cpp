@@ -392,12 +392,14 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "an input action with a deadzone past the float range",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[input]\n\njump={ \"deadzone\": 1e999, \"events\": [  ] }\n", "Input action setting \"input/jump\": \"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 1 },
-		{ "emitting a signal the object never declared, three times",
+		// An emission that reaches no connection is no mistake the engine
+		// names, whether its signal is declared or not.
+		{ "emitting a signal the object never declared, three times, is silent",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", "extends Node2D\n\nsignal scored\n\nfunc _ready():\n\tfor i in 3:\n\t\temit_signal(\"scord\")\n\temit_signal(\"scored\")\n" } },
-				"", "Signal \"scord\" is not declared in Node2D (res://main.tu), emitted at res://main.tu:7; nothing can connect to it. (did you mean \"scored\"?)", 1 },
-		{ "an engine node emitting a signal its class lacks",
+				"", "scord", 0 },
+		{ "an engine node emitting a signal its class lacks is silent",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.emit_signal(\"body_enterd\", self)\n" } },
-				"", "Signal \"body_enterd\" is not declared in Area2D, emitted at res://main.tu:4; nothing can connect to it. (did you mean \"body_entered\"?)", 1 },
+				"", "body_enterd", 0 },
 		{ "an input event asked about a misspelt action, three times",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar event = InputEventKey.new()\n\tfor i in 3:\n\t\tprint(event.is_action_pressed(\"jupm\"), event.is_action(\"jupm\"))\n" } },
