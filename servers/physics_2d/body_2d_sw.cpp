@@ -124,11 +124,14 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 			FAIL_IF(p_value <= 0);
 			_change(mass, p_value, [&]() {
 				mass = p_value;
-				_update_inertia();
 				if (custom_inertia && (mode == Physics2DServer::BODY_MODE_RIGID || mode == Physics2DServer::BODY_MODE_CHARACTER)) {
 					inverse_mass = 1.0 / mass;
 				}
 			});
+			// Asked for the mass it has too, which wakes nothing: the update
+			// also takes in what changed without asking for one (a shape
+			// disabled since).
+			_update_inertia();
 		} break;
 		case Physics2DServer::BODY_PARAM_INERTIA: {
 			// Compared as it is stored, the inverse of a custom inertia; -1
@@ -139,10 +142,13 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 				custom_inertia = p_value > 0;
 				if (custom_inertia) {
 					inverse_inertia = wanted;
-				} else {
-					_update_inertia();
 				}
 			});
+			// A computed inertia is recomputed on every such set, as for the
+			// mass.
+			if (!custom_inertia) {
+				_update_inertia();
+			}
 		} break;
 		case Physics2DServer::BODY_PARAM_GRAVITY_SCALE: {
 			_change_field(gravity_scale, p_value);
