@@ -76,9 +76,8 @@ void NoiseTexture::set_noise(const Ref<OpenSimplexNoise> &p_noise) {
 	}
 	settings.noise = p_noise;
 	if (settings.noise.is_valid()) {
-		// Deferred: the noise may change on any thread, the texture updates
-		// on the main one.
-		settings.noise->connect(changed, this, "_update_texture", Vector<Variant>(), CONNECT_DEFERRED);
+		// Direct: a change of the noise updates the texture at once.
+		settings.noise->connect(changed, this, "_update_texture");
 	}
 	_queue_update();
 }
@@ -132,6 +131,15 @@ float NoiseTexture::get_bump_strength() const {
 }
 
 void NoiseTexture::_update_texture() {
+	// The worker and the texture data are the main thread's, which takes no
+	// lock over them: a change of the noise on another thread comes to it
+	// through the queue instead. (No main thread is known before start-up
+	// names one.)
+	const Thread::ID main_thread = Thread::get_main_id();
+	if (main_thread != 0 && Thread::get_caller_id() != main_thread) {
+		_queue_update();
+		return;
+	}
 	// Cleared before the settings are read, so a setter from here on queues
 	// the update that picks its change up.
 	update_queued = false;

@@ -25,3 +25,16 @@ func _ready():
 	print("an image of width 0 = ", empty.is_empty())
 	var texture = NoiseTexture.new()
 	print("a new noise texture = ", texture.width, " ", texture.height, " ", texture.seamless, " ", texture.as_normalmap, " ", texture.bump_strength, " ", texture.flags, " ", texture.noise, " ", texture.has_alpha())
+	# The texture follows its noise directly: a change before any flush makes
+	# the first image at once.
+	var follower = NoiseTexture.new()
+	follower.width = 4
+	follower.height = 4
+	var followed = OpenSimplexNoise.new()
+	follower.noise = followed
+	var flags = []
+	for c in followed.get_signal_connection_list("changed"):
+		if c.target == follower:
+			flags.append(c.flags)
+	followed.seed = 9
+	print("noise connection flags = ", flags, ", an image at once after a change = ", follower.get_data() != null)

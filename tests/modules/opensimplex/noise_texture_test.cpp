@@ -23,8 +23,20 @@ using tandu_test::RecordingVisualServer;
 
 namespace {
 
+// The texture's updates belong to the main thread; the test's thread plays it.
+struct NoiseTextureMainThread : Thread {
+	static ID make_caller_main() {
+		const ID previous = _main_thread_id;
+		_main_thread_id = Thread::get_caller_id();
+		return previous;
+	}
+	static void restore(ID p_previous) { _main_thread_id = p_previous; }
+};
+
 class NoiseTextureTest : public ::testing::Test {
 protected:
+	Thread::ID previous_main = 0;
+
 	static void SetUpTestSuite() {
 		if (!ClassDB::class_exists("OpenSimplexNoise")) {
 			register_opensimplex_types();
@@ -37,6 +49,7 @@ protected:
 	tandu_test::ChangedCounter *counter = nullptr;
 
 	void SetUp() override {
+		previous_main = NoiseTextureMainThread::make_caller_main();
 		MessageQueue::get_singleton()->flush();
 		texture.instance();
 		counter = memnew(tandu_test::ChangedCounter);
@@ -46,6 +59,7 @@ protected:
 		texture.unref();
 		MessageQueue::get_singleton()->flush();
 		memdelete(counter);
+		NoiseTextureMainThread::restore(previous_main);
 	}
 
 	static Ref<OpenSimplexNoise> make_noise(int p_seed) {
