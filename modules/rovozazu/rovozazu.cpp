@@ -229,7 +229,7 @@ Error ROVozazu::reload(bool p_keep_state) {
 			ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
 		}
 		_report_error("ROVozazu::reload", parser.get_error_line(), "Parse Error: " + parser.get_error());
-		FAIL_NOW_V_MSG(ERR_PARSE_ERROR, "Script '" + _error_file() + "' does not parse.");
+		FAIL_NOW_V(ERR_PARSE_ERROR);
 	}
 
 	bool can_run = ScriptServer::is_scripting_enabled() || parser.is_tool_script();
@@ -242,7 +242,7 @@ Error ROVozazu::reload(bool p_keep_state) {
 				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
 			}
 			_report_error("ROVozazu::reload", compiler.get_error_line(), "Compile Error: " + compiler.get_error());
-			FAIL_NOW_V_MSG(ERR_COMPILATION_FAILED, "Script '" + _error_file() + "' does not compile.");
+			FAIL_NOW_V(ERR_COMPILATION_FAILED);
 		}
 		return err;
 	}
@@ -322,13 +322,13 @@ Error ROVozazu::load_byte_code(const String &p_path) {
 	Error err = parser.parse_bytecode(bytecode, basedir, get_path());
 	if (err) {
 		_report_error("ROVozazu::load_byte_code", parser.get_error_line(), "Parse Error: " + parser.get_error());
-		FAIL_NOW_V_MSG(ERR_PARSE_ERROR, "Script '" + _error_file() + "' does not parse.");
+		FAIL_NOW_V(ERR_PARSE_ERROR);
 	}
 	ROVozazuCompiler compiler;
 	err = compiler.compile(&parser, this);
 	if (err) {
 		_report_error("ROVozazu::load_byte_code", compiler.get_error_line(), "Compile Error: " + compiler.get_error());
-		FAIL_NOW_V_MSG(ERR_COMPILATION_FAILED, "Script '" + _error_file() + "' does not compile.");
+		FAIL_NOW_V(ERR_COMPILATION_FAILED);
 	}
 	valid = true;
 	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {

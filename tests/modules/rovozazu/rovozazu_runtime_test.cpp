@@ -1215,21 +1215,22 @@ TEST_F(ROVozazuRuntime, ErrorsOfAScriptInsideAnotherFileNameThatFile) {
 	}
 }
 
-// The failure told after a script's parse or compile error names the script
-// as well: on its own it would not tell which script failed.
-TEST_F(ROVozazuRuntime, FailuresAfterScriptErrorsNameTheScript) {
-	const std::string parse = "Method/Function Failed, returning: ERR_PARSE_ERROR Script '";
-	const std::string compile = "Method/Function Failed, returning: ERR_COMPILATION_FAILED Script '";
+// The failure told after a script's parse or compile error is the plain
+// failed-call report: the script error before it names the script.
+TEST_F(ROVozazuRuntime, FailuresAfterScriptErrorsFollowTheErrorThatNamesTheScript) {
+	const std::string parse = "Method/Function Failed, returning: ERR_PARSE_ERROR";
+	const std::string compile = "Method/Function Failed, returning: ERR_COMPILATION_FAILED";
 	struct Case {
 		const char *source;
 		const char *resource_path;
+		const char *file;
 		std::string failure;
 	};
 	const Case cases[] = {
-		{ "func f():\n\tvar x = )\n", "res://player.tu", parse + "res://player.tu' does not parse." },
-		{ "func f():\n\tprint(nope)\n", "res://player.tu", compile + "res://player.tu' does not compile." },
-		{ "func f():\n\tvar x = )\n", "res://level.tscn::3", parse + "res://level.tscn::3' does not parse." },
-		{ "func f():\n\tvar x = )\n", "", parse + "built-in' does not parse." },
+		{ "func f():\n\tvar x = )\n", "res://player.tu", "res://player.tu", parse },
+		{ "func f():\n\tprint(nope)\n", "res://player.tu", "res://player.tu", compile },
+		{ "func f():\n\tvar x = )\n", "res://level.tscn::3", "res://level.tscn::3", parse },
+		{ "func f():\n\tvar x = )\n", "", "built-in", parse },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.source) + " at '" + c.resource_path + "'");
@@ -1241,6 +1242,7 @@ TEST_F(ROVozazuRuntime, FailuresAfterScriptErrorsNameTheScript) {
 		EXPECT_NE(script->reload(), OK);
 		const std::vector<std::string> messages = capture.messages();
 		ASSERT_EQ(messages.size(), 2u);
+		EXPECT_EQ(capture.reports[0].file, c.file);
 		EXPECT_EQ(messages[1], c.failure);
 	}
 
@@ -1256,7 +1258,7 @@ TEST_F(ROVozazuRuntime, FailuresAfterScriptErrorsNameTheScript) {
 	const std::vector<std::string> messages = capture.messages();
 	ASSERT_GE(messages.size(), 2u);
 	EXPECT_EQ(messages[messages.size() - 2], "Parse Error: Invalid compiled-token file.");
-	EXPECT_EQ(messages.back(), parse + path + "' does not parse.");
+	EXPECT_EQ(messages.back(), parse);
 }
 
 } // namespace
