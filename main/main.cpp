@@ -265,10 +265,11 @@ static String _pack_named_after(const String &p_executable) {
 }
 
 // The message when no project could be loaded: the line games and tools
-// know, then on a line of its own what was tried, as the command line named
-// it, and why it failed.
+// know, naming the path that was used (".", the folder --path changed to,
+// unless it could not be entered), then on a line of its own what was tried
+// and why it failed.
 static String _game_data_error(const MainOptions &p_options, Error p_err) {
-	const String text = "Error: Could not load game data at path '" + p_options.project_dir_given + "'. Is the .pck file missing?\n";
+	const String text = "Error: Could not load game data at path '" + p_options.project_path + "'. Is the .pck file missing?\n";
 	if (p_options.main_pack != "") {
 		String cause;
 		if (!FileAccess::exists(p_options.main_pack)) {

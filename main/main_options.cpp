@@ -158,7 +158,6 @@ Error MainOptions::parse(const List<String> &p_args) {
 			if (!N) {
 				return ERR_INVALID_PARAMETER;
 			}
-			project_dir_given = N->get();
 			change_to_project_dir(N->get(), project_path);
 		} else if (arg == "-u" || arg == "--upwards") {
 			upwards = true;
@@ -166,8 +165,7 @@ Error MainOptions::parse(const List<String> &p_args) {
 			auto_quit = true;
 		} else if (arg.ends_with("project.tandu")) {
 			const int sep = MAX(arg.find_last("/"), arg.find_last("\\"));
-			project_dir_given = sep == -1 ? String(".") : arg.substr(0, sep);
-			change_to_project_dir(project_dir_given, project_path);
+			change_to_project_dir(sep == -1 ? String(".") : arg.substr(0, sep), project_path);
 		} else if (arg == "-b" || arg == "--breakpoints") {
 			N = value_of("Missing list of breakpoints, aborting.\n");
 			if (!N) {

@@ -46,9 +46,6 @@ struct MainOptions {
 	String video_driver;
 	String audio_driver;
 	String project_path = ".";
-	// The project directory as the command line named it (--path, or the
-	// folder of a project file given), for reports; "." when none was.
-	String project_dir_given = ".";
 	String main_pack;
 	String remote_fs;
 	String remote_fs_password;

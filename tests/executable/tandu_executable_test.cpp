@@ -390,7 +390,9 @@ TEST_F(TanduExecutableTest, QuitEndsAfterTheFirstFrameWithAForcedFrameRate) {
 	EXPECT_EQ(result.status, 0) << result.err;
 }
 
-// When no project loads, the message names what was tried, as given, and why.
+// When no project loads, the message names the path used (".", the folder
+// --path entered, or the folder as given where it could not be entered),
+// then what was tried and why.
 TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
 	const std::string pack = make_pack("res://project.tandu", project_file());
 	std::string bad_trailer = append_pack(std::string(100, 'x'), "res://project.tandu", project_file());
@@ -406,7 +408,8 @@ TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
 	// The line games and tools know, then what was tried and why.
 	auto at = [](const std::string &p_path) { return "Error: Could not load game data at path '" + p_path + "'. Is the .pck file missing?\n"; };
 	const Case cases[] = {
-		{ { "--path", project_dir }, at(project_dir) + "No project.tandu or project.binary there, and no .pck file beside the executable.\n" },
+		{ { "--path", project_dir }, at(".") + "No project.tandu or project.binary there, and no .pck file beside the executable.\n" },
+		{ { "--path", "project" }, at(".") + "No project.tandu or project.binary there, and no .pck file beside the executable.\n" },
 		{ { "--path", dir.file("nowhere") }, at(dir.file("nowhere")) + "The directory can't be opened.\n" },
 		{ { "--main-pack", dir.file("missing.pck") }, at(".") + "The pack '" + dir.file("missing.pck") + "': the file does not exist.\n" },
 		{ { "--main-pack", dir.file("bad_trailer.bin") }, at(".") + "The pack '" + dir.file("bad_trailer.bin") + "': it is not a pack this engine reads.\n" },
