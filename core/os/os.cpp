@@ -189,8 +189,13 @@ String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separato
 // make_dir_recursive does, but quietly: the caller names the folder and the
 // reason once. r_reason says what stopped it.
 static Error make_user_data_dirs(DirAccess *p_da, const String &p_dir, String &r_reason) {
-	const bool absolute = p_dir.begins_with("/");
-	const Vector<String> parts = p_dir.simplify_path().split("/", false);
+	// A relative folder is joined to the current directory before it is
+	// simplified, as make_dir_recursive joins it: simplified alone, its
+	// leading ".." would be dropped and the folder made elsewhere than where
+	// its files are opened.
+	const String dir = p_dir.is_rel_path() ? p_da->get_current_dir().plus_file(p_dir) : p_dir;
+	const bool absolute = dir.begins_with("/");
+	const Vector<String> parts = dir.simplify_path().split("/", false);
 	String made = absolute ? "/" : "";
 	for (int i = 0; i < parts.size(); i++) {
 		made = made.empty() ? parts[i] : made.plus_file(parts[i]);

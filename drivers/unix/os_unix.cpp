@@ -179,6 +179,11 @@ void OS_Unix::register_thread_and_file_factories() {
 
 void OS_Unix::initialize_core() {
 	Memory::keep_freed_heap();
+	char *cwd = getcwd(nullptr, 0);
+	if (cwd) {
+		start_dir = String::utf8(cwd);
+		free(cwd);
+	}
 	register_thread_and_file_factories();
 
 	NetSocketPosix::make_default();
@@ -352,14 +357,23 @@ String OS_Unix::get_user_data_dir() const {
 		return get_resource_dir();
 	}
 
+	// A relative XDG_DATA_HOME or HOME was written from the directory the
+	// engine was started in. Taken from the working directory, which --path
+	// has changed to the game's, the saves would land beside or inside the
+	// game (and in the packs made of it), and a path whose ".." the folder's
+	// making simplified away would be made in one place and opened in another.
+	String data_path = get_data_path();
+	if (data_path.is_rel_path() && !start_dir.empty()) {
+		data_path = start_dir.plus_file(data_path).simplify_path();
+	}
 	if (settings->get_setting("application/config/use_custom_user_dir").operator bool()) {
 		String custom_dir = get_safe_dir_name(settings->get_setting("application/config/custom_user_dir_name").operator String(), true);
 		if (_names_no_folder(custom_dir)) {
 			custom_dir = appname;
 		}
-		return get_data_path().plus_file(custom_dir);
+		return data_path.plus_file(custom_dir);
 	}
-	return get_data_path().plus_file(get_tandu_dir_name()).plus_file("app_userdata").plus_file(appname);
+	return data_path.plus_file(get_tandu_dir_name()).plus_file("app_userdata").plus_file(appname);
 }
 
 Error OS_Unix::set_cwd(const String &p_cwd) {

@@ -14,6 +14,11 @@
 // (blocking executions, kill, code that forks on its own) keeps its child's
 // exit status.
 class OS_Unix : public OS {
+	// The working directory the process was started in, read before the
+	// command line can change it: a relative data path in the environment
+	// was written from there. Empty until initialize_core, or when unread.
+	String start_dir;
+
 protected:
 	// Registers the POSIX factories in this order: threads, semaphores,
 	// mutexes, read-write locks, files and directories for every access
@@ -75,7 +80,8 @@ public:
 	// LANG up to its first ".", or "en" without LANG.
 	String get_locale() const override;
 	// The project's folder under the data path (see the algorithm in the
-	// .cpp), or the project itself when it has no name.
+	// .cpp), or the project itself when it has no name. A relative data path
+	// is taken from the directory the process started in.
 	String get_user_data_dir() const override;
 	void debug_break() override {}
 	int get_processor_count() const override;

@@ -515,6 +515,51 @@ TEST_F(TanduExecutableTest, TheUserDataDirectoryIsMadeUnderTheDataHome) {
 	EXPECT_TRUE(is_dir(data_home + "/tandu/app_userdata/E2E Name"));
 }
 
+// A relative XDG_DATA_HOME or HOME is taken from the folder the engine was
+// started in, not from the game's folder that --path enters: the user folder
+// is made there, the game's saves are written and read back there, and
+// nothing is made in the game's folder.
+TEST_F(TanduExecutableTest, ARelativeDataHomeIsTakenFromTheFolderTheEngineStartedIn) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Rel\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+								   "[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	dir.write("project/main.tu", "extends Node\n\nfunc _ready():\n\tvar cfg = ConfigFile.new()\n\tcfg.set_value(\"game\", \"level\", 7)\n"
+								 "\tvar saved = cfg.save(\"user://save.cfg\")\n\tvar back = ConfigFile.new()\n\tvar loaded = back.load(\"user://save.cfg\")\n"
+								 "\tprint(\"saved \", saved, \" loaded \", loaded, \" level \", back.get_value(\"game\", \"level\", -1))\n");
+	const std::string start = dir.file("start");
+	mkdir(start.c_str(), 0700);
+	struct Case {
+		std::vector<std::string> env;
+		// Where the save is, from the test's folder.
+		std::string save;
+	};
+	const std::string folder = "tandu/app_userdata/Rel/save.cfg";
+	const Case cases[] = {
+		{ { "XDG_DATA_HOME=../up" }, "up/" + folder },
+		{ { "XDG_DATA_HOME=./../dot_up" }, "dot_up/" + folder },
+		{ { "XDG_DATA_HOME=here" }, "start/here/" + folder },
+		{ { "XDG_DATA_HOME=", "HOME=../home" }, "home/.local/share/" + folder },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.env.back());
+		std::vector<std::string> environment = { "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+		environment.insert(environment.end(), c.env.begin(), c.env.end());
+		RunResult result = run(TANDU_EXECUTABLE, { "--path", "../project", "-q" }, start, environment);
+		EXPECT_EQ(result.status, 0) << result.out << result.err;
+		EXPECT_NE(result.out.find("saved 0 loaded 0 level 7\n"), std::string::npos) << result.out << result.err;
+		EXPECT_NE(read_file(dir.file(c.save)).find("level=7"), std::string::npos) << c.save;
+		// The game's folder holds its own three files, and its hidden ones.
+		std::vector<std::string> names;
+		for (const std::string &name : tandu_test::folder_names(project_dir)) {
+			if (name[0] != '.') {
+				names.push_back(name);
+			}
+		}
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(names, (std::vector<std::string>{ "main.tscn", "main.tu", "project.tandu" }));
+	}
+}
+
 TEST_F(TanduExecutableTest, AMissingBootSplashIsReportedAndTheGameStillStarts) {
 	dir.write("project/project.tandu", project_file() + "boot_splash/image=\"res://nope.png\"\n");
 	RunResult result = tandu({ "--path", project_dir, "-q" });
