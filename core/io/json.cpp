@@ -1046,11 +1046,15 @@ int json_format_int(int64_t p_value, char *r_buf) {
 	return len;
 }
 
-// The escape String::json_escape writes for a character (the same eight
-// replacements), or null when it is written as it is: the other control
-// characters among them.
+// The escape a character is printed with, or null when it is written as it
+// is: the other control characters among them. String::json_escape's, but
+// for the two it would make unreadable: a raw NUL ends the reader's string
+// ("Unterminated String") and the reader takes \v for the letter v, so a
+// document holding either would not read back as it was.
 _FORCE_INLINE_ const char *json_escape_of(CharType p_char) {
 	switch (p_char) {
+		case 0:
+			return "\\u0000";
 		case '\\':
 			return "\\\\";
 		case '"':
@@ -1066,7 +1070,7 @@ _FORCE_INLINE_ const char *json_escape_of(CharType p_char) {
 		case '\t':
 			return "\\t";
 		case '\v':
-			return "\\v";
+			return "\\u000b";
 		default:
 			return nullptr;
 	}
@@ -1197,7 +1201,7 @@ class JSON::Writer {
 		}
 	}
 
-	// The text between quotes, escaped as String::json_escape does.
+	// The text between quotes, escaped by json_escape_of.
 	void put_quoted(const String &p_text) {
 		put_ascii("\"", 1);
 		const CharType *text = p_text.ptr();

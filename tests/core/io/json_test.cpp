@@ -33,6 +33,17 @@ struct Parsed {
 	int line = -1;
 };
 
+// p_text with each "@" made a NUL, which a C string cannot carry.
+String with_nuls(const char *p_text) {
+	String text = p_text;
+	for (int i = 0; i < text.length(); i++) {
+		if (text[i] == '@') {
+			text.set(i, 0);
+		}
+	}
+	return text;
+}
+
 Parsed parse(const String &p_text) {
 	Parsed p;
 	String message = "(none)";
@@ -352,9 +363,10 @@ TEST(JSON, Prints) {
 		{ 1e20, "100000000000000000000" },
 		{ 0.0000001, "0" },
 		{ int64_t(-9007199254740993LL), "-9007199254740993" },
-		// The string's escapes are json_escape's: a vertical tab as \v, other
-		// control characters as they are.
-		{ String("say \"hi\"\\\n\t\v"), "\"say \\\"hi\\\"\\\\\\n\\t\\v\"" },
+		// The string's escapes are json_escape's, but a vertical tab and a
+		// NUL as \u escapes; other control characters as they are.
+		{ String("say \"hi\"\\\n\t\v"), "\"say \\\"hi\\\"\\\\\\n\\t\\u000b\"" },
+		{ with_nuls("a@b"), "\"a\\u0000b\"" },
 		{ String("\x01"), "\"\x01\"" },
 		{ Vector2(1, 2), "\"(1, 2)\"" },
 		{ ints, "[3]" },
@@ -369,10 +381,12 @@ TEST(JSON, Prints) {
 	// A byte array is quoted text, not an array.
 	EXPECT_EQ(JSON::print(bytes), "\"" + String(Variant(bytes)).json_escape() + "\"");
 
-	// A vertical tab prints as backslash-v, which reads back as the letter
-	// v; the other control characters read back as themselves.
-	Parsed p = parse(JSON::print(String("\v\x01")));
-	EXPECT_TRUE(p.value == Variant(String("v\x01")));
+	// Every control character reads back as itself, a vertical tab and a NUL
+	// too (the reader still takes a written \v for the letter v).
+	const String controls = with_nuls("\v\x01@\x1f");
+	Parsed p = parse(JSON::print(controls));
+	EXPECT_EQ(p.error, OK) << p.message;
+	EXPECT_TRUE(p.value == Variant(controls));
 	p = parse("\"\\v\"");
 	EXPECT_TRUE(p.value == Variant(String("v")));
 }

@@ -17,3 +17,9 @@ func _ready():
 	print("sorted = ", JSON.print({"b": 1, "a": 2}, "", true))
 	print("bytes and a number key = ", JSON.print({1: PoolByteArray([1])}))
 	print("1e20 = ", JSON.print(1e20), ", 0.0000001 = ", JSON.print(0.0000001))
+	# A peer's document holding \u0000 and a vertical tab, printed back and
+	# read again.
+	var peer = JSON.parse("[\"a\\u0000b\\u000bc\"]")
+	var printed = JSON.print(peer.result)
+	var again = JSON.parse(printed)
+	print("\\u0000 and a vertical tab = ", peer.error, " ", printed, " read back ", again.error, " ", again.error_string, " same ", again.result == peer.result)
