@@ -24,5 +24,7 @@ func _ready():
 	ps.shape_set_data(capsule, {})
 	var concave = ps.shape_create(ps.SHAPE_CONCAVE_POLYGON)
 	ps.shape_set_data(concave, PoolVector3Array())
-	ps.shape_set_data(concave, PoolVector3Array([Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(1, 1, 1)]))
+	ps.shape_set_data(concave, PoolVector3Array([Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1)]))
+	ps.shape_set_data(concave, PoolVector3Array([Vector3(), Vector3(2, 0, 0), Vector3(0, 0, 2), Vector3(2, 2, 2)]))
+	print("concave faces of four corners after a triangle = ", ps.shape_get_data(concave))
 	ps.free_rid(space)
