@@ -28,12 +28,73 @@ struct ServedQueue {
 };
 static ServedQueue served_queues[MAX_SERVED_QUEUES];
 
+// The objects queued calls are running with, each with the thread running
+// the call: a thread that frees one of them waits in ObjectDB until the call
+// has ended. One slot per object in a running call: the few server threads,
+// a few objects a call. A call finding every slot taken waits for one.
+static const int MAX_HELD_OBJECTS = 16;
+struct HeldObject {
+	std::atomic<ObjectID> id{ 0 };
+	std::atomic<Thread::ID> thread{ 0 };
+};
+static HeldObject held_objects[MAX_HELD_OBJECTS];
+static std::atomic<int> held_count{ 0 };
+// While a call or a free waits for a slot or a call, it sleeps this long
+// between looks: calls that take an object only store its id.
+static const uint32_t HELD_WAIT_USEC = 50;
+
 CommandQueueMT::QueuedObject::QueuedObject(Object *p_object) :
 		id(p_object ? p_object->get_instance_id() : 0) {}
 
 bool CommandQueueMT::QueuedObject::gone() {
-	found = id ? ObjectDB::get_instance(id) : nullptr;
-	return id && !found;
+	found = nullptr;
+	if (!id) {
+		return false;
+	}
+	// Held first, looked up second: a free that removes the object after
+	// the look-up found it then sees it held, and waits.
+	held_count.fetch_add(1);
+	while (held < 0) {
+		for (int i = 0; i < MAX_HELD_OBJECTS && held < 0; i++) {
+			ObjectID empty = 0;
+			if (held_objects[i].id.compare_exchange_strong(empty, id)) {
+				held_objects[i].thread.store(Thread::get_caller_id());
+				held = i;
+			}
+		}
+		if (held < 0) {
+			OS::get_singleton()->delay_usec(HELD_WAIT_USEC);
+		}
+	}
+	found = ObjectDB::get_instance(id);
+	if (!found) {
+		release();
+		return true;
+	}
+	return false;
+}
+
+void CommandQueueMT::QueuedObject::release() {
+	if (held < 0) {
+		return;
+	}
+	held_objects[held].thread.store(0);
+	held_objects[held].id.store(0);
+	held = -1;
+	held_count.fetch_sub(1);
+}
+
+void CommandQueueMT::wait_for_calls_with(ObjectID p_id) {
+	if (held_count.load() == 0 || !p_id) {
+		return;
+	}
+	const Thread::ID caller = Thread::get_caller_id();
+	for (int i = 0; i < MAX_HELD_OBJECTS; i++) {
+		// A call freeing its own object goes on: it is not waited for.
+		while (held_objects[i].id.load() == p_id && held_objects[i].thread.load() != caller) {
+			OS::get_singleton()->delay_usec(HELD_WAIT_USEC);
+		}
+	}
 }
 
 void CommandQueueMT::SyncCommand::post() {

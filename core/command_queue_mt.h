@@ -75,9 +75,15 @@ private:
 	struct QueuedObject {
 		ObjectID id = 0;
 		Object *found = nullptr;
+		// The slot that keeps the object from being freed while its call
+		// runs, or -1.
+		int held = -1;
 		QueuedObject(Object *p_object);
-		// Looks the object up; true when it was given and is gone.
+		// Holds the object and looks it up; true when it was given and is
+		// gone (and nothing is held).
 		bool gone();
+		// Lets the object be freed again, once its call has run.
+		void release();
 	};
 
 	template <class V, class Unused = void>
@@ -93,6 +99,9 @@ private:
 	static bool _gone(V &) { return false; }
 	static bool _gone(QueuedObject &p_object) { return p_object.gone(); }
 	template <class V>
+	static void _release(V &) {}
+	static void _release(QueuedObject &p_object) { p_object.release(); }
+	template <class V>
 	static V &_pass(V &p_value) { return p_value; }
 	static Object *_pass(QueuedObject &p_object) { return p_object.found; }
 
@@ -101,11 +110,12 @@ private:
 	template <class T, class M, class Tuple>
 	static bool _run(T *p_instance, M p_method, Tuple &p_args) {
 		return std::apply([&](auto &...p) {
-			if ((_gone(p) | ... | false)) {
-				return false;
+			const bool gone = (_gone(p) | ... | false);
+			if (!gone) {
+				(p_instance->*p_method)(_pass(p)...);
 			}
-			(p_instance->*p_method)(_pass(p)...);
-			return true;
+			(_release(p), ...);
+			return !gone;
 		},
 				p_args);
 	}
@@ -155,6 +165,7 @@ private:
 				if (!(_gone(p) | ... | false)) {
 					*ret = (instance->*method)(_pass(p)...);
 				}
+				(_release(p), ...);
 			},
 					args);
 		}
@@ -299,6 +310,9 @@ public:
 	// Runs catch_up() on every queue the calling thread serves; false when
 	// it serves none.
 	static bool serve_waiting_queues();
+	// For ObjectDB, as an object leaves it: waits while a queued call on
+	// another thread runs with the object, which it was handed by address.
+	static void wait_for_calls_with(ObjectID p_id);
 	// For the consumer thread: waits for a wake, then runs at most one
 	// command, with the lock released while it runs.
 	void wait_and_flush_one();

@@ -1,5 +1,6 @@
 #include "core/object_db.h"
 
+#include "core/command_queue_mt.h"
 #include "core/hashfuncs.h"
 #include "core/object.h"
 #include "core/os/os.h"
@@ -408,9 +409,14 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
-	InstanceWrite write;
-	tables().instances.erase(p_object->get_instance_id());
-	tables().instance_checks.erase(p_object);
+	{
+		InstanceWrite write;
+		tables().instances.erase(p_object->get_instance_id());
+		tables().instance_checks.erase(p_object);
+	}
+	// A server thread may be running a queued call with the object, found
+	// just before it left: it must end before the object does.
+	CommandQueueMT::wait_for_calls_with(p_object->get_instance_id());
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_id) {

@@ -1,6 +1,7 @@
 #include "core/command_queue_mt.h"
 #include "core/object.h"
 #include "core/os/memory.h"
+#include "core/os/os.h"
 #include "core/os/thread.h"
 
 #include "support/test_os.h"
@@ -462,4 +463,60 @@ TEST(CommandQueueMT, AServerThreadWaitingForAThreadRunsItsQueueMeanwhile) {
 		EXPECT_EQ(asking.answer, given ? 1 : 2);
 	}
 	memdelete(object);
+}
+
+namespace {
+
+// A call that reads its object, lets another thread free it, and reads it
+// again, as a server keeps what it was handed.
+struct SlowObjectServer {
+	std::atomic<bool> in_call{ false };
+	std::atomic<bool> may_end{ false };
+	ObjectID first = 0, second = 0;
+	void take(Object *p_object) {
+		first = p_object->get_instance_id();
+		in_call = true;
+		for (int i = 0; i < 200 && !may_end; i++) {
+			OS::get_singleton()->delay_usec(1000);
+		}
+		second = p_object->get_instance_id();
+	}
+};
+
+struct FreeingThread {
+	Object *object;
+	SlowObjectServer *server;
+	std::atomic<bool> freed{ false };
+	bool freed_during_call = true;
+	static void run(void *p_user) {
+		FreeingThread *self = static_cast<FreeingThread *>(p_user);
+		while (!self->server->in_call) {
+			OS::get_singleton()->delay_usec(100);
+		}
+		// The object is out of reach for new calls but stays whole until the
+		// running one ends.
+		self->server->may_end = true;
+		memdelete(self->object);
+		self->freed_during_call = false;
+		self->freed = true;
+	}
+};
+
+} // namespace
+
+TEST(CommandQueueMT, AnObjectFreedOnAnotherThreadOutlivesTheCallRunningWithIt) {
+	CommandQueueMT queue(false);
+	SlowObjectServer server;
+	Object *object = memnew(Object);
+	const ObjectID id = object->get_instance_id();
+	queue.push(&server, &SlowObjectServer::take, object);
+	FreeingThread freeing{ object, &server };
+	Thread *thread = Thread::create(FreeingThread::run, &freeing);
+	ASSERT_NE(thread, nullptr);
+	queue.flush_all();
+	Thread::wait_to_finish(thread);
+	memdelete(thread);
+	EXPECT_TRUE(freeing.freed.load());
+	EXPECT_EQ(server.first, id);
+	EXPECT_EQ(server.second, id);
 }
