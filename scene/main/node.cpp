@@ -1415,15 +1415,15 @@ void Node::add_to_group(const StringName &p_identifier, bool p_persistent) {
 	}
 
 	GroupData gd;
+	gd.persistent = p_persistent;
+	Map<StringName, GroupData>::Element *E = data.grouped.insert(p_identifier, gd);
 	// Not with the tree in the last step of leaving it (the tree's
 	// tree_changed): the node is still inside then, but has left the tree's
 	// groups and its viewport, and the tree would list it after it is freed.
 	// Its next entry joins the tree's group.
 	if (data.tree && data.viewport) {
-		gd.group = data.tree->add_to_group(p_identifier, this);
+		E->get().group = data.tree->add_to_group(p_identifier, this);
 	}
-	gd.persistent = p_persistent;
-	data.grouped[p_identifier] = gd;
 }
 
 void Node::remove_from_group(const StringName &p_identifier) {

@@ -101,6 +101,8 @@ private:
 		bool persistent = false;
 		// The tree's record while the node is inside a tree.
 		SceneTree::Group *group = nullptr;
+		// The node's place in the record's nodes while it is there, else -1.
+		int slot = -1;
 	};
 
 	Ref<MultiplayerAPI> custom_multiplayer;

@@ -80,23 +80,41 @@ SceneTree::Group *SceneTree::add_to_group(const StringName &p_group, Node *p_nod
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (!E) {
 		E = group_map.insert(p_group, Group());
+		E->get().name = p_group;
 	}
+	Group &g = E->get();
 
-	if (E->get().nodes.find(p_node) != -1) {
+	// The node enters its own entry before it joins, so it has a place to
+	// keep its slot in.
+	Map<StringName, Node::GroupData>::Element *D = p_node->data.grouped.find(p_group);
+	FAIL_IF_V(!D, &g);
+	const int slot = D->get().slot;
+	if (slot >= 0 && slot < g.nodes.size() && g.nodes[slot] == p_node) {
 		FAIL_NOW_V(&E->get());
 	}
-	E->get().nodes.push_back(p_node);
-	E->get().changed = true;
-	return &E->get();
+	D->get().slot = g.nodes.size();
+	g.nodes.push_back(p_node);
+	g.changed = true;
+	return &g;
 }
 
 void SceneTree::remove_from_group(const StringName &p_group, Node *p_node) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	FAIL_IF(!E);
+	Group &g = E->get();
 
-	E->get().nodes.erase(p_node);
-	if (E->get().nodes.empty()) {
+	Map<StringName, Node::GroupData>::Element *D = p_node->data.grouped.find(p_group);
+	FAIL_IF(!D);
+	const int slot = D->get().slot;
+	FAIL_INDEX(slot, g.nodes.size());
+	FAIL_IF(g.nodes[slot] != p_node);
+	g.nodes.set(slot, nullptr);
+	g.gone++;
+	D->get().slot = -1;
+	if (g.member_count() == 0) {
 		group_map.erase(E);
+	} else if (g.gone > g.member_count()) {
+		_squeeze_group(g);
 	}
 }
 
@@ -107,7 +125,37 @@ void SceneTree::make_group_changed(const StringName &p_group) {
 	}
 }
 
+void SceneTree::_renumber_group(Group &g, int p_from) {
+	Node *const *nodes = g.nodes.ptr();
+	const int node_count = g.nodes.size();
+	for (int i = p_from; i < node_count; i++) {
+		nodes[i]->data.grouped.find(g.name)->get().slot = i;
+	}
+}
+
+void SceneTree::_squeeze_group(Group &g) {
+	if (g.gone == 0) {
+		return;
+	}
+	Node **nodes = g.nodes.ptrw();
+	FAIL_IF(!nodes); // A walk's copy shares the array, and copying it was refused.
+	const int node_count = g.nodes.size();
+	int kept = 0;
+	int first_moved = node_count;
+	for (int i = 0; i < node_count; i++) {
+		if (!nodes[i]) {
+			first_moved = MIN(first_moved, i);
+			continue;
+		}
+		nodes[kept++] = nodes[i];
+	}
+	FAIL_IF(g.nodes.resize(kept) != OK);
+	g.gone = 0;
+	_renumber_group(g, first_moved);
+}
+
 void SceneTree::_update_group_order(Group &g, bool p_use_priority) {
+	_squeeze_group(g);
 	if (!g.changed || g.nodes.empty()) {
 		return;
 	}
@@ -121,12 +169,13 @@ void SceneTree::_update_group_order(Group &g, bool p_use_priority) {
 		SortArray<Node *, Node::Comparator> sorter;
 		sorter.sort(nodes, node_count);
 	}
+	_renumber_group(g, 0);
 	g.changed = false;
 }
 
 bool SceneTree::_copy_group_nodes(const StringName &p_group, Vector<Node *> &r_nodes, bool p_use_priority) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E || E->get().nodes.empty()) {
+	if (!E || E->get().member_count() == 0) {
 		return false;
 	}
 	_update_group_order(E->get(), p_use_priority);
@@ -148,7 +197,7 @@ bool SceneTree::_copy_group_nodes(const StringName &p_group, Vector<Node *> &r_n
 
 void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, VARIANT_ARG_DECLARE) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E || E->get().nodes.empty()) {
+	if (!E || E->get().member_count() == 0) {
 		return;
 	}
 

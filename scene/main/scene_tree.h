@@ -35,10 +35,22 @@ class SceneTree : public MainLoop {
 public:
 	// The members of one group inside the tree, in tree order once sorted.
 	// A record does not move while it exists, so nodes keep pointers to it.
+	//
+	// Each member's entry in its own group map keeps its place in `nodes`,
+	// and a member that leaves leaves a null there: searching the array on
+	// every leave made clearing a group in the order it was joined cost N^2
+	// (8,000 crates freed by call_group). The nulls are squeezed out, in
+	// order, before the array is read and once they outnumber the members,
+	// so a leave costs O(1) amortised and readers never see one.
 	struct Group {
+		StringName name;
 		Vector<Node *> nodes;
+		// Nulls in `nodes` not yet squeezed out.
+		int gone = 0;
 		// A node joined, or a re-sort was asked for, since the last sort.
 		bool changed = false;
+
+		int member_count() const { return nodes.size() - gone; }
 	};
 
 	enum GroupCallFlags {
@@ -165,6 +177,10 @@ private:
 	void make_group_changed(const StringName &p_group);
 
 	void _update_group_order(Group &g, bool p_use_priority = false);
+	// Drops the nulls left by members that left, and tells every member
+	// from p_from on its place again.
+	void _squeeze_group(Group &g);
+	static void _renumber_group(Group &g, int p_from);
 	// The members of a group as a private copy, sorted; false when there are none.
 	bool _copy_group_nodes(const StringName &p_group, Vector<Node *> &r_nodes, bool p_use_priority = false);
 

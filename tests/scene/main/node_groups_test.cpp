@@ -195,6 +195,109 @@ TEST_F(NodeGroupsTest, MembersFreedOrAddedDuringAWalk) {
 	EXPECT_EQ(members(tree, "g"), (std::vector<std::string>{ "P", "A", "A1", "A2", "Late" }));
 }
 
+// Members leaving from the front, the middle, the back and here and there,
+// each of the three ways a node leaves, with reads and a late member joining
+// at the front between the leaves: the rest keep tree order, in the list and
+// in a group call, after every few leaves.
+TEST_F(NodeGroupsTest, MembersLeavingFromAnyPlaceKeepTheRestInOrder) {
+	enum Leave {
+		LEAVE_GROUP,
+		LEAVE_TREE,
+		FREED,
+	};
+	enum Order {
+		FROM_FRONT, // the order they joined: a level cleared as it was made
+		FROM_BACK,
+		FROM_MIDDLE, // the middle first, then outwards
+		EVERY_OTHER,
+		SCATTERED,
+	};
+	constexpr int members_made = 64;
+	constexpr int leaves = 48;
+	constexpr int check_every = 7;
+	for (Leave leave : { LEAVE_GROUP, LEAVE_TREE, FREED }) {
+		for (Order order : { FROM_FRONT, FROM_BACK, FROM_MIDDLE, EVERY_OTHER, SCATTERED }) {
+			SCOPED_TRACE("leave " + std::to_string(leave) + ", order " + std::to_string(order));
+			Node *parent = make_node("P");
+			root()->add_child(parent);
+			std::vector<TraceNode *> made;
+			for (int i = 0; i < members_made; i++) {
+				TraceNode *n = make_node(("N" + std::to_string(i)).c_str());
+				parent->add_child(n);
+				n->add_to_group("g");
+				made.push_back(n);
+			}
+			std::vector<int> picks;
+			for (int i = 0; i < leaves; i++) {
+				switch (order) {
+					case FROM_FRONT:
+						picks.push_back(i);
+						break;
+					case FROM_BACK:
+						picks.push_back(members_made - 1 - i);
+						break;
+					case FROM_MIDDLE:
+						picks.push_back(members_made / 2 + (i % 2 ? (i + 1) / 2 : -(i / 2)));
+						break;
+					case EVERY_OTHER:
+						picks.push_back(i < members_made / 2 ? 2 * i : 2 * (i - members_made / 2) + 1);
+						break;
+					case SCATTERED:
+						picks.push_back((i * 37 + 11) % members_made); // 37 is prime to 64
+						break;
+				}
+			}
+			// The members in the order the tree holds them: the parent's
+			// children that are in the group.
+			auto expected = [&]() {
+				std::vector<std::string> out;
+				for (int i = 0; i < parent->get_child_count(); i++) {
+					if (parent->get_child(i)->is_in_group("g")) {
+						out.push_back(utf8(parent->get_child(i)->get_name()));
+					}
+				}
+				return out;
+			};
+			auto called = [&]() {
+				trace().clear();
+				tree->call_group_flags(SceneTree::GROUP_CALL_REALTIME, "g", "on_plain");
+				std::vector<std::string> out;
+				for (const std::string &e : trace()) {
+					out.push_back(e.substr(0, e.find(':')));
+				}
+				return out;
+			};
+			for (int k = 0; k < leaves; k++) {
+				TraceNode *n = made[picks[k]];
+				switch (leave) {
+					case LEAVE_GROUP:
+						n->remove_from_group("g");
+						break;
+					case LEAVE_TREE:
+						parent->remove_child(n);
+						memdelete(n);
+						break;
+					case FREED:
+						memdelete(n);
+						break;
+				}
+				if (k == leaves / 2) {
+					TraceNode *late = make_node("Late");
+					parent->add_child(late);
+					parent->move_child(late, 0);
+					late->add_to_group("g");
+				}
+				if (k % check_every == check_every - 1 || k == leaves - 1) {
+					ASSERT_EQ(members(tree, "g"), expected()) << "after " << k + 1 << " leaves";
+					ASSERT_EQ(called(), expected()) << "after " << k + 1 << " leaves";
+				}
+			}
+			memdelete(parent);
+			EXPECT_FALSE(tree->has_group("g"));
+		}
+	}
+}
+
 TEST_F(NodeGroupsTest, ProcessNotificationsFollowPriorityThenTreeOrder) {
 	build();
 	for (TraceNode *n : { p, a, a1, a2, b }) {
