@@ -67,14 +67,18 @@ void Reference::release_last(Reference *p_ref) {
 }
 
 bool Reference::unreference() {
-	// Whether a script or a binding must be asked is read before the count
-	// drops: once it has, another thread dropping the last count may free
-	// this object, and a plain object is not touched again.
-	const bool asks_others = get_script_instance() || get_script_instance_binding_count() > 0;
+	// Who must be asked at a count of 1 is read before the count drops:
+	// once it has, another thread dropping the last count may free this
+	// object, so only a script instance or a binding that takes part in the
+	// counting (and so holds that count or keeps to one thread) makes it
+	// safe to touch it again. The thread that reaches 0 owns the object and
+	// asks every one.
+	ScriptInstance *instance = get_script_instance();
+	const bool asks_at_one = (instance && instance->hears_refcount()) || get_script_instance_binding_count() > 0;
 	uint32_t count = --refcount;
 	bool die = count == 0;
 
-	if (count <= 1 && asks_others) {
+	if (die || (count == 1 && asks_at_one)) {
 		// Every one is asked, whatever the earlier answers.
 		if (get_script_instance()) {
 			bool script_ret = get_script_instance()->refcount_decremented();

@@ -146,6 +146,12 @@ public:
 	virtual void refcount_incremented() {}
 	// The owner's count fell to 1 or less; false keeps the owner alive.
 	virtual bool refcount_decremented() { return true; }
+	// True for an instance that overrides the two above. The owner asks
+	// only such an instance at a count of 1, after its own count has gone:
+	// the instance then holds the last count or keeps to one thread, since
+	// another thread may drop that count and free the owner meanwhile.
+	// Every instance is asked when the count reaches 0.
+	virtual bool hears_refcount() const { return false; }
 
 	virtual Ref<Script> get_script() const = 0;
 	virtual bool is_placeholder() const { return false; }

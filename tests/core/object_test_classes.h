@@ -227,6 +227,9 @@ public:
 	// What "script_method" answers with.
 	Variant::CallError::Error method_error = Variant::CallError::CALL_OK;
 	bool keep_alive = false;
+	// Whether the owner asks at a count of 1, and how often it asked.
+	bool hears_count = true;
+	int count_asks = 0;
 	// call_multilevel frees the owner (and so this instance).
 	bool frees_owner = false;
 	// The listing of "script_prop" frees the owner.
@@ -314,7 +317,11 @@ public:
 		notification_log().push_back("S:after");
 	}
 	Ref<Script> get_script() const override { return script; }
-	bool refcount_decremented() override { return !keep_alive; }
+	bool refcount_decremented() override {
+		count_asks++;
+		return !keep_alive;
+	}
+	bool hears_refcount() const override { return hears_count; }
 };
 
 class TestScript : public tandu_test::StubScript {

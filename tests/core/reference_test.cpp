@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace tandu_test;
 
 namespace {
@@ -107,6 +110,60 @@ TEST_F(ReferenceTest, ScriptInstanceCanVetoTheDestruction) {
 	EXPECT_EQ(TestRef::destroyed(), destroyed);
 	EXPECT_EQ(raw->reference_get_count(), 0);
 	memdelete(raw);
+}
+
+// The Part's notices near one holder: an instance that takes part in the
+// counting hears the fall to 1 and to 0; one that keeps the default hooks
+// is asked only by the holder that reaches 0, which owns the object.
+TEST_F(ReferenceTest, AScriptInstanceIsAskedAtOneOnlyWhenItHearsTheCount) {
+	struct Row {
+		bool hears;
+		int asks;
+	};
+	const Row rows[] = { { true, 2 }, { false, 1 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.hears);
+		Ref<TestScript> script;
+		script.instance();
+		TestRef *raw = memnew(TestRef);
+		Ref<TestRef> a(raw);
+		a->set_script(script.get_ref_ptr());
+		TestScriptInstance *si = static_cast<TestScriptInstance *>(a->get_script_instance());
+		si->hears_count = row.hears;
+		si->keep_alive = true;
+		Ref<TestRef> b = a;
+		a.unref();
+		b.unref();
+		EXPECT_EQ(si->count_asks, row.asks);
+		memdelete(raw);
+	}
+}
+
+// Two threads drop the last two handles of a scripted object at once, as a
+// thread's target and the call that made it do: the one left at 1 must not
+// read the object the other is freeing (the thread checker tells).
+TEST_F(ReferenceTest, TwoThreadsDroppingTheLastHandlesOfAScriptedObjectFreeItOnce) {
+	Ref<TestScript> script;
+	script.instance();
+	const int rounds = 2000;
+	const int destroyed = TestRef::destroyed();
+	for (int i = 0; i < rounds; i++) {
+		Ref<TestRef> a;
+		a.instance();
+		a->set_script(script.get_ref_ptr());
+		static_cast<TestScriptInstance *>(a->get_script_instance())->hears_count = false;
+		Ref<TestRef> b = a;
+		std::atomic<bool> go{ false };
+		std::thread other([&]() {
+			while (!go.load()) {
+			}
+			b.unref();
+		});
+		go.store(true);
+		a.unref();
+		other.join();
+	}
+	EXPECT_EQ(TestRef::destroyed(), destroyed + rounds);
 }
 
 TEST_F(ReferenceTest, VariantConversions) {

@@ -160,6 +160,8 @@ public:
 	void notification(int p_notification) override;
 	void refcount_incremented() override;
 	bool refcount_decremented() override;
+	// The script's own methods may hold the object's last count.
+	bool hears_refcount() const override { return true; }
 	Ref<Script> get_script() const override;
 	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override;
 	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_variable) const override;

@@ -97,6 +97,10 @@ bool PluginScriptInstance::refcount_decremented() {
 	return true;
 }
 
+bool PluginScriptInstance::hears_refcount() const {
+	return _desc->refcount_incremented || _desc->refcount_decremented;
+}
+
 Ref<Script> PluginScriptInstance::get_script() const {
 	return _script;
 }

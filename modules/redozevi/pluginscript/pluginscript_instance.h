@@ -33,6 +33,7 @@ public:
 	void notification(int p_notification) override;
 	void refcount_incremented() override;
 	bool refcount_decremented() override;
+	bool hears_refcount() const override;
 	Ref<Script> get_script() const override;
 	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override;
 	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_variable) const override;
