@@ -5,6 +5,8 @@
 #include "core/string_name.h"
 #include "core/variant.h"
 
+#include <atomic>
+
 class Object;
 
 // The process-wide record of the frame and timing settings, the frame
@@ -14,7 +16,10 @@ class Object;
 // A plain class with exactly one instance: start-up creates it before the
 // class registry and deletes it near the end of the shutdown. Nothing here
 // locks: the settings and the registry are written during start-up and the
-// counters by the frame loop, all on the main thread.
+// frame state by the frame loop, all on the main thread. Threads read the
+// frame state too (a script's Engine.get_frames_drawn, the input's
+// just-pressed checks), so each of its fields is atomic on its own; relaxed
+// order serves, since no reader takes one field to vouch for other data.
 class Engine {
 public:
 	struct Singleton {
@@ -32,20 +37,20 @@ private:
 	friend class Main;
 	friend struct EngineFrameStepper;
 
-	uint64_t frames_drawn = 0;
+	std::atomic<uint64_t> frames_drawn{ 0 };
 	uint32_t frame_delay = 0;
-	uint64_t frame_ticks = 0;
-	float frame_step = 0;
+	std::atomic<uint64_t> frame_ticks{ 0 };
+	std::atomic<float> frame_step{ 0 };
 
 	int iterations_per_second = 60;
 	float physics_jitter_fix = 0.5;
-	float frames_per_second = 1;
+	std::atomic<float> frames_per_second{ 1 };
 	int target_fps = 0;
 	float time_scale = 1;
 	bool use_pixel_snap = false;
-	uint64_t physics_frames = 0;
-	uint64_t idle_frames = 0;
-	bool in_physics_frame = false;
+	std::atomic<uint64_t> physics_frames{ 0 };
+	std::atomic<uint64_t> idle_frames{ 0 };
+	std::atomic<bool> in_physics_frame{ false };
 
 	// In registration order, duplicates kept; the map holds the last
 	// registration of each name (ordered by the names' identity).
@@ -71,13 +76,13 @@ public:
 	virtual void set_target_fps(int p_fps);
 	virtual float get_target_fps() const;
 
-	virtual float get_frames_per_second() const { return frames_per_second; }
+	virtual float get_frames_per_second() const { return frames_per_second.load(std::memory_order_relaxed); }
 
 	// At least 0; NaN is stored as 0.
 	void set_physics_jitter_fix(float p_threshold);
 	float get_physics_jitter_fix() const;
 
-	uint64_t get_frames_drawn() { return frames_drawn; }
+	uint64_t get_frames_drawn() { return frames_drawn.load(std::memory_order_relaxed); }
 
 	void set_frame_delay(uint32_t p_msec);
 	uint32_t get_frame_delay() const;
@@ -85,11 +90,11 @@ public:
 	void set_time_scale(float p_scale);
 	float get_time_scale() const;
 
-	uint64_t get_frame_ticks() const { return frame_ticks; }
-	float get_frame_step() const { return frame_step; }
-	uint64_t get_physics_frames() const { return physics_frames; }
-	uint64_t get_idle_frames() const { return idle_frames; }
-	bool is_in_physics_frame() const { return in_physics_frame; }
+	uint64_t get_frame_ticks() const { return frame_ticks.load(std::memory_order_relaxed); }
+	float get_frame_step() const { return frame_step.load(std::memory_order_relaxed); }
+	uint64_t get_physics_frames() const { return physics_frames.load(std::memory_order_relaxed); }
+	uint64_t get_idle_frames() const { return idle_frames.load(std::memory_order_relaxed); }
+	bool is_in_physics_frame() const { return in_physics_frame.load(std::memory_order_relaxed); }
 	bool get_use_pixel_snap() const { return use_pixel_snap; }
 
 	// The run-time has no editor: the hint stays false.

@@ -1182,7 +1182,7 @@ bool Main::iteration() {
 	iterating++;
 
 	const uint64_t ticks = os->get_ticks_usec();
-	engine->frame_ticks = ticks;
+	engine->frame_ticks.store(ticks, std::memory_order_relaxed);
 	main_timer_sync.set_cpu_ticks_usec(ticks);
 	main_timer_sync.set_fixed_fps(options.fixed_fps);
 
@@ -1200,7 +1200,7 @@ bool Main::iteration() {
 	double step = advance.idle_step;
 	const double scaled_step = step * time_scale;
 
-	engine->frame_step = step;
+	engine->frame_step.store(float(step), std::memory_order_relaxed);
 
 	frame += ticks_elapsed;
 	last_ticks = ticks;
@@ -1215,7 +1215,7 @@ bool Main::iteration() {
 
 	bool quit = false;
 
-	engine->in_physics_frame = true;
+	engine->in_physics_frame.store(true, std::memory_order_relaxed);
 	const float physics_step = frame_slice * time_scale;
 	uint64_t physics_process_ticks = 0;
 	MainLoop *main_loop = os->get_main_loop();
@@ -1256,10 +1256,10 @@ bool Main::iteration() {
 		const uint64_t physics_time = os->get_ticks_usec() - physics_begin;
 		physics_process_ticks = MAX(physics_process_ticks, physics_time);
 		physics_process_max = MAX(physics_process_max, physics_time);
-		engine->physics_frames++;
+		engine->physics_frames.fetch_add(1, std::memory_order_relaxed);
 	}
 
-	engine->in_physics_frame = false;
+	engine->in_physics_frame.store(false, std::memory_order_relaxed);
 
 	const uint64_t idle_begin = os->get_ticks_usec();
 
@@ -1278,11 +1278,11 @@ bool Main::iteration() {
 			if (!force_redraw_requested && os->is_in_low_processor_usage_mode()) {
 				if (rendering_server->has_changed()) {
 					rendering_server->draw(true, scaled_step);
-					engine->frames_drawn++;
+					engine->frames_drawn.fetch_add(1, std::memory_order_relaxed);
 				}
 			} else {
 				rendering_server->draw(true, scaled_step);
-				engine->frames_drawn++;
+				engine->frames_drawn.fetch_add(1, std::memory_order_relaxed);
 				force_redraw_requested = false;
 			}
 		}
@@ -1308,13 +1308,13 @@ bool Main::iteration() {
 	}
 
 	frames++;
-	engine->idle_frames++;
+	engine->idle_frames.fetch_add(1, std::memory_order_relaxed);
 
 	if (frame > 1000000) {
 		if (options.print_fps || global_get("debug/settings/stdout/print_fps")) {
 			print_line("Game FPS: " + itos(frames));
 		}
-		engine->frames_per_second = frames;
+		engine->frames_per_second.store(float(frames), std::memory_order_relaxed);
 		if (Performance *monitors = Performance::get_singleton()) {
 			monitors->set_process_time(usec_to_sec(idle_process_max));
 			monitors->set_physics_process_time(usec_to_sec(physics_process_max));

@@ -225,14 +225,15 @@ TEST(ScriptThreadsExecutableTest, AFreedShapeOrNavigationOwnerReadsAsNull) {
 	expect_game_runs(game);
 }
 
-// A thread asks the input about actions while the main thread presses,
-// releases and makes actions every frame.
+// A thread asks the input about actions, and the engine about its frames,
+// while the main thread presses, releases and makes actions every frame.
 // The answers are not compared (they race by nature); what matters is that
 // asking is safe, which the thread checker states.
 const char *ASKING_THREAD_SCRIPT = "extends Node\n\nvar lock = Mutex.new()\nvar running = true\nvar asked = 0\nvar thread\nvar frames = 0\n\n"
 								   "func ask(_u):\n\twhile true:\n\t\tlock.lock()\n\t\tvar go = running\n\t\tasked += 1\n\t\tlock.unlock()\n\t\tif not go:\n\t\t\tbreak\n"
 								   "\t\tfor i in range(20):\n\t\t\tvar a = \"a%d\" % i\n"
 								   "\t\t\tInput.is_action_pressed(a)\n\t\t\tInput.is_action_just_pressed(a)\n\t\t\tInput.is_action_just_released(a)\n\t\t\tInput.get_action_strength(a)\n"
+								   "\t\tEngine.get_frames_drawn()\n\t\tEngine.get_frames_per_second()\n\t\tEngine.is_in_physics_frame()\n"
 								   "\treturn true\n\n"
 								   "func _ready():\n\tfor i in range(20):\n\t\tInputMap.add_action(\"a%d\" % i)\n\tthread = Thread.new()\n\tthread.start(self, \"ask\")\n\n"
 								   "func _process(_delta):\n\tif not thread.is_active():\n\t\treturn\n\tframes += 1\n\tInput.action_press(\"a%d\" % (frames % 20))\n\tInput.action_release(\"a%d\" % ((frames + 10) % 20))\n"
