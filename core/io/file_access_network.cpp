@@ -440,14 +440,17 @@ void FileAccessNetwork::_respond(uint64_t p_len, Error p_status) {
 	if (p_status != OK) {
 		return;
 	}
-	// Positions are 32-bit; a longer file cannot be read through this access.
-	if (p_len > UINT32_MAX) {
+	// Positions are 32-bit, and the length alone must not size a page table
+	// that could starve the game: a file longer, or of more pages, is not
+	// opened.
+	const uint64_t count = p_len / uint64_t(page_size) + (p_len % uint64_t(page_size) != 0 ? 1 : 0);
+	if (p_len > UINT32_MAX || count > MAX_PAGES) {
 		open_status = ERR_FILE_CANT_OPEN;
+		refused_length = p_len;
 		return;
 	}
-	uint64_t count = (p_len + uint64_t(page_size) - 1) / uint64_t(page_size);
 	pages_lock->lock();
-	Error err = count > uint64_t(INT32_MAX) ? ERR_OUT_OF_MEMORY : pages.resize(int(count));
+	Error err = pages.resize(int(count));
 	pages_lock->unlock();
 	if (err != OK) {
 		open_status = ERR_OUT_OF_MEMORY;
@@ -553,9 +556,15 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	last_page = -1;
 	last_page_data = nullptr;
 	open_status = ERR_FILE_CANT_OPEN;
+	refused_length = 0;
 
 	if (!_request_and_wait(COMMAND_OPEN_FILE, p_path)) {
 		return ERR_FILE_CANT_OPEN;
+	}
+	if (refused_length > UINT32_MAX) {
+		REPORT_ERROR("Remote file system: the host says '" + p_path + "' is " + String::num_uint64(refused_length) + " bytes long, more than the " + String::num_uint64(UINT32_MAX) + " a remote file may have; it is not opened.");
+	} else if (refused_length) {
+		REPORT_ERROR("Remote file system: the host says '" + p_path + "' is " + String::num_uint64(refused_length) + " bytes long, which at " + itos(page_size) + " bytes a page (\"network/remote_fs/page_size\") is more than the " + String::num_uint64(MAX_PAGES) + " pages a remote file may have; it is not opened.");
 	}
 	return open_status;
 }

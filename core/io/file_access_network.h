@@ -149,6 +149,9 @@ class FileAccessNetwork : public FileAccess {
 	mutable int waiting_page = -1;
 	Vector<Page> pages;
 	Error open_status = OK;
+	// The length of the last open reply when this access cannot hold it
+	// (see MAX_PAGES); told by _open, which knows the path.
+	uint64_t refused_length = 0;
 	uint64_t query_result = 0;
 	// A request that expects a reply was sent; guarded by connection_lock.
 	bool awaiting_reply = false;
@@ -190,6 +193,13 @@ public:
 #else
 	static constexpr int DEFAULT_PAGE_SIZE = 64;
 #endif
+
+	// The most pages a file may have. The host's open reply sizes the page
+	// table (16 bytes an entry) before any byte arrives: at any page size
+	// the table then stays within 16 MiB, whatever length a host claims.
+	// A file this access can read (32-bit length) always fits at pages
+	// of 4 KiB or more; at 64 KiB, the default, it needs 65,536 entries.
+	static constexpr uint64_t MAX_PAGES = 1 << 20;
 
 	// Defines the page settings; start-up calls it in every run.
 	static void configure();

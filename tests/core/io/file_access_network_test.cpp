@@ -33,6 +33,8 @@ namespace {
 class FakeHost {
 public:
 	std::map<std::string, std::string> files;
+	// Files whose open reply claims this length; their pages never come.
+	std::map<std::string, uint64_t> lengths;
 	std::string password;
 	// Misbehaviours.
 	bool refuse = false;
@@ -211,7 +213,10 @@ private:
 				if (code == 0) {
 					put32(reply, id);
 					put32(reply, bad_code ? 77 : 0);
-					if (it == files.end()) {
+					if (lengths.count(path)) {
+						put32(reply, 0);
+						put64(reply, lengths[path]);
+					} else if (it == files.end()) {
 						put32(reply, 7); // ERR_FILE_NOT_FOUND
 					} else {
 						put32(reply, 0);
@@ -567,6 +572,76 @@ TEST_F(FileAccessNetworkTest, LostHostFailsEveryoneWithoutHanging) {
 		memdelete(fa);
 		memdelete(nc);
 	}
+}
+
+// Bytes of the process in memory now.
+uint64_t resident_bytes() {
+	long pages = 0;
+	long resident = 0;
+	FILE *statm = fopen("/proc/self/statm", "r");
+	const bool read = statm && fscanf(statm, "%ld %ld", &pages, &resident) == 2;
+	if (statm) {
+		fclose(statm);
+	}
+	return read ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The open reply's length sizes the page table before any byte comes: at
+// the smallest page the setting allows, a length a host makes up would have
+// the game fill gigabytes with empty pages. Such a file is refused with a
+// report, and the host is kept; a file of as many pages as allowed opens.
+TEST_F(FileAccessNetworkTest, ALengthOfTooManyPagesIsRefusedNotAllocated) {
+	struct Case {
+		int page_size;
+		uint64_t length;
+		bool opens;
+	};
+	const uint64_t most = FileAccessNetwork::MAX_PAGES;
+	const Case cases[] = {
+		{ 1, most, true },
+		{ 1, most + 1, false },
+		{ 1, uint64_t(1) << 26, false }, // A gigabyte of empty pages.
+		{ 1, UINT32_MAX, false },
+		{ 2, UINT32_MAX, false },
+		{ 4095, UINT32_MAX, false },
+		{ 4096, UINT32_MAX, true }, // Just the most pages.
+		{ 65536, UINT32_MAX, true },
+		{ 65536, uint64_t(UINT32_MAX) + 1, false }, // Past 32-bit positions.
+		{ 65536, UINT64_MAX, false },
+	};
+	// More than the largest table allowed (16 MiB) and its rounding, far
+	// less than any refused one would take.
+	const uint64_t room = 64 << 20;
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		host.lengths["res://claimed" + std::to_string(i) + ".bin"] = cases[i].length;
+	}
+	connect();
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		const Case &c = cases[i];
+		const std::string path = "res://claimed" + std::to_string(i) + ".bin";
+		SCOPED_TRACE(std::to_string(c.length) + " bytes in pages of " + std::to_string(c.page_size));
+		settings->set_setting("network/remote_fs/page_size", c.page_size);
+		FileAccessNetwork *fa = memnew(FileAccessNetwork);
+		const uint64_t before = resident_bytes();
+		if (c.opens) {
+			EXPECT_NO_REPORT(EXPECT_EQ(fa->reopen(path.c_str(), FileAccess::READ), OK));
+			EXPECT_EQ(fa->get_len(), c.length);
+		} else {
+			const std::string told = c.length > UINT32_MAX
+					? "Remote file system: the host says '" + path + "' is " + std::to_string(c.length) + " bytes long, more than the 4294967295 a remote file may have; it is not opened."
+					: "Remote file system: the host says '" + path + "' is " + std::to_string(c.length) + " bytes long, which at " + std::to_string(c.page_size) + " bytes a page (\"network/remote_fs/page_size\") is more than the 1048576 pages a remote file may have; it is not opened.";
+			EXPECT_REPORT(EXPECT_EQ(fa->reopen(path.c_str(), FileAccess::READ), ERR_FILE_CANT_OPEN), told);
+			EXPECT_FALSE(fa->is_open());
+		}
+		EXPECT_LT(resident_bytes(), before + room);
+		memdelete(fa);
+	}
+	// The replies were whole and in step: the host still serves.
+	settings->set_setting("network/remote_fs/page_size", 4);
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	ASSERT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), OK);
+	EXPECT_EQ(read(fa, 10), "0123456789");
+	memdelete(fa);
 }
 
 TEST_F(FileAccessNetworkTest, FilesOutlivingTheClientFailQuietly) {

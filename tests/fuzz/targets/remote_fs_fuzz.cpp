@@ -1,7 +1,8 @@
 // The remote file system client over a development host that says whatever
-// the input holds: a host on the loopback interface reads the client's
-// password, sends the input as everything it has to say (the password's
-// answer first, then replies) and hangs up. The client opens files, reads
+// the input holds: the first byte picks the page size, and a host on the
+// loopback interface reads the client's password, sends the rest of the
+// input as everything it has to say (the password's answer first, then
+// replies) and hangs up. The client opens files, reads
 // them in pages with read-ahead, asks whether files exist and when they
 // changed. Nothing may stall or abort: every read gives the bytes asked for,
 // or fewer with a read error.
@@ -26,10 +27,12 @@ namespace {
 const uint32_t REMOTE_FS_FUZZ_TIMEOUT_MSEC = 2000;
 // Bytes read at each place, past the end of the short files.
 const int REMOTE_FS_FUZZ_READ = 16;
-// The default page: the page table is sized by the length the host gives,
-// which at this size is at most 65,536 pages. A file's second page starts
-// here, so a read there asks for the last page of a file a little longer.
-const int REMOTE_FS_FUZZ_PAGE = 65536;
+// The page sizes the first byte picks from, by its value modulo their
+// count: every power of two the setting's range holds, 1 to 65,536 (the
+// default), so that a length the host gives can ask for more pages than a
+// file may have. A file's second page starts at the page size, so a read
+// there asks for the last page of a file a little longer.
+const int REMOTE_FS_FUZZ_PAGE_SIZES = 17;
 
 // Reaches the modified-time query, which FileAccess keeps to itself.
 class FuzzRemoteFile : public FileAccessNetwork {
@@ -113,12 +116,18 @@ void read_some(FileAccessNetwork *p_file) {
 
 TANDU_FUZZ_TARGET(remote_fs) {
 	static LoopbackListener listener;
+	if (size == 0) {
+		return 0;
+	}
+	const int page = 1 << (data[0] % REMOTE_FS_FUZZ_PAGE_SIZES);
+	data++;
+	size--;
 	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	FileAccessNetwork::configure();
 	const Variant page_size = settings->get_setting("network/remote_fs/page_size");
 	const Variant read_ahead = settings->get_setting("network/remote_fs/page_read_ahead");
-	settings->set_setting("network/remote_fs/page_size", REMOTE_FS_FUZZ_PAGE);
+	settings->set_setting("network/remote_fs/page_size", page);
 	settings->set_setting("network/remote_fs/page_read_ahead", 2);
 	const uint32_t timeout = FileAccessNetworkClient::timeout_msec;
 	FileAccessNetworkClient::timeout_msec = REMOTE_FS_FUZZ_TIMEOUT_MSEC;
@@ -130,7 +139,7 @@ TANDU_FUZZ_TARGET(remote_fs) {
 		FuzzRemoteFile *second = memnew(FuzzRemoteFile);
 		if (first->reopen("res://a", FileAccess::READ) == OK) {
 			read_some(first);
-			first->seek(REMOTE_FS_FUZZ_PAGE);
+			first->seek(page);
 			read_some(first);
 		}
 		second->file_exists("res://b");
