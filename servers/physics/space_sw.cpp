@@ -265,6 +265,45 @@ static Vector3 _velocity_at(const CollisionObjectSW *p_object, const Vector3 &p_
 	return body->get_linear_velocity() + body->get_angular_velocity().cross(body->get_transform().origin - p_point);
 }
 
+// The body's shape p_index when it takes part in a motion test: null when
+// it is disabled, or a ray the caller leaves out.
+static const ShapeSW *_moving_shape(const BodySW *p_body, int p_index, bool p_exclude_raycast_shapes) {
+	if (p_body->is_shape_disabled(p_index)) {
+		return nullptr;
+	}
+	const ShapeSW *shape = p_body->get_shape(p_index);
+	if (p_exclude_raycast_shapes && shape->get_type() == PhysicsServer::SHAPE_RAY) {
+		return nullptr;
+	}
+	return shape;
+}
+
+// The deepest contact of p_shape at p_xform with the p_amount candidates
+// the cull left (objects and their shape indexes), kept in r_rcd.
+static void _rest_against(CollisionObjectSW *const *p_objects, const int *p_shapes, int p_amount, const ShapeSW *p_shape, const Transform &p_xform, real_t p_margin, PhysicsDirectSpaceStateSW::RestCallbackData &r_rcd) {
+	for (int i = 0; i < p_amount; i++) {
+		const CollisionObjectSW *col_obj = p_objects[i];
+		const int shape_idx = p_shapes[i];
+		r_rcd.object = col_obj;
+		r_rcd.shape = shape_idx;
+		CollisionSolverSW::solve_static(p_shape, p_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsDirectSpaceStateSW::_rest_cbk_result, &r_rcd, nullptr, p_margin, 0);
+	}
+}
+
+// The contact the rest query found as a motion's collision: the body's
+// shape p_local_shape met it after travelling p_motion, p_remainder short.
+static void _store_contact(PhysicsServer::MotionResult *r_result, const PhysicsDirectSpaceStateSW::RestCallbackData &p_rcd, int p_local_shape, const Vector3 &p_motion, const Vector3 &p_remainder) {
+	r_result->collider = p_rcd.best_object->get_self();
+	r_result->collider_id = p_rcd.best_object->get_instance_id();
+	r_result->collider_shape = p_rcd.best_shape;
+	r_result->collision_local_shape = p_local_shape;
+	r_result->collision_normal = p_rcd.best_normal;
+	r_result->collision_point = p_rcd.best_contact;
+	r_result->collider_velocity = _velocity_at(p_rcd.best_object, p_rcd.best_contact);
+	r_result->motion = p_motion;
+	r_result->remainder = p_remainder;
+}
+
 bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, real_t p_margin, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
 	place_pending_shapes();
 	if (r_result) {
@@ -298,11 +337,8 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		bool collided = false;
 		const int amount = _cull_aabb_for_body(p_body, body_aabb);
 		for (int j = 0; j < p_body->get_shape_count(); j++) {
-			if (p_body->is_shape_disabled(j)) {
-				continue;
-			}
-			const ShapeSW *body_shape = p_body->get_shape(j);
-			if (p_exclude_raycast_shapes && body_shape->get_type() == PhysicsServer::SHAPE_RAY) {
+			const ShapeSW *body_shape = _moving_shape(p_body, j, p_exclude_raycast_shapes);
+			if (!body_shape) {
 				continue;
 			}
 			const Transform body_shape_xform = body_transform * p_body->get_shape_transform(j);
@@ -343,11 +379,8 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		const int amount = _cull_aabb_for_body(p_body, motion_aabb);
 		bool stuck = false;
 		for (int j = 0; j < p_body->get_shape_count() && !stuck; j++) {
-			if (p_body->is_shape_disabled(j)) {
-				continue;
-			}
-			const ShapeSW *body_shape = p_body->get_shape(j);
-			if (p_exclude_raycast_shapes && body_shape->get_type() == PhysicsServer::SHAPE_RAY) {
+			const ShapeSW *body_shape = _moving_shape(p_body, j, p_exclude_raycast_shapes);
+			if (!body_shape) {
 				continue;
 			}
 			const Transform body_shape_xform = body_transform * p_body->get_shape_transform(j);
@@ -400,37 +433,20 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		rcd.pressing = p_motion;
 		int pressed_shape = -1;
 		for (int j = 0; j < p_body->get_shape_count() && p_motion != Vector3(); j++) {
-			if (p_body->is_shape_disabled(j)) {
-				continue;
-			}
-			const ShapeSW *body_shape = p_body->get_shape(j);
-			if (p_exclude_raycast_shapes && body_shape->get_type() == PhysicsServer::SHAPE_RAY) {
+			const ShapeSW *body_shape = _moving_shape(p_body, j, p_exclude_raycast_shapes);
+			if (!body_shape) {
 				continue;
 			}
 			const real_t best_before = rcd.best_len;
 			const Transform body_shape_xform = end * p_body->get_shape_transform(j);
-			for (int i = 0; i < amount; i++) {
-				const CollisionObjectSW *col_obj = intersection_query_results[i];
-				const int shape_idx = intersection_query_subindex_results[i];
-				rcd.object = col_obj;
-				rcd.shape = shape_idx;
-				CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsDirectSpaceStateSW::_rest_cbk_result, &rcd, nullptr, p_margin, 0);
-			}
+			_rest_against(intersection_query_results, intersection_query_subindex_results, amount, body_shape, body_shape_xform, p_margin, rcd);
 			if (rcd.best_len > best_before) {
 				pressed_shape = j;
 			}
 		}
 		if (rcd.best_len != 0 && rcd.best_object) {
 			if (r_result) {
-				r_result->collider = rcd.best_object->get_self();
-				r_result->collider_id = rcd.best_object->get_instance_id();
-				r_result->collider_shape = rcd.best_shape;
-				r_result->collision_local_shape = pressed_shape;
-				r_result->collision_normal = rcd.best_normal;
-				r_result->collision_point = rcd.best_contact;
-				r_result->collider_velocity = _velocity_at(rcd.best_object, rcd.best_contact);
-				r_result->motion = p_motion + (body_transform.origin - p_from.origin);
-				r_result->remainder = Vector3();
+				_store_contact(r_result, rcd, pressed_shape, p_motion + (body_transform.origin - p_from.origin), Vector3());
 			}
 			collided = true;
 		}
@@ -447,25 +463,11 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 
 		body_aabb.position += p_motion * unsafe;
 		const int amount = _cull_aabb_for_body(p_body, body_aabb);
-		for (int i = 0; i < amount; i++) {
-			const CollisionObjectSW *col_obj = intersection_query_results[i];
-			const int shape_idx = intersection_query_subindex_results[i];
-			rcd.object = col_obj;
-			rcd.shape = shape_idx;
-			CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsDirectSpaceStateSW::_rest_cbk_result, &rcd, nullptr, p_margin, 0);
-		}
+		_rest_against(intersection_query_results, intersection_query_subindex_results, amount, body_shape, body_shape_xform, p_margin, rcd);
 
 		if (rcd.best_len != 0 && rcd.best_object) {
 			if (r_result) {
-				r_result->collider = rcd.best_object->get_self();
-				r_result->collider_id = rcd.best_object->get_instance_id();
-				r_result->collider_shape = rcd.best_shape;
-				r_result->collision_local_shape = best_shape;
-				r_result->collision_normal = rcd.best_normal;
-				r_result->collision_point = rcd.best_contact;
-				r_result->collider_velocity = _velocity_at(rcd.best_object, rcd.best_contact);
-				r_result->motion = p_motion * safe + (body_transform.origin - p_from.origin);
-				r_result->remainder = p_motion - p_motion * safe;
+				_store_contact(r_result, rcd, best_shape, p_motion * safe + (body_transform.origin - p_from.origin), p_motion - p_motion * safe);
 			}
 			collided = true;
 		}
