@@ -276,6 +276,18 @@ bool FileAccessUnix::_replacement_keeps(const struct stat &p_stat) {
 	return (made.st_uid == p_stat.st_uid && made.st_gid == p_stat.st_gid) || replacement->give_owner(p_stat.st_uid, p_stat.st_gid);
 }
 
+// A save's stream, on a second descriptor of p_fd (the output's own); null
+// when none can be made. It is not given to a program started meanwhile,
+// which would hold the save's lock as long as it runs.
+static FILE *_write_stream_on(int p_fd) {
+	const int stream_fd = fcntl(p_fd, F_DUPFD_CLOEXEC, 0);
+	FILE *stream = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
+	if (!stream && stream_fd >= 0) {
+		::close(stream_fd);
+	}
+	return stream;
+}
+
 Error FileAccessUnix::_open_in_place(const String &p_target) {
 	const bool swap = !save_path.empty();
 	const String shown = swap ? save_path : path;
@@ -303,12 +315,8 @@ Error FileAccessUnix::_open_in_place(const String &p_target) {
 	// Nothing is written to the target before close(): it is not cut here.
 	in_place = memnew(InPlaceOutput);
 	String why;
-	const int stream_fd = in_place->create(target_fd, why) == OK ? fcntl(in_place->get_fd(), F_DUPFD_CLOEXEC, 0) : -1;
-	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
+	f = in_place->create(target_fd, why) == OK ? _write_stream_on(in_place->get_fd()) : nullptr;
 	if (!f) {
-		if (stream_fd >= 0) {
-			::close(stream_fd);
-		}
 		memdelete(in_place);
 		in_place = nullptr;
 		return ERR_FILE_CANT_OPEN;
@@ -319,13 +327,20 @@ Error FileAccessUnix::_open_in_place(const String &p_target) {
 	return OK;
 }
 
-void FileAccessUnix::_end_in_place(bool p_keep) {
+bool FileAccessUnix::_close_stream(bool p_keep) {
 	bool written = p_keep && !write_failed;
 	if (f) {
+		// Buffered bytes reach the file here, so this is where a full disk
+		// shows first.
 		written = fflush(f) == 0 && written;
 		written = fclose(f) == 0 && written;
 		f = nullptr;
 	}
+	return written;
+}
+
+void FileAccessUnix::_end_in_place(bool p_keep) {
+	const bool written = _close_stream(p_keep);
 	String why;
 	const Error committed = written ? in_place->commit(why) : ERR_FILE_CANT_WRITE;
 	memdelete(in_place);
@@ -428,15 +443,9 @@ Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode) 
 		last_error = ERR_FILE_CANT_OPEN;
 		return ERR_FILE_CANT_OPEN;
 	}
-	// The stream writes a second descriptor of the new file; the output
-	// keeps its own for the sync and the move. Neither goes to a program
-	// started meanwhile, which would hold the save's lock as long as it runs.
-	const int stream_fd = fcntl(replacement->get_fd(), F_DUPFD_CLOEXEC, 0);
-	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
+	// The output keeps its own descriptor for the sync and the move.
+	f = _write_stream_on(replacement->get_fd());
 	if (!f) {
-		if (stream_fd >= 0) {
-			::close(stream_fd);
-		}
 		memdelete(replacement);
 		replacement = nullptr;
 		last_error = ERR_FILE_CANT_OPEN;
@@ -447,14 +456,7 @@ Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode) 
 }
 
 void FileAccessUnix::_end_replacement(bool p_keep) {
-	bool written = p_keep && !write_failed;
-	if (f) {
-		// Buffered bytes reach the file here, so this is where a full disk
-		// shows first.
-		written = fflush(f) == 0 && written;
-		written = fclose(f) == 0 && written;
-		f = nullptr;
-	}
+	const bool written = _close_stream(p_keep);
 	String why;
 	const Error committed = written ? replacement->commit(mode_t(replaced_mode), why) : ERR_FILE_CANT_WRITE;
 	// Not committed, the new file is removed here.

@@ -81,6 +81,9 @@ private:
 	// write opens it (below a root, beneath its walked folder), and the
 	// stream on the bytes that close() puts there.
 	Error _open_in_place(const String &p_target);
+	// Flushes and closes the stream of a save: true when p_keep and every
+	// byte written reached the file.
+	bool _close_stream(bool p_keep);
 	// Ends an in-place save: p_keep copies the new bytes over the target
 	// when every write succeeded; otherwise they are dropped.
 	void _end_in_place(bool p_keep);
