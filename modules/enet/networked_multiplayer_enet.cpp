@@ -13,6 +13,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
+
+// The processor time this thread has used, in microseconds; the clock's
+// time where the system keeps none per thread.
+static uint64_t _thread_cpu_usec() {
+	timespec t;
+	if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) {
+		return OS::get_singleton()->get_ticks_usec();
+	}
+	return uint64_t(t.tv_sec) * 1000000 + uint64_t(t.tv_nsec) / 1000;
+}
 
 // Compression's FastLZ least block (core/io/compression.cpp).
 static const size_t FASTLZ_SHORTEST_INPUT = 16;
@@ -611,6 +622,7 @@ void NetworkedMultiplayerENet::poll() {
 
 	ENetEvent event;
 	const uint64_t started = OS::get_singleton()->get_ticks_usec();
+	const uint64_t started_cpu = _thread_cpu_usec();
 	bool spent = false;
 	while (true) {
 		if (!host || !active) {
@@ -625,7 +637,7 @@ void NetworkedMultiplayerENet::poll() {
 		servicing = nullptr;
 		// However much waits, the frame goes on: the socket keeps the rest
 		// for the next poll.
-		spent = OS::get_singleton()->get_ticks_usec() - started >= POLL_BUDGET_USEC;
+		spent = _thread_cpu_usec() - started_cpu >= POLL_BUDGET_USEC || OS::get_singleton()->get_ticks_usec() - started >= POLL_WALL_LIMIT_USEC;
 		if (serviced <= 0) {
 			// A call that read ENet's whole share stopped short of what
 			// waits: the rest is read in this poll, not left to the system's

@@ -92,12 +92,19 @@ public:
 	// ENet reads at most this many datagrams in one service call, and then
 	// ends the call as if none were left.
 	static const uint32_t DATAGRAMS_PER_SERVICE = 256;
-	// How long one poll reads at most, so that a frame ends under a flood
-	// faster than the machine can read: half a frame at 60 frames a second,
-	// what 100,000 forged requests a second cost a frame where one read and
-	// one answer take 5 us. What is left waits in the socket for the next
-	// poll.
+	// How much of its thread's processor time one poll reads for at most,
+	// so that a frame ends under a flood faster than the machine can read:
+	// half a frame at 60 frames a second, what 100,000 forged requests a
+	// second cost a frame where one read and one answer take 5 us. What is
+	// left waits in the socket for the next poll. Processor time, not the
+	// clock's: on a machine shared with other work the thread is often off
+	// the processor within a poll, and a poll that counted that time read
+	// less than each frame brought until the socket overflowed, losing the
+	// players' datagrams with the flood's.
 	static const uint64_t POLL_BUDGET_USEC = 8000;
+	// However little of the processor the thread gets, a poll ends within
+	// a frame at 60 frames a second.
+	static const uint64_t POLL_WALL_LIMIT_USEC = 16000;
 
 private:
 	struct Packet {
