@@ -159,75 +159,163 @@ public:
 	~ConnectFlood() { stop(); }
 };
 
-// Stands between a client and the server on the loopback and holds every
-// datagram half the round trip each way, as a distant link would.
-class DelayLink {
+// A UDP socket bound to p_address, which need be no address of the
+// namespace's own, only one its local routes take in (a /48 of them);
+// -1 when none can be made.
+int free_bound_socket(const IP_Address &p_address) {
+	const bool v6 = !p_address.is_ipv4();
+	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+	if (fd < 0) {
+		return -1;
+	}
+	const int on = 1;
+	setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &on, sizeof(on));
+	sockaddr_storage addr = {};
+	socklen_t len = 0;
+	if (v6) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
+		a->sin6_family = AF_INET6;
+		memcpy(&a->sin6_addr, p_address.get_ipv6(), 16);
+		len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&addr;
+		a->sin_family = AF_INET;
+		memcpy(&a->sin_addr, p_address.get_ipv4(), 4);
+		len = sizeof(*a);
+	}
+	if (bind(fd, (sockaddr *)&addr, len) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// Relays between clients on the loopback and servers, as distant paths
+// carry datagrams: each link holds every datagram its round trip's half
+// each way and loses it with its own odds. Clients send to a link's front;
+// the server hears them from its back, an address of the path's own. All
+// links are serviced by one thread.
+class RelayLinks {
+public:
+	struct Path {
+		// The server, at the loopback of this address's family.
+		IP_Address server;
+		int server_port = 0;
+		// The address the server hears the client from.
+		IP_Address from;
+		int round_trip_msec = 0;
+		double loss = 0;
+	};
+
+private:
 	struct Held {
 		std::chrono::steady_clock::time_point due;
 		bool to_server;
 		std::vector<uint8_t> bytes;
 	};
-	int front = -1;
-	int back = -1;
-	sockaddr_storage server = {};
-	socklen_t server_len = 0;
-	sockaddr_storage client = {};
-	socklen_t client_len = 0;
-	bool client_known = false;
-	std::chrono::milliseconds one_way;
-	std::deque<Held> held;
+	struct Link {
+		int front = -1;
+		int back = -1;
+		std::chrono::milliseconds one_way{ 0 };
+		double loss = 0;
+		sockaddr_storage server = {};
+		socklen_t server_len = 0;
+		sockaddr_storage client = {};
+		socklen_t client_len = 0;
+		bool client_known = false;
+		// In the order due: one delay each way.
+		std::deque<Held> held;
+	};
+	std::vector<Link> links;
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+	void _run(uint32_t p_seed) {
+		std::mt19937 random(p_seed);
+		std::uniform_real_distribution<double> odds(0.0, 1.0);
+		uint8_t buf[4096];
+		while (!stop_asked) {
+			const auto now = std::chrono::steady_clock::now();
+			for (Link &l : links) {
+				while (true) {
+					sockaddr_storage from = {};
+					socklen_t from_len = sizeof(from);
+					const ssize_t n = recvfrom(l.front, buf, sizeof(buf), 0, (sockaddr *)&from, &from_len);
+					if (n < 0) {
+						break;
+					}
+					l.client = from;
+					l.client_len = from_len;
+					l.client_known = true;
+					if (l.loss == 0 || odds(random) >= l.loss) {
+						l.held.push_back({ now + l.one_way, true, std::vector<uint8_t>(buf, buf + n) });
+					}
+				}
+				while (true) {
+					const ssize_t n = recv(l.back, buf, sizeof(buf), 0);
+					if (n < 0) {
+						break;
+					}
+					if (l.loss == 0 || odds(random) >= l.loss) {
+						l.held.push_back({ now + l.one_way, false, std::vector<uint8_t>(buf, buf + n) });
+					}
+				}
+				while (!l.held.empty() && l.held.front().due <= now) {
+					const Held &h = l.held.front();
+					if (h.to_server) {
+						sendto(l.back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.server, l.server_len);
+					} else if (l.client_known) {
+						sendto(l.front, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.client, l.client_len);
+					}
+					l.held.pop_front();
+				}
+			}
+			std::this_thread::sleep_for(std::chrono::microseconds(500));
+		}
+	}
 
 public:
-	DelayLink(const IP_Address &p_ip, int p_server_port, int p_round_trip_msec) :
-			one_way(p_round_trip_msec / 2) {
-		front = loopback_socket(p_ip);
-		back = loopback_socket(p_ip);
-		server = loopback_address(p_ip, p_server_port, server_len);
+	explicit RelayLinks(const std::vector<Path> &p_paths, uint32_t p_seed = 1) {
+		for (const Path &p : p_paths) {
+			Link l;
+			l.front = loopback_socket(p.server);
+			l.back = free_bound_socket(p.from);
+			l.one_way = std::chrono::milliseconds(p.round_trip_msec / 2);
+			l.loss = p.loss;
+			l.server = loopback_address(p.server, p.server_port, l.server_len);
+			links.push_back(l);
+		}
+		thread = std::thread([this, p_seed]() { _run(p_seed); });
 	}
-	~DelayLink() {
-		if (front >= 0) {
-			close(front);
+	~RelayLinks() {
+		stop_asked = true;
+		if (thread.joinable()) {
+			thread.join();
 		}
-		if (back >= 0) {
-			close(back);
-		}
-	}
-	bool is_open() const { return front >= 0 && back >= 0; }
-	int port() const { return socket_port(front); }
-
-	void pump() {
-		uint8_t buf[4096];
-		const auto now = std::chrono::steady_clock::now();
-		while (true) {
-			sockaddr_storage from = {};
-			socklen_t from_len = sizeof(from);
-			const ssize_t n = recvfrom(front, buf, sizeof(buf), 0, (sockaddr *)&from, &from_len);
-			if (n < 0) {
-				break;
-			}
-			client = from;
-			client_len = from_len;
-			client_known = true;
-			held.push_back({ now + one_way, true, std::vector<uint8_t>(buf, buf + n) });
-		}
-		while (true) {
-			const ssize_t n = recv(back, buf, sizeof(buf), 0);
-			if (n < 0) {
-				break;
-			}
-			held.push_back({ now + one_way, false, std::vector<uint8_t>(buf, buf + n) });
-		}
-		while (!held.empty() && held.front().due <= now) {
-			const Held &h = held.front();
-			if (h.to_server) {
-				sendto(back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&server, server_len);
-			} else if (client_known) {
-				sendto(front, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&client, client_len);
-			}
-			held.pop_front();
+		for (Link &l : links) {
+			close(l.front);
+			close(l.back);
 		}
 	}
+	bool is_open() const {
+		for (const Link &l : links) {
+			if (l.front < 0 || l.back < 0) {
+				return false;
+			}
+		}
+		return true;
+	}
+	int port(size_t p_link) const { return socket_port(links[p_link].front); }
 };
+
+// One path per player address, with the round trip of the same place.
+std::vector<RelayLinks::Path> distant_paths(const IP_Address &p_server, int p_server_port, const std::vector<IP_Address> &p_players, const std::vector<int> &p_round_trip_msec) {
+	std::vector<RelayLinks::Path> paths;
+	for (size_t i = 0; i < p_players.size(); i++) {
+		paths.push_back({ p_server, p_server_port, p_players[i], p_round_trip_msec[i], 0 });
+	}
+	return paths;
+}
 
 // Whether the server's signals leave it holding the client with the id.
 bool holds(const ENetSignalLog &p_log, int p_id) {
@@ -368,16 +456,15 @@ TEST_F(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
 		// The flood takes every free slot first.
 		pump_until([]() { return false; }, everyone, 500);
 
-		DelayLink link(ip, port, c.round_trip_msec);
+		RelayLinks link({ { ip, port, ip, c.round_trip_msec } });
 		ASSERT_TRUE(link.is_open());
 		Ref<NetworkedMultiplayerENet> honest;
 		honest.instance();
-		ASSERT_EQ(honest->create_client(c.address, link.port()), OK);
+		ASSERT_EQ(honest->create_client(c.address, link.port(0)), OK);
 		const bool joined = pump_until([&]() { return honest->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, honest->get_unique_id()); },
 				[&]() {
 					everyone();
 					honest->poll();
-					link.pump();
 				},
 				8000);
 		flood.stop();
@@ -411,17 +498,16 @@ TEST_F(ENetInNamespace, AClientGivenUpIsToldSo) {
 	server_log.watch(server.ptr());
 	ReportCapture capture;
 
-	DelayLink link(ip, port, 1000);
+	RelayLinks link({ { ip, port, ip, 1000 } });
 	ASSERT_TRUE(link.is_open());
 	Ref<NetworkedMultiplayerENet> honest;
 	honest.instance();
-	ASSERT_EQ(honest->create_client("127.0.0.1", link.port()), OK);
+	ASSERT_EQ(honest->create_client("127.0.0.1", link.port(0)), OK);
 	ENetSignalLog honest_log;
 	honest_log.watch(honest.ptr());
 	auto both = [&]() {
 		server->poll();
 		honest->poll();
-		link.pump();
 	};
 	// The honest request reaches the server before the flood.
 	ASSERT_TRUE(pump_until([&]() { return half_open_peers(server) == 1; }, both));
@@ -453,16 +539,15 @@ TEST_F(ENetInNamespace, SlowHandshakesAreWaitedForWhileThereIsRoom) {
 	ASSERT_EQ(server->create_server(port, 2), OK);
 	ENetSignalLog server_log;
 	server_log.watch(server.ptr());
-	DelayLink link(ip, port, 3400);
+	RelayLinks link({ { ip, port, ip, 3400 } });
 	ASSERT_TRUE(link.is_open());
 	Ref<NetworkedMultiplayerENet> slow;
 	slow.instance();
-	ASSERT_EQ(slow->create_client("127.0.0.1", link.port()), OK);
+	ASSERT_EQ(slow->create_client("127.0.0.1", link.port(0)), OK);
 	const bool joined = pump_until([&]() { return slow->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, slow->get_unique_id()); },
 			[&]() {
 				server->poll();
 				slow->poll();
-				link.pump();
 			},
 			12000);
 	EXPECT_TRUE(joined);
@@ -541,13 +626,23 @@ int raw_socket(bool p_v6) {
 		const int on = 1;
 		// IPV6_HDRINCL, which the system's headers may not name yet.
 		setsockopt(fd, IPPROTO_IPV6, 36, &on, sizeof(on));
+		// Bound, so that the system routes each datagram without choosing
+		// a source among the namespace's many addresses (the header's is
+		// sent); that choice cost the sender most of its time.
+		sockaddr_in6 local = {};
+		local.sin6_family = AF_INET6;
+		local.sin6_addr = in6addr_loopback;
+		bind(fd, (const sockaddr *)&local, sizeof(local));
 	}
 	return fd;
 }
 
 // Sends connect requests from forged sources: raw datagrams whose source
-// address (in 127.0.0.0/8, or in fd77::/64, which the namespace routes to
-// itself) and port are drawn at random, so no answer reaches anyone. Each request is sent again, from its own source with
+// address (in 198.18.0.0/15 or fd77::/64) and port are drawn at random. The
+// namespace routes both prefixes out of a device that drops what it is
+// given, as a server's answers to forged sources leave by its network card
+// and reach no one: the server pays for its sends, not for a receiver's
+// stack on the loopback. Each request is sent again, from its own source with
 // its own connect id, as a client that never hears the answer would: 2 ms
 // later, or on ENet's own schedule (0.5, 1.5 and 3.5 s later). The rate of
 // new requests may change while it runs.
@@ -612,8 +707,8 @@ public:
 				for (; owed >= 1; owed -= 1) {
 					Forged f;
 					f.due_msec = msec;
-					f.ip4[0] = 127;
-					f.ip4[1] = uint8_t(1 + random() % 254);
+					f.ip4[0] = 198;
+					f.ip4[1] = uint8_t(18 + random() % 2);
 					f.ip4[2] = uint8_t(random());
 					f.ip4[3] = uint8_t(1 + random() % 254);
 					f.ip6[0] = 0xfd;
@@ -1014,104 +1109,6 @@ TEST_F(ENetInNamespace, HostsThatStopAfterTheProofKeepNoPlayerOut) {
 	}
 }
 
-// Links between clients and a server on the loopback, each losing every
-// datagram with the odds given and holding the rest a delay, each way, as a
-// distant and lossy path would; all serviced by one thread of their own.
-class LossyLinks {
-	struct Held {
-		std::chrono::steady_clock::time_point due;
-		size_t link;
-		bool to_server;
-		std::vector<uint8_t> bytes;
-	};
-	struct Link {
-		int front = -1;
-		int back = -1;
-		sockaddr_storage server = {};
-		socklen_t server_len = 0;
-		sockaddr_storage client = {};
-		socklen_t client_len = 0;
-		bool client_known = false;
-	};
-	std::vector<Link> links;
-	std::thread thread;
-	std::atomic<bool> stop_asked{ false };
-
-public:
-	// Opens p_count links to each server port in turn.
-	LossyLinks(const std::vector<int> &p_server_ports, int p_count, double p_loss, int p_one_way_msec, uint32_t p_seed) {
-		const IP_Address ip("127.0.0.1");
-		for (int server_port : p_server_ports) {
-			for (int i = 0; i < p_count; i++) {
-				Link l;
-				l.front = loopback_socket(ip);
-				// Each player from an address of its own, as players are.
-				const std::string own = "127.0.2." + std::to_string(links.size() % 250 + 1);
-				l.back = bound_socket(IP_Address(own.c_str()));
-				l.server = loopback_address(ip, server_port, l.server_len);
-				links.push_back(l);
-			}
-		}
-		thread = std::thread([this, p_loss, p_one_way_msec, p_seed]() {
-			std::mt19937 random(p_seed);
-			std::uniform_real_distribution<double> odds(0.0, 1.0);
-			std::deque<Held> held;
-			uint8_t buf[4096];
-			while (!stop_asked) {
-				const auto now = std::chrono::steady_clock::now();
-				for (size_t k = 0; k < links.size(); k++) {
-					Link &l = links[k];
-					while (true) {
-						sockaddr_storage from = {};
-						socklen_t from_len = sizeof(from);
-						const ssize_t n = recvfrom(l.front, buf, sizeof(buf), 0, (sockaddr *)&from, &from_len);
-						if (n < 0) {
-							break;
-						}
-						l.client = from;
-						l.client_len = from_len;
-						l.client_known = true;
-						if (odds(random) >= p_loss) {
-							held.push_back({ now + std::chrono::milliseconds(p_one_way_msec), k, true, std::vector<uint8_t>(buf, buf + n) });
-						}
-					}
-					while (true) {
-						const ssize_t n = recv(l.back, buf, sizeof(buf), 0);
-						if (n < 0) {
-							break;
-						}
-						if (odds(random) >= p_loss) {
-							held.push_back({ now + std::chrono::milliseconds(p_one_way_msec), k, false, std::vector<uint8_t>(buf, buf + n) });
-						}
-					}
-				}
-				while (!held.empty() && held.front().due <= now) {
-					const Held &h = held.front();
-					Link &l = links[h.link];
-					if (h.to_server) {
-						sendto(l.back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.server, l.server_len);
-					} else if (l.client_known) {
-						sendto(l.front, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.client, l.client_len);
-					}
-					held.pop_front();
-				}
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-		});
-	}
-	~LossyLinks() {
-		stop_asked = true;
-		if (thread.joinable()) {
-			thread.join();
-		}
-		for (Link &l : links) {
-			close(l.front);
-			close(l.back);
-		}
-	}
-	int port(size_t p_link) const { return socket_port(links[p_link].front); }
-};
-
 std::string stock_client_path_of(const std::string &p_name) {
 	char buf[4096];
 	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -1195,7 +1192,15 @@ TEST_F(ENetInNamespace, OnALossyPathTheProofCostsNoJoin) {
 	const int stock_port = free_udp_port();
 	// Stock clients to this server, stock clients to a stock server,
 	// engine clients to this server.
-	LossyLinks links({ port, stock_port, port }, JOINS, 0.5, 300, 20270102);
+	std::vector<RelayLinks::Path> paths;
+	for (int server_port : { port, stock_port, port }) {
+		for (int i = 0; i < JOINS; i++) {
+			// Each player from an address of its own, as players are.
+			const std::string own = "127.0.2." + std::to_string(paths.size() % 250 + 1);
+			paths.push_back({ IP_Address("127.0.0.1"), server_port, IP_Address(own.c_str()), 600, 0.5 });
+		}
+	}
+	RelayLinks links(paths, 20270102);
 	std::vector<int> to_engine, to_stock;
 	for (int i = 0; i < JOINS; i++) {
 		to_engine.push_back(links.port(size_t(i)));
@@ -1406,37 +1411,6 @@ TEST_F(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
 	}
 }
 
-// A UDP socket bound to p_address, which need be no address of the
-// namespace's own, only one its local routes take in (a /48 of them);
-// -1 when none can be made.
-int free_bound_socket(const IP_Address &p_address) {
-	const bool v6 = !p_address.is_ipv4();
-	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-	if (fd < 0) {
-		return -1;
-	}
-	const int on = 1;
-	setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &on, sizeof(on));
-	sockaddr_storage addr = {};
-	socklen_t len = 0;
-	if (v6) {
-		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
-		a->sin6_family = AF_INET6;
-		memcpy(&a->sin6_addr, p_address.get_ipv6(), 16);
-		len = sizeof(*a);
-	} else {
-		sockaddr_in *a = (sockaddr_in *)&addr;
-		a->sin_family = AF_INET;
-		memcpy(&a->sin_addr, p_address.get_ipv4(), 4);
-		len = sizeof(*a);
-	}
-	if (bind(fd, (sockaddr *)&addr, len) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
 // Makes room for p_count more descriptors than a test's usual few.
 bool room_for_descriptors(int p_count) {
 	rlimit limit = {};
@@ -1541,103 +1515,6 @@ public:
 	~ManyAddressProver() { stop(); }
 };
 
-// Relays between engine clients on the loopback and a server, each player
-// from an address of its own and each link holding every datagram its own
-// delay each way, as distant players' paths would; serviced by one thread.
-class DistantLinks {
-	struct Held {
-		std::chrono::steady_clock::time_point due;
-		size_t link;
-		bool to_server;
-		std::vector<uint8_t> bytes;
-	};
-	struct Link {
-		int front = -1;
-		int back = -1;
-		int one_way_msec = 0;
-		sockaddr_storage client = {};
-		socklen_t client_len = 0;
-		bool client_known = false;
-	};
-	std::vector<Link> links;
-	sockaddr_storage server = {};
-	socklen_t server_len = 0;
-	std::thread thread;
-	std::atomic<bool> stop_asked{ false };
-
-public:
-	// One link per player address, with the round trip of the same place.
-	DistantLinks(const IP_Address &p_server, int p_server_port, const std::vector<IP_Address> &p_players, const std::vector<int> &p_round_trip_msec) {
-		server = loopback_address(p_server, p_server_port, server_len);
-		for (size_t i = 0; i < p_players.size(); i++) {
-			Link l;
-			l.front = loopback_socket(p_server);
-			l.back = free_bound_socket(p_players[i]);
-			l.one_way_msec = p_round_trip_msec[i] / 2;
-			links.push_back(l);
-		}
-		thread = std::thread([this]() {
-			// Per link, in the order due (each link's delay is its own).
-			std::vector<std::deque<Held>> held(links.size());
-			uint8_t buf[4096];
-			while (!stop_asked) {
-				const auto now = std::chrono::steady_clock::now();
-				for (size_t k = 0; k < links.size(); k++) {
-					Link &l = links[k];
-					while (true) {
-						sockaddr_storage from = {};
-						socklen_t from_len = sizeof(from);
-						const ssize_t n = recvfrom(l.front, buf, sizeof(buf), 0, (sockaddr *)&from, &from_len);
-						if (n < 0) {
-							break;
-						}
-						l.client = from;
-						l.client_len = from_len;
-						l.client_known = true;
-						held[k].push_back({ now + std::chrono::milliseconds(l.one_way_msec), k, true, std::vector<uint8_t>(buf, buf + n) });
-					}
-					while (true) {
-						const ssize_t n = recv(l.back, buf, sizeof(buf), 0);
-						if (n < 0) {
-							break;
-						}
-						held[k].push_back({ now + std::chrono::milliseconds(l.one_way_msec), k, false, std::vector<uint8_t>(buf, buf + n) });
-					}
-					while (!held[k].empty() && held[k].front().due <= now) {
-						const Held &h = held[k].front();
-						if (h.to_server) {
-							sendto(l.back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&server, server_len);
-						} else if (l.client_known) {
-							sendto(l.front, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.client, l.client_len);
-						}
-						held[k].pop_front();
-					}
-				}
-				std::this_thread::sleep_for(std::chrono::microseconds(500));
-			}
-		});
-	}
-	~DistantLinks() {
-		stop_asked = true;
-		if (thread.joinable()) {
-			thread.join();
-		}
-		for (Link &l : links) {
-			close(l.front);
-			close(l.back);
-		}
-	}
-	bool is_open() const {
-		for (const Link &l : links) {
-			if (l.front < 0 || l.back < 0) {
-				return false;
-			}
-		}
-		return true;
-	}
-	int port(size_t p_link) const { return socket_port(links[p_link].front); }
-};
-
 // Runs p_frame at 60 frames a second, as a game's idle frames come, until
 // p_done holds or the time is up; true when it held.
 bool frames_until(const std::function<bool()> &p_done, const std::function<void()> &p_frame, int p_msec) {
@@ -1663,7 +1540,7 @@ struct DistantPlayers {
 	// When each got in, in milliseconds from its join; -1 while out.
 	std::vector<int64_t> joined_msec;
 
-	void join(const char *p_server, const DistantLinks &p_links, size_t p_count) {
+	void join(const char *p_server, const RelayLinks &p_links, size_t p_count) {
 		for (size_t i = 0; i < p_count; i++) {
 			Ref<NetworkedMultiplayerENet> p;
 			p.instance();
@@ -1778,7 +1655,7 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 		for (size_t i = 0; i < DISTANT_ROUND_TRIPS.size(); i++) {
 			player_addresses.push_back(row.player(int(i)));
 		}
-		DistantLinks links(server_ip, port, player_addresses, DISTANT_ROUND_TRIPS);
+		RelayLinks links(distant_paths(server_ip, port, player_addresses, DISTANT_ROUND_TRIPS));
 		ASSERT_TRUE(links.is_open());
 		DistantPlayers players;
 		players.join(row.server, links, DISTANT_ROUND_TRIPS.size());
@@ -1832,18 +1709,17 @@ int read_all(Ref<NetworkedMultiplayerENet> &r_server) {
 	return n;
 }
 
-// Forged connect requests from random sources at 20,000 a second, against
-// a default server at 60 frames a second: eight players 100-300 ms away all
-// join within 5 s and stay, and the socket loses nothing of the player
-// already in, who stays. Each row floods at its own rate, whatever
-// the machine screens; the rate the flood reached is printed beside it.
-// (On the loopback each answer to a forged source costs the server the
-// system's whole delivery to a port nobody holds, some 9 us, so 100,000 a
-// second are past one core here; bench/ times that rate's join.)
+// Forged connect requests from random sources at 20,000 and 100,000 a
+// second, against a default server at 60 frames a second: eight players
+// 100-300 ms away all join within 5 s and stay, and the socket loses
+// nothing of the player already in, who stays. Each row floods at its own
+// rate, whatever the machine screens, and fails when the flood fell short.
 TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 	const DistantFloodRow rows[] = {
 		{ "127.0.0.1", 20000 },
 		{ "::1", 20000 },
+		{ "127.0.0.1", 100000 },
+		{ "::1", 100000 },
 	};
 	uint32_t seed = 169;
 	for (const DistantFloodRow &row : rows) {
@@ -1852,7 +1728,8 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		Ref<NetworkedMultiplayerENet> server;
 		server.instance();
 		const int port = free_udp_port(!ip.is_ipv4());
-		server->set_bind_ip(ip);
+		// On every address, as create_server(port) is: its answers to the
+		// forged sources leave by the namespace's sink.
 		ASSERT_EQ(server->create_server(port), OK);
 		ENetSignalLog server_log;
 		server_log.watch(server.ptr());
@@ -1887,7 +1764,7 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		const std::vector<IP_Address> player_addresses = { IP_Address(ip.is_ipv4() ? "127.0.3.1" : "2001:db8:b001::1"), IP_Address(ip.is_ipv4() ? "127.0.3.2" : "2001:db8:b002::1"),
 			IP_Address(ip.is_ipv4() ? "127.0.3.3" : "2001:db8:b003::1"), IP_Address(ip.is_ipv4() ? "127.0.3.4" : "2001:db8:b004::1"), IP_Address(ip.is_ipv4() ? "127.0.3.5" : "2001:db8:b005::1"),
 			IP_Address(ip.is_ipv4() ? "127.0.3.6" : "2001:db8:b006::1"), IP_Address(ip.is_ipv4() ? "127.0.3.7" : "2001:db8:b007::1"), IP_Address(ip.is_ipv4() ? "127.0.3.8" : "2001:db8:b008::1") };
-		DistantLinks links(ip, port, player_addresses, DISTANT_ROUND_TRIPS);
+		RelayLinks links(distant_paths(ip, port, player_addresses, DISTANT_ROUND_TRIPS));
 		ASSERT_TRUE(links.is_open());
 		DistantPlayers players;
 		players.join(row.address, links, DISTANT_ROUND_TRIPS.size());
@@ -1915,8 +1792,8 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		}
 		printf("forged flood at %d a second over %s reached %d a second; joins in ms:%s; %d of %d moves read; %lld lost in the socket; longest poll %.1f ms; %llu answered, %llu unanswered\n", row.per_second, row.address, reached, times.c_str(), moves_read, moves_sent, (long long)lost, longest_frame,
 				(unsigned long long)server->get_connect_gate().get_answered(), (unsigned long long)server->get_connect_gate().get_unanswered());
-		// The flood came at the row's rate, as far as this machine sends.
-		EXPECT_GE(reached, row.per_second / 2) << "the flood reached " << reached << " a second of " << row.per_second;
+		// The flood came at the row's rate.
+		EXPECT_GE(reached, row.per_second * 95 / 100) << "the flood reached " << reached << " a second of " << row.per_second;
 		EXPECT_TRUE(all_in) << "joins in ms:" << times;
 		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
 		EXPECT_FALSE(players.any_let_go());
@@ -1928,6 +1805,112 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		EXPECT_LE(lost, flood.sent_datagrams / 1000) << "the socket lost " << lost << " of " << flood.sent_datagrams;
 		EXPECT_FALSE(has_forged_peer(server));
 		players.close_all();
+		resident->close_connection(0);
+		server->close_connection(0);
+	}
+}
+
+// A 2-slot server with one player in, under 10,000 new forged connect
+// requests a second, each sent again 0.5, 1.5 and 3.5 s later as a client
+// that never hears its answer does (some 40,000 datagrams a second): the
+// player in, 150 ms away, is never let go as either end sees it, and three
+// newcomers 200 ms away, one after another, each get in within 5 s.
+TEST_F(ENetInNamespace, AFloodOfStrangersNeverCostsAPlayerItsPlace) {
+	const int PER_SECOND = 10000;
+	const int NEWCOMERS = 3;
+	uint32_t seed = 1690;
+	for (const char *address : { "127.0.0.1", "::1" }) {
+		SCOPED_TRACE(address);
+		const IP_Address ip(address);
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(!ip.is_ipv4());
+		ASSERT_EQ(server->create_server(port, 2), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
+		ReportCapture capture;
+		std::vector<RelayLinks::Path> paths = { { ip, port, IP_Address(ip.is_ipv4() ? "127.0.3.20" : "2001:db8:b020::1"), 150 } };
+		for (int i = 0; i < NEWCOMERS; i++) {
+			const std::string from = ip.is_ipv4() ? "127.0.3." + std::to_string(21 + i) : "2001:db8:b02" + std::to_string(1 + i) + "::1";
+			paths.push_back({ ip, port, IP_Address(from.c_str()), 200 });
+		}
+		RelayLinks links(paths);
+		ASSERT_TRUE(links.is_open());
+		Ref<NetworkedMultiplayerENet> resident;
+		resident.instance();
+		ENetSignalLog resident_log;
+		resident_log.watch(resident.ptr());
+		ASSERT_EQ(resident->create_client(address, links.port(0)), OK);
+		ASSERT_TRUE(frames_until([&]() { return resident->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, resident->get_unique_id()); },
+				[&]() {
+					server->poll();
+					resident->poll();
+				},
+				3000));
+		const int resident_id = resident->get_unique_id();
+
+		const int64_t lost_before = receive_buffer_losses();
+		ForgedFlood flood(ip, port, ForgedFlood::RESEND_AS_ENET_DOES, seed++);
+		ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
+		flood.set_rate(PER_SECOND);
+		const auto flood_start = std::chrono::steady_clock::now();
+		int frames = 0;
+		double longest_poll = 0;
+		auto frame = [&]() {
+			const auto started = std::chrono::steady_clock::now();
+			server->poll();
+			longest_poll = std::max(longest_poll, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+			read_all(server);
+			resident->poll();
+			// A move every frame and a reliable word every tenth, as a game
+			// sends them.
+			send_move(resident, frames);
+			if (frames % 10 == 0) {
+				const uint8_t word[8] = { uint8_t(frames) };
+				resident->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+				resident->put_packet(word, sizeof(word));
+			}
+			frames++;
+		};
+		// Until the resends of the flood's first requests come with new ones.
+		frames_until([]() { return false; }, frame, 4000);
+		std::string times;
+		int joined = 0;
+		for (int i = 0; i < NEWCOMERS; i++) {
+			Ref<NetworkedMultiplayerENet> newcomer;
+			newcomer.instance();
+			ASSERT_EQ(newcomer->create_client(address, links.port(size_t(1 + i))), OK);
+			const auto asked = std::chrono::steady_clock::now();
+			const bool in = frames_until([&]() { return newcomer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, newcomer->get_unique_id()); },
+					[&]() {
+						frame();
+						newcomer->poll();
+					},
+					5000);
+			times += " " + std::to_string(in ? msec_since(asked) : -1);
+			joined += in ? 1 : 0;
+			// Its place is free for the next at once.
+			if (holds(server_log, newcomer->get_unique_id())) {
+				server->disconnect_peer(newcomer->get_unique_id(), true);
+			}
+			newcomer->close_connection(0);
+		}
+		// The player in stays on under the flood.
+		frames_until([]() { return false; }, frame, 1000);
+		const int64_t requests = flood.requests;
+		const int64_t datagrams = flood.sent_datagrams;
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_start).count();
+		flood.stop();
+		const int reached = int(double(requests) / seconds);
+		printf("strangers at %d a second over %s reached %d a second (%d datagrams a second); joins in ms:%s; longest poll %.1f ms; %lld lost in the socket\n", PER_SECOND, address, reached, int(double(datagrams) / seconds), times.c_str(), longest_poll,
+				(long long)(receive_buffer_losses() - lost_before));
+		EXPECT_GE(reached, PER_SECOND * 95 / 100) << "the flood reached " << reached << " a second of " << PER_SECOND;
+		EXPECT_EQ(joined, NEWCOMERS) << "joins in ms:" << times;
+		EXPECT_FALSE(resident_log.has("server_disconnected"));
+		EXPECT_EQ(resident->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		EXPECT_FALSE(server_log.has("peer_disconnected " + std::to_string(resident_id)));
+		EXPECT_TRUE(holds(server_log, resident_id));
+		EXPECT_FALSE(has_forged_peer(server));
 		resident->close_connection(0);
 		server->close_connection(0);
 	}
@@ -1958,7 +1941,8 @@ TEST_F(ENetInNamespace, AForgedFloodForgetsNoAnswerBeforeItsEcho) {
 		Ref<NetworkedMultiplayerENet> server;
 		server.instance();
 		const int port = free_udp_port(!ip.is_ipv4());
-		server->set_bind_ip(ip);
+		// On every address: its answers to the forged sources leave by the
+		// namespace's sink.
 		ASSERT_EQ(server->create_server(port, 4), OK);
 		ReportCapture capture;
 		const int fd = loopback_socket(ip);
@@ -2017,13 +2001,24 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	// The /48s that the many-address sender and the distant players send
 	// from, each of their addresses taken in whole.
 	addresses += " && ip -6 route add local 2001:db8:a::/48 dev lo && ip -6 route add local 2001:db8:b000::/36 dev lo";
-	const std::string script = "ip link set lo up && (ip -6 route add local fd77::/64 dev lo || true) && " + addresses + " && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
+	// Forged sources' prefixes leave by a device that drops everything (a
+	// veth whose other end is down), through a gateway as a server's
+	// traffic does, so that answering one costs what a send by a network
+	// card costs; the honest players' paths stay on the loopback. Its IPv6
+	// answers take their source from that device's own address, as a
+	// server with a few addresses would, not from a choice among the
+	// loopback's many.
+	const std::string sink = "ip link add tandu-sink type veth peer name tandu-sink-end && ip link set tandu-sink up && ip addr add 192.0.2.1/24 dev tandu-sink"
+							 " && ip -6 addr add 2001:db8:ff::1/64 dev tandu-sink nodad && echo 1 > /proc/sys/net/ipv6/conf/tandu-sink/use_oif_addrs_only"
+							 " && ip neigh replace 192.0.2.2 lladdr 02:00:00:00:00:02 dev tandu-sink nud permanent && ip route add 198.18.0.0/15 via 192.0.2.2 dev tandu-sink onlink"
+							 " && ip -6 neigh replace fe80::2 lladdr 02:00:00:00:00:02 dev tandu-sink nud permanent && ip -6 route add fd77::/64 via fe80::2 dev tandu-sink onlink";
+	const std::string script = "ip link set lo up && " + sink + " && " + addresses + " && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
 	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 10 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 11 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
