@@ -1687,6 +1687,9 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 struct DistantFloodRow {
 	const char *address;
 	int per_second;
+	// Past what ThreadSanitizer's slower server reads: held there to a
+	// FLOOD_SLOWDOWN-th of the rate.
+	bool past_instrumented;
 };
 
 // A new frame's unreliable move from the player already in; how many the
@@ -1713,17 +1716,20 @@ int read_all(Ref<NetworkedMultiplayerENet> &r_server) {
 // second, against a default server at 60 frames a second: eight players
 // 100-300 ms away all join within 5 s and stay, and the socket loses
 // nothing of the player already in, who stays. Each row floods at its own
-// rate, whatever the machine screens, and fails when the flood fell short.
+// rate, whatever the machine screens, and fails when the flood fell short
+// (ThreadSanitizer's build, several times slower, holds the fastest rows
+// to a fixed share).
 TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 	const DistantFloodRow rows[] = {
-		{ "127.0.0.1", 20000 },
-		{ "::1", 20000 },
-		{ "127.0.0.1", 100000 },
-		{ "::1", 100000 },
+		{ "127.0.0.1", 20000, false },
+		{ "::1", 20000, false },
+		{ "127.0.0.1", 100000, true },
+		{ "::1", 100000, true },
 	};
 	uint32_t seed = 169;
 	for (const DistantFloodRow &row : rows) {
-		SCOPED_TRACE(std::string(row.address) + ", " + std::to_string(row.per_second) + " a second");
+		const int per_second = row.past_instrumented ? row.per_second / FLOOD_SLOWDOWN : row.per_second;
+		SCOPED_TRACE(std::string(row.address) + ", " + std::to_string(per_second) + " a second");
 		const IP_Address ip(row.address);
 		Ref<NetworkedMultiplayerENet> server;
 		server.instance();
@@ -1746,7 +1752,7 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		const int64_t lost_before = receive_buffer_losses();
 		ForgedFlood flood(ip, port, ForgedFlood::RESEND_NEVER, seed++);
 		ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
-		flood.set_rate(row.per_second);
+		flood.set_rate(per_second);
 		const auto flood_start = std::chrono::steady_clock::now();
 		int moves_sent = 0;
 		int moves_read = 0;
@@ -1790,10 +1796,10 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		for (int64_t t : players.joined_msec) {
 			times += " " + std::to_string(t);
 		}
-		printf("forged flood at %d a second over %s reached %d a second; joins in ms:%s; %d of %d moves read; %lld lost in the socket; longest poll %.1f ms; %llu answered, %llu unanswered\n", row.per_second, row.address, reached, times.c_str(), moves_read, moves_sent, (long long)lost, longest_frame,
+		printf("forged flood at %d a second over %s reached %d a second; joins in ms:%s; %d of %d moves read; %lld lost in the socket; longest poll %.1f ms; %llu answered, %llu unanswered\n", per_second, row.address, reached, times.c_str(), moves_read, moves_sent, (long long)lost, longest_frame,
 				(unsigned long long)server->get_connect_gate().get_answered(), (unsigned long long)server->get_connect_gate().get_unanswered());
 		// The flood came at the row's rate.
-		EXPECT_GE(reached, row.per_second * 95 / 100) << "the flood reached " << reached << " a second of " << row.per_second;
+		EXPECT_GE(reached, per_second * 95 / 100) << "the flood reached " << reached << " a second of " << per_second;
 		EXPECT_TRUE(all_in) << "joins in ms:" << times;
 		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
 		EXPECT_FALSE(players.any_let_go());
