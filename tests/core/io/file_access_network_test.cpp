@@ -610,8 +610,15 @@ TEST_F(FileAccessNetworkTest, ALengthOfTooManyPagesIsRefusedNotAllocated) {
 		{ 65536, UINT64_MAX, false },
 	};
 	// More than the largest table allowed (16 MiB) and its rounding, far
-	// less than any refused one would take.
-	const uint64_t room = 64 << 20;
+	// less than any refused one would take. The thread checker adds shadow
+	// memory for each byte written (about 7 bytes a byte here, measured),
+	// to an opened table and to what a refused length would make alike.
+#if defined(__SANITIZE_THREAD__)
+	const uint64_t shadow_factor = 8;
+#else
+	const uint64_t shadow_factor = 1;
+#endif
+	const uint64_t room = (uint64_t(64) << 20) * shadow_factor;
 	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
 		host.lengths["res://claimed" + std::to_string(i) + ".bin"] = cases[i].length;
 	}
