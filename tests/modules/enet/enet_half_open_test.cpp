@@ -340,6 +340,18 @@ static const int FLOOD_SLOWDOWN = 5;
 static const int FLOOD_SLOWDOWN = 1;
 #endif
 
+// The share of their rate that floods past what an instrumented server
+// reads keep in its build: AddressSanitizer's (unoptimised, every access
+// checked) read some 60,000 of 100,000 forged datagrams a second over IPv6
+// here, ThreadSanitizer's fewer still.
+#if defined(__SANITIZE_THREAD__)
+static const int INSTRUMENTED_SHARE = 5;
+#elif defined(__SANITIZE_ADDRESS__)
+static const int INSTRUMENTED_SHARE = 4;
+#else
+static const int INSTRUMENTED_SHARE = 1;
+#endif
+
 // The share of what the server screens that a flood may take: the rest
 // is for the resends of the rate before, which overlap it, and for the
 // other work a run on few processors has beside it, which can take half of
@@ -1687,8 +1699,8 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 struct DistantFloodRow {
 	const char *address;
 	int per_second;
-	// Past what ThreadSanitizer's slower server reads: held there to a
-	// FLOOD_SLOWDOWN-th of the rate.
+	// Past what an instrumented server reads: held there to an
+	// INSTRUMENTED_SHARE-th of the rate.
 	bool past_instrumented;
 };
 
@@ -1717,8 +1729,8 @@ int read_all(Ref<NetworkedMultiplayerENet> &r_server) {
 // 100-300 ms away all join within 5 s and stay, and the socket loses
 // nothing of the player already in, who stays. Each row floods at its own
 // rate, whatever the machine screens, and fails when the flood fell short
-// (ThreadSanitizer's build, several times slower, holds the fastest rows
-// to a fixed share).
+// (the sanitizers' builds, several times slower, hold the fastest rows to
+// a fixed share).
 TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 	const DistantFloodRow rows[] = {
 		{ "127.0.0.1", 20000, false },
@@ -1728,7 +1740,7 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 	};
 	uint32_t seed = 169;
 	for (const DistantFloodRow &row : rows) {
-		const int per_second = row.past_instrumented ? row.per_second / FLOOD_SLOWDOWN : row.per_second;
+		const int per_second = row.past_instrumented ? row.per_second / INSTRUMENTED_SHARE : row.per_second;
 		SCOPED_TRACE(std::string(row.address) + ", " + std::to_string(per_second) + " a second");
 		const IP_Address ip(row.address);
 		Ref<NetworkedMultiplayerENet> server;
