@@ -14,13 +14,11 @@
 //   against as many plain Node2D or Spatial nodes freed by the same script
 //   (floor; aim: within 3x).
 // Both sides of every row print the crates or bodies they held.
-#include "bench_engine.h"
 #include "bench_pair.h"
+#include "bodies_frame.h"
 #include "rovozazu_corpus.h"
 
 #include "core/class_db.h"
-#include "core/engine.h"
-#include "core/message_queue.h"
 #include "core/reference.h"
 #include "modules/bullet/bullet_physics_server.h"
 #include "modules/rovozazu/rovozazu.h"
@@ -30,50 +28,16 @@
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/rigid_body.h"
-#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/box_shape.h"
-#include "scene/resources/packed_scene.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
-#include "tests/support/canvas_recording_server.h"
-#include "tests/support/engine_frame_stepper.h"
 
-#include <box2d/b2_body.h>
-#include <box2d/b2_fixture.h>
-#include <box2d/b2_polygon_shape.h>
-#include <box2d/b2_world.h>
-#include <btBulletDynamicsCommon.h>
-
-#include <vector>
+#include <type_traits>
 
 namespace {
-
-constexpr float LT_DT = 1.0f / 60;
-// Crates on a grid this many a row, this far apart: none touches another.
-constexpr int LT_COLUMNS = 100;
-constexpr real_t LT_SPACING_2D = 20; // px, crates of 16 px
-constexpr real_t LT_HALF_2D = 8;
-constexpr float LT_PX = 32; // Box2D's units: 32 px a metre.
-constexpr real_t LT_SPACING_3D = 1.5; // m, crates of 1 m
-constexpr real_t LT_HALF_3D = 0.5;
-
-Vector2 lt_position_2d(int p_index) {
-	return Vector2((p_index % LT_COLUMNS) * LT_SPACING_2D, -(p_index / LT_COLUMNS) * LT_SPACING_2D);
-}
-
-Vector3 lt_position_3d(int p_index) {
-	return Vector3((p_index % LT_COLUMNS) * LT_SPACING_3D, 10 + (p_index / LT_COLUMNS) * LT_SPACING_3D, 0);
-}
-
-Engine &lt_engine() {
-	if (!Engine::get_singleton()) {
-		memnew(Engine);
-	}
-	return *Engine::get_singleton();
-}
 
 Ref<ROVozazu> lt_script(const char *p_source) {
 	ROVozazuCorpus::ensure_language();
@@ -85,50 +49,6 @@ Ref<ROVozazu> lt_script(const char *p_source) {
 	}
 	return script;
 }
-
-void lt_end_sync(Physics2DServer *p_server) { p_server->end_sync(); }
-void lt_end_sync(PhysicsServer *) {}
-
-// The frame loop around a tree and a physics server of the benchmark's own.
-template <class Server>
-struct LevelFrame {
-	tandu_test::CanvasRecordingServer *canvas = nullptr;
-	Server *physics = nullptr;
-	SceneTree *tree = nullptr;
-	uint64_t frames = 0;
-
-	LevelFrame() {
-		bench_ensure_core();
-		bench_ensure_os(Size2(64, 64), false);
-		bench_ensure_scene_types();
-		canvas = memnew(tandu_test::CanvasRecordingServer);
-		physics = memnew(Server);
-		physics->init();
-		tree = memnew(SceneTree);
-		tree->init();
-	}
-	~LevelFrame() {
-		bench_finish_physics_tree(tree, physics, canvas);
-		EngineFrameStepper::set(lt_engine(), 0, 0, false);
-	}
-	void step() {
-		physics->sync();
-		physics->flush_queries();
-		frames++;
-		EngineFrameStepper::set(lt_engine(), frames, frames, true);
-		tree->iteration(LT_DT);
-		EngineFrameStepper::set(lt_engine(), frames, frames, false);
-		lt_end_sync(physics);
-		physics->step(LT_DT);
-		MessageQueue::get_singleton()->flush();
-	}
-	// Makes p_scene the current scene (or none) at the frame that follows.
-	void change_to(const Ref<PackedScene> &p_scene) {
-		tree->change_scene_to(p_scene);
-		step();
-	}
-	Node *level() { return tree->get_current_scene(); }
-};
 
 // The level, packed: N crates under one root, each in the group "crates",
 // every crate's shape (and mesh) the one resource.
@@ -150,13 +70,13 @@ Ref<PackedScene> lt_pack(Node *p_level) {
 
 Ref<PackedScene> level_2d(int p_count) {
 	Ref<RectangleShape2D> box = memnew(RectangleShape2D);
-	box->set_extents(Vector2(LT_HALF_2D, LT_HALF_2D));
+	box->set_extents(Vector2(BODIES_HALF_2D, BODIES_HALF_2D));
 	Node2D *level = memnew(Node2D);
 	level->set_name("Level");
 	for (int i = 0; i < p_count; i++) {
 		RigidBody2D *crate = memnew(RigidBody2D);
 		crate->set_name("Crate" + itos(i));
-		crate->set_position(lt_position_2d(i));
+		crate->set_position(bodies_position_2d(i));
 		CollisionShape2D *shape = memnew(CollisionShape2D);
 		shape->set_name("Shape");
 		shape->set_shape(box);
@@ -168,14 +88,14 @@ Ref<PackedScene> level_2d(int p_count) {
 
 Ref<PackedScene> level_3d(int p_count) {
 	Ref<BoxShape> box = memnew(BoxShape);
-	box->set_extents(Vector3(LT_HALF_3D, LT_HALF_3D, LT_HALF_3D));
+	box->set_extents(Vector3(BODIES_HALF_3D, BODIES_HALF_3D, BODIES_HALF_3D));
 	Ref<CubeMesh> mesh = memnew(CubeMesh);
 	Spatial *level = memnew(Spatial);
 	level->set_name("Level");
 	for (int i = 0; i < p_count; i++) {
 		RigidBody *crate = memnew(RigidBody);
 		crate->set_name("Crate" + itos(i));
-		crate->set_transform(Transform(Basis(), lt_position_3d(i)));
+		crate->set_transform(Transform(Basis(), bodies_position_3d(i)));
 		CollisionShape *shape = memnew(CollisionShape);
 		shape->set_name("Shape");
 		shape->set_shape(box);
@@ -203,7 +123,7 @@ Ref<PackedScene> level_for<BulletPhysicsServer>(int p_count) { return level_3d(p
 template <class Server>
 void reload(benchmark::State &p_state, bool p_reload) {
 	const int n = int(p_state.range(0));
-	LevelFrame<Server> frame;
+	BodiesFrame<Server> frame(true);
 	const Ref<PackedScene> level = level_for<Server>(n);
 	frame.change_to(level);
 	int held = 0;
@@ -233,7 +153,7 @@ enum ClearOrder {
 template <class Server>
 void clear(benchmark::State &p_state, ClearOrder p_order) {
 	const int n = int(p_state.range(0));
-	LevelFrame<Server> frame;
+	BodiesFrame<Server> frame(true);
 	const Ref<PackedScene> level = level_for<Server>(n);
 	int held = 0;
 	for (auto _ : p_state) {
@@ -287,13 +207,13 @@ func free_bodies(server, bodies):
 template <class Server>
 void script_frees_nodes(benchmark::State &p_state, bool p_bodies, const char *p_counted) {
 	const int n = int(p_state.range(0));
-	LevelFrame<Server> frame;
+	BodiesFrame<Server> frame(true);
 	const Ref<ROVozazu> script = lt_script(free_script);
 	const bool two_d = std::is_same<Server, Physics2DServerSW>::value;
 	Ref<RectangleShape2D> box_2d = memnew(RectangleShape2D);
-	box_2d->set_extents(Vector2(LT_HALF_2D, LT_HALF_2D));
+	box_2d->set_extents(Vector2(BODIES_HALF_2D, BODIES_HALF_2D));
 	Ref<BoxShape> box_3d = memnew(BoxShape);
-	box_3d->set_extents(Vector3(LT_HALF_3D, LT_HALF_3D, LT_HALF_3D));
+	box_3d->set_extents(Vector3(BODIES_HALF_3D, BODIES_HALF_3D, BODIES_HALF_3D));
 	int held = 0;
 	for (auto _ : p_state) {
 		p_state.PauseTiming();
@@ -302,7 +222,7 @@ void script_frees_nodes(benchmark::State &p_state, bool p_bodies, const char *p_
 		for (int i = 0; i < n; i++) {
 			if (two_d) {
 				Node2D *crate = p_bodies ? memnew(RigidBody2D) : memnew(Node2D);
-				crate->set_position(lt_position_2d(i));
+				crate->set_position(bodies_position_2d(i));
 				if (p_bodies) {
 					CollisionShape2D *shape = memnew(CollisionShape2D);
 					shape->set_shape(box_2d);
@@ -313,7 +233,7 @@ void script_frees_nodes(benchmark::State &p_state, bool p_bodies, const char *p_
 				level->add_child(crate);
 			} else {
 				Spatial *crate = p_bodies ? memnew(RigidBody) : memnew(Spatial);
-				crate->set_transform(Transform(Basis(), lt_position_3d(i)));
+				crate->set_transform(Transform(Basis(), bodies_position_3d(i)));
 				if (p_bodies) {
 					CollisionShape *shape = memnew(CollisionShape);
 					shape->set_shape(box_3d);
@@ -342,7 +262,7 @@ void script_frees_nodes(benchmark::State &p_state, bool p_bodies, const char *p_
 template <class Server>
 void script_frees_server_bodies(benchmark::State &p_state) {
 	const int n = int(p_state.range(0));
-	LevelFrame<Server> frame;
+	BodiesFrame<Server> frame(true);
 	const Ref<ROVozazu> script = lt_script(free_script);
 	Server *ps = frame.physics;
 	const RID space = ps->space_create();
@@ -350,18 +270,18 @@ void script_frees_server_bodies(benchmark::State &p_state) {
 	RID shape;
 	if constexpr (std::is_same<Server, Physics2DServerSW>::value) {
 		shape = ps->rectangle_shape_create();
-		ps->shape_set_data(shape, Vector2(LT_HALF_2D, LT_HALF_2D));
+		ps->shape_set_data(shape, Vector2(BODIES_HALF_2D, BODIES_HALF_2D));
 	} else {
 		shape = ps->shape_create(PhysicsServer::SHAPE_BOX);
-		ps->shape_set_data(shape, Vector3(LT_HALF_3D, LT_HALF_3D, LT_HALF_3D));
+		ps->shape_set_data(shape, Vector3(BODIES_HALF_3D, BODIES_HALF_3D, BODIES_HALF_3D));
 	}
 	// Each body placed on the grid (BODY_STATE_TRANSFORM is 0 on both).
 	Array places;
 	for (int i = 0; i < n; i++) {
 		if constexpr (std::is_same<Server, Physics2DServerSW>::value) {
-			places.push_back(Transform2D(0, lt_position_2d(i)));
+			places.push_back(Transform2D(0, bodies_position_2d(i)));
 		} else {
-			places.push_back(Transform(Basis(), lt_position_3d(i)));
+			places.push_back(Transform(Basis(), bodies_position_3d(i)));
 		}
 	}
 	Node *holder = memnew(Node);
@@ -383,75 +303,26 @@ void script_frees_server_bodies(benchmark::State &p_state) {
 	tandu_bench_quality(p_state, "bodies", held, 0);
 }
 
-// Box2D destroying the same bodies and stepping once.
-void peer_box2d(benchmark::State &p_state) {
+// The peer destroying the same bodies and stepping once.
+template <class World>
+void peer_frees(benchmark::State &p_state) {
 	const int n = int(p_state.range(0));
-	b2World world(b2Vec2(0, -9.8f));
-	b2PolygonShape box;
-	box.SetAsBox(LT_HALF_2D / LT_PX, LT_HALF_2D / LT_PX);
-	std::vector<b2Body *> bodies;
+	World world;
 	int held = 0;
 	for (auto _ : p_state) {
 		p_state.PauseTiming();
-		for (int i = 0; i < n; i++) {
-			b2BodyDef def;
-			def.type = b2_dynamicBody;
-			const Vector2 at = lt_position_2d(i);
-			def.position.Set(at.x / LT_PX, at.y / LT_PX);
-			b2Body *body = world.CreateBody(&def);
-			body->CreateFixture(&box, 1);
-			bodies.push_back(body);
-		}
-		world.Step(LT_DT, 8, 3);
-		held = int(bodies.size());
+		world.make(n);
+		world.step();
+		held = int(world.bodies.size());
 		p_state.ResumeTiming();
-		for (b2Body *body : bodies) {
-			world.DestroyBody(body);
-		}
-		bodies.clear();
-		world.Step(LT_DT, 8, 3);
+		world.free_all();
+		world.step();
 	}
 	tandu_bench_quality(p_state, "bodies", held, 0);
 }
 
-// Bullet destroying the same bodies and stepping once.
-void peer_bullet(benchmark::State &p_state) {
-	const int n = int(p_state.range(0));
-	btDefaultCollisionConfiguration configuration;
-	btCollisionDispatcher dispatcher(&configuration);
-	btDbvtBroadphase broadphase;
-	btSequentialImpulseConstraintSolver solver;
-	btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-	btBoxShape box(btVector3(LT_HALF_3D, LT_HALF_3D, LT_HALF_3D));
-	btVector3 inertia;
-	box.calculateLocalInertia(1, inertia);
-	std::vector<btRigidBody *> bodies;
-	std::vector<btDefaultMotionState *> states;
-	int held = 0;
-	for (auto _ : p_state) {
-		p_state.PauseTiming();
-		for (int i = 0; i < n; i++) {
-			const Vector3 at = lt_position_3d(i);
-			btDefaultMotionState *state = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)));
-			btRigidBody *body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(1, state, &box, inertia));
-			world.addRigidBody(body);
-			bodies.push_back(body);
-			states.push_back(state);
-		}
-		world.stepSimulation(LT_DT, 0);
-		held = int(bodies.size());
-		p_state.ResumeTiming();
-		for (size_t i = 0; i < bodies.size(); i++) {
-			world.removeRigidBody(bodies[i]);
-			delete bodies[i];
-			delete states[i];
-		}
-		bodies.clear();
-		states.clear();
-		world.stepSimulation(LT_DT, 0);
-	}
-	tandu_bench_quality(p_state, "bodies", held, 0);
-}
+void peer_box2d(benchmark::State &p_state) { peer_frees<Box2DBodies>(p_state); }
+void peer_bullet(benchmark::State &p_state) { peer_frees<BulletBodies>(p_state); }
 
 #define LT_WORLD_CASES(m_tag, m_server)                                                                             \
 	void reload_##m_tag(benchmark::State &p_state) { reload<m_server>(p_state, true); }                             \

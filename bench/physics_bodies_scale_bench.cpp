@@ -17,110 +17,30 @@
 //   plain Node2D (floor: the price of the physics nodes).
 // Both sides of every row print the pairs the space holds, or the bodies
 // they hold, as their quality.
-#include "bench_engine.h"
 #include "bench_pair.h"
+#include "bodies_frame.h"
 
-#include "core/engine.h"
-#include "core/message_queue.h"
 #include "scene/2d/collision_shape_2d.h"
 #include "scene/2d/rigid_body_2d.h"
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/rigid_body.h"
-#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/box_shape.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
-#include "tests/support/canvas_recording_server.h"
-#include "tests/support/engine_frame_stepper.h"
 
-#include <box2d/b2_body.h>
-#include <box2d/b2_fixture.h>
-#include <box2d/b2_polygon_shape.h>
-#include <box2d/b2_world.h>
-#include <btBulletDynamicsCommon.h>
-
-#include <memory>
 #include <vector>
 
 namespace {
-
-constexpr float SC_DT = 1.0f / 60;
-// Boxes on a grid with this many a row, this far apart: none touches another.
-constexpr int SC_COLUMNS = 100;
-constexpr real_t SC_SPACING_2D = 20; // px, boxes of 16 px
-constexpr real_t SC_HALF_2D = 8;
-// Box2D's units: 32 px a metre, as the 2D step benchmarks give it.
-constexpr float SC_PX = 32;
-constexpr real_t SC_SPACING_3D = 1.5; // m, boxes of 1 m
-constexpr real_t SC_HALF_3D = 0.5;
-
-Vector2 sc_position_2d(int p_index) {
-	return Vector2((p_index % SC_COLUMNS) * SC_SPACING_2D, -(p_index / SC_COLUMNS) * SC_SPACING_2D);
-}
-
-Vector3 sc_position_3d(int p_index) {
-	return Vector3((p_index % SC_COLUMNS) * SC_SPACING_3D, 10 + (p_index / SC_COLUMNS) * SC_SPACING_3D, 0);
-}
-
-Engine &sc_engine() {
-	if (!Engine::get_singleton()) {
-		memnew(Engine);
-	}
-	return *Engine::get_singleton();
-}
-
-// Only the 2D server marks the end of its sync window.
-void end_sync(Physics2DServer *p_server) { p_server->end_sync(); }
-void end_sync(PhysicsServer *) {}
-
-// The frame loop around a tree and a physics server of the benchmark's own.
-template <class Server>
-struct ScaleFrame {
-	tandu_test::CanvasRecordingServer *canvas = nullptr;
-	Server *physics = nullptr;
-	SceneTree *tree = nullptr;
-	uint64_t frames = 0;
-
-	explicit ScaleFrame(bool p_with_tree) {
-		bench_ensure_core();
-		bench_ensure_os(Size2(64, 64), false);
-		bench_ensure_scene_types();
-		canvas = memnew(tandu_test::CanvasRecordingServer);
-		physics = memnew(Server);
-		physics->init();
-		if (p_with_tree) {
-			tree = memnew(SceneTree);
-			tree->init();
-		}
-	}
-	~ScaleFrame() {
-		bench_finish_physics_tree(tree, physics, canvas);
-		EngineFrameStepper::set(sc_engine(), 0, 0, false);
-	}
-	void step() {
-		physics->sync();
-		physics->flush_queries();
-		frames++;
-		if (tree) {
-			EngineFrameStepper::set(sc_engine(), frames, frames, true);
-			tree->iteration(SC_DT);
-			EngineFrameStepper::set(sc_engine(), frames, frames, false);
-		}
-		end_sync(physics);
-		physics->step(SC_DT);
-		MessageQueue::get_singleton()->flush();
-	}
-};
 
 // Spawning N RigidBody2D, each with a CollisionShape2D of the one shape, in
 // one frame, placed after or before add_child; the level is freed untimed.
 void spawn_2d(benchmark::State &p_state, bool p_place_after) {
 	const int n = int(p_state.range(0));
-	ScaleFrame<Physics2DServerSW> frame(true);
+	BodiesFrame<Physics2DServerSW> frame(true);
 	Ref<RectangleShape2D> box = memnew(RectangleShape2D);
-	box->set_extents(Vector2(SC_HALF_2D, SC_HALF_2D));
+	box->set_extents(Vector2(BODIES_HALF_2D, BODIES_HALF_2D));
 	int pairs = 0;
 	for (auto _ : p_state) {
 		Node2D *level = memnew(Node2D);
@@ -132,9 +52,9 @@ void spawn_2d(benchmark::State &p_state, bool p_place_after) {
 			body->add_child(shape);
 			if (p_place_after) {
 				level->add_child(body);
-				body->set_global_position(sc_position_2d(i));
+				body->set_global_position(bodies_position_2d(i));
 			} else {
-				body->set_position(sc_position_2d(i));
+				body->set_position(bodies_position_2d(i));
 				level->add_child(body);
 			}
 		}
@@ -155,9 +75,9 @@ void spawn_2d_place_first(benchmark::State &p_state) { spawn_2d(p_state, false);
 // its global transform.
 void spawn_3d(benchmark::State &p_state, bool p_place_after) {
 	const int n = int(p_state.range(0));
-	ScaleFrame<PhysicsServerSW> frame(true);
+	BodiesFrame<PhysicsServerSW> frame(true);
 	Ref<BoxShape> box = memnew(BoxShape);
-	box->set_extents(Vector3(SC_HALF_3D, SC_HALF_3D, SC_HALF_3D));
+	box->set_extents(Vector3(BODIES_HALF_3D, BODIES_HALF_3D, BODIES_HALF_3D));
 	int pairs = 0;
 	for (auto _ : p_state) {
 		Spatial *level = memnew(Spatial);
@@ -167,7 +87,7 @@ void spawn_3d(benchmark::State &p_state, bool p_place_after) {
 			CollisionShape *shape = memnew(CollisionShape);
 			shape->set_shape(box);
 			body->add_child(shape);
-			const Transform at(Basis(), sc_position_3d(i));
+			const Transform at(Basis(), bodies_position_3d(i));
 			if (p_place_after) {
 				level->add_child(body);
 				body->set_global_transform(at);
@@ -192,7 +112,7 @@ void spawn_3d_place_first(benchmark::State &p_state) { spawn_3d(p_state, false);
 // Making and freeing straight on the 2D server: a rigid body with the one
 // rectangle, placed, entered into the space.
 struct Server2DBodies {
-	ScaleFrame<Physics2DServerSW> frame{ false };
+	BodiesFrame<Physics2DServerSW> frame{ false };
 	RID space;
 	RID box;
 	std::vector<RID> bodies;
@@ -202,7 +122,7 @@ struct Server2DBodies {
 		space = ps->space_create();
 		ps->space_set_active(space, true);
 		box = ps->rectangle_shape_create();
-		ps->shape_set_data(box, Vector2(SC_HALF_2D, SC_HALF_2D));
+		ps->shape_set_data(box, Vector2(BODIES_HALF_2D, BODIES_HALF_2D));
 	}
 	~Server2DBodies() {
 		free_all();
@@ -214,7 +134,7 @@ struct Server2DBodies {
 		for (int i = 0; i < p_count; i++) {
 			const RID body = ps->body_create();
 			ps->body_add_shape(body, box);
-			ps->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, sc_position_2d(i)));
+			ps->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, bodies_position_2d(i)));
 			ps->body_set_space(body, space);
 			bodies.push_back(body);
 		}
@@ -228,35 +148,6 @@ struct Server2DBodies {
 	}
 };
 
-// Box2D's world with the same bodies: dynamic, one box fixture, placed.
-struct Box2DBodies {
-	b2World world{ b2Vec2(0, -9.8f) };
-	b2PolygonShape box;
-	std::vector<b2Body *> bodies;
-
-	Box2DBodies() { box.SetAsBox(SC_HALF_2D / SC_PX, SC_HALF_2D / SC_PX); }
-	void make(int p_count) {
-		for (int i = 0; i < p_count; i++) {
-			b2BodyDef def;
-			def.type = b2_dynamicBody;
-			const Vector2 at = sc_position_2d(i);
-			def.position.Set(at.x / SC_PX, at.y / SC_PX);
-			b2Body *body = world.CreateBody(&def);
-			body->CreateFixture(&box, 1);
-			bodies.push_back(body);
-		}
-	}
-	void step() { world.Step(SC_DT, 8, 3); }
-	void free_all() {
-		for (b2Body *body : bodies) {
-			world.DestroyBody(body);
-		}
-		bodies.clear();
-	}
-};
-
-// Making on the built-in 3D server: a rigid body with the one box, placed,
-// entered into the space.
 // The same bodies put in the space first and placed after, as a game that
 // adds a body to the tree and then sets its position makes them.
 struct Server2DBodiesPlacedAfter : Server2DBodies {
@@ -266,14 +157,16 @@ struct Server2DBodiesPlacedAfter : Server2DBodies {
 			const RID body = ps->body_create();
 			ps->body_add_shape(body, box);
 			ps->body_set_space(body, space);
-			ps->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, sc_position_2d(i)));
+			ps->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, bodies_position_2d(i)));
 			bodies.push_back(body);
 		}
 	}
 };
 
+// Making on the built-in 3D server: a rigid body with the one box, placed,
+// entered into the space.
 struct Server3DBodies {
-	ScaleFrame<PhysicsServerSW> frame{ false };
+	BodiesFrame<PhysicsServerSW> frame{ false };
 	RID space;
 	RID box;
 	std::vector<RID> bodies;
@@ -283,7 +176,7 @@ struct Server3DBodies {
 		space = ps->space_create();
 		ps->space_set_active(space, true);
 		box = ps->shape_create(PhysicsServer::SHAPE_BOX);
-		ps->shape_set_data(box, Vector3(SC_HALF_3D, SC_HALF_3D, SC_HALF_3D));
+		ps->shape_set_data(box, Vector3(BODIES_HALF_3D, BODIES_HALF_3D, BODIES_HALF_3D));
 	}
 	~Server3DBodies() {
 		free_all();
@@ -295,7 +188,7 @@ struct Server3DBodies {
 		for (int i = 0; i < p_count; i++) {
 			const RID body = ps->body_create();
 			ps->body_add_shape(body, box);
-			ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), sc_position_3d(i)));
+			ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), bodies_position_3d(i)));
 			ps->body_set_space(body, space);
 			bodies.push_back(body);
 		}
@@ -318,46 +211,9 @@ struct Server3DBodiesPlacedAfter : Server3DBodies {
 			const RID body = ps->body_create();
 			ps->body_add_shape(body, box);
 			ps->body_set_space(body, space);
-			ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), sc_position_3d(i)));
+			ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), bodies_position_3d(i)));
 			bodies.push_back(body);
 		}
-	}
-};
-
-// Bullet's dynamics world with the same bodies: a box shape shared, a
-// motion state each, mass 1, added to the world.
-struct BulletBodies {
-	btDefaultCollisionConfiguration configuration;
-	btCollisionDispatcher dispatcher{ &configuration };
-	btDbvtBroadphase broadphase;
-	btSequentialImpulseConstraintSolver solver;
-	btDiscreteDynamicsWorld world{ &dispatcher, &broadphase, &solver, &configuration };
-	btBoxShape box{ btVector3(SC_HALF_3D, SC_HALF_3D, SC_HALF_3D) };
-	std::vector<btRigidBody *> bodies;
-	std::vector<btDefaultMotionState *> states;
-
-	~BulletBodies() { free_all(); }
-	void make(int p_count) {
-		btVector3 inertia;
-		box.calculateLocalInertia(1, inertia);
-		for (int i = 0; i < p_count; i++) {
-			const Vector3 at = sc_position_3d(i);
-			btDefaultMotionState *state = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)));
-			btRigidBody *body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(1, state, &box, inertia));
-			world.addRigidBody(body);
-			bodies.push_back(body);
-			states.push_back(state);
-		}
-	}
-	void step() { world.stepSimulation(SC_DT, 0); }
-	void free_all() {
-		for (size_t i = 0; i < bodies.size(); i++) {
-			world.removeRigidBody(bodies[i]);
-			delete bodies[i];
-			delete states[i];
-		}
-		bodies.clear();
-		states.clear();
 	}
 };
 
@@ -405,16 +261,16 @@ void free_3d_placed_after_engine(benchmark::State &p_state) { make_or_free<Serve
 // with its CollisionShape2D against as many plain Node2D with a Node2D child.
 void free_nodes_2d(benchmark::State &p_state, bool p_bodies) {
 	const int n = int(p_state.range(0));
-	ScaleFrame<Physics2DServerSW> frame(true);
+	BodiesFrame<Physics2DServerSW> frame(true);
 	Ref<RectangleShape2D> box = memnew(RectangleShape2D);
-	box->set_extents(Vector2(SC_HALF_2D, SC_HALF_2D));
+	box->set_extents(Vector2(BODIES_HALF_2D, BODIES_HALF_2D));
 	int held = 0;
 	for (auto _ : p_state) {
 		p_state.PauseTiming();
 		Node2D *level = memnew(Node2D);
 		for (int i = 0; i < n; i++) {
 			Node2D *node = p_bodies ? memnew(RigidBody2D) : memnew(Node2D);
-			node->set_position(sc_position_2d(i));
+			node->set_position(bodies_position_2d(i));
 			if (p_bodies) {
 				CollisionShape2D *shape = memnew(CollisionShape2D);
 				shape->set_shape(box);
