@@ -86,8 +86,12 @@ void SpaceSW::add_object(CollisionObjectSW *p_object) {
 }
 
 void SpaceSW::remove_object(CollisionObjectSW *p_object) {
+	// One search for an object present (a level's worth of bodies leaves
+	// one by one); an absent one is reported by the check it always had.
+	if (objects.erase(p_object)) {
+		return;
+	}
 	FAIL_IF(!objects.has(p_object));
-	objects.erase(p_object);
 }
 
 void SpaceSW::body_add_to_state_query_list(SelfList<BodySW> *p_body) {

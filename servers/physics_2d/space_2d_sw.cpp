@@ -74,8 +74,12 @@ void Space2DSW::wake_all_bodies() {
 }
 
 void Space2DSW::remove_object(CollisionObject2DSW *p_object) {
+	// One search for an object present (a level's worth of bodies leaves
+	// one by one); an absent one is reported by the check it always had.
+	if (objects.erase(p_object)) {
+		return;
+	}
 	FAIL_IF(!objects.has(p_object));
-	objects.erase(p_object);
 }
 
 void Space2DSW::set_param(Physics2DServer::SpaceParameter p_param, real_t p_value) {
