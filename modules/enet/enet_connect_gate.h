@@ -67,10 +67,15 @@ public:
 	// first, as ENet resends) fit in it. A proof that finds its bucket full
 	// of younger ones is not kept; its client proves again at its next try.
 	static const uint32_t PROVEN_HOLD_MSEC = 2000;
-	// Requests kept, in a table indexed by a keyed hash of the address: 4,096
-	// is what one host's peers can number, and the kept requests (96 bytes
-	// each) come to 384 KiB.
-	static const int HINT_TABLE_SIZE = 4096;
+	// Requests kept, in a table indexed by a keyed hash of the address,
+	// each until another answered request lands on its entry: a flood
+	// answered 40,000 times a second (100,000 forged requests a second on
+	// a test machine) leaves a kept request there 0.8 s on average, so the
+	// echo of a player 300 ms away finds its request seven times in ten
+	// and lets it in at once, where 4,096 entries kept one in twenty and
+	// the rest waited for ENet's next try, up to 2 s later. 32,768 entries
+	// of some 124 bytes, under 4 MiB.
+	static const int HINT_TABLE_SIZE = 32768;
 	// The cookie's key changes this often; an echo of the period before is
 	// still taken, so an answer stays good for 8 to 16 s, past any round
 	// trip and the answers sent again.
