@@ -1833,8 +1833,9 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 // that never hears its answer does (some 40,000 datagrams a second): the
 // player in, 150 ms away, is never let go as either end sees it, and three
 // newcomers 200 ms away, one after another, each get in within 5 s.
+// (ThreadSanitizer's build holds the flood to a fifth, as the others.)
 TEST_F(ENetInNamespace, AFloodOfStrangersNeverCostsAPlayerItsPlace) {
-	const int PER_SECOND = 10000;
+	const int PER_SECOND = 10000 / FLOOD_SLOWDOWN;
 	const int NEWCOMERS = 3;
 	uint32_t seed = 1690;
 	for (const char *address : { "127.0.0.1", "::1" }) {
