@@ -102,9 +102,13 @@ public:
 	static const uint64_t ANSWER_BUDGET_USEC = 4000;
 	// Requests seen lately, a fingerprint each in a table indexed by a keyed
 	// hash of sender and connect id: at 100,000 new requests a second an
-	// entry outlives a client's resend half a second later eight times in
-	// ten. 2^18 entries of 4 bytes, 1 MiB.
-	static const int SEEN_TABLE_SIZE = 1 << 18;
+	// entry outlives the half second to a client's first resend 19 times
+	// in 20, and the second to its next 9 in 10 (ENet resends 0.5, 1.5 and
+	// 3.5 s after the first), so a player whose request went unanswered is
+	// answered at its next; at 2^18 entries, 8 and 7 in 10, about one
+	// player in 70 was first answered only at 3.5 s. 2^20 entries of 4
+	// bytes, 4 MiB.
+	static const int SEEN_TABLE_SIZE = 1 << 20;
 	// Requests waiting to be answered again; past it a request gets its
 	// first answer only.
 	static const int MAX_ANSWERS_WAITING = 4096;
