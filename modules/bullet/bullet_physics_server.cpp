@@ -137,10 +137,7 @@ RigidCollisionObjectBullet *BulletPhysicsServer::get_rigid_collisin_object(RID p
 void BulletPhysicsServer::free(RID p_rid) {
 	if (ShapeBullet *shape = shape_owner.getornull(p_rid)) {
 		// Every owner drops every use of the shape; take the list first.
-		Vector<ShapeOwnerBullet *> owners;
-		for (const Map<ShapeOwnerBullet *, int>::Element *E = shape->get_owners().front(); E; E = E->next()) {
-			owners.push_back(E->key());
-		}
+		const Vector<ShapeOwnerBullet *> owners = shape->get_owners();
 		for (int i = 0; i < owners.size(); i++) {
 			owners[i]->remove_shape_full(shape);
 		}

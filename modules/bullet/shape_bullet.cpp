@@ -38,16 +38,13 @@ btCollisionShape *ShapeBullet::prepare(btCollisionShape *p_shape) const {
 void ShapeBullet::notifyShapeChanged(bool p_changed) {
 	const SpaceBullet::QuietRebuild quiet(!p_changed);
 	// An owner may drop itself while it rebuilds; walk a copy of the keys.
-	Vector<ShapeOwnerBullet *> to_notify;
-	for (const Map<ShapeOwnerBullet *, int>::Element *E = owners.front(); E; E = E->next()) {
-		to_notify.push_back(E->key());
-	}
+	const Vector<ShapeOwnerBullet *> to_notify = get_owners();
 	// Every entry that uses this shape is rebuilt, not only the first: a
 	// body may use one shape twice, and an entry left as it was would keep
 	// a Bullet shape over the storage just replaced (a mesh, a height map).
 	for (int i = 0; i < to_notify.size(); i++) {
 		ShapeOwnerBullet *owner = to_notify[i];
-		for (int slot = owner->find_shape(this); slot >= 0 && owners.has(owner); slot = owner->find_shape_after(this, slot)) {
+		for (int slot = owner->find_shape(this); slot >= 0 && is_owner(owner); slot = owner->find_shape_after(this, slot)) {
 			owner->shape_changed(slot);
 		}
 	}
@@ -60,27 +57,40 @@ btCollisionShape *ShapeBullet::create_bt_shape(const Vector3 &p_implicit_scale, 
 }
 
 void ShapeBullet::add_owner(ShapeOwnerBullet *p_owner) {
-	Map<ShapeOwnerBullet *, int>::Element *E = owners.find(p_owner);
-	if (E) {
+	if (int *count = owners.getptr(p_owner)) {
+		(*count)++;
+	} else if (Map<ShapeOwnerBullet *, int>::Element *E = unindexed_owners.find(p_owner)) {
 		E->get()++;
-	} else {
-		owners.insert(p_owner, 1);
+	} else if (!owners.set(p_owner, 1)) {
+		unindexed_owners.insert(p_owner, 1);
 	}
 }
 
 void ShapeBullet::remove_owner(ShapeOwnerBullet *p_owner, bool p_permanently) {
-	Map<ShapeOwnerBullet *, int>::Element *E = owners.find(p_owner);
-	if (!E) {
-		return;
-	}
-	E->get()--;
-	if (p_permanently || E->get() <= 0) {
-		owners.erase(E);
+	if (int *count = owners.getptr(p_owner)) {
+		if (p_permanently || --(*count) <= 0) {
+			owners.erase(p_owner);
+		}
+	} else if (Map<ShapeOwnerBullet *, int>::Element *E = unindexed_owners.find(p_owner)) {
+		if (p_permanently || --E->get() <= 0) {
+			unindexed_owners.erase(E);
+		}
 	}
 }
 
 bool ShapeBullet::is_owner(ShapeOwnerBullet *p_owner) const {
-	return owners.has(p_owner);
+	return owners.has(p_owner) || unindexed_owners.has(p_owner);
+}
+
+Vector<ShapeOwnerBullet *> ShapeBullet::get_owners() const {
+	Vector<ShapeOwnerBullet *> list;
+	for (ShapeOwnerBullet *const *owner = owners.next(nullptr); owner; owner = owners.next(owner)) {
+		list.push_back(*owner);
+	}
+	for (const Map<ShapeOwnerBullet *, int>::Element *E = unindexed_owners.front(); E; E = E->next()) {
+		list.push_back(E->key());
+	}
+	return list;
 }
 
 void ShapeBullet::set_margin(real_t p_margin) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/flat_hash_map.h"
+#include "core/hashfuncs.h"
 #include "core/map.h"
 #include "core/math/plane.h"
 #include "core/math/vector3.h"
@@ -25,7 +27,15 @@ class ShapeOwnerBullet;
 // storage. Bullet shapes returned by create_bt_shape belong to the caller;
 // point clouds, height fields and meshes refer to this shape's storage.
 class ShapeBullet : public RIDBullet {
-	Map<ShapeOwnerBullet *, int> owners;
+	struct OwnerHasher {
+		static uint32_t hash(const ShapeOwnerBullet *p_owner) { return hash_one_uint64(uint64_t(uintptr_t(p_owner))); }
+	};
+	// Each owner's count of uses. Bullets and a level's crates share one
+	// shape by the thousand, and each leaves on its own: a table erases in
+	// one probe where a tree rebalances and frees a node. An owner the table
+	// could not grow for is kept in the map beside it.
+	FlatHashMap<ShapeOwnerBullet *, int, OwnerHasher> owners;
+	Map<ShapeOwnerBullet *, int> unindexed_owners;
 	real_t margin = 0.04;
 
 protected:
@@ -48,7 +58,8 @@ public:
 	// One use fewer, or every use at once when p_permanently.
 	void remove_owner(ShapeOwnerBullet *p_owner, bool p_permanently = false);
 	bool is_owner(ShapeOwnerBullet *p_owner) const;
-	const Map<ShapeOwnerBullet *, int> &get_owners() const { return owners; }
+	// Every owner once, in no particular order.
+	Vector<ShapeOwnerBullet *> get_owners() const;
 
 	// Notifies the owners even when the value is unchanged.
 	void set_margin(real_t p_margin);

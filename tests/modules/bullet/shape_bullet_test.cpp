@@ -22,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -239,6 +240,39 @@ TEST(BulletShapeOwners, CountedUsesAndNotificationOnEveryChange) {
 	sphere.add_owner(&owner);
 	sphere.remove_owner(&owner, true);
 	EXPECT_FALSE(sphere.is_owner(&owner));
+}
+
+// A shape shared by many bodies, as bullets or a level's crates share one,
+// losing them in an order unlike the one they came in: each keeps its own
+// count of uses, and a change reaches each one still there exactly once.
+TEST(BulletShapeOwners, ManyOwnersLeaveInAnyOrder) {
+	const int count = 600;
+	SphereShapeBullet sphere;
+	std::vector<CountingOwner> owners(count);
+	for (int i = 0; i < count; i++) {
+		for (int use = 0; use <= i % 3; use++) {
+			sphere.add_owner(&owners[i]);
+		}
+	}
+	EXPECT_EQ(sphere.get_owners().size(), count);
+	// One use fewer for those of one or two (the first leave), every seventh
+	// for good whatever its uses, from the back.
+	for (int i = count - 1; i >= 0; i--) {
+		if (i % 7 == 0) {
+			sphere.remove_owner(&owners[i], true);
+		} else if (i % 3 != 2) {
+			sphere.remove_owner(&owners[i]);
+		}
+	}
+	sphere.set_margin(0.1);
+	int held = 0;
+	for (int i = 0; i < count; i++) {
+		const bool stays = i % 7 != 0 && i % 3 != 0;
+		EXPECT_EQ(sphere.is_owner(&owners[i]), stays) << i;
+		EXPECT_EQ(owners[i].changed, stays ? 1 : 0) << i;
+		held += stays;
+	}
+	EXPECT_EQ(sphere.get_owners().size(), held);
 }
 
 TEST(BulletShapeData, RefusedDataChangesNothingAndNotifiesNobody) {
