@@ -159,17 +159,19 @@ public:
 	~ConnectFlood() { stop(); }
 };
 
-// A UDP socket bound to p_address, which need be no address of the
-// namespace's own, only one its local routes take in (a /48 of them);
-// -1 when none can be made.
-int free_bound_socket(const IP_Address &p_address) {
+// A UDP socket bound to p_address on a port of the system's choosing; -1
+// when none can be made. With p_any_address the address need be no address
+// of the namespace's own, only one its local routes take in (a /48 of them).
+int bound_socket(const IP_Address &p_address, bool p_any_address = false) {
 	const bool v6 = !p_address.is_ipv4();
 	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
 	if (fd < 0) {
 		return -1;
 	}
-	const int on = 1;
-	setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &on, sizeof(on));
+	if (p_any_address) {
+		const int on = 1;
+		setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &on, sizeof(on));
+	}
 	sockaddr_storage addr = {};
 	socklen_t len = 0;
 	if (v6) {
@@ -279,7 +281,7 @@ public:
 		for (const Path &p : p_paths) {
 			Link l;
 			l.front = loopback_socket(p.server);
-			l.back = free_bound_socket(p.from);
+			l.back = bound_socket(p.from, true);
 			l.one_way = std::chrono::milliseconds(p.round_trip_msec / 2);
 			l.loss = p.loss;
 			l.server = loopback_address(p.server, p.server_port, l.server_len);
@@ -902,34 +904,6 @@ TEST_F(ENetInNamespace, ForgedRequestsSentAgainKeepNoPlayerOut) {
 	}
 }
 
-// A UDP socket bound to p_address (a local address of the namespace) on a
-// port of the system's choosing; -1 when none can be made.
-int bound_socket(const IP_Address &p_address) {
-	const bool v6 = !p_address.is_ipv4();
-	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-	if (fd < 0) {
-		return -1;
-	}
-	sockaddr_storage addr = {};
-	socklen_t len = 0;
-	if (v6) {
-		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
-		a->sin6_family = AF_INET6;
-		memcpy(&a->sin6_addr, p_address.get_ipv6(), 16);
-		len = sizeof(*a);
-	} else {
-		sockaddr_in *a = (sockaddr_in *)&addr;
-		a->sin_family = AF_INET;
-		memcpy(&a->sin_addr, p_address.get_ipv4(), 4);
-		len = sizeof(*a);
-	}
-	if (bind(fd, (sockaddr *)&addr, len) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
 // A real host that completes the proof and stops there, from many ports of
 // a few addresses: each port sends a request, echoes the answer, ignores
 // ENet's verify that follows and starts again with a new request, at a
@@ -1459,7 +1433,7 @@ public:
 			std::vector<Port> ports;
 			const int poller = epoll_create1(0);
 			for (const IP_Address &a : p_addresses) {
-				const int fd = free_bound_socket(a);
+				const int fd = bound_socket(a, true);
 				if (fd < 0) {
 					continue;
 				}
