@@ -73,13 +73,15 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	}
 	Memory::free_static(hash_table);
 	// Pairs left when elements were never removed.
-	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-		Element &elem = E->get();
-		for (int i = 0; i < elem.paired.size(); i++) {
-			if (elem.paired[i].id > elem.self) {
-				memdelete(elem.paired[i].data);
+	for (const Element *elem = first; elem; elem = elem->next) {
+		for (int i = 0; i < elem->paired.size(); i++) {
+			if (elem->paired[i].id > elem->self) {
+				memdelete(elem->paired[i].data);
 			}
 		}
+	}
+	for (int i = 0; i < records.size(); i++) {
+		memdelete(records[i]);
 	}
 }
 
@@ -270,8 +272,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem, const Corners &p_was) 
 	began_count = 0;
 	const CellRange cells = _cells_of(p_elem->aabb);
 	if (_is_large(cells)) {
-		for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-			Element *other = &E->get();
+		for (Element *other = first; other; other = other->next) {
 			if (_is_placed(other->aabb)) {
 				_gather_if_overlapping(p_elem, other);
 			}
@@ -390,34 +391,58 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool
 	}
 }
 
-BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
-	current++;
-	Element e;
-	e.self = current;
-	e.owner = p_object;
-	e.subindex = p_subindex;
-	if (free_slots.size()) {
-		e.slot = free_slots[free_slots.size() - 1];
-		free_slots.remove(free_slots.size() - 1);
-	} else {
-		e.slot = slots.size();
-		slots.push_back(SlotRecord());
+BroadPhase2DHashGrid::Element *BroadPhase2DHashGrid::_find(ID p_id) const {
+	Element *const *indexed = element_index.getptr(p_id);
+	if (indexed) {
+		return *indexed;
 	}
-	Map<ID, Element>::Element *E = element_map.insert(current, e);
-	slots.ptrw()[e.slot] = SlotRecord{ Corners(), &E->get() };
-	element_index.set(current, &E->get());
+	if (unindexed == 0 || p_id == 0) {
+		return nullptr;
+	}
+	for (Element *elem = first; elem; elem = elem->next) {
+		if (elem->self == p_id) {
+			return elem;
+		}
+	}
+	return nullptr;
+}
+
+BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
+	Element *e = first_free;
+	if (e) {
+		first_free = e->next;
+	} else {
+		e = memnew(Element);
+		e->slot = records.size();
+		if (records.push_back(e) || slots.push_back(SlotRecord())) {
+			// Out of memory (reported): the record cannot be kept.
+			if (records.size() > int(e->slot)) {
+				records.remove(e->slot);
+			}
+			memdelete(e);
+			return 0;
+		}
+	}
+	current++;
+	e->self = current;
+	e->owner = p_object;
+	e->subindex = p_subindex;
+	e->prev = last;
+	e->next = nullptr;
+	(last ? last->next : first) = e;
+	last = e;
+	element_count++;
+	slots.ptrw()[e->slot] = SlotRecord{ Corners(), e };
+	if (!element_index.set(current, e)) {
+		unindexed++;
+	}
 	return current;
 }
 
 void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
-	Element *const *indexed = element_index.getptr(p_id);
-	Element *found = indexed ? *indexed : nullptr;
-	if (!found) {
-		Map<ID, Element>::Element *E = element_map.find(p_id);
-		FAIL_IF(!E);
-		found = &E->get();
-	}
-	Element &e = *found;
+	Element *E = _find(p_id);
+	FAIL_IF(!E);
+	Element &e = *E;
 	// A box that cannot be placed in the grid takes the element out of it.
 	const Rect2 aabb = REPORT_IF(!_bp_is_finite_box(p_aabb)) ? Rect2() : p_aabb;
 	if (aabb == e.aabb) {
@@ -442,9 +467,9 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 }
 
 void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _find(p_id);
 	FAIL_IF(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (e._static == p_static) {
 		return;
 	}
@@ -464,45 +489,54 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 }
 
 void BroadPhase2DHashGrid::remove(ID p_id) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _find(p_id);
 	FAIL_IF(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (_is_placed(e.aabb)) {
 		_exit_grid(&e, e.aabb, e._static);
 	}
 	_unpair_all(&e);
 	slots.ptrw()[e.slot] = SlotRecord();
-	free_slots.push_back(e.slot);
-	element_index.erase(p_id);
-	element_map.erase(E);
+	if (!element_index.erase(p_id)) {
+		unindexed--;
+	}
+	(e.prev ? e.prev->next : first) = e.next;
+	(e.next ? e.next->prev : last) = e.prev;
+	element_count--;
+	// The record goes back as new but for its slot (its pairs went above).
+	const uint32_t slot = e.slot;
+	e = Element();
+	e.slot = slot;
+	e.next = first_free;
+	first_free = &e;
 }
 
 CollisionObject2DSW *BroadPhase2DHashGrid::get_object(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _find(p_id);
 	FAIL_IF_V(!E, nullptr);
-	return E->get().owner;
+	return E->owner;
 }
 
 bool BroadPhase2DHashGrid::is_static(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _find(p_id);
 	FAIL_IF_V(!E, false);
-	return E->get()._static;
+	return E->_static;
 }
 
 int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _find(p_id);
 	FAIL_IF_V(!E, -1);
-	return E->get().subindex;
+	return E->subindex;
 }
 
 uint32_t BroadPhase2DHashGrid::get_pair_count(ID p_a, ID p_b) const {
-	const Map<ID, Element>::Element *A = element_map.find(p_a);
-	const Map<ID, Element>::Element *B = element_map.find(p_b);
-	if (!A || !B || !_may_pair(&A->get(), &B->get()) || !_is_placed(A->get().aabb) || !_is_placed(B->get().aabb)) {
+	const Element *A = _find(p_a);
+	const Element *B = _find(p_b);
+	if (!A || !B || !_may_pair(A, B) || !_is_placed(A->aabb) || !_is_placed(B->aabb)) {
 		return 0;
 	}
-	const CellRange a = _cells_of(A->get().aabb);
-	const CellRange b = _cells_of(B->get().aabb);
+	const CellRange a = _cells_of(A->aabb);
+	const CellRange b = _cells_of(B->aabb);
 	if (_is_large(a) || _is_large(b)) {
 		return 1;
 	}
@@ -512,12 +546,12 @@ uint32_t BroadPhase2DHashGrid::get_pair_count(ID p_a, ID p_b) const {
 }
 
 bool BroadPhase2DHashGrid::is_paired(ID p_a, ID p_b) const {
-	const Map<ID, Element>::Element *A = element_map.find(p_a);
+	const Element *A = _find(p_a);
 	if (!A) {
 		return false;
 	}
 	bool found = false;
-	_find_partner(&A->get(), p_b, found);
+	_find_partner(A, p_b, found);
 	return found;
 }
 
@@ -580,8 +614,8 @@ int BroadPhase2DHashGrid::_cull_cells(const CellRange &p_cells, const Test &p_te
 template <class Test>
 int BroadPhase2DHashGrid::_cull_all(const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) {
 	int count = 0;
-	for (Map<ID, Element>::Element *E = element_map.front(); E && count < p_max_results; E = E->next()) {
-		const Element &elem = E->get();
+	for (const Element *E = first; E && count < p_max_results; E = E->next) {
+		const Element &elem = *E;
 		if (!_is_placed(elem.aabb) || !p_test(elem.aabb)) {
 			continue;
 		}
@@ -597,7 +631,7 @@ int BroadPhase2DHashGrid::cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **r
 	FAIL_IF_V(!_bp_is_finite_box(p_aabb), 0);
 	const auto test = [&p_aabb](const Rect2 &p_box) { return p_box.intersects(p_aabb); };
 	const CellRange cells = _cells_of(p_aabb);
-	if (cells.count() > uint64_t(element_map.size())) {
+	if (cells.count() > uint64_t(element_count)) {
 		return _cull_all(test, r_results, p_max_results, r_result_indices);
 	}
 	return _cull_cells(cells, test, r_results, p_max_results, r_result_indices);
@@ -618,7 +652,7 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 	// past it; a segment that would cross more cells than there are elements
 	// tests the elements instead.
 	const uint64_t steps = uint64_t(ABS(int64_t(end.x) - pos.x)) + uint64_t(ABS(int64_t(end.y) - pos.y)) + 2;
-	if (steps > uint64_t(element_map.size())) {
+	if (steps > uint64_t(element_count)) {
 		return _cull_all(test, r_results, p_max_results, r_result_indices);
 	}
 

@@ -47,6 +47,7 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	};
 
 	struct Element {
+		// 0 while the record waits in the free list.
 		ID self = 0;
 		CollisionObject2DSW *owner = nullptr;
 		bool _static = false;
@@ -59,6 +60,10 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		// The elements whose boxes overlap this one's, sorted by id: a
 		// handful for a body in a pile, none for one in open space.
 		Vector<Partner> paired;
+		// The live elements in id order, for the walks that visit them all;
+		// a free record's next is the next free one.
+		Element *prev = nullptr;
+		Element *next = nullptr;
 	};
 
 	// How many times an element entered a cell (or the large list); a move
@@ -119,13 +124,22 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		static uint32_t hash(ID p_id) { return hash_one_uint64(p_id); }
 	};
 
-	Map<ID, Element> element_map;
-	// The same elements by id in one probe, for the moves of every step (the
-	// map above keeps the order walks need). An element missing here (the
-	// table could not grow) is found through the map.
+	// Every record made, by slot, live or free. A level's bodies come and go
+	// by the thousand: a removed element's record (and its slot) waits for
+	// the next one made, so the churn allocates nothing and a removal frees
+	// nothing but the element's own pairs.
+	Vector<Element *> records;
+	Element *first_free = nullptr;
+	// The live elements, oldest first: ids only grow, so appending keeps the
+	// list in id order, the order every walk over all elements gives.
+	Element *first = nullptr;
+	Element *last = nullptr;
+	uint32_t element_count = 0;
+	// The live elements by id in one probe. An element the table could not
+	// grow for is found by walking the list (unindexed counts them).
 	FlatHashMap<ID, Element *, IDHasher> element_index;
+	uint32_t unindexed = 0;
 	Vector<SlotRecord> slots;
-	Vector<uint32_t> free_slots;
 	Map<ID, RC> large_elements;
 	// The elements a motion check found newly overlapping, the first
 	// began_count of them; kept between checks so that the moves of a step
@@ -148,6 +162,8 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	PosBin **hash_table = nullptr;
 
 	static bool _is_placed(const Rect2 &p_aabb) { return p_aabb != Rect2(); }
+	// The live element of that id, or null.
+	Element *_find(ID p_id) const;
 	int32_t _cell_of(real_t p_coordinate) const;
 	CellRange _cells_of(const Rect2 &p_aabb) const;
 	bool _is_large(const CellRange &p_cells) const { return p_cells.count() > uint64_t(large_object_min_surface); }

@@ -808,3 +808,92 @@ TEST(BroadPhase2DHashGrid, RemovalsAndAdditionsInPlaceKeepPairsExactlyTheOverlap
 }
 
 } // namespace
+
+namespace {
+
+// Removed elements' records are handed to the next ones made. Removals from
+// the front, the middle and the back, and records reused in a different
+// order, must lose no element, keep every walk over all of them in id order
+// (a box covering more cells than there are elements, a large box pairing),
+// and never let an old id reach the element now in its record.
+TEST(BroadPhase2DHashGrid, ReusedRecordsKeepEveryElementInIdOrder) {
+	const int count = 40;
+	GridOwners owners(count + 16);
+	GridReports reports;
+	reports.owners = &owners;
+	BroadPhase2DHashGrid bp(4096, 16, 512);
+	reports.attach(&bp);
+	// Owner index i+1 for the i-th element made, so owners follow ids.
+	std::vector<std::pair<BroadPhase2DSW::ID, int>> alive;
+	std::vector<BroadPhase2DSW::ID> gone;
+	int made = 0;
+	const auto make = [&]() {
+		const int owner = ++made;
+		const BroadPhase2DSW::ID id = bp.create(owners.get(owner), owner % 3);
+		bp.move(id, Rect2(real_t(owner * 40), real_t((owner % 5) * 40), 10, 10));
+		if (!alive.empty()) {
+			EXPECT_GT(id, alive.back().first);
+		}
+		alive.push_back({ id, owner });
+	};
+	const auto drop = [&](size_t p_at) {
+		bp.remove(alive[p_at].first);
+		gone.push_back(alive[p_at].first);
+		alive.erase(alive.begin() + p_at);
+	};
+	for (int i = 0; i < count; i++) {
+		make();
+	}
+	const size_t drops[] = { 0, 19, 37, 0, 10, 30, 5, 1 }; // front, middle, back, ...
+	for (size_t at : drops) {
+		drop(at);
+	}
+	for (int i = 0; i < 5; i++) {
+		make();
+	}
+	drop(alive.size() - 1);
+	drop(3);
+	for (int i = 0; i < 4; i++) {
+		make();
+	}
+
+	std::vector<int> want;
+	for (const auto &e : alive) {
+		SCOPED_TRACE(e.first);
+		EXPECT_EQ(bp.get_object(e.first), owners.get(e.second));
+		EXPECT_EQ(bp.get_subindex(e.first), e.second % 3);
+		want.push_back(e.second);
+	}
+	for (BroadPhase2DSW::ID id : gone) {
+		SCOPED_TRACE(id);
+		EXPECT_REPORT(EXPECT_EQ(bp.get_object(id), nullptr), "Condition ' !E ' is true. returned: __null");
+	}
+	// Spanning more cells than there are elements: every element is tested
+	// in turn, and comes out in id order.
+	CollisionObject2DSW *results[64];
+	int indices[64];
+	const int n = bp.cull_aabb(Rect2(-100, -100, 4000, 400), results, 64, indices);
+	std::vector<int> found;
+	for (int i = 0; i < n; i++) {
+		found.push_back(owners.index_of(results[i]));
+	}
+	EXPECT_EQ(found, want);
+	// A large box meets every element: its pairs begin in id order.
+	reports.log.clear();
+	const BroadPhase2DSW::ID large = bp.create(owners.get(0), 0);
+	bp.move(large, Rect2(-100, -100, 4000, 400));
+	std::vector<std::string> pairs;
+	for (int owner : want) {
+		pairs.push_back("pair 0.0 " + std::to_string(owner) + "." + std::to_string(owner % 3));
+	}
+	EXPECT_EQ(reports.log, pairs);
+	bp.remove(large);
+	while (!alive.empty()) {
+		drop(alive.size() / 2);
+	}
+	EXPECT_EQ(bp.cull_aabb(Rect2(-100, -100, 4000, 400), results, 64, indices), 0);
+	EXPECT_TRUE(reports.colliding.empty());
+	EXPECT_EQ(reports.bad, 0);
+}
+
+} // namespace
