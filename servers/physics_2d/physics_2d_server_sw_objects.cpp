@@ -458,19 +458,17 @@ void Physics2DServerSW::_free_area(RID p_rid) {
 void Physics2DServerSW::_free_body(RID p_rid) {
 	Body2DSW *body = body_owner.getornull(p_rid);
 	// Joints on the body let go of it first: the step and their destructors
-	// would read it after it is gone. Its constraint map may be empty
-	// already (it left its space), so every joint is asked.
-	List<RID> joints;
-	joint_owner.get_owned_list(&joints);
-	for (const List<RID>::Element *E = joints.front(); E; E = E->next()) {
-		Joint2DSW *joint = joint_owner.getornull(E->get());
-		Body2DSW **bodies = joint->get_body_ptr();
-		for (int i = 0; i < joint->get_body_count(); i++) {
-			if (bodies[i] == body) {
-				joint->detach_body(body);
-				break;
-			}
+	// would read it after it is gone. Leaving a space drops only its pairs,
+	// so its constraints name every joint on it, and only those are walked
+	// (a level may hold thousands of others). Each detach edits the map.
+	Vector<Joint2DSW *> joints;
+	for (const Body2DSW::ConstraintMap::Element *E = body->get_constraint_map().front(); E; E = E->next()) {
+		if (Joint2DSW *joint = dynamic_cast<Joint2DSW *>(E->key())) {
+			joints.push_back(joint);
 		}
+	}
+	for (int i = 0; i < joints.size(); i++) {
+		joints[i]->detach_body(body);
 	}
 	// Its own references go too, also when it is in no space (leaving one
 	// would clear them): changing its shapes wakes whatever they name.

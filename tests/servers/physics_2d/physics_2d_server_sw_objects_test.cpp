@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,80 @@ TEST_F(Physics2DServerSWObjects, JointsPinTheirBodiesAndLetGoOfFreedOnes) {
 	ps->body_clear_shapes(d);
 	ps->free(pin);
 	ps->free(d);
+}
+
+// Bodies freed in a random order from a web of joints of every kind (body to
+// body either way round, to the world, to a body never in a space): each
+// free lets go of exactly the joints on that body, and the rest keep holding
+// theirs and keep stepping.
+TEST_F(Physics2DServerSWObjects, FreedBodiesLetGoOfTheirOwnJointsOnly) {
+	const int count = 14;
+	std::vector<RID> bodies;
+	for (int i = 0; i < count; i++) {
+		bodies.push_back(box_body(Vector2(real_t(i * 30), 0), PS::BODY_MODE_RIGID, i != 5));
+	}
+	struct Held {
+		RID joint;
+		int a, b; // b -1: pinned to the world
+	};
+	std::vector<Held> held;
+	for (int i = 0; i < count; i++) {
+		const Vector2 at(real_t(i * 30), 0);
+		if (i + 1 < count) {
+			held.push_back({ ps->pin_joint_create(at, bodies[i + 1], bodies[i]), i + 1, i });
+		}
+		if (i + 2 < count) {
+			held.push_back({ ps->groove_joint_create(at, at + Vector2(0, 40), at + Vector2(60, 0), bodies[i], bodies[i + 2]), i, i + 2 });
+		}
+		if (i + 3 < count) {
+			held.push_back({ ps->damped_spring_joint_create(at, at + Vector2(90, 0), bodies[i], bodies[i + 3]), i, i + 3 });
+		}
+		if (i % 4 == 0) {
+			held.push_back({ ps->pin_joint_create(at, bodies[i]), i, -1 });
+		}
+	}
+	// A pair held to each other and the world, never freed: it must still
+	// hang where it was pinned while everything else falls.
+	const RID anchored = box_body(Vector2(0, -200));
+	const RID partner = box_body(Vector2(30, -200));
+	const RID anchor_pin = ps->pin_joint_create(Vector2(0, -200), anchored);
+	const RID partner_pin = ps->pin_joint_create(Vector2(15, -200), anchored, partner);
+
+	std::vector<int> order;
+	for (int i = 0; i < count; i++) {
+		order.push_back(i);
+	}
+	std::mt19937 rng(20270103);
+	std::shuffle(order.begin(), order.end(), rng);
+	std::vector<bool> freed(count, false);
+	for (int victim : order) {
+		SCOPED_TRACE(victim);
+		frame();
+		ps->free(bodies[victim]);
+		freed[victim] = true;
+		for (const Held &h : held) {
+			const bool gone = freed[h.a] || (h.b >= 0 && freed[h.b]);
+			EXPECT_EQ(server->get_joint(h.joint)->is_detached(), gone) << h.a << " " << h.b;
+		}
+		EXPECT_FALSE(server->get_joint(anchor_pin)->is_detached());
+		EXPECT_FALSE(server->get_joint(partner_pin)->is_detached());
+	}
+	for (int i = 0; i < 30; i++) {
+		frame();
+	}
+	// 44 frames at 98 px/s² would drop a free body about 26 px.
+	const Transform2D at = ps->body_get_state(anchored, PS::BODY_STATE_TRANSFORM);
+	const Transform2D partner_at = ps->body_get_state(partner, PS::BODY_STATE_TRANSFORM);
+	EXPECT_LT(at.get_origin().distance_to(Vector2(0, -200)), 2.0f);
+	// Held 15 from a point 15 from the world pin, it swings within 30 of
+	// it; falling free it would be about 40 away.
+	EXPECT_LT(partner_at.get_origin().distance_to(Vector2(0, -200)), 33.0f);
+	for (const Held &h : held) {
+		ps->free(h.joint);
+	}
+	ps->free(anchor_pin);
+	ps->free(partner_pin);
+	frame();
 }
 
 } // namespace physics_2d_server_sw_objects_test
