@@ -197,6 +197,12 @@ int bound_socket(const IP_Address &p_address, bool p_any_address = false) {
 // each way and loses it with its own odds. Clients send to a link's front;
 // the server hears them from its back, an address of the path's own. All
 // links are serviced by one thread.
+//
+// Which datagrams a lossy link loses is drawn per link and direction, from
+// the path's own seed, in the order that direction carries them: the n-th
+// datagram each way is lost or not whatever the other links carry and
+// whenever the thread meets it. So a run meets the losses of the run before,
+// and two players compared on paths of one seed meet the same ones.
 class RelayLinks {
 public:
 	struct Path {
@@ -207,6 +213,9 @@ public:
 		IP_Address from;
 		int round_trip_msec = 0;
 		double loss = 0;
+		// Paths of the same seed lose the same datagrams of the same
+		// sequence, each way.
+		uint32_t loss_seed = 0;
 	};
 
 private:
@@ -220,6 +229,8 @@ private:
 		int back = -1;
 		std::chrono::milliseconds one_way{ 0 };
 		double loss = 0;
+		std::mt19937 to_server_draws;
+		std::mt19937 to_client_draws;
 		sockaddr_storage server = {};
 		socklen_t server_len = 0;
 		sockaddr_storage client = {};
@@ -232,9 +243,11 @@ private:
 	std::thread thread;
 	std::atomic<bool> stop_asked{ false };
 
-	void _run(uint32_t p_seed) {
-		std::mt19937 random(p_seed);
-		std::uniform_real_distribution<double> odds(0.0, 1.0);
+	static bool _lost(std::mt19937 &r_draws, double p_loss) {
+		return p_loss > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(r_draws) < p_loss;
+	}
+
+	void _run() {
 		uint8_t buf[4096];
 		while (!stop_asked) {
 			const auto now = std::chrono::steady_clock::now();
@@ -249,7 +262,7 @@ private:
 					l.client = from;
 					l.client_len = from_len;
 					l.client_known = true;
-					if (l.loss == 0 || odds(random) >= l.loss) {
+					if (!_lost(l.to_server_draws, l.loss)) {
 						l.held.push_back({ now + l.one_way, true, std::vector<uint8_t>(buf, buf + n) });
 					}
 				}
@@ -258,7 +271,7 @@ private:
 					if (n < 0) {
 						break;
 					}
-					if (l.loss == 0 || odds(random) >= l.loss) {
+					if (!_lost(l.to_client_draws, l.loss)) {
 						l.held.push_back({ now + l.one_way, false, std::vector<uint8_t>(buf, buf + n) });
 					}
 				}
@@ -277,17 +290,21 @@ private:
 	}
 
 public:
-	explicit RelayLinks(const std::vector<Path> &p_paths, uint32_t p_seed = 1) {
+	explicit RelayLinks(const std::vector<Path> &p_paths) {
 		for (const Path &p : p_paths) {
 			Link l;
 			l.front = loopback_socket(p.server);
 			l.back = bound_socket(p.from, true);
 			l.one_way = std::chrono::milliseconds(p.round_trip_msec / 2);
 			l.loss = p.loss;
+			std::seed_seq to_server{ p.loss_seed, 0u };
+			std::seed_seq to_client{ p.loss_seed, 1u };
+			l.to_server_draws.seed(to_server);
+			l.to_client_draws.seed(to_client);
 			l.server = loopback_address(p.server, p.server_port, l.server_len);
 			links.push_back(l);
 		}
-		thread = std::thread([this, p_seed]() { _run(p_seed); });
+		thread = std::thread([this]() { _run(); });
 	}
 	~RelayLinks() {
 		stop_asked = true;
@@ -1161,11 +1178,23 @@ public:
 };
 
 // On a path that loses half the datagrams each way and holds the rest
-// 300 ms, the proof costs a round trip but no join: 30 stock clients at once
-// through it join at least as often within the same time as 30 joining a
-// stock server, and so do 30 engine clients.
+// 300 ms, the proof costs a round trip but no join: 64 stock clients at once
+// through it join at least as often within the same time as 64 joining a
+// stock server, and so do 64 engine clients.
+//
+// Player i of every side goes by a path of the same seed, so the sides meet
+// the same losses for the same datagrams and differ by what their ends
+// send; a run repeats the counts of the one before within a few joins. Nor
+// could losses drawn afresh turn them over by chance: a stock server lets
+// in some 72 players in 100 on such paths (each answer it sends gets there
+// and back one time in four, and it waits twice as long after each), this
+// one some 96 (its door and its server answer again within a quarter of a
+// second). At 64 a side that is 46 joins against 61, four times the spread
+// of their difference, and the stock side gets ahead less than once in
+// 10,000 seeds, where at 30 a side it did once in a few hundred.
 TEST_F(ENetInNamespace, OnALossyPathTheProofCostsNoJoin) {
-	const int JOINS = 30;
+	// As many as the stock client joins at once.
+	const int JOINS = 64;
 	// ENet's own attempt lasts longer; the same time for every side.
 	const int JOIN_MSEC = 12000;
 	Ref<NetworkedMultiplayerENet> server;
@@ -1178,15 +1207,17 @@ TEST_F(ENetInNamespace, OnALossyPathTheProofCostsNoJoin) {
 	const int stock_port = free_udp_port();
 	// Stock clients to this server, stock clients to a stock server,
 	// engine clients to this server.
+	const uint32_t LOSS_SEED = 20270102;
 	std::vector<RelayLinks::Path> paths;
 	for (int server_port : { port, stock_port, port }) {
 		for (int i = 0; i < JOINS; i++) {
 			// Each player from an address of its own, as players are.
 			const std::string own = "127.0.2." + std::to_string(paths.size() % 250 + 1);
-			paths.push_back({ IP_Address("127.0.0.1"), server_port, IP_Address(own.c_str()), 600, 0.5 });
+			paths.push_back({ IP_Address("127.0.0.1"), server_port, IP_Address(own.c_str()), 600, 0.5, LOSS_SEED + uint32_t(i) });
 		}
 	}
-	RelayLinks links(paths, 20270102);
+	RelayLinks links(paths);
+	ASSERT_TRUE(links.is_open());
 	std::vector<int> to_engine, to_stock;
 	for (int i = 0; i < JOINS; i++) {
 		to_engine.push_back(links.port(size_t(i)));
