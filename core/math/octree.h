@@ -3,7 +3,6 @@
 #include "core/flat_hash_map.h"
 #include "core/hashfuncs.h"
 #include "core/list.h"
-#include "core/map.h"
 #include "core/math/aabb.h"
 #include "core/math/finite.h"
 #include "core/math/math_funcs.h"
@@ -216,7 +215,16 @@ private:
 	// record each from the heap cost more than the pairing around it.
 	static constexpr int PAIR_BLOCK_SIZE = 256;
 
-	typedef Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> ElementMap;
+	// Elements come from blocks of this many, kept until the tree goes, and
+	// are found by id through element_lookup alone. Their addresses hold for
+	// their lives (pairs and octant lists point at them); a tree node each,
+	// allocated and rebalanced into a map of thousands, cost more than the
+	// rest of an element's removal when a level's worth left one by one.
+	static constexpr int ELEMENT_BLOCK_SIZE = 64;
+	// What the storage of an unused element holds.
+	struct FreeElement {
+		FreeElement *next_free;
+	};
 
 	struct ElementIDHasher {
 		static uint32_t hash(OctreeElementID p_id) { return hash_one_uint64(p_id); }
@@ -230,12 +238,11 @@ private:
 	// never 0 (ids start at 1).
 	typedef FlatHashMap<uint64_t, PairData *, PairKeyHasher> PairMap;
 
-	ElementMap element_index;
-	// The same elements by id in one probe, for the moves of every step: the
-	// map's nodes lie apart, a dozen dependent reads down a tree of thousands.
-	// An element missing here (the table could not grow) is found through the
-	// map.
+	// Every element by id, in one probe. An element is made only once it is
+	// recorded here: an id the table could not take names no element.
 	FlatHashMap<OctreeElementID, Element *, ElementIDHasher> element_lookup;
+	Vector<void *> element_blocks;
+	FreeElement *free_elements = nullptr;
 	PairMap pair_index;
 	Vector<PairData *> pair_blocks;
 	EntryPool<Element *> element_entries;
@@ -349,10 +356,13 @@ private:
 	void _end_pair(Element *p_element, const PairRef &p_ref);
 	PairData *_alloc_pair();
 	void _free_pair(PairData *p_pair);
+	// Null when no block could be had.
+	Element *_alloc_element();
+	void _free_element(Element *p_element);
 	void _pair_element(Element *p_element, Octant *p_octant);
 	void _unpair_element(Element *p_element, Octant *p_octant);
 	void _update_element_pairs(Element *p_element);
-	Element *_find_element(OctreeElementID p_id) {
+	Element *_find_element(OctreeElementID p_id) const {
 		Element *const *indexed = element_lookup.getptr(p_id);
 		return indexed ? *indexed : nullptr;
 	}
@@ -528,6 +538,34 @@ template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_free_pair(PairData *p_pair) {
 	p_pair->next_free = free_pairs;
 	free_pairs = p_pair;
+}
+
+template <class T, bool use_pairs, class AL>
+typename Octree<T, use_pairs, AL>::Element *Octree<T, use_pairs, AL>::_alloc_element() {
+	static_assert(sizeof(Element) >= sizeof(FreeElement) && alignof(Element) >= alignof(FreeElement), "an unused element's storage holds the free list's link");
+	if (!free_elements) {
+		char *block = static_cast<char *>(Memory::alloc_static(sizeof(Element) * ELEMENT_BLOCK_SIZE));
+		if (!block) {
+			return nullptr;
+		}
+		if (element_blocks.push_back(block)) {
+			Memory::free_static(block);
+			return nullptr;
+		}
+		for (int i = ELEMENT_BLOCK_SIZE - 1; i >= 0; i--) {
+			// Through void *: a char * would pick the allocating operator new.
+			free_elements = new (static_cast<void *>(block + i * sizeof(Element))) FreeElement{ free_elements };
+		}
+	}
+	FreeElement *slot = free_elements;
+	free_elements = slot->next_free;
+	return memnew_placement(static_cast<void *>(slot), Element);
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_free_element(Element *p_element) {
+	p_element->~Element();
+	free_elements = new (static_cast<void *>(p_element)) FreeElement{ free_elements };
 }
 
 template <class T, bool use_pairs, class AL>
@@ -981,6 +1019,12 @@ void Octree<T, use_pairs, AL>::_optimize() {
 template <class T, bool use_pairs, class AL>
 Octree<T, use_pairs, AL>::~Octree() {
 	_remove_tree(root_octant);
+	for (const OctreeElementID *id = element_lookup.next(nullptr); id; id = element_lookup.next(id)) {
+		(*element_lookup.getptr(*id))->~Element();
+	}
+	for (int i = 0; i < element_blocks.size(); i++) {
+		Memory::free_static(element_blocks[i]);
+	}
 	for (int i = 0; i < pair_blocks.size(); i++) {
 		Memory::free_static(pair_blocks[i]);
 	}
@@ -1000,9 +1044,15 @@ void Octree<T, use_pairs, AL>::_remove_tree(Octant *p_octant) {
 template <class T, bool use_pairs, class AL>
 OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aabb, int p_subindex, bool p_pairable, uint32_t p_pairable_type, uint32_t p_pairable_mask) {
 	OctreeElementID id = next_element_id++;
-	typename ElementMap::Element *E = element_index.insert(id, Element());
-	Element &e = E->get();
-	element_lookup.set(id, &e);
+	Element *made = _alloc_element();
+	if (!made || !element_lookup.set(id, made)) {
+		if (made) {
+			_free_element(made);
+		}
+		REPORT_ERROR("An octree element could not be recorded; it is not made.");
+		return 0;
+	}
+	Element &e = *made;
 	e.element_box = p_aabb;
 	e.user_object = p_userdata;
 	e.subindex = p_subindex;
@@ -1032,13 +1082,9 @@ OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aa
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
-	Element *found = _find_element(p_id);
-	if (!found) {
-		typename ElementMap::Element *E = element_index.find(p_id);
-		FAIL_IF(!E);
-		found = &E->get();
-	}
-	Element &e = *found;
+	Element *E = _find_element(p_id);
+	FAIL_IF(!E);
+	Element &e = *E;
 	if (use_pairs) {
 		_prefetch_next_moves(&e);
 	}
@@ -1145,9 +1191,9 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t p_pairable_type, uint32_t p_pairable_mask) {
-	typename ElementMap::Element *E = element_index.find(p_id);
+	Element *E = _find_element(p_id);
 	FAIL_IF(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (p_pairable == e.pairable && e.type_bits == p_pairable_type && e.pair_mask == p_pairable_mask) {
 		return;
 	}
@@ -1170,9 +1216,9 @@ void Octree<T, use_pairs, AL>::set_pairable(OctreeElementID p_id, bool p_pairabl
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::erase(OctreeElementID p_id) {
-	typename ElementMap::Element *E = element_index.find(p_id);
+	Element *E = _find_element(p_id);
 	FAIL_IF(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (!e.element_box.has_no_surface()) {
 		_remove_element(&e);
 	}
@@ -1180,29 +1226,29 @@ void Octree<T, use_pairs, AL>::erase(OctreeElementID p_id) {
 		last_moved = nullptr;
 	}
 	element_lookup.erase(p_id);
-	element_index.erase(E);
+	_free_element(E);
 	_optimize();
 }
 
 template <class T, bool use_pairs, class AL>
 T *Octree<T, use_pairs, AL>::get(OctreeElementID p_id) const {
-	const typename ElementMap::Element *E = element_index.find(p_id);
+	const Element *E = _find_element(p_id);
 	FAIL_IF_V(!E, NULL);
-	return E->get().user_object;
+	return E->user_object;
 }
 
 template <class T, bool use_pairs, class AL>
 bool Octree<T, use_pairs, AL>::is_pairable(OctreeElementID p_id) const {
-	const typename ElementMap::Element *E = element_index.find(p_id);
+	const Element *E = _find_element(p_id);
 	FAIL_IF_V(!E, false);
-	return E->get().pairable;
+	return E->pairable;
 }
 
 template <class T, bool use_pairs, class AL>
 int Octree<T, use_pairs, AL>::get_subindex(OctreeElementID p_id) const {
-	const typename ElementMap::Element *E = element_index.find(p_id);
+	const Element *E = _find_element(p_id);
 	FAIL_IF_V(!E, -1);
-	return E->get().subindex;
+	return E->subindex;
 }
 
 // The four queries share one walk: an octant's element list, then (pairing

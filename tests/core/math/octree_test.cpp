@@ -266,6 +266,61 @@ TEST(Octree, QueryCapacityMasksAndPoints) {
 	EXPECT_EQ(std::count(all, all + n, &big), 1);
 }
 
+// Elements made and erased by the hundred, from the front, the back and
+// the middle, and made again where others were: every element left keeps
+// its own object, subindex and flag, and a query over the world finds
+// exactly those, each once, on both kinds of tree.
+template <class Tree>
+void check_records_after_churn() {
+	Tree tree;
+	std::vector<Thing> things(700);
+	std::map<OctreeElementID, int> alive; // id -> thing
+	int made = 0;
+	auto make = [&](int p_count) {
+		for (int i = 0; i < p_count; i++, made++) {
+			things[made].id = made;
+			const OctreeElementID id = tree.create(&things[made], box((made % 20) * 1.5f, (made / 20) * 1.5f, 0, 1), made, made % 3 == 0, 1, made % 3 == 0 ? 1 : 0);
+			ASSERT_NE(id, 0u);
+			alive[id] = made;
+		}
+	};
+	auto erase_at = [&](size_t p_place) {
+		auto it = alive.begin();
+		std::advance(it, p_place);
+		tree.erase(it->first);
+		alive.erase(it);
+	};
+	make(300);
+	for (int i = 0; i < 60; i++) {
+		erase_at(0);
+		erase_at(alive.size() - 1);
+		erase_at(alive.size() / 2);
+	}
+	make(400);
+	for (const auto &a : alive) {
+		ASSERT_EQ(tree.get(a.first), &things[a.second]);
+		ASSERT_EQ(tree.get_subindex(a.first), a.second);
+		ASSERT_EQ(tree.is_pairable(a.first), a.second % 3 == 0);
+	}
+	std::vector<Thing *> out(things.size() + 1);
+	std::vector<int> sub(things.size() + 1);
+	const int n = tree.cull_aabb(box(-10, -10, -10, 1000), out.data(), int(out.size()), sub.data());
+	ASSERT_EQ(n, int(alive.size()));
+	std::set<int> found;
+	for (int i = 0; i < n; i++) {
+		EXPECT_EQ(out[i], &things[sub[i]]);
+		EXPECT_TRUE(found.insert(sub[i]).second) << "found twice: " << sub[i];
+	}
+	for (const auto &a : alive) {
+		EXPECT_EQ(found.count(a.second), 1u) << "lost: " << a.second;
+	}
+}
+
+TEST(Octree, RecordsHoldThroughChurnFromAnyPlace) {
+	check_records_after_churn<PairTree>();
+	check_records_after_churn<PlainTree>();
+}
+
 // Random creates, moves, re-flags and erases, with every query and the set
 // of meeting pairs checked against brute force after each step.
 TEST(Octree, RandomOperationsMatchBruteForce) {
