@@ -196,12 +196,13 @@ void CollisionObjectSW::_set_space(SpaceSW *p_space) {
 			space->object_remove_from_pending_placement(&pending_placement);
 		}
 		entering = false;
-		space->remove_object(this);
+		space->remove_object(space_entry);
+		space_entry = nullptr;
 		_unregister_shapes();
 	}
 	space = p_space;
 	if (space) {
-		space->add_object(this);
+		space_entry = space->add_object(this);
 		entering = true;
 		space->object_add_to_pending_placement(&pending_placement);
 	}

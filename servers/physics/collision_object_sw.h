@@ -4,6 +4,7 @@
 #include "core/math/transform.h"
 #include "core/object_db.h"
 #include "core/self_list.h"
+#include "core/set.h"
 #include "core/vector.h"
 #include "servers/physics/broad_phase_sw.h"
 #include "servers/physics/shape_owner_sw.h"
@@ -53,6 +54,8 @@ private:
 	uint32_t collision_mask = 1;
 	Vector<Shape> shapes;
 	SpaceSW *space = nullptr;
+	// This object's entry in its space's set of objects.
+	SetElement<CollisionObjectSW *> *space_entry = nullptr;
 	Transform transform;
 	Transform inv_transform;
 	bool _static = true;

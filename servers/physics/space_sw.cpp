@@ -80,18 +80,14 @@ bool CollisionObjectSWHandleOrder::operator()(const CollisionObjectSW *p_a, cons
 	return p_a->get_self() < p_b->get_self();
 }
 
-void SpaceSW::add_object(CollisionObjectSW *p_object) {
-	FAIL_IF(objects.has(p_object));
-	objects.insert(p_object);
+SetElement<CollisionObjectSW *> *SpaceSW::add_object(CollisionObjectSW *p_object) {
+	FAIL_IF_V(objects.has(p_object), nullptr);
+	return objects.insert(p_object);
 }
 
-void SpaceSW::remove_object(CollisionObjectSW *p_object) {
-	// One search for an object present (a level's worth of bodies leaves
-	// one by one); an absent one is reported by the check it always had.
-	if (objects.erase(p_object)) {
-		return;
-	}
-	FAIL_IF(!objects.has(p_object));
+void SpaceSW::remove_object(SetElement<CollisionObjectSW *> *p_entry) {
+	FAIL_NULL(p_entry);
+	objects.erase(p_entry);
 }
 
 void SpaceSW::body_add_to_state_query_list(SelfList<BodySW> *p_body) {

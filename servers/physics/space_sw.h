@@ -128,8 +128,11 @@ public:
 	// the broad phase, so each sees the objects where they were put.
 	void place_pending_shapes();
 
-	void add_object(CollisionObjectSW *p_object);
-	void remove_object(CollisionObjectSW *p_object);
+	// Gives the object's entry in the space, which its removal hands back:
+	// a level's worth of bodies leaving one by one searched the set for
+	// each. Null when the object was there already.
+	SetElement<CollisionObjectSW *> *add_object(CollisionObjectSW *p_object);
+	void remove_object(SetElement<CollisionObjectSW *> *p_entry);
 	const Set<CollisionObjectSW *, CollisionObjectSWHandleOrder> &get_objects() const { return objects; }
 
 	// Unknown parameters are ignored and read as 0.
