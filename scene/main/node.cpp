@@ -73,7 +73,7 @@ int Node::_get_hierarchy_depth() const {
 	return depth;
 }
 
-static int _find_child_index(const Vector<Node *> &p_children, const Node *p_child, int p_hint) {
+static int _find_child_index(const ChildList &p_children, const Node *p_child, int p_hint) {
 	int child_count = p_children.size();
 	if (p_hint >= 0 && p_hint < child_count && p_children[p_hint] == p_child) {
 		return p_hint;
@@ -90,12 +90,12 @@ static int _find_child_index(const Vector<Node *> &p_children, const Node *p_chi
 // as the list stood when the walk began, a child that has left since passed
 // over, and the end where the scope held on the walked node says it was
 // freed. Most nodes are leaves: their empty list costs no copy, and while
-// the list is unchanged (the copy still shares its block) no child's parent
-// is read.
+// the list is unchanged (the copy's children are still where the list's
+// are, see ChildList) no child's parent is read.
 class Node::ChildWalk {
 public:
 	ChildWalk(const Node *p_parent, const CallOutScope &p_scope) :
-			parent(p_parent), scope(p_scope), children(p_parent->data.children.size() ? p_parent->data.children : Vector<Node *>()), walked(children.ptr()) {}
+			parent(p_parent), scope(p_scope), children(p_parent->data.children), walked(children.ptr()) {}
 	ChildWalk(const ChildWalk &) = delete;
 	ChildWalk &operator=(const ChildWalk &) = delete;
 
@@ -110,7 +110,7 @@ public:
 private:
 	const Node *const parent;
 	const CallOutScope &scope;
-	const Vector<Node *> children;
+	const ChildList children;
 	Node *const *const walked;
 };
 

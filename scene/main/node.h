@@ -7,6 +7,7 @@
 #include "core/node_path.h"
 #include "core/object.h"
 #include "core/vector.h"
+#include "scene/main/child_list.h"
 #include "scene/main/scene_tree.h"
 
 class SceneState;
@@ -116,7 +117,7 @@ private:
 		HashMap<NodePath, int> editable_instances;
 
 		Node *owner = nullptr;
-		Vector<Node *> children;
+		ChildList children;
 		// The node's place among its siblings: its index plus the parent's
 		// children_base; -1 without a parent. A removal from the front
 		// raises the base instead of renumbering every later sibling, and a
@@ -287,11 +288,11 @@ public:
 	Node *get_child(int p_index) const;
 	Node *_get_child_by_name(const StringName &p_name) const;
 	// The children now, a copy that stays as it is (it shares the list's
-	// block until the list changes): for a walk that may run a script on
-	// each. The walk holds a CallOutScope on this node, passes over a child
+	// block until the list changes, unless children have left from the
+	// front): for a walk that may run a script on each. The walk holds a CallOutScope on this node, passes over a child
 	// whose parent is no longer this node (freed on the way) and ends once
 	// the scope says this node was freed.
-	Vector<Node *> get_children_now() const { return data.children; }
+	Vector<Node *> get_children_now() const { return data.children.to_vector(); }
 
 	// Paths and lookup.
 	bool has_node(const NodePath &p_path) const;
