@@ -209,10 +209,12 @@ Physics2DDirectSpaceState *Physics2DServerSW::space_get_direct_state(RID p_space
 
 void Physics2DServerSW::_free_shape(RID p_rid) {
 	Shape2DSW *shape = shape_owner.getornull(p_rid);
-	while (!shape->get_owners().empty()) {
-		ShapeOwner2DSW *so = shape->get_owners().front()->key();
+	// The first made first; each drops every use it holds.
+	const Vector<ShapeOwner2DSW *> owners = shape->get_owners();
+	for (int i = 0; i < owners.size(); i++) {
+		ShapeOwner2DSW *so = owners[i];
 		so->remove_shape(shape);
-		// An owner that kept its uses would be asked forever.
+		// An owner that kept its uses would leave the shape in use.
 		FAIL_IF(shape->is_owner(so));
 	}
 	shape_owner.free(p_rid);
@@ -221,8 +223,9 @@ void Physics2DServerSW::_free_shape(RID p_rid) {
 
 void Physics2DServerSW::_free_space(RID p_rid) {
 	Space2DSW *space = space_owner.getornull(p_rid);
-	while (!space->get_objects().empty()) {
-		CollisionObject2DSW *co = space->get_objects().front()->get();
+	const Vector<CollisionObject2DSW *> objects = space->get_objects();
+	for (int i = 0; i < objects.size(); i++) {
+		CollisionObject2DSW *co = objects[i];
 		co->set_space(nullptr);
 		FAIL_IF(co->get_space() == space);
 	}

@@ -36,9 +36,9 @@ static bool _shape_2d_is_finite_vector(const Vector2 &p_value) {
 void Shape2DSW::configure(const Rect2 &p_aabb) {
 	aabb = p_aabb;
 	configured = true;
-	for (OwnerMap::Element *E = owners.front(); E; E = E->next()) {
-		ShapeOwner2DSW *co = const_cast<ShapeOwner2DSW *>(E->key());
-		co->_shape_changed();
+	const Vector<ShapeOwner2DSW *> told = owners.get_keys();
+	for (int i = 0; i < told.size(); i++) {
+		told[i]->_shape_changed();
 	}
 }
 
@@ -79,25 +79,28 @@ void Shape2DSW::get_supports_transformed_cast(const Vector2 &p_cast, const Vecto
 }
 
 void Shape2DSW::add_owner(ShapeOwner2DSW *p_owner) {
-	OwnerMap::Element *E = owners.find(p_owner);
-	if (E) {
-		E->get()++;
+	if (int *uses = owners.getptr(p_owner)) {
+		(*uses)++;
 	} else {
-		owners[p_owner] = 1;
+		owners.set(p_owner, 1);
 	}
 }
 
 void Shape2DSW::remove_owner(ShapeOwner2DSW *p_owner) {
-	OwnerMap::Element *E = owners.find(p_owner);
+	int *E = owners.getptr(p_owner);
 	FAIL_IF(!E);
-	E->get()--;
-	if (E->get() == 0) {
-		owners.erase(E);
+	if (--(*E) == 0) {
+		owners.erase(p_owner);
 	}
 }
 
 bool Shape2DSW::is_owner(ShapeOwner2DSW *p_owner) const {
 	return owners.has(p_owner);
+}
+
+int Shape2DSW::get_owner_uses(ShapeOwner2DSW *p_owner) const {
+	const int *uses = owners.getptr(p_owner);
+	return uses ? *uses : 0;
 }
 
 Shape2DSW::~Shape2DSW() {

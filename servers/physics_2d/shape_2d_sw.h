@@ -5,6 +5,7 @@
 #include "core/math/transform_2d.h"
 #include "core/rid.h"
 #include "core/vector.h"
+#include "servers/physics_2d/object_table_2d_sw.h"
 #include "servers/physics_2d/shape_owner_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
@@ -32,7 +33,9 @@ class Shape2DSW : public RID_Data {
 	Rect2 aabb;
 	bool configured = false;
 	real_t custom_bias = 0;
-	Map<ShapeOwner2DSW *, int, ShapeOwner2DSWCreationOrder> owners;
+	// Each owner's count of uses: a level's crates share one shape by the
+	// thousand.
+	ObjectTable2DSW<ShapeOwner2DSW, int, ShapeOwner2DSWCreationOrder> owners;
 
 protected:
 	// Called by each kind's set_data once it accepted its argument: stores the
@@ -104,13 +107,15 @@ public:
 	void set_custom_bias(real_t p_bias) { custom_bias = p_bias; }
 	real_t get_custom_bias() const { return custom_bias; }
 
-	// One use more or less; an owner is in the map while it holds a use.
+	// One use more or less; an owner is in the table while it holds a use.
 	void add_owner(ShapeOwner2DSW *p_owner);
 	void remove_owner(ShapeOwner2DSW *p_owner);
 	bool is_owner(ShapeOwner2DSW *p_owner) const;
-	typedef Map<ShapeOwner2DSW *, int, ShapeOwner2DSWCreationOrder> OwnerMap;
+	// The owner's uses, 0 for one that holds none.
+	int get_owner_uses(ShapeOwner2DSW *p_owner) const;
+	int get_owner_count() const { return owners.size(); }
 	// In the order the owners were made.
-	const OwnerMap &get_owners() const { return owners; }
+	Vector<ShapeOwner2DSW *> get_owners() const { return owners.get_keys(); }
 
 	Shape2DSW() {}
 	// The server asks every owner to drop the shape first; a shape destroyed

@@ -62,13 +62,14 @@ void Space2DSW::call_queries() {
 
 void Space2DSW::add_object(CollisionObject2DSW *p_object) {
 	FAIL_IF(objects.has(p_object));
-	objects.insert(p_object);
+	objects.set(p_object, true);
 }
 
 void Space2DSW::wake_all_bodies() {
-	for (const Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder>::Element *E = objects.front(); E; E = E->next()) {
-		if (E->get()->get_type() == CollisionObject2DSW::TYPE_BODY) {
-			static_cast<Body2DSW *>(E->get())->wakeup();
+	const Vector<CollisionObject2DSW *> in_order = objects.get_keys();
+	for (int i = 0; i < in_order.size(); i++) {
+		if (in_order[i]->get_type() == CollisionObject2DSW::TYPE_BODY) {
+			static_cast<Body2DSW *>(in_order[i])->wakeup();
 		}
 	}
 }

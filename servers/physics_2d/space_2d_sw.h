@@ -3,9 +3,9 @@
 #include "core/math/vector2.h"
 #include "core/rid.h"
 #include "core/self_list.h"
-#include "core/set.h"
 #include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
+#include "servers/physics_2d/object_table_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
 class Area2DSW;
@@ -62,7 +62,8 @@ private:
 	// name a body leaving the space.
 	SelfList<Body2DSW>::List contact_report_list;
 
-	Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> objects;
+	// A level's bodies enter and leave by the thousand, each on its own.
+	ObjectTable2DSW<CollisionObject2DSW, bool, CollisionObject2DSWHandleOrder> objects;
 
 	Area2DSW *default_area = nullptr;
 
@@ -137,7 +138,9 @@ public:
 	// Whatever pushes every body changed (the default gravity).
 	void wake_all_bodies();
 	void remove_object(CollisionObject2DSW *p_object);
-	const Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> &get_objects() const { return objects; }
+	int get_object_count() const { return objects.size(); }
+	// In the order of their handles.
+	Vector<CollisionObject2DSW *> get_objects() const { return objects.get_keys(); }
 
 	// Values outside the enumeration are ignored and read as 0.
 	void set_param(Physics2DServer::SpaceParameter p_param, real_t p_value);

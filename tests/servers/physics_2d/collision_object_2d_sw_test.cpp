@@ -316,7 +316,7 @@ TEST(CollisionObject2DSW, RemovingAShapeRenumbersTheLaterOnes) {
 	EXPECT_NE(object->get_shape_bpid(1), last);
 	EXPECT_EQ(f.bp()->get_subindex(object->get_shape_bpid(1)), 1);
 	EXPECT_EQ(object->get_shape_transform(1), Transform2D(0, Vector2(20, 0)));
-	EXPECT_EQ(square->get_owners().find(object)->get(), 2);
+	EXPECT_EQ(square->get_owner_uses(object), 2);
 }
 
 TEST(CollisionObject2DSW, DisablingAShapeEndsItsPairsAndEnablingMakesANewElement) {
@@ -358,14 +358,14 @@ TEST(CollisionObject2DSW, EachUseOfAShapeCountsAndFreeingItRemovesEvery) {
 	object.add_shape(square.get());
 	object.add_shape(other.get());
 	object.add_shape(square.get());
-	EXPECT_EQ(square->get_owners().find(&object)->get(), 2);
+	EXPECT_EQ(square->get_owner_uses(&object), 2);
 	object.remove_shape(square.get());
 	ASSERT_EQ(object.get_shape_count(), 1);
 	EXPECT_EQ(object.get_shape(0), other.get());
 	EXPECT_TRUE(square->get_owners().empty());
 	object.set_shape(0, square.get());
 	EXPECT_TRUE(other->get_owners().empty());
-	EXPECT_EQ(square->get_owners().find(&object)->get(), 1);
+	EXPECT_EQ(square->get_owner_uses(&object), 1);
 	object.release();
 }
 
@@ -380,8 +380,8 @@ TEST(CollisionObject2DSW, AShapeTellsItsOwnersInTheOrderTheyWereMade) {
 	second_made->add_shape(square.get());
 	first_made->add_shape(square.get());
 	ASSERT_EQ(square->get_owners().size(), 2);
-	EXPECT_EQ(square->get_owners().front()->key(), first_made);
-	EXPECT_EQ(square->get_owners().back()->key(), second_made);
+	EXPECT_EQ(square->get_owners()[0], first_made);
+	EXPECT_EQ(square->get_owners()[1], second_made);
 	square->set_data(Vector2(2, 2));
 	EXPECT_EQ(second_made->last_told, first_made->last_told + 1);
 	first_made->release();
@@ -483,7 +483,7 @@ TEST(CollisionObject2DSW, IndicesOutsideTheListAreReportedAndChangeNothing) {
 	EXPECT_REPORT(EXPECT_FALSE(object.is_shape_set_as_one_way_collision(1)), idx);
 	EXPECT_EQ(object.get_shape_count(), 1);
 	EXPECT_EQ(object.get_shape_metadata(0), Variant(7));
-	EXPECT_EQ(square->get_owners().find(&object)->get(), 1);
+	EXPECT_EQ(square->get_owner_uses(&object), 1);
 	object.release();
 }
 

@@ -68,7 +68,7 @@ TEST(Shape2DSW, OwnersAreCountedPerUse) {
 	rect.add_owner(&owner);
 	rect.remove_owner(&owner);
 	ASSERT_TRUE(rect.is_owner(&owner));
-	EXPECT_EQ(rect.get_owners().find(&owner)->get(), 1);
+	EXPECT_EQ(rect.get_owner_uses(&owner), 1);
 	rect.remove_owner(&owner);
 	EXPECT_FALSE(rect.is_owner(&owner));
 	EXPECT_REPORT(rect.remove_owner(&owner), "Condition ' !E ' is true.");

@@ -85,8 +85,8 @@ TEST(Space2DSW, ObjectsAreSetOnceAndPairsCountedAndMadeByKind) {
 	EXPECT_REPORT(space.add_object(body), "Condition ' objects.has(p_object) ' is true.");
 	EXPECT_EQ(space.get_objects().size(), 5);
 	// Walked in the order the handles were made.
-	EXPECT_EQ(space.get_objects().front()->get(), &world.default_area);
-	EXPECT_EQ(space.get_objects().back()->get(), other);
+	EXPECT_EQ(space.get_objects()[0], &world.default_area);
+	EXPECT_EQ(space.get_objects()[4], other);
 
 	// Whatever the broad phase passed first, a body and an area make an area
 	// pair and two bodies a body pair.
