@@ -21,6 +21,7 @@ class SpaceBullet;
 // engine-side state around it. The Bullet object carries this object as its
 // user pointer and the kind as its user index, so code meeting a bare Bullet
 // object (filters, result callbacks, overlap checks) can find its way back.
+// A body's third user index is its space's (TanduDynamicsWorld).
 // The scale of the engine transform never reaches Bullet: it is split off
 // and built into the shapes.
 class CollisionObjectBullet : public RIDBullet {

@@ -13,6 +13,7 @@
 #include "modules/bullet/soft_body_bullet.h"
 #include "modules/bullet/tandu_collision_configuration.h"
 #include "modules/bullet/tandu_collision_dispatcher.h"
+#include "modules/bullet/tandu_dynamics_world.h"
 #include "modules/bullet/tandu_filter_callback.h"
 #include "modules/bullet/tandu_result_callbacks.h"
 
@@ -639,9 +640,9 @@ void SpaceBullet::create_empty_world(bool p_create_soft_world) {
 	// address for the ray algorithm: take the memory now, construct later.
 	void *world_mem;
 	if (p_create_soft_world) {
-		world_mem = btAlignedAlloc(sizeof(btSoftRigidDynamicsWorld), 16);
+		world_mem = btAlignedAlloc(sizeof(TanduDynamicsWorld<btSoftRigidDynamicsWorld>), 16);
 	} else {
-		world_mem = btAlignedAlloc(sizeof(btDiscreteDynamicsWorld), 16);
+		world_mem = btAlignedAlloc(sizeof(TanduDynamicsWorld<btDiscreteDynamicsWorld>), 16);
 	}
 
 	btDefaultCollisionConstructionInfo info;
@@ -663,10 +664,10 @@ void SpaceBullet::create_empty_world(bool p_create_soft_world) {
 	solver = new btSequentialImpulseConstraintSolver;
 
 	if (p_create_soft_world) {
-		dynamicsWorld = new (world_mem) btSoftRigidDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+		dynamicsWorld = new (world_mem) TanduDynamicsWorld<btSoftRigidDynamicsWorld>(dispatcher, broadphase, solver, collisionConfiguration);
 		soft_body_world_info = new btSoftBodyWorldInfo;
 	} else {
-		dynamicsWorld = new (world_mem) btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+		dynamicsWorld = new (world_mem) TanduDynamicsWorld<btDiscreteDynamicsWorld>(dispatcher, broadphase, solver, collisionConfiguration);
 	}
 
 	ghostPairCallback = new btGhostPairCallback();
