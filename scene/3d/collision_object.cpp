@@ -224,11 +224,22 @@ int CollisionObject::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) 
 	return shapes[p_owner].shapes[p_shape].index;
 }
 
+PhysicsServer *CollisionObject::_shape_removal_server() const {
+	// Freed out of the tree (its children go after it left: each takes its
+	// shape owner away), the object is in no space and drops every shape
+	// with its server object at once; removing them one by one first would
+	// rebuild its server shape for each, for nothing any space sees.
+	if (_is_deletion_under_way() && !is_inside_tree()) {
+		return nullptr;
+	}
+	return PhysicsServer::get_singleton();
+}
+
 void CollisionObject::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
 	FAIL_IF(!shapes.has(p_owner));
 	FAIL_INDEX(p_shape, shapes[p_owner].shapes.size());
 	const int index_to_remove = shapes[p_owner].shapes[p_shape].index;
-	if (PhysicsServer *ps = PhysicsServer::get_singleton()) {
+	if (PhysicsServer *ps = _shape_removal_server()) {
 		if (area) {
 			ps->area_remove_shape(rid, index_to_remove);
 		} else {
@@ -243,7 +254,7 @@ void CollisionObject::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
 void CollisionObject::shape_owner_clear_shapes(uint32_t p_owner) {
 	FAIL_IF(!shapes.has(p_owner));
 	// The server still sees one removal per shape, first shape first.
-	PhysicsServer *ps = PhysicsServer::get_singleton();
+	PhysicsServer *ps = _shape_removal_server();
 	const bool cleared = CollisionShapeOwners<ShapeData>::clear_owner(shapes, shapes[p_owner], total_subshapes, [&](int p_index) {
 		if (!ps) {
 			return;

@@ -6,6 +6,7 @@
 #include "scene/resources/shape.h"
 
 class InputEvent;
+class PhysicsServer;
 
 // The base of the 3D nodes that stand for an object of the 3D physics
 // server: an area or a body, made by the subclass and freed here. The node
@@ -47,6 +48,9 @@ class CollisionObject : public Spatial {
 	Map<uint32_t, ShapeData> shapes;
 
 	void _send_transform();
+	// The server to send shape removals to: none while the object is freed
+	// out of the tree.
+	PhysicsServer *_shape_removal_server() const;
 	void _update_pickable();
 	Array _get_shape_owners();
 
