@@ -270,7 +270,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem, const Corners &p_was) 
 	// The stamp of a cull marks those already looked at.
 	pass++;
 	began_count = 0;
-	const CellRange cells = _cells_of(p_elem->aabb);
+	const CellRange &cells = p_elem->cells;
 	if (_is_large(cells)) {
 		for (Element *other = first; other; other = other->next) {
 			if (_is_placed(other->aabb)) {
@@ -315,8 +315,8 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem, const Corners &p_was) 
 	}
 }
 
-void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
-	const CellRange cells = _cells_of(p_aabb);
+void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const CellRange &p_cells, bool p_static) {
+	const CellRange cells = p_cells;
 	if (_is_large(cells)) {
 		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
 		if (!L) {
@@ -349,8 +349,8 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, boo
 	}
 }
 
-void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
-	const CellRange cells = _cells_of(p_aabb);
+void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const CellRange &p_cells, bool p_static) {
+	const CellRange cells = p_cells;
 	if (_is_large(cells)) {
 		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
 		FAIL_NULL(L);
@@ -450,18 +450,20 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	}
 	// A box that stays in the same cells would enter and leave each of them
 	// once, which changes no count: only the overlaps are checked then.
-	const bool same_cells = _is_placed(aabb) && _is_placed(e.aabb) && _cells_of(aabb) == _cells_of(e.aabb);
+	const CellRange cells = _is_placed(aabb) ? _cells_of(aabb) : CellRange{ 0, 0, 0, 0 };
+	const bool same_cells = _is_placed(aabb) && _is_placed(e.aabb) && cells == e.cells;
 	if (!same_cells) {
 		// Entering first keeps the entry of every cell both boxes cover.
 		if (_is_placed(aabb)) {
-			_enter_grid(&e, aabb, e._static);
+			_enter_grid(&e, cells, e._static);
 		}
 		if (_is_placed(e.aabb)) {
-			_exit_grid(&e, e.aabb, e._static);
+			_exit_grid(&e, e.cells, e._static);
 		}
 	}
 	const Corners was = _is_placed(e.aabb) ? slots[e.slot].box : Corners::none();
 	e.aabb = aabb;
+	e.cells = cells;
 	slots.ptrw()[e.slot].box = Corners{ aabb.position.x, aabb.position.y, aabb.position.x + aabb.size.x, aabb.position.y + aabb.size.y };
 	_check_motion(&e, was);
 }
@@ -477,12 +479,12 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	if (placed) {
 		// Leaving under one flag and entering under the other ends every
 		// pair and begins again those the new flag allows.
-		_exit_grid(&e, e.aabb, e._static);
+		_exit_grid(&e, e.cells, e._static);
 		_unpair_all(&e);
 	}
 	e._static = p_static;
 	if (placed) {
-		_enter_grid(&e, e.aabb, e._static);
+		_enter_grid(&e, e.cells, e._static);
 		// Every pair ended above: all begin again.
 		_check_motion(&e, Corners::none());
 	}
@@ -493,7 +495,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	FAIL_IF(!E);
 	Element &e = *E;
 	if (_is_placed(e.aabb)) {
-		_exit_grid(&e, e.aabb, e._static);
+		_exit_grid(&e, e.cells, e._static);
 	}
 	_unpair_all(&e);
 	slots.ptrw()[e.slot] = SlotRecord();
@@ -535,8 +537,8 @@ uint32_t BroadPhase2DHashGrid::get_pair_count(ID p_a, ID p_b) const {
 	if (!A || !B || !_may_pair(A, B) || !_is_placed(A->aabb) || !_is_placed(B->aabb)) {
 		return 0;
 	}
-	const CellRange a = _cells_of(A->aabb);
-	const CellRange b = _cells_of(B->aabb);
+	const CellRange &a = A->cells;
+	const CellRange &b = B->cells;
 	if (_is_large(a) || _is_large(b)) {
 		return 1;
 	}

@@ -46,6 +46,13 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		PairData *data = nullptr;
 	};
 
+	// The cells a box covers, ends included.
+	struct CellRange {
+		int32_t from_x, from_y, to_x, to_y;
+		uint64_t count() const { return uint64_t(int64_t(to_x) - from_x + 1) * uint64_t(int64_t(to_y) - from_y + 1); }
+		bool operator==(const CellRange &p_other) const { return from_x == p_other.from_x && from_y == p_other.from_y && to_x == p_other.to_x && to_y == p_other.to_y; }
+	};
+
 	struct Element {
 		// 0 while the record waits in the free list.
 		ID self = 0;
@@ -53,6 +60,9 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		bool _static = false;
 		// All four components 0: in no cell and not large.
 		Rect2 aabb;
+		// The cells of aabb while it is placed, kept for the next move and
+		// the removal, which would otherwise work them out again.
+		CellRange cells{ 0, 0, 0, 0 };
 		// Its place in the box array, given back when it is removed.
 		uint32_t slot = 0;
 		int subindex = 0;
@@ -95,13 +105,6 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		CellSet object_set;
 		CellSet static_object_set;
 		PosBin *next = nullptr;
-	};
-
-	// The cells a box covers, ends included.
-	struct CellRange {
-		int32_t from_x, from_y, to_x, to_y;
-		uint64_t count() const { return uint64_t(int64_t(to_x) - from_x + 1) * uint64_t(int64_t(to_y) - from_y + 1); }
-		bool operator==(const CellRange &p_other) const { return from_x == p_other.from_x && from_y == p_other.from_y && to_x == p_other.to_x && to_y == p_other.to_y; }
 	};
 
 	// A box by its corners: the far corner is summed once, as Rect2's
@@ -194,8 +197,8 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	void _gather_from_cell(Element *p_elem, const CellSet &p_set);
 	// The entry's place in the cell, or where it would go (r_found false).
 	static int _find_in_cell(const CellSet &p_set, ID p_id, bool &r_found);
-	void _enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
-	void _exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
+	void _enter_grid(Element *p_elem, const CellRange &p_cells, bool p_static);
+	void _exit_grid(Element *p_elem, const CellRange &p_cells, bool p_static);
 
 	// Adds the elements of one set a cull visits; false once the results are full.
 	template <class Test>
