@@ -206,6 +206,8 @@ private:
 		// Where the pair stands in each element's pair_refs.
 		int first_index = -1;
 		int second_index = -1;
+		// Whether pair_index holds the pair (see PAIR_SCAN_LIMIT).
+		bool indexed = false;
 		// The next unused record while this one is unused.
 		PairData *next_free = nullptr;
 	};
@@ -232,10 +234,18 @@ private:
 	struct PairKeyHasher {
 		static uint32_t hash(uint64_t p_key) { return hash_one_uint64(p_key); }
 	};
-	// Pairs by key in one probe. Nothing walks the pairs in key order, and a
-	// tree of a hundred thousand pairs cost a dozen cold reads for every
-	// partner an element met on entering and left on leaving. The key is
-	// never 0 (ids start at 1).
+	// A pair is found from either element's pair array: the array of the
+	// one with fewer pairs is searched when it has at most this many, which
+	// reads a few lines in order and costs about one cold probe of a table.
+	// Only pairs between two elements that both have more are kept in
+	// pair_index as well, so that two crowded elements (large areas over one
+	// another) still meet in one probe. Most elements have a few dozen
+	// partners at most, and a level's worth of them leaving ended every one
+	// of their pairs in the table too, the larger part of their removal.
+	static constexpr int PAIR_SCAN_LIMIT = 32;
+
+	// Pairs by key in one probe (see PAIR_SCAN_LIMIT for which). Nothing walks
+	// the pairs in key order. The key is never 0 (ids start at 1).
 	typedef FlatHashMap<uint64_t, PairData *, PairKeyHasher> PairMap;
 
 	// Every element by id, in one probe. An element is made only once it is
@@ -244,6 +254,11 @@ private:
 	Vector<void *> element_blocks;
 	FreeElement *free_elements = nullptr;
 	PairMap pair_index;
+	// Pairs alive, indexed or not.
+	int pair_total = 0;
+	// Set when pair_index could not take a pair that it should hold: from
+	// then on every pair is found by searching the arrays.
+	bool pairs_unindexed = false;
 	Vector<PairData *> pair_blocks;
 	EntryPool<Element *> element_entries;
 	EntryPool<typename Element::OctantOwner> owner_entries;
@@ -377,6 +392,14 @@ private:
 	static void _erase_pair_ref(Element *p_element, int p_index);
 	static void _close_pair_gaps(Element *p_element);
 	static void _append_pair_ref(Element *p_element, const PairRef &p_ref);
+	// Pairs an element is in (its array's gaps aside).
+	static int _live_pairs(const Element *p_element) { return p_element->pair_count - p_element->pair_gaps; }
+	static bool _is_crowded(const Element *p_element) { return _live_pairs(p_element) > PAIR_SCAN_LIMIT; }
+	PairData *_find_pair(Element *p_a, Element *p_b);
+	void _index_pair(PairData *p_pair);
+	// Indexes the element's pairs with other crowded elements, once it has
+	// just become crowded itself.
+	void _index_crowded_pairs(Element *p_element);
 	void _insert_element(Element *p_element, Octant *p_octant);
 	// Grows the root until it holds the box, up to MAX_ROOT_EDGE; past that
 	// the root stays as it is, with an error when p_report.
@@ -429,7 +452,7 @@ public:
 	int get_octant_count() const { return octant_count; }
 	int get_intersecting_pairs() const { return intersecting_pairs; }
 	// Every pair tracked, meeting or not.
-	int get_pair_count() const { return int(pair_index.size()); }
+	int get_pair_count() const { return pair_total; }
 	// Whether the root holds the whole box. After a box is placed, false
 	// means it lies (partly) past what the root can grow to: the root holds
 	// it and queries test it there. Owners use it to say which of their
@@ -448,19 +471,13 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 	if (!(p_a->type_bits & p_b->pair_mask) && !(p_b->type_bits & p_a->pair_mask)) {
 		return;
 	}
-	const PairKey key(p_a->element_id, p_b->element_id);
-	PairData **found = pair_index.getptr(key.key);
+	PairData *found = _find_pair(p_a, p_b);
 	if (found) {
-		(*found)->reference_count++;
+		found->reference_count++;
 		return;
 	}
 	PairData *pd = _alloc_pair();
-	if (!pd || !pair_index.set(key.key, pd)) {
-		// Out of memory: the two never pair rather than pair untracked (a
-		// removal could not find the pair to end it).
-		if (pd) {
-			_free_pair(pd);
-		}
+	if (!pd) {
 		REPORT_ERROR("An octree pair could not be recorded; the two elements are not paired.");
 		return;
 	}
@@ -471,6 +488,58 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 	_append_pair_ref(p_a, PairRef{ pd, p_b, false, p_b->element_id });
 	pd->second_index = p_b->pair_count;
 	_append_pair_ref(p_b, PairRef{ pd, p_a, false, p_a->element_id });
+	pair_total++;
+	if (_is_crowded(p_a) && _is_crowded(p_b)) {
+		_index_pair(pd);
+	}
+	if (_live_pairs(p_a) == PAIR_SCAN_LIMIT + 1) {
+		_index_crowded_pairs(p_a);
+	}
+	if (_live_pairs(p_b) == PAIR_SCAN_LIMIT + 1) {
+		_index_crowded_pairs(p_b);
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+typename Octree<T, use_pairs, AL>::PairData *Octree<T, use_pairs, AL>::_find_pair(Element *p_a, Element *p_b) {
+	if (!pairs_unindexed && _is_crowded(p_a) && _is_crowded(p_b)) {
+		PairData **found = pair_index.getptr(PairKey(p_a->element_id, p_b->element_id).key);
+		return found ? *found : nullptr;
+	}
+	const bool a_fewer = _live_pairs(p_a) <= _live_pairs(p_b);
+	const Element *searched = a_fewer ? p_a : p_b;
+	const Element *other = a_fewer ? p_b : p_a;
+	const PairRef *refs = searched->pair_refs.ptr();
+	for (int i = 0; i < searched->pair_count; i++) {
+		if (refs[i].other == other) {
+			return refs[i].pair;
+		}
+	}
+	return nullptr;
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_index_pair(PairData *p_pair) {
+	if (p_pair->indexed || pairs_unindexed) {
+		return;
+	}
+	if (!pair_index.set(PairKey(p_pair->first_element->element_id, p_pair->second_element->element_id).key, p_pair)) {
+		// Out of memory: pairs stay found, by search.
+		REPORT_ERROR("An octree pair could not be indexed; pairs are searched for from now on.");
+		pairs_unindexed = true;
+		return;
+	}
+	p_pair->indexed = true;
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_index_crowded_pairs(Element *p_element) {
+	const PairRef *refs = p_element->pair_refs.ptr();
+	for (int i = 0; i < p_element->pair_count; i++) {
+		if (refs[i].pair && _is_crowded(refs[i].other)) {
+			_index_pair(refs[i].pair);
+		}
+	}
 }
 
 template <class T, bool use_pairs, class AL>
@@ -478,12 +547,11 @@ void Octree<T, use_pairs, AL>::_unreference_pair(Element *p_a, Element *p_b) {
 	if (p_a == p_b) {
 		return;
 	}
-	const PairKey key(p_a->element_id, p_b->element_id);
-	PairData **found = pair_index.getptr(key.key);
+	PairData *found = _find_pair(p_a, p_b);
 	if (!found) {
 		return;
 	}
-	PairData &pd = **found;
+	PairData &pd = *found;
 	pd.reference_count--;
 	if (pd.reference_count > 0) {
 		return;
@@ -494,9 +562,11 @@ void Octree<T, use_pairs, AL>::_unreference_pair(Element *p_a, Element *p_b) {
 		}
 		intersecting_pairs--;
 	}
+	if (pd.indexed) {
+		pair_index.erase(PairKey(p_a->element_id, p_b->element_id).key);
+	}
 	_erase_pair_ref(pd.first_element, pd.first_index);
 	_erase_pair_ref(pd.second_element, pd.second_index);
-	pair_index.erase(key.key);
 	_free_pair(&pd);
 }
 
@@ -511,7 +581,9 @@ void Octree<T, use_pairs, AL>::_end_pair(Element *p_element, const PairRef &p_re
 		intersecting_pairs--;
 	}
 	_erase_pair_ref(other, pd->first_element == other ? pd->first_index : pd->second_index);
-	pair_index.erase(PairKey(p_element->element_id, p_ref.other_id).key);
+	if (pd->indexed) {
+		pair_index.erase(PairKey(p_element->element_id, p_ref.other_id).key);
+	}
 	_free_pair(pd);
 }
 
@@ -536,6 +608,7 @@ typename Octree<T, use_pairs, AL>::PairData *Octree<T, use_pairs, AL>::_alloc_pa
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_free_pair(PairData *p_pair) {
+	pair_total--;
 	p_pair->next_free = free_pairs;
 	free_pairs = p_pair;
 }
@@ -948,18 +1021,19 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 		const int count = p_element->pair_count;
 		const PairRef *refs = p_element->pair_refs.ptr();
 		// Each pair lies apart, and so do its other element, that one's
-		// pair array and the pair's slot in the index: the first three are
-		// asked for FAR pairs ahead, the entry in the other's array (found
-		// through the pair) NEAR pairs ahead.
+		// pair array and (for a crowded element, whose pairs may be indexed)
+		// the pair's slot in the index: the first three are asked for FAR
+		// pairs ahead, the entry in the other's array (found through the
+		// pair) NEAR pairs ahead.
 		const int FAR = 8, NEAR = 4;
+		const bool ask_index = !pair_index.is_empty() && _is_crowded(p_element);
 		auto ask_far = [&](int p_index) {
 			const PairRef &r = refs[p_index];
 			if (r.pair) {
 				prefetch_hint(r.pair);
 				prefetch_hint(&r.other->pair_refs);
-				const void *slot = pair_index.home_address(PairKey(p_element->element_id, r.other_id).key);
-				if (slot) {
-					prefetch_hint(slot);
+				if (ask_index) {
+					prefetch_hint(pair_index.home_address(PairKey(p_element->element_id, r.other_id).key));
 				}
 			}
 		};
