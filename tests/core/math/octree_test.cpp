@@ -524,6 +524,77 @@ TEST(Octree, CrowdedElementsLeavingTheirPairsMatchBruteForce) {
 	}
 }
 
+// Two large elements that paired while they had few partners, then gain
+// dozens of small ones inside both and lose them again (past the count of
+// partners at which pairs are also found by key, and back), each stage
+// ended by moving one large element away and back: every pair is made
+// once, the meeting pairs stay those of a brute-force list, and nothing is
+// left once all are erased.
+TEST(Octree, CrowdedElementsKeepTheirPairsAsPartnersComeAndGo) {
+	PairTree tree;
+	PairLog log;
+	log.attach(tree);
+	std::vector<Thing> things(400);
+	int made = 0;
+	struct Ref {
+		AABB box;
+		bool pairable;
+	};
+	std::map<OctreeElementID, Ref> ref;
+	auto make = [&](const AABB &p_box, bool p_pairable) {
+		const OctreeElementID id = tree.create(&things[made++], p_box, 0, p_pairable, 1, p_pairable ? 1 : 0);
+		ref[id] = Ref{ p_box, p_pairable };
+		return id;
+	};
+	auto check = [&](const char *p_stage) {
+		std::set<std::pair<OctreeElementID, OctreeElementID>> expected;
+		for (auto i = ref.begin(); i != ref.end(); ++i) {
+			for (auto j = std::next(i); j != ref.end(); ++j) {
+				if ((i->second.pairable || j->second.pairable) && meet(i->second.box, j->second.box)) {
+					expected.insert(std::make_pair(i->first, j->first));
+				}
+			}
+		}
+		ASSERT_EQ(log.meeting, expected) << p_stage;
+		ASSERT_EQ(tree.get_intersecting_pairs(), int(expected.size())) << p_stage;
+	};
+	auto away_and_back = [&](OctreeElementID p_id, const char *p_stage) {
+		const AABB home = ref[p_id].box;
+		ref[p_id].box = box(60, 60, 60, 6);
+		tree.move(p_id, ref[p_id].box);
+		check(p_stage);
+		ref[p_id].box = home;
+		tree.move(p_id, home);
+		check(p_stage);
+	};
+	const OctreeElementID a = make(box(0, 0, 0, 6), true);
+	const OctreeElementID b = make(box(1, 1, 1, 6), true);
+	check("two alone");
+	std::vector<OctreeElementID> small;
+	for (int round = 0; round < 3; round++) {
+		for (int i = 0; i < 50; i++) {
+			const real_t x = 1.5f + (i % 7) * 0.6f, y = 1.5f + (i / 7) * 0.6f;
+			small.push_back(make(box(x, y, 2 + round * 0.5f, 0.3f), false));
+		}
+		check("crowded");
+		away_and_back(round % 2 ? a : b, "crowded, moved");
+		// Back below the count, from the front.
+		while (small.size() > 20) {
+			tree.erase(small.front());
+			ref.erase(small.front());
+			small.erase(small.begin());
+		}
+		check("thinned");
+		away_and_back(round % 2 ? b : a, "thinned, moved");
+	}
+	while (!ref.empty()) {
+		tree.erase(ref.begin()->first);
+		ref.erase(ref.begin());
+	}
+	EXPECT_TRUE(log.meeting.empty());
+	EXPECT_EQ(tree.get_pair_count(), 0);
+}
+
 } // namespace
 
 // An element sent beyond the tree's reach and brought back is placed and
