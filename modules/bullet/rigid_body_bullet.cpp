@@ -163,7 +163,7 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 		assert_no_constraints();
 		space->remove_reporting_body(this);
 		space->forget_contacts_with(this);
-		space->remove_rigid_body(this);
+		space->remove_rigid_body(this, true);
 	}
 	space = p_space;
 	if (space) {
@@ -345,6 +345,9 @@ void RigidBodyBullet::clear_collisions() {
 }
 
 void RigidBodyBullet::set_activation_state(bool p_active) {
+	if (space) {
+		space->wake_where_bodies_left();
+	}
 	if (p_active) {
 		btBody->activate();
 	} else {
@@ -353,10 +356,16 @@ void RigidBodyBullet::set_activation_state(bool p_active) {
 }
 
 bool RigidBodyBullet::is_active() const {
+	if (space) {
+		space->wake_where_bodies_left();
+	}
 	return btBody->isActive();
 }
 
 bool RigidBodyBullet::is_awake_and_moving() const {
+	if (space) {
+		space->wake_where_bodies_left();
+	}
 	const int state = btBody->getActivationState();
 	return !is_static && state != ISLAND_SLEEPING && state != WANTS_DEACTIVATION && state != DISABLE_SIMULATION;
 }

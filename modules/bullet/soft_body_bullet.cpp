@@ -257,6 +257,9 @@ void SoftBodyBullet::reset_all_node_positions() {
 }
 
 void SoftBodyBullet::set_activation_state(bool p_active) {
+	if (space) {
+		space->wake_where_bodies_left();
+	}
 	if (!bt_soft_body) {
 		start_deactivated = !p_active;
 		return;

@@ -267,7 +267,19 @@ bool SpaceBullet::is_entering(const RigidBodyBullet *p_body) const {
 	return index != -1 && index < entering.size() && entering[index] == p_body;
 }
 
+void SpaceBullet::_wake_where_bodies_left() {
+	// A wake only marks bodies awake: nothing calls out while the list is
+	// read. Emptied keeping its memory, for the next level's teardown.
+	for (int i = 0; i + 1 < left_bounds.size(); i += 2) {
+		wake_bodies_in(left_bounds[i], left_bounds[i + 1]);
+	}
+	left_bounds.resize(0);
+}
+
 void SpaceBullet::_let_in() {
+	// The wakes of bodies gone before those that came: as when each woke
+	// its neighbours as it left.
+	wake_where_bodies_left();
 	if (entering.empty()) {
 		return;
 	}
@@ -292,6 +304,8 @@ void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
 }
 
 void SpaceBullet::_enter_world(RigidBodyBullet *p_body, bool p_wake) {
+	// Not there when the bodies gone before it left: none of them wakes it.
+	wake_where_bodies_left();
 	btRigidBody *bt_body = p_body->get_bt_rigid_body();
 	if (p_body->is_static_object()) {
 		_world()->addCollisionObject(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
@@ -315,7 +329,7 @@ void SpaceBullet::_enter_world(RigidBodyBullet *p_body, bool p_wake) {
 	}
 }
 
-void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
+void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body, bool p_leaving) {
 	_left(p_body);
 	if (is_entering(p_body)) {
 		// Never in the world: it leaves the queue, the last taking its turn.
@@ -332,8 +346,24 @@ void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 	// What it touched wakes. A body that has not been through a step since
 	// it entered holds nothing up yet (what it met on entering was woken
 	// then), which spares bodies freed or placed in the frame they came.
-	if (!quiet_rebuilds && p_body->get_entered_at_step() != steps_taken) {
-		wake_bodies_touching(p_body->get_bt_rigid_body());
+	if (quiet_rebuilds || p_body->get_entered_at_step() == steps_taken) {
+		// Woken by nothing of its own, it still is by those gone before it.
+		wake_where_bodies_left();
+	} else {
+		btRigidBody *bt_body = p_body->get_bt_rigid_body();
+		const btBroadphaseProxy *proxy = bt_body->getBroadphaseHandle();
+		if (p_leaving && proxy) {
+			// It is among what its bounds meet: it wakes now, the others
+			// before anything can tell.
+			bt_body->activate();
+			left_bounds.push_back(proxy->m_aabbMin);
+			left_bounds.push_back(proxy->m_aabbMax);
+			if (left_bounds.size() >= LEFT_BOUNDS_MAX) {
+				_wake_where_bodies_left();
+			}
+		} else {
+			wake_bodies_touching(bt_body);
+		}
 	}
 	if (p_body->is_static_object()) {
 		_world()->removeCollisionObject(p_body->get_bt_rigid_body());
@@ -440,6 +470,7 @@ void SpaceBullet::wake_bodies_touching(const btCollisionObject *p_object, const 
 }
 
 void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
+	wake_where_bodies_left();
 	_came(p_body);
 	if (soft_bodies.find(p_body) == -1) {
 		soft_bodies.push_back(p_body);
@@ -461,6 +492,7 @@ void SpaceBullet::forget_soft_body(SoftBodyBullet *p_body) {
 }
 
 void SpaceBullet::remove_soft_body(SoftBodyBullet *p_body) {
+	wake_where_bodies_left();
 	_left(p_body);
 	btSoftBody *bt_body = p_body->get_bt_soft_body();
 	if (is_using_soft_world() && bt_body) {

@@ -86,6 +86,16 @@ class SpaceBullet : public RIDBullet {
 	// they came, at the next step, query or motion test.
 	Vector<RigidBodyBullet *> entering;
 	void _let_in();
+	// Where the bodies that left the world stood (two corners each), their
+	// neighbours' wake waiting for the next step, query, motion test or
+	// sleep read or set: a level freed body by body then queries a broad
+	// phase its bodies have left, instead of one that holds them all.
+	btAlignedObjectArray<btVector3> left_bounds;
+	// Past this many corners (16,384 bodies, a big level) the wakes are
+	// made at once: a space that is never stepped nor queried keeps no
+	// growing list.
+	static const int LEFT_BOUNDS_MAX = 2 * 16384;
+	void _wake_where_bodies_left();
 	// Puts the body in the world now, waking what it meets with p_wake.
 	void _enter_world(RigidBodyBullet *p_body, bool p_wake);
 
@@ -205,7 +215,9 @@ public:
 	// Whether the body came in and has not entered the world yet.
 	bool is_entering(const RigidBodyBullet *p_body) const;
 	void add_rigid_body(RigidBodyBullet *p_body);
-	void remove_rigid_body(RigidBodyBullet *p_body);
+	// p_leaving: the body leaves the space (its set_space), rather than
+	// being taken out to go back in.
+	void remove_rigid_body(RigidBodyBullet *p_body, bool p_leaving = false);
 	void reload_collision_filters(RigidBodyBullet *p_body);
 	// Before p_body leaves the space (or is freed): no body in the world
 	// keeps a contact naming it, and it keeps none of its own.
@@ -238,6 +250,14 @@ public:
 	void wake_bodies_in(const btVector3 &p_min, const btVector3 &p_max);
 	// Where the broad phase has the object now.
 	void wake_bodies_touching(const btCollisionObject *p_object);
+	// Wakes what the bodies that left the space since the last step, query
+	// or motion test touched; called too before a body's sleep is read or
+	// set (RigidBodyBullet), so nothing sees the wake come late.
+	void wake_where_bodies_left() {
+		if (left_bounds.size()) {
+			_wake_where_bodies_left();
+		}
+	}
 	// Where the object will be at p_transform.
 	void wake_bodies_touching(const btCollisionObject *p_object, const btTransform &p_transform);
 

@@ -123,6 +123,7 @@ enum Outcome {
 	MOVES, // at least 0.2 anywhere
 	PUSHED, // at least 0.3 along +x
 	STAYS_AWAKE, // awake at every step
+	STAYS_PUT, // within 0.01 of where it was
 };
 
 // The scene of a row: a crate resting on a floor whose top is at y = 0.
@@ -200,6 +201,26 @@ TEST_F(BulletSleep, ARestingBodyWakesWhenItsWorldChangesAndMovesAsItShould) {
 		{ "crate under it freed", ON_STACK, [](BulletSleep &t, Scene &s) {
 			 t.server->free(s.under);
 			 t.made.erase(std::find(t.made.begin(), t.made.end(), s.under));
+		 },
+				FALLS },
+		// What a body reads and does right after the crate under it went: as
+		// if that crate's wake came at once.
+		{ "crate under it freed, the crate read awake at once", ON_STACK, [](BulletSleep &t, Scene &s) {
+			 t.server->free(s.under);
+			 t.made.erase(std::find(t.made.begin(), t.made.end(), s.under));
+			 EXPECT_FALSE(t.sleeping(s.crate));
+		 },
+				FALLS },
+		{ "crate under it freed, then the crate put to sleep", ON_STACK, [](BulletSleep &t, Scene &s) {
+			 t.server->free(s.under);
+			 t.made.erase(std::find(t.made.begin(), t.made.end(), s.under));
+			 t.server->body_set_state(s.crate, PS::BODY_STATE_SLEEPING, true);
+		 },
+				STAYS_PUT },
+		{ "crate under it freed, then the crate's layer set to what it holds", ON_STACK, [](BulletSleep &t, Scene &s) {
+			 t.server->free(s.under);
+			 t.made.erase(std::find(t.made.begin(), t.made.end(), s.under));
+			 t.server->body_set_collision_layer(s.crate, t.server->body_get_collision_layer(s.crate));
 		 },
 				FALLS },
 		{ "crate under it taken out of the space", ON_STACK, [](BulletSleep &t, Scene &s) { t.server->body_set_space(s.under, RID()); }, FALLS },
@@ -295,6 +316,9 @@ TEST_F(BulletSleep, ARestingBodyWakesWhenItsWorldChangesAndMovesAsItShould) {
 					break;
 				case STAYS_AWAKE:
 					EXPECT_TRUE(awake_throughout) << c.what;
+					break;
+				case STAYS_PUT:
+					EXPECT_LT((end - start).length(), 0.01) << c.what;
 					break;
 			}
 		}();
