@@ -55,6 +55,16 @@ public:
 		if (count == 0) {
 			return true;
 		}
+		if (count == 1) {
+			// The common owner of one shape (a CollisionShape's): one gap,
+			// and no list of places to allocate.
+			const int index = r_owner.shapes[0].index;
+			p_remove(index);
+			r_owner.shapes.clear();
+			close_gap(r_owners, index, r_shape_count);
+			r_shape_count -= 1;
+			return true;
+		}
 		Vector<int> removed;
 		FAIL_IF_V(removed.resize(count) != OK, false);
 		for (int j = 0; j < count; j++) {
