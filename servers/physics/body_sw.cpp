@@ -572,7 +572,7 @@ void BodySW::integrate_velocities(real_t p_step) {
 		return;
 	}
 
-	if (fi_callback) {
+	if (fi_callback.id) {
 		get_space()->body_add_to_state_query_list(&direct_state_query_list);
 	}
 
@@ -725,7 +725,7 @@ void BodySW::wakeup_neighbours() {
 }
 
 void BodySW::call_queries() {
-	if (!fi_callback) {
+	if (!fi_callback.id) {
 		return;
 	}
 	PhysicsDirectBodyStateSW *dbs = PhysicsDirectBodyStateSW::singleton;
@@ -735,16 +735,16 @@ void BodySW::call_queries() {
 	dbs->body = this;
 
 	const Variant v = dbs;
-	Object *obj = ObjectDB::get_instance(fi_callback->id);
+	Object *obj = ObjectDB::get_instance(fi_callback.id);
 	if (!obj) {
 		set_force_integration_callback(0, StringName());
 		return;
 	}
 	Variant::CallError ce;
-	const int argc = (fi_callback->udata.get_type() == Variant::NIL) ? 1 : 2;
+	const int argc = (fi_callback.udata.get_type() == Variant::NIL) ? 1 : 2;
 	// Copied first: the callback may replace or drop the record.
-	const StringName method = fi_callback->method;
-	const Variant udata = fi_callback->udata;
+	const StringName method = fi_callback.method;
+	const Variant udata = fi_callback.udata;
 	const Variant *args[2] = { &v, &udata };
 	obj->call(method, args, argc, ce);
 }
@@ -767,15 +767,11 @@ bool BodySW::sleep_test(real_t p_step) {
 }
 
 void BodySW::set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata) {
-	if (fi_callback) {
-		memdelete(fi_callback);
-		fi_callback = nullptr;
-	}
+	fi_callback = ForceIntegrationCallback();
 	if (p_id != 0) {
-		fi_callback = memnew(ForceIntegrationCallback);
-		fi_callback->id = p_id;
-		fi_callback->method = p_method;
-		fi_callback->udata = p_udata;
+		fi_callback.id = p_id;
+		fi_callback.method = p_method;
+		fi_callback.udata = p_udata;
 	}
 }
 
@@ -830,9 +826,6 @@ BodySW::~BodySW() {
 	PhysicsDirectBodyStateSW *dbs = PhysicsDirectBodyStateSW::singleton;
 	if (dbs && dbs->body == this) {
 		dbs->body = nullptr;
-	}
-	if (fi_callback) {
-		memdelete(fi_callback);
 	}
 }
 

@@ -127,12 +127,15 @@ private:
 	Vector<Contact> contacts;
 	int contact_count = 0;
 
+	// Held in the body, not allocated apart: every rigid body node sets
+	// one, and a level freed at once paid a cold block for each. An id of 0
+	// is no callback.
 	struct ForceIntegrationCallback {
-		ObjectID id;
+		ObjectID id = 0;
 		StringName method;
 		Variant udata;
 	};
-	ForceIntegrationCallback *fi_callback = nullptr;
+	ForceIntegrationCallback fi_callback;
 
 	void _update_inertia();
 	void _update_transform_dependant();
