@@ -59,38 +59,24 @@ btCollisionShape *ShapeBullet::create_bt_shape(const Vector3 &p_implicit_scale, 
 void ShapeBullet::add_owner(ShapeOwnerBullet *p_owner) {
 	if (int *count = owners.getptr(p_owner)) {
 		(*count)++;
-	} else if (Map<ShapeOwnerBullet *, int>::Element *E = unindexed_owners.find(p_owner)) {
-		E->get()++;
-	} else if (!owners.set(p_owner, 1)) {
-		unindexed_owners.insert(p_owner, 1);
+	} else {
+		owners.set(p_owner, 1);
 	}
 }
 
 void ShapeBullet::remove_owner(ShapeOwnerBullet *p_owner, bool p_permanently) {
-	if (int *count = owners.getptr(p_owner)) {
-		if (p_permanently || --(*count) <= 0) {
-			owners.erase(p_owner);
-		}
-	} else if (Map<ShapeOwnerBullet *, int>::Element *E = unindexed_owners.find(p_owner)) {
-		if (p_permanently || --E->get() <= 0) {
-			unindexed_owners.erase(E);
-		}
+	int *count = owners.getptr(p_owner);
+	if (count && (p_permanently || --(*count) <= 0)) {
+		owners.erase(p_owner);
 	}
 }
 
 bool ShapeBullet::is_owner(ShapeOwnerBullet *p_owner) const {
-	return owners.has(p_owner) || unindexed_owners.has(p_owner);
+	return owners.has(p_owner);
 }
 
 Vector<ShapeOwnerBullet *> ShapeBullet::get_owners() const {
-	Vector<ShapeOwnerBullet *> list;
-	for (ShapeOwnerBullet *const *owner = owners.next(nullptr); owner; owner = owners.next(owner)) {
-		list.push_back(*owner);
-	}
-	for (const Map<ShapeOwnerBullet *, int>::Element *E = unindexed_owners.front(); E; E = E->next()) {
-		list.push_back(E->key());
-	}
-	return list;
+	return owners.get_keys();
 }
 
 void ShapeBullet::set_margin(real_t p_margin) {

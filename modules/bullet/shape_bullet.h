@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/flat_hash_map.h"
-#include "core/hashfuncs.h"
-#include "core/map.h"
+#include "core/pointer_table.h"
 #include "core/math/plane.h"
 #include "core/math/vector3.h"
 #include "core/pool_vector.h"
@@ -27,15 +25,9 @@ class ShapeOwnerBullet;
 // storage. Bullet shapes returned by create_bt_shape belong to the caller;
 // point clouds, height fields and meshes refer to this shape's storage.
 class ShapeBullet : public RIDBullet {
-	struct OwnerHasher {
-		static uint32_t hash(const ShapeOwnerBullet *p_owner) { return hash_one_uint64(uint64_t(uintptr_t(p_owner))); }
-	};
 	// Each owner's count of uses. Bullets and a level's crates share one
-	// shape by the thousand, and each leaves on its own: a table erases in
-	// one probe where a tree rebalances and frees a node. An owner the table
-	// could not grow for is kept in the map beside it.
-	FlatHashMap<ShapeOwnerBullet *, int, OwnerHasher> owners;
-	Map<ShapeOwnerBullet *, int> unindexed_owners;
+	// shape by the thousand, and each leaves on its own.
+	PointerTable<ShapeOwnerBullet, int, Comparator<ShapeOwnerBullet *>> owners;
 	real_t margin = 0.04;
 
 protected:
@@ -58,7 +50,7 @@ public:
 	// One use fewer, or every use at once when p_permanently.
 	void remove_owner(ShapeOwnerBullet *p_owner, bool p_permanently = false);
 	bool is_owner(ShapeOwnerBullet *p_owner) const;
-	// Every owner once, in no particular order.
+	// Every owner once, in the order of their addresses.
 	Vector<ShapeOwnerBullet *> get_owners() const;
 
 	// Notifies the owners even when the value is unchanged.

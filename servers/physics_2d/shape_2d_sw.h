@@ -5,7 +5,7 @@
 #include "core/math/transform_2d.h"
 #include "core/rid.h"
 #include "core/vector.h"
-#include "servers/physics_2d/object_table_2d_sw.h"
+#include "core/pointer_table.h"
 #include "servers/physics_2d/shape_owner_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
@@ -35,7 +35,7 @@ class Shape2DSW : public RID_Data {
 	real_t custom_bias = 0;
 	// Each owner's count of uses: a level's crates share one shape by the
 	// thousand.
-	ObjectTable2DSW<ShapeOwner2DSW, int, ShapeOwner2DSWCreationOrder> owners;
+	PointerTable<ShapeOwner2DSW, int, ShapeOwner2DSWCreationOrder> owners;
 
 protected:
 	// Called by each kind's set_data once it accepted its argument: stores the

@@ -5,7 +5,7 @@
 #include "core/self_list.h"
 #include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
-#include "servers/physics_2d/object_table_2d_sw.h"
+#include "core/pointer_table.h"
 #include "servers/physics_2d_server.h"
 
 class Area2DSW;
@@ -63,7 +63,7 @@ private:
 	SelfList<Body2DSW>::List contact_report_list;
 
 	// A level's bodies enter and leave by the thousand, each on its own.
-	ObjectTable2DSW<CollisionObject2DSW, bool, CollisionObject2DSWHandleOrder> objects;
+	PointerTable<CollisionObject2DSW, bool, CollisionObject2DSWHandleOrder> objects;
 
 	Area2DSW *default_area = nullptr;
 

@@ -6,17 +6,17 @@
 #include "core/sort_array.h"
 #include "core/vector.h"
 
-// The objects a space holds, or the owners of a shape, each with a value:
-// thousands of them where a level's bodies share one space and one shape,
-// and each leaves on its own. A flat table adds, finds and erases in a probe
+// Objects by address, each with a value: the objects a space holds, or the
+// owners of a shape, thousands of them where a level's bodies share one
+// space and one shape, and each leaves on its own. A flat table adds, finds and erases in a probe
 // where a tree searches, rebalances and allocates or frees a node.
 //
 // What the tree gave for free, an order, is made when asked for: a walk over
-// every key (a change of the shape, a space freed) sorts them by Order, so
-// the walk still never depends on addresses. A key the table could not grow
+// every key (a change of the shape, a space freed) sorts them by Order. A
+// key the table could not grow
 // for is kept in the map beside it, so none is ever lost.
 template <class T, class TValue, class Order>
-class ObjectTable2DSW {
+class PointerTable {
 	struct PointerHasher {
 		static uint32_t hash(const T *p_key) { return hash_one_uint64(uint64_t(uintptr_t(p_key))); }
 	};
@@ -35,7 +35,7 @@ public:
 		typename Map<T *, TValue, Order>::Element *E = unindexed.find(p_key);
 		return E ? &E->get() : nullptr;
 	}
-	const TValue *getptr(T *p_key) const { return const_cast<ObjectTable2DSW *>(this)->getptr(p_key); }
+	const TValue *getptr(T *p_key) const { return const_cast<PointerTable *>(this)->getptr(p_key); }
 	bool has(T *p_key) const { return getptr(p_key) != nullptr; }
 
 	// Adds the key or replaces its value.

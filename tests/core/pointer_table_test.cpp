@@ -1,4 +1,4 @@
-#include "servers/physics_2d/object_table_2d_sw.h"
+#include "core/pointer_table.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ struct TableKeyOrder {
 	bool operator()(const TableKey *p_a, const TableKey *p_b) const { return p_a->order < p_b->order; }
 };
 
-typedef ObjectTable2DSW<TableKey, int, TableKeyOrder> Table;
+typedef PointerTable<TableKey, int, TableKeyOrder> Table;
 
 void expect_table_is(const Table &p_table, const std::map<int, int> &p_model, std::vector<TableKey> &p_keys) {
 	ASSERT_EQ(p_table.size(), int(p_model.size()));
@@ -47,7 +47,7 @@ void expect_table_is(const Table &p_table, const std::map<int, int> &p_model, st
 // Churned against std::map after every step: adds, changed values and
 // erasures at the front, the middle and the back of the order, until empty
 // and filled again.
-TEST(ObjectTable2DSW, ChurnKeepsEveryKeyItsValueAndTheOrder) {
+TEST(PointerTable, ChurnKeepsEveryKeyItsValueAndTheOrder) {
 	const int count = 300;
 	std::vector<TableKey> keys(count);
 	for (int i = 0; i < count; i++) {
