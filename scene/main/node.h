@@ -289,9 +289,10 @@ public:
 	Node *_get_child_by_name(const StringName &p_name) const;
 	// The children now, a copy that stays as it is (it shares the list's
 	// block until the list changes, unless children have left from the
-	// front): for a walk that may run a script on each. The walk holds a CallOutScope on this node, passes over a child
-	// whose parent is no longer this node (freed on the way) and ends once
-	// the scope says this node was freed.
+	// front): for a walk that may run a script on each. The walk holds a
+	// CallOutScope on this node, passes over a child whose parent is no
+	// longer this node (freed on the way) and ends once the scope says this
+	// node was freed.
 	Vector<Node *> get_children_now() const { return data.children.to_vector(); }
 
 	// Paths and lookup.
