@@ -204,8 +204,9 @@ void CollisionObjectBullet::notify_transform_changed() {
 	is_transform_changed = true;
 }
 
-void CollisionObjectBullet::setupBulletCollisionObject(btCollisionObject *p_collision_object) {
+void CollisionObjectBullet::setupBulletCollisionObject(btCollisionObject *p_collision_object, bool p_owned) {
 	bt_collision_object = p_collision_object;
+	owns_bt_collision_object = p_owned;
 	bt_collision_object->setUserPointer(this);
 	bt_collision_object->setUserIndex(type);
 	// Bullet starts the second index at -1, which would read as every flag.
@@ -215,7 +216,9 @@ void CollisionObjectBullet::setupBulletCollisionObject(btCollisionObject *p_coll
 }
 
 void CollisionObjectBullet::destroyBulletCollisionObject() {
-	delete bt_collision_object;
+	if (owns_bt_collision_object) {
+		delete bt_collision_object;
+	}
 	bt_collision_object = nullptr;
 }
 

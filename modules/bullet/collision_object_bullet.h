@@ -65,6 +65,9 @@ protected:
 	bool is_static = false;
 	bool ray_pickable = false;
 	btCollisionObject *bt_collision_object = nullptr;
+	// False when the Bullet object is a field of the subclass (a rigid
+	// body's), which goes with it.
+	bool owns_bt_collision_object = true;
 	Vector3 body_scale = Vector3(1, 1, 1);
 	bool force_shape_reset = false;
 	SpaceBullet *space = nullptr;
@@ -143,8 +146,9 @@ public:
 protected:
 	// Wakes this object and p_other when in a space.
 	void _wake_pair(const CollisionObjectBullet *p_other);
-	// Writes the markers (user pointer, kind, response and material flags).
-	void setupBulletCollisionObject(btCollisionObject *p_collision_object);
+	// Writes the markers (user pointer, kind, response and material flags);
+	// p_owned: deleted with this object or by destroyBulletCollisionObject.
+	void setupBulletCollisionObject(btCollisionObject *p_collision_object, bool p_owned = true);
 	void destroyBulletCollisionObject();
 };
 

@@ -14,6 +14,8 @@
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <algorithm>
+
 // Bullet's defaults (0.8, 1.0) keep slow bodies awake far too long for
 // game scenes; stacks settle and sleep within a second at these.
 static const btScalar SLEEP_LINEAR_THRESHOLD = 0.2;
@@ -96,22 +98,16 @@ void RigidBodyBullet::KinematicUtilities::just_delete_shapes(int p_new_size) {
 /* RigidBodyBullet */
 
 RigidBodyBullet::RigidBodyBullet() :
-		RigidCollisionObjectBullet(CollisionObjectBullet::TYPE_RIGID_BODY) {
-	motionState = new TanduMotionState(this);
-
-	btRigidBody::btRigidBodyConstructionInfo cInfo(mass, motionState, nullptr, btVector3(0, 0, 0));
-	btBody = new btRigidBody(cInfo);
+		RigidCollisionObjectBullet(CollisionObjectBullet::TYPE_RIGID_BODY),
+		motion_state(this),
+		bt_body(btRigidBody::btRigidBodyConstructionInfo(mass, &motion_state, nullptr, btVector3(0, 0, 0))) {
 	reload_shapes();
-	setupBulletCollisionObject(btBody);
+	setupBulletCollisionObject(&bt_body, false);
 
 	set_mode(PhysicsServer::BODY_MODE_RIGID);
 	reload_axis_lock();
 
-	FAIL_IF(areasWhereIam.resize(maxAreasWhereIam) != OK);
-	for (int i = areasWhereIam.size() - 1; 0 <= i; --i) {
-		areasWhereIam.write_proxy[i] = nullptr;
-	}
-	btBody->setSleepingThresholds(SLEEP_LINEAR_THRESHOLD, SLEEP_ANGULAR_THRESHOLD);
+	bt_body.setSleepingThresholds(SLEEP_LINEAR_THRESHOLD, SLEEP_ANGULAR_THRESHOLD);
 
 	prev_collision_traces = &collision_traces_1;
 	curr_collision_traces = &collision_traces_2;
@@ -122,10 +118,6 @@ RigidBodyBullet::~RigidBodyBullet() {
 	if (BulletPhysicsDirectBodyState::singleton && BulletPhysicsDirectBodyState::singleton->body == this) {
 		BulletPhysicsDirectBodyState::singleton->body = nullptr;
 	}
-	delete motionState;
-	motionState = nullptr;
-	delete force_integration_callback;
-	force_integration_callback = nullptr;
 	destroy_kinematic_utilities();
 }
 
@@ -141,7 +133,7 @@ void RigidBodyBullet::destroy_kinematic_utilities() {
 
 void RigidBodyBullet::main_shape_changed() {
 	FATAL_IF(!get_main_shape());
-	btBody->setCollisionShape(get_main_shape());
+	bt_body.setCollisionShape(get_main_shape());
 	set_continuous_collision_detection(is_continuous_collision_detection_enabled());
 }
 
@@ -168,7 +160,7 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 	space = p_space;
 	if (space) {
 		if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
-			_place_kinematic(btBody->getWorldTransform());
+			_place_kinematic(bt_body.getWorldTransform());
 		}
 		if (maxCollisionsDetection > 0) {
 			space->add_reporting_body(this);
@@ -183,29 +175,29 @@ void RigidBodyBullet::_place_kinematic(const btTransform &p_global_transform) {
 	// by no step there: from where it was made or where it left its last
 	// space, its placement would read as a move (a rider on a platform of a
 	// level placed 10 units from the origin would be thrown 10 units).
-	btBody->setInterpolationWorldTransform(p_global_transform);
-	btBody->setLinearVelocity(btVector3(0, 0, 0));
-	btBody->setAngularVelocity(btVector3(0, 0, 0));
+	bt_body.setInterpolationWorldTransform(p_global_transform);
+	bt_body.setLinearVelocity(btVector3(0, 0, 0));
+	bt_body.setAngularVelocity(btVector3(0, 0, 0));
 }
 
 void RigidBodyBullet::dispatch_callbacks() {
 	const bool active = is_active();
-	if ((btBody->isKinematicObject() || active || previousActiveState != active) && force_integration_callback && can_integrate_forces) {
+	if ((bt_body.isKinematicObject() || active || previousActiveState != active) && force_integration_callback.object_id && can_integrate_forces) {
 		if (omit_forces_integration) {
-			btBody->clearForces();
+			bt_body.clearForces();
 		}
 		BulletPhysicsDirectBodyState *bodyDirect = BulletPhysicsDirectBodyState::get_singleton(this);
-		Object *obj = ObjectDB::get_instance(force_integration_callback->object_id);
+		Object *obj = ObjectDB::get_instance(force_integration_callback.object_id);
 		if (!obj) {
-			delete force_integration_callback;
-			force_integration_callback = nullptr;
+			force_integration_callback = ForceIntegrationRecord();
 		} else if (bodyDirect) {
 			Variant variantBodyDirect = bodyDirect;
-			const Variant *vp[2] = { &variantBodyDirect, &force_integration_callback->user_data };
+			// The callback may replace or drop the record; copy what is used.
+			const StringName method = force_integration_callback.method;
+			const Variant user_data = force_integration_callback.user_data;
+			const Variant *vp[2] = { &variantBodyDirect, &user_data };
 			Variant::CallError responseCallError;
-			const int argc = force_integration_callback->user_data.get_type() == Variant::NIL ? 1 : 2;
-			// The callback may free this body's record; copy what is used.
-			const StringName method = force_integration_callback->method;
+			const int argc = user_data.get_type() == Variant::NIL ? 1 : 2;
 			// It may also free this body, or take it out of its space.
 			SpaceBullet *own_space = space;
 			obj->call(method, vp, argc, responseCallError);
@@ -221,20 +213,18 @@ void RigidBodyBullet::dispatch_callbacks() {
 	}
 
 	// The axis locks also take away what the solver gave a locked axis.
-	btBody->setLinearVelocity(btBody->getLinearVelocity() * btBody->getLinearFactor());
-	btBody->setAngularVelocity(btBody->getAngularVelocity() * btBody->getAngularFactor());
+	bt_body.setLinearVelocity(bt_body.getLinearVelocity() * bt_body.getLinearFactor());
+	bt_body.setAngularVelocity(bt_body.getAngularVelocity() * bt_body.getAngularFactor());
 
 	previousActiveState = is_active();
 }
 
 void RigidBodyBullet::set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata) {
-	delete force_integration_callback;
-	force_integration_callback = nullptr;
+	force_integration_callback = ForceIntegrationRecord();
 	if (p_id != 0) {
-		force_integration_callback = new ForceIntegrationRecord;
-		force_integration_callback->object_id = p_id;
-		force_integration_callback->method = p_method;
-		force_integration_callback->user_data = p_udata;
+		force_integration_callback.object_id = p_id;
+		force_integration_callback.method = p_method;
+		force_integration_callback.user_data = p_udata;
 	}
 }
 
@@ -253,7 +243,7 @@ void RigidBodyBullet::on_collision_checker_start() {
 }
 
 void RigidBodyBullet::on_collision_checker_end() {
-	is_transform_changed = btBody->isActive() && !btBody->isStaticOrKinematicObject();
+	is_transform_changed = bt_body.isActive() && !bt_body.isStaticOrKinematicObject();
 }
 
 void RigidBodyBullet::set_max_collisions_detection(int p_maxCollisionsDetection) {
@@ -349,9 +339,9 @@ void RigidBodyBullet::set_activation_state(bool p_active) {
 		space->wake_where_bodies_left();
 	}
 	if (p_active) {
-		btBody->activate();
+		bt_body.activate();
 	} else {
-		btBody->setActivationState(WANTS_DEACTIVATION);
+		bt_body.setActivationState(WANTS_DEACTIVATION);
 	}
 }
 
@@ -359,14 +349,14 @@ bool RigidBodyBullet::is_active() const {
 	if (space) {
 		space->wake_where_bodies_left();
 	}
-	return btBody->isActive();
+	return bt_body.isActive();
 }
 
 bool RigidBodyBullet::is_awake_and_moving() const {
 	if (space) {
 		space->wake_where_bodies_left();
 	}
-	const int state = btBody->getActivationState();
+	const int state = bt_body.getActivationState();
 	return !is_static && state != ISLAND_SLEEPING && state != WANTS_DEACTIVATION && state != DISABLE_SIMULATION;
 }
 
@@ -374,18 +364,18 @@ void RigidBodyBullet::set_param(PhysicsServer::BodyParameter p_param, real_t p_v
 	FAIL_IF(!is_finite_bt(p_value));
 	switch (p_param) {
 		case PhysicsServer::BODY_PARAM_BOUNCE:
-			btBody->setRestitution(p_value);
+			bt_body.setRestitution(p_value);
 			break;
 		case PhysicsServer::BODY_PARAM_FRICTION:
-			if (space && btBody->getFriction() != p_value) {
+			if (space && bt_body.getFriction() != p_value) {
 				// A body at rest held by friction slides once it has less; so
 				// do the bodies resting on a floor given less. Contacts take
 				// the new friction at the next step's narrow phase, which
 				// Bullet runs for a pair only while one of it is awake.
-				btBody->activate();
-				space->wake_bodies_touching(btBody);
+				bt_body.activate();
+				space->wake_bodies_touching(&bt_body);
 			}
-			btBody->setFriction(p_value);
+			bt_body.setFriction(p_value);
 			break;
 		case PhysicsServer::BODY_PARAM_MASS: {
 			FAIL_IF(p_value < 0);
@@ -395,11 +385,11 @@ void RigidBodyBullet::set_param(PhysicsServer::BodyParameter p_param, real_t p_v
 		}
 		case PhysicsServer::BODY_PARAM_LINEAR_DAMP:
 			linearDamp = p_value;
-			btBody->setDamping(linearDamp, angularDamp);
+			bt_body.setDamping(linearDamp, angularDamp);
 			break;
 		case PhysicsServer::BODY_PARAM_ANGULAR_DAMP:
 			angularDamp = p_value;
-			btBody->setDamping(linearDamp, angularDamp);
+			bt_body.setDamping(linearDamp, angularDamp);
 			break;
 		case PhysicsServer::BODY_PARAM_GRAVITY_SCALE:
 			if (gravity_scale != p_value) {
@@ -417,11 +407,11 @@ void RigidBodyBullet::set_param(PhysicsServer::BodyParameter p_param, real_t p_v
 real_t RigidBodyBullet::get_param(PhysicsServer::BodyParameter p_param) const {
 	switch (p_param) {
 		case PhysicsServer::BODY_PARAM_BOUNCE:
-			return btBody->getRestitution();
+			return bt_body.getRestitution();
 		case PhysicsServer::BODY_PARAM_FRICTION:
-			return btBody->getFriction();
+			return bt_body.getFriction();
 		case PhysicsServer::BODY_PARAM_MASS: {
-			const btScalar invMass = btBody->getInvMass();
+			const btScalar invMass = bt_body.getInvMass();
 			return 0 == invMass ? 0 : 1 / invMass;
 		}
 		case PhysicsServer::BODY_PARAM_LINEAR_DAMP:
@@ -464,8 +454,8 @@ void RigidBodyBullet::set_mode(PhysicsServer::BodyMode p_mode) {
 			scratch_space_override_modificator();
 			break;
 	}
-	btBody->setAngularVelocity(btVector3(0, 0, 0));
-	btBody->setLinearVelocity(btVector3(0, 0, 0));
+	bt_body.setAngularVelocity(btVector3(0, 0, 0));
+	bt_body.setLinearVelocity(btVector3(0, 0, 0));
 }
 
 void RigidBodyBullet::set_state(PhysicsServer::BodyState p_state, const Variant &p_variant) {
@@ -485,7 +475,7 @@ void RigidBodyBullet::set_state(PhysicsServer::BodyState p_state, const Variant 
 		case PhysicsServer::BODY_STATE_CAN_SLEEP:
 			can_sleep = bool(p_variant);
 			if (!can_sleep) {
-				btBody->forceActivationState(DISABLE_DEACTIVATION);
+				bt_body.forceActivationState(DISABLE_DEACTIVATION);
 			}
 			break;
 	}
@@ -518,9 +508,9 @@ void RigidBodyBullet::apply_central_impulse(const Vector3 &p_impulse) {
 	btVector3 btImpu;
 	T_TO_B(p_impulse, btImpu);
 	if (!is_zero(p_impulse)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	btBody->applyCentralImpulse(btImpu);
+	bt_body.applyCentralImpulse(btImpu);
 }
 
 void RigidBodyBullet::apply_impulse(const Vector3 &p_pos, const Vector3 &p_impulse) {
@@ -530,9 +520,9 @@ void RigidBodyBullet::apply_impulse(const Vector3 &p_pos, const Vector3 &p_impul
 	T_TO_B(p_impulse, btImpu);
 	T_TO_B(p_pos, btPos);
 	if (!is_zero(p_impulse)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	btBody->applyImpulse(btImpu, btPos);
+	bt_body.applyImpulse(btImpu, btPos);
 }
 
 void RigidBodyBullet::apply_torque_impulse(const Vector3 &p_impulse) {
@@ -540,9 +530,9 @@ void RigidBodyBullet::apply_torque_impulse(const Vector3 &p_impulse) {
 	btVector3 btImp;
 	T_TO_B(p_impulse, btImp);
 	if (!is_zero(p_impulse)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	btBody->applyTorqueImpulse(btImp);
+	bt_body.applyTorqueImpulse(btImp);
 }
 
 void RigidBodyBullet::apply_force(const Vector3 &p_force, const Vector3 &p_pos) {
@@ -552,9 +542,9 @@ void RigidBodyBullet::apply_force(const Vector3 &p_force, const Vector3 &p_pos) 
 	T_TO_B(p_force, btForce);
 	T_TO_B(p_pos, btPos);
 	if (!is_zero(p_force)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	btBody->applyForce(btForce, btPos);
+	bt_body.applyForce(btForce, btPos);
 }
 
 void RigidBodyBullet::apply_central_force(const Vector3 &p_force) {
@@ -562,9 +552,9 @@ void RigidBodyBullet::apply_central_force(const Vector3 &p_force) {
 	btVector3 btForce;
 	T_TO_B(p_force, btForce);
 	if (!is_zero(p_force)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	btBody->applyCentralForce(btForce);
+	bt_body.applyCentralForce(btForce);
 }
 
 void RigidBodyBullet::apply_torque(const Vector3 &p_torque) {
@@ -572,9 +562,9 @@ void RigidBodyBullet::apply_torque(const Vector3 &p_torque) {
 	btVector3 btTorq;
 	T_TO_B(p_torque, btTorq);
 	if (!is_zero(p_torque)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	btBody->applyTorque(btTorq);
+	bt_body.applyTorque(btTorq);
 }
 
 void RigidBodyBullet::set_applied_force(const Vector3 &p_force) {
@@ -582,17 +572,17 @@ void RigidBodyBullet::set_applied_force(const Vector3 &p_force) {
 	btVector3 btVec;
 	T_TO_B(p_force, btVec);
 	if (!is_zero(p_force)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	const btVector3 torque = btBody->getTotalTorque();
-	btBody->clearForces();
-	btBody->applyTorque(torque);
-	btBody->applyCentralForce(btVec);
+	const btVector3 torque = bt_body.getTotalTorque();
+	bt_body.clearForces();
+	bt_body.applyTorque(torque);
+	bt_body.applyCentralForce(btVec);
 }
 
 Vector3 RigidBodyBullet::get_applied_force() const {
 	Vector3 gTotForc;
-	B_TO_T(btBody->getTotalForce(), gTotForc);
+	B_TO_T(bt_body.getTotalForce(), gTotForc);
 	return gTotForc;
 }
 
@@ -601,17 +591,17 @@ void RigidBodyBullet::set_applied_torque(const Vector3 &p_torque) {
 	btVector3 btVec;
 	T_TO_B(p_torque, btVec);
 	if (!is_zero(p_torque)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	const btVector3 force = btBody->getTotalForce();
-	btBody->clearForces();
-	btBody->applyCentralForce(force);
-	btBody->applyTorque(btVec);
+	const btVector3 force = bt_body.getTotalForce();
+	bt_body.clearForces();
+	bt_body.applyCentralForce(force);
+	bt_body.applyTorque(btVec);
 }
 
 Vector3 RigidBodyBullet::get_applied_torque() const {
 	Vector3 gTotTorq;
-	B_TO_T(btBody->getTotalTorque(), gTotTorq);
+	B_TO_T(bt_body.getTotalTorque(), gTotTorq);
 	return gTotTorq;
 }
 
@@ -629,31 +619,31 @@ bool RigidBodyBullet::is_axis_locked(PhysicsServer::BodyAxis p_axis) const {
 }
 
 void RigidBodyBullet::reload_axis_lock() {
-	btBody->setLinearFactor(btVector3(btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_LINEAR_X)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_LINEAR_Y)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_LINEAR_Z))));
+	bt_body.setLinearFactor(btVector3(btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_LINEAR_X)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_LINEAR_Y)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_LINEAR_Z))));
 	if (PhysicsServer::BODY_MODE_CHARACTER == mode) {
-		btBody->setAngularFactor(btVector3(0, 0, 0));
+		bt_body.setAngularFactor(btVector3(0, 0, 0));
 	} else {
-		btBody->setAngularFactor(btVector3(btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_ANGULAR_X)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_ANGULAR_Y)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_ANGULAR_Z))));
+		bt_body.setAngularFactor(btVector3(btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_ANGULAR_X)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_ANGULAR_Y)), btScalar(!is_axis_locked(PhysicsServer::BODY_AXIS_ANGULAR_Z))));
 	}
 }
 
 void RigidBodyBullet::set_continuous_collision_detection(bool p_enable) {
 	if (p_enable) {
-		btBody->setCcdMotionThreshold(CCD_MOTION_THRESHOLD);
+		bt_body.setCcdMotionThreshold(CCD_MOTION_THRESHOLD);
 		btScalar radius = 0;
-		if (btBody->getCollisionShape()) {
+		if (bt_body.getCollisionShape()) {
 			btVector3 center;
-			btBody->getCollisionShape()->getBoundingSphere(center, radius);
+			bt_body.getCollisionShape()->getBoundingSphere(center, radius);
 		}
-		btBody->setCcdSweptSphereRadius(radius * CCD_SWEPT_SPHERE_FRACTION);
+		bt_body.setCcdSweptSphereRadius(radius * CCD_SWEPT_SPHERE_FRACTION);
 	} else {
-		btBody->setCcdMotionThreshold(0.);
-		btBody->setCcdSweptSphereRadius(0.);
+		bt_body.setCcdMotionThreshold(0.);
+		bt_body.setCcdSweptSphereRadius(0.);
 	}
 }
 
 bool RigidBodyBullet::is_continuous_collision_detection_enabled() const {
-	return 0. < btBody->getCcdMotionThreshold();
+	return 0. < bt_body.getCcdMotionThreshold();
 }
 
 void RigidBodyBullet::set_linear_velocity(const Vector3 &p_velocity) {
@@ -661,28 +651,28 @@ void RigidBodyBullet::set_linear_velocity(const Vector3 &p_velocity) {
 	btVector3 btVec;
 	T_TO_B(p_velocity, btVec);
 	if (!is_zero(p_velocity)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	_wake_riders(btVec, btBody->getLinearVelocity());
-	btBody->setLinearVelocity(btVec);
+	_wake_riders(btVec, bt_body.getLinearVelocity());
+	bt_body.setLinearVelocity(btVec);
 }
 
 void RigidBodyBullet::_wake_riders(const btVector3 &p_new, const btVector3 &p_old) {
 	// A floor's constant velocity is what it gives the bodies on it.
 	if (is_static && space && !(p_new == p_old)) {
-		space->wake_bodies_touching(btBody);
+		space->wake_bodies_touching(&bt_body);
 	}
 }
 
 void RigidBodyBullet::_wake_in_space() {
 	if (space) {
-		btBody->activate();
+		bt_body.activate();
 	}
 }
 
 Vector3 RigidBodyBullet::get_linear_velocity() const {
 	Vector3 gVec;
-	B_TO_T(btBody->getLinearVelocity(), gVec);
+	B_TO_T(bt_body.getLinearVelocity(), gVec);
 	return gVec;
 }
 
@@ -691,15 +681,15 @@ void RigidBodyBullet::set_angular_velocity(const Vector3 &p_velocity) {
 	btVector3 btVec;
 	T_TO_B(p_velocity, btVec);
 	if (!is_zero(p_velocity)) {
-		btBody->activate();
+		bt_body.activate();
 	}
-	_wake_riders(btVec, btBody->getAngularVelocity());
-	btBody->setAngularVelocity(btVec);
+	_wake_riders(btVec, bt_body.getAngularVelocity());
+	bt_body.setAngularVelocity(btVec);
 }
 
 Vector3 RigidBodyBullet::get_angular_velocity() const {
 	Vector3 gVec;
-	B_TO_T(btBody->getAngularVelocity(), gVec);
+	B_TO_T(bt_body.getAngularVelocity(), gVec);
 	return gVec;
 }
 
@@ -715,11 +705,11 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 	const bool moved = space && !(p_global_transform == get_transform__bullet());
 	if (moved) {
 		if (entered_at_step != space->get_steps_taken()) {
-			space->wake_bodies_touching(btBody);
+			space->wake_bodies_touching(&bt_body);
 		}
-		btBody->activate();
+		bt_body.activate();
 		if (!is_awake_and_moving()) {
-			space->wake_bodies_touching(btBody, p_global_transform);
+			space->wake_bodies_touching(&bt_body, p_global_transform);
 		}
 	}
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
@@ -729,18 +719,18 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 				// No step yet to divide a move by: a placement.
 				_place_kinematic(p_global_transform);
 			} else {
-				btBody->setLinearVelocity((p_global_transform.getOrigin() - btBody->getWorldTransform().getOrigin()) * (1 / delta));
+				bt_body.setLinearVelocity((p_global_transform.getOrigin() - bt_body.getWorldTransform().getOrigin()) * (1 / delta));
 			}
 		}
-		motionState->move_body(p_global_transform);
+		motion_state.move_body(p_global_transform);
 	} else {
-		motionState->setWorldTransform(p_global_transform);
-		if (!is_static && btBody->getActivationState() == DISABLE_SIMULATION) {
+		motion_state.setWorldTransform(p_global_transform);
+		if (!is_static && bt_body.getActivationState() == DISABLE_SIMULATION) {
 			// Bullet takes a moving body whose bounds, with its motion in a
 			// step, span more than 1e6 units out of the simulation for good;
 			// a place given anew brings it back.
-			btBody->forceActivationState(can_sleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-			btBody->setDeactivationTime(0);
+			bt_body.forceActivationState(can_sleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+			bt_body.setDeactivationTime(0);
 		}
 	}
 	CollisionObjectBullet::set_transform__bullet(p_global_transform);
@@ -750,13 +740,13 @@ const btTransform &RigidBodyBullet::get_transform__bullet() const {
 	if (is_static) {
 		return RigidCollisionObjectBullet::get_transform__bullet();
 	}
-	return motionState->get_current_world_transform();
+	return motion_state.get_current_world_transform();
 }
 
 void RigidBodyBullet::reload_shapes() {
 	RigidCollisionObjectBullet::reload_shapes();
 
-	const btScalar invMass = btBody->getInvMass();
+	const btScalar invMass = bt_body.getInvMass();
 	const btScalar mass = invMass == 0 ? 0 : 1 / invMass;
 
 	if (main_shape) {
@@ -764,9 +754,9 @@ void RigidBodyBullet::reload_shapes() {
 		if (EMPTY_SHAPE_PROXYTYPE != main_shape->getShapeType()) {
 			main_shape->calculateLocalInertia(mass, inertia);
 		}
-		btBody->setMassProps(mass, inertia);
+		bt_body.setMassProps(mass, inertia);
 	}
-	btBody->updateInertiaTensor();
+	bt_body.updateInertiaTensor();
 
 	reload_kinematic_shapes();
 	reload_body();
@@ -774,21 +764,21 @@ void RigidBodyBullet::reload_shapes() {
 
 void RigidBodyBullet::on_enter_area(AreaBullet *p_area) {
 	// The last slot stays free: a body follows MAX_OVERRIDING_AREAS - 1.
-	if (++areaWhereIamCount >= maxAreasWhereIam) {
+	if (++areaWhereIamCount >= MAX_OVERRIDING_AREAS) {
 		--areaWhereIamCount;
 		return;
 	}
 	for (int i = 0; i < areaWhereIamCount; i++) {
 		if (nullptr == areasWhereIam[i]) {
-			areasWhereIam.write_proxy[i] = p_area;
+			areasWhereIam[i] = p_area;
 			break;
 		}
 		if (p_area->get_spOv_priority() < areasWhereIam[i]->get_spOv_priority()) {
 			// Shift the others up and take this slot.
 			for (int j = areaWhereIamCount - 1; j > i; j--) {
-				areasWhereIam.write_proxy[j] = areasWhereIam[j - 1];
+				areasWhereIam[j] = areasWhereIam[j - 1];
 			}
-			areasWhereIam.write_proxy[i] = p_area;
+			areasWhereIam[i] = p_area;
 			break;
 		}
 	}
@@ -809,7 +799,7 @@ void RigidBodyBullet::on_exit_area(AreaBullet *p_area) {
 		if (p_area == areasWhereIam[i]) {
 			// Shift the others down over it.
 			for (int j = i; j < areaWhereIamCount; j++) {
-				areasWhereIam.write_proxy[j] = areasWhereIam[j + 1];
+				areasWhereIam[j] = areasWhereIam[j + 1];
 			}
 			wasTheAreaFound = true;
 			break;
@@ -820,7 +810,7 @@ void RigidBodyBullet::on_exit_area(AreaBullet *p_area) {
 			--countGravityPointSpaces;
 		}
 		--areaWhereIamCount;
-		areasWhereIam.write_proxy[areaWhereIamCount] = nullptr;
+		areasWhereIam[areaWhereIamCount] = nullptr;
 		if (PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED != p_area->get_spOv_mode()) {
 			_wake_in_space();
 			scratch_space_override_modificator();
@@ -829,7 +819,8 @@ void RigidBodyBullet::on_exit_area(AreaBullet *p_area) {
 }
 
 void RigidBodyBullet::on_area_changed(AreaBullet *p_area, bool p_was_point) {
-	if (areasWhereIam.find(p_area) == -1) {
+	AreaBullet **end = areasWhereIam + areaWhereIamCount;
+	if (std::find(areasWhereIam, end, p_area) == end) {
 		return;
 	}
 	// The count of point areas follows the area, or leaving it later would
@@ -915,8 +906,8 @@ void RigidBodyBullet::reload_space_override_modificator() {
 
 	btVector3 newBtGravity;
 	T_TO_B(newGravity * gravity_scale, newBtGravity);
-	btBody->setGravity(newBtGravity);
-	btBody->setDamping(newLinearDamp, newAngularDamp);
+	bt_body.setGravity(newBtGravity);
+	bt_body.setDamping(newLinearDamp, newAngularDamp);
 }
 
 void RigidBodyBullet::notify_transform_changed() {
@@ -932,21 +923,21 @@ void RigidBodyBullet::reload_kinematic_shapes() {
 }
 
 void RigidBodyBullet::assert_no_constraints() {
-	if (btBody->getNumConstraintRefs()) {
+	if (bt_body.getNumConstraintRefs()) {
 		REPORT_WARNING("A body with a joints is destroyed. Please check the implementation in order to destroy the joint before the body.");
 	}
 	// The joints leave the world with the body: a constraint stepped or
 	// removed later would reach a body that may be deleted by then.
-	while (btBody->getNumConstraintRefs()) {
-		btTypedConstraint *constraint = btBody->getConstraintRef(0);
+	while (bt_body.getNumConstraintRefs()) {
+		btTypedConstraint *constraint = bt_body.getConstraintRef(0);
 		ConstraintBullet *joint = static_cast<ConstraintBullet *>(constraint->getUserConstraintPtr());
 		if (joint && joint->get_space()) {
 			joint->destroy_internal_constraint();
 		}
 		// Bullet drops the references when the world removes a constraint;
 		// one held outside any world is dropped here.
-		if (btBody->getNumConstraintRefs() && btBody->getConstraintRef(0) == constraint) {
-			btBody->removeConstraintRef(constraint);
+		if (bt_body.getNumConstraintRefs() && bt_body.getConstraintRef(0) == constraint) {
+			bt_body.removeConstraintRef(constraint);
 		}
 	}
 }
@@ -954,7 +945,7 @@ void RigidBodyBullet::assert_no_constraints() {
 void RigidBodyBullet::_internal_set_mass(real_t p_mass) {
 	btVector3 localInertia(0, 0, 0);
 
-	int clearedCurrentFlags = btBody->getCollisionFlags();
+	int clearedCurrentFlags = bt_body.getCollisionFlags();
 	clearedCurrentFlags &= ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CHARACTER_OBJECT);
 
 	// Rigid and character bodies have mass; static and kinematic have none.
@@ -967,17 +958,17 @@ void RigidBodyBullet::_internal_set_mass(real_t p_mass) {
 			main_shape->calculateLocalInertia(p_mass, localInertia);
 		}
 		if (PhysicsServer::BODY_MODE_RIGID == mode) {
-			btBody->setCollisionFlags(clearedCurrentFlags);
+			bt_body.setCollisionFlags(clearedCurrentFlags);
 		} else {
-			btBody->setCollisionFlags(clearedCurrentFlags | btCollisionObject::CF_CHARACTER_OBJECT);
+			bt_body.setCollisionFlags(clearedCurrentFlags | btCollisionObject::CF_CHARACTER_OBJECT);
 		}
 		if (can_sleep) {
 			// Woken with the time it has been still started again, or it
 			// would fall back asleep at its next step.
-			btBody->forceActivationState(ACTIVE_TAG);
-			btBody->setDeactivationTime(0);
+			bt_body.forceActivationState(ACTIVE_TAG);
+			bt_body.setDeactivationTime(0);
 		} else {
-			btBody->forceActivationState(DISABLE_DEACTIVATION);
+			bt_body.forceActivationState(DISABLE_DEACTIVATION);
 		}
 	} else {
 		if (PhysicsServer::BODY_MODE_STATIC != mode && PhysicsServer::BODY_MODE_KINEMATIC != mode) {
@@ -985,16 +976,16 @@ void RigidBodyBullet::_internal_set_mass(real_t p_mass) {
 		}
 		is_static = true;
 		if (PhysicsServer::BODY_MODE_STATIC == mode) {
-			btBody->setCollisionFlags(clearedCurrentFlags | btCollisionObject::CF_STATIC_OBJECT);
+			bt_body.setCollisionFlags(clearedCurrentFlags | btCollisionObject::CF_STATIC_OBJECT);
 		} else {
-			btBody->setCollisionFlags(clearedCurrentFlags | btCollisionObject::CF_KINEMATIC_OBJECT);
-			set_transform__bullet(btBody->getWorldTransform());
+			bt_body.setCollisionFlags(clearedCurrentFlags | btCollisionObject::CF_KINEMATIC_OBJECT);
+			set_transform__bullet(bt_body.getWorldTransform());
 		}
-		btBody->forceActivationState(DISABLE_SIMULATION);
+		bt_body.forceActivationState(DISABLE_SIMULATION);
 	}
 
-	btBody->setMassProps(p_mass, localInertia);
-	btBody->updateInertiaTensor();
+	bt_body.setMassProps(p_mass, localInertia);
+	bt_body.updateInertiaTensor();
 
 	reload_body();
 }

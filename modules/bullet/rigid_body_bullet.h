@@ -6,10 +6,10 @@
 #include "modules/bullet/collision_object_bullet.h"
 #include "servers/physics_server.h"
 
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btMotionState.h>
 
 class btConvexShape;
-class btRigidBody;
 class RigidBodyBullet;
 
 // How Bullet and a body exchange transforms: Bullet reads a kinematic body's
@@ -35,6 +35,11 @@ public:
 // keeps its own parameters, the areas acting on it (gravity and damping),
 // the contacts the space reports each step, and the force-integration
 // callback it calls at the start of each step.
+//
+// The Bullet body, its motion state, the callback and the list of areas
+// live in this object, one block: every rigid body node makes one body, and
+// a level freed at once paid a cold block (and its free) for each of them
+// on the way out, one more on the way in.
 class RigidBodyBullet : public RigidCollisionObjectBullet {
 public:
 	struct CollisionData {
@@ -47,6 +52,7 @@ public:
 		real_t appliedImpulse = 0;
 	};
 
+	// An id of 0 is no callback.
 	struct ForceIntegrationRecord {
 		ObjectID object_id = 0;
 		StringName method;
@@ -101,8 +107,6 @@ public:
 private:
 	KinematicUtilities *kinematic_utilities = nullptr;
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
-	TanduMotionState *motionState;
-	btRigidBody *btBody;
 	uint16_t locked_axis = 0;
 	real_t mass = 1;
 	real_t gravity_scale = 1;
@@ -111,6 +115,9 @@ private:
 	bool can_sleep = true;
 	bool omit_forces_integration = false;
 	bool can_integrate_forces = false;
+	// Declared after the mass and in this order: the body is made with both.
+	TanduMotionState motion_state;
+	btRigidBody bt_body;
 
 	Vector<CollisionData> collisions;
 	Vector<RigidBodyBullet *> collision_traces_1;
@@ -121,14 +128,14 @@ private:
 	int collisionsCount = 0;
 	int prev_collision_count = 0;
 
-	Vector<AreaBullet *> areasWhereIam;
-	int maxAreasWhereIam = MAX_OVERRIDING_AREAS;
+	// The first areaWhereIamCount slots are the areas, the rest null.
+	AreaBullet *areasWhereIam[MAX_OVERRIDING_AREAS] = {};
 	int areaWhereIamCount = 0;
 	int countGravityPointSpaces = 0;
 	bool isScratchedSpaceOverrideModificator = false;
 	bool previousActiveState = true;
 
-	ForceIntegrationRecord *force_integration_callback = nullptr;
+	ForceIntegrationRecord force_integration_callback;
 
 	// The space's step count when the body last entered its world.
 	uint64_t entered_at_step = 0;
@@ -157,8 +164,8 @@ public:
 	void destroy_kinematic_utilities();
 	KinematicUtilities *get_kinematic_utilities() const { return kinematic_utilities; }
 
-	btRigidBody *get_bt_rigid_body() { return btBody; }
-	const btRigidBody *get_bt_rigid_body() const { return btBody; }
+	btRigidBody *get_bt_rigid_body() { return &bt_body; }
+	const btRigidBody *get_bt_rigid_body() const { return &bt_body; }
 
 	void main_shape_changed() override;
 	void reload_body() override;
@@ -262,5 +269,5 @@ public:
 	int get_overriding_area_count() const { return areaWhereIamCount; }
 	AreaBullet *get_overriding_area(int p_index) const { return areasWhereIam[p_index]; }
 	real_t get_gravity_scale() const { return gravity_scale; }
-	bool has_force_integration_callback() const { return force_integration_callback != nullptr; }
+	bool has_force_integration_callback() const { return force_integration_callback.object_id != 0; }
 };

@@ -141,6 +141,8 @@ public:
 	int calls = 0;
 	int last_argc = 0;
 	Variant last_udata;
+	// The data argument as it reads once act has run.
+	Variant udata_after_act;
 
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		r_error.error = Variant::CallError::CALL_OK;
@@ -154,6 +156,7 @@ public:
 		if (act && state) {
 			act(state);
 		}
+		udata_after_act = p_argcount > 1 ? *p_args[1] : Variant();
 		return Variant();
 	}
 };
@@ -537,6 +540,32 @@ TEST_F(BulletWorld, ABodyPlacedAfterComingInIsWhereItWasPlacedBeforeAnyStep) {
 			server->free(b);
 			made.erase(std::find(made.begin(), made.end(), b));
 		}
+	}
+}
+
+// A callback may replace or drop itself while it runs: the arguments it was
+// called with stay as they were for the rest of its call.
+TEST_F(BulletWorld, ForceIntegrationThatReplacesItselfKeepsItsArguments) {
+	const RID sphere = shape(PS::SHAPE_SPHERE, 0.5);
+	for (bool drop : { false, true }) {
+		SCOPED_TRACE(drop ? "dropped" : "replaced");
+		const RID ball = body(PS::BODY_MODE_RIGID, sphere, Transform(Basis(), Vector3(0, 10, 0)));
+		Integrator integrator;
+		integrator.act = [&](PhysicsDirectBodyState *) {
+			if (integrator.calls == 1) {
+				server->body_set_force_integration_callback(ball, drop ? nullptr : &integrator, "_integrate", drop ? Variant() : Variant("second"));
+			}
+		};
+		server->body_set_force_integration_callback(ball, &integrator, "_integrate", "first");
+		step();
+		EXPECT_EQ(integrator.calls, 1);
+		EXPECT_EQ(integrator.udata_after_act, Variant("first"));
+		step();
+		EXPECT_EQ(integrator.calls, drop ? 1 : 2);
+		EXPECT_EQ(integrator.last_udata, Variant(drop ? "first" : "second"));
+		EXPECT_EQ(server->get_rigid_body(ball)->has_force_integration_callback(), !drop);
+		server->free(ball);
+		made.erase(std::find(made.begin(), made.end(), ball));
 	}
 }
 
