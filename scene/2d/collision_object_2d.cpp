@@ -4,7 +4,6 @@
 #include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/script_language.h"
-#include "scene/main/collision_shape_owners.h"
 #include "scene/resources/world_2d.h"
 #include "servers/physics_2d_server.h"
 
@@ -120,10 +119,11 @@ void CollisionObject2D::set_pickable(bool p_enabled) {
 
 uint32_t CollisionObject2D::create_shape_owner(Object *p_owner) {
 	// The top id is given out again once freed; ids below it are not.
-	const uint32_t id = shapes.empty() ? 0 : shapes.back()->key() + 1;
-	ShapeData sd;
-	sd.owner_id = p_owner ? p_owner->get_instance_id() : 0;
-	shapes[id] = sd;
+	uint32_t id = 0;
+	ShapeData *sd = shapes.create(id);
+	if (sd) {
+		sd->owner_id = p_owner ? p_owner->get_instance_id() : 0;
+	}
 	return id;
 }
 
@@ -134,15 +134,15 @@ void CollisionObject2D::remove_shape_owner(uint32_t owner) {
 }
 
 void CollisionObject2D::get_shape_owners(List<uint32_t> *r_owners) {
-	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		r_owners->push_back(E->key());
+	for (int i = 0; i < shapes.size(); i++) {
+		r_owners->push_back(shapes.id_at(i));
 	}
 }
 
 Array CollisionObject2D::_get_shape_owners() {
 	Array owners;
-	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		owners.push_back(E->key());
+	for (int i = 0; i < shapes.size(); i++) {
+		owners.push_back(shapes.id_at(i));
 	}
 	return owners;
 }
@@ -235,7 +235,7 @@ void CollisionObject2D::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape2
 	} else {
 		Physics2DServer::get_singleton()->body_add_shape(rid, p_shape->get_rid(), sd.xform);
 	}
-	sd.shapes.push_back(s);
+	sd.shapes.push_back(std::move(s));
 	total_subshapes++;
 }
 
@@ -251,11 +251,11 @@ Ref<Shape2D> CollisionObject2D::shape_owner_get_shape(uint32_t p_owner, int p_sh
 }
 
 bool CollisionObject2D::shape_owner_holds_as_added(uint32_t p_owner, const Ref<Shape2D> &p_shape) const {
-	const Map<uint32_t, ShapeData>::Element *E = shapes.find(p_owner);
-	if (!E || E->get().shapes.size() != 1 || p_shape.is_null()) {
+	const ShapeData *owner = shapes.getptr(p_owner);
+	if (!owner || owner->shapes.size() != 1 || p_shape.is_null()) {
 		return false;
 	}
-	const ShapeData &data = E->get();
+	const ShapeData &data = *owner;
 	return data.shapes[0].shape == p_shape && data.shapes[0].index == total_subshapes - 1 && !data.disabled && !data.one_way_collision;
 }
 
@@ -275,7 +275,7 @@ void CollisionObject2D::shape_owner_remove_shape(uint32_t p_owner, int p_shape) 
 		Physics2DServer::get_singleton()->body_remove_shape(rid, index_to_remove);
 	}
 	shapes[p_owner].shapes.remove(p_shape);
-	CollisionShapeOwners<ShapeData>::close_gap(shapes, index_to_remove, total_subshapes);
+	shapes.close_gap(index_to_remove, total_subshapes);
 	total_subshapes--;
 }
 
@@ -283,7 +283,7 @@ void CollisionObject2D::shape_owner_clear_shapes(uint32_t p_owner) {
 	FAIL_IF(!shapes.has(p_owner));
 	// The server still sees one removal per shape, first shape first.
 	Physics2DServer *ps = Physics2DServer::get_singleton();
-	const bool cleared = CollisionShapeOwners<ShapeData>::clear_owner(shapes, shapes[p_owner], total_subshapes, [&](int p_index) {
+	const bool cleared = shapes.clear_owner(shapes[p_owner], total_subshapes, [&](int p_index) {
 		if (area) {
 			ps->area_remove_shape(rid, p_index);
 		} else {
@@ -297,7 +297,7 @@ void CollisionObject2D::shape_owner_clear_shapes(uint32_t p_owner) {
 
 uint32_t CollisionObject2D::shape_find_owner(int p_shape_index) const {
 	FAIL_INDEX_V(p_shape_index, total_subshapes, 0);
-	return CollisionShapeOwners<ShapeData>::find_owner(shapes, p_shape_index);
+	return shapes.find_owner(p_shape_index);
 }
 
 String CollisionObject2D::get_configuration_warning() const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/map.h"
 #include "scene/2d/node_2d.h"
+#include "scene/main/collision_shape_owners.h"
 #include "scene/resources/shape_2d.h"
 
 class InputEvent;
@@ -32,14 +32,16 @@ class CollisionObject2D : public Node2D {
 			Ref<Shape2D> shape;
 			int index = 0;
 		};
-		Vector<Shape> shapes;
+		// Nearly always one, held here.
+		InlineVector<Shape> shapes;
 		bool disabled = false;
 		bool one_way_collision = false;
 		real_t one_way_collision_margin = 0;
 	};
 
-	// By owner id, so every walk goes in ascending id order.
-	Map<uint32_t, ShapeData> shapes;
+	// By owner id, so every walk goes in ascending id order; the first
+	// owner is held in the object.
+	CollisionShapeOwners<ShapeData> shapes;
 	int total_subshapes = 0;
 	Transform2D last_transform;
 	bool only_update_transform_changes = false;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/map.h"
 #include "core/rid.h"
 #include "scene/3d/spatial.h"
+#include "scene/main/collision_shape_owners.h"
 #include "scene/resources/shape.h"
 
 class InputEvent;
@@ -39,13 +39,15 @@ class CollisionObject : public Spatial {
 			Ref<Shape> shape;
 			int index = 0;
 		};
-		Vector<ShapeBase> shapes;
+		// Nearly always one, held here.
+		InlineVector<ShapeBase> shapes;
 		bool disabled = false;
 	};
 
 	int total_subshapes = 0;
-	// By owner id, so every walk goes in ascending id order.
-	Map<uint32_t, ShapeData> shapes;
+	// By owner id, so every walk goes in ascending id order; the first
+	// owner is held in the object.
+	CollisionShapeOwners<ShapeData> shapes;
 
 	void _send_transform();
 	// The server to send shape removals to: none while the object is freed

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/map.h"
 #include "core/vector.h"
+#include "scene/main/inline_vector.h"
 
 #include <cstdint>
 
@@ -12,40 +12,121 @@ public:
 	static inline uint64_t gap_entries_visited = 0;
 };
 
-// The shape bookkeeping that 2D and 3D collision objects share. Owners are
-// kept by id; each holds `shapes`, a Vector whose entries carry `index`, the
-// shape's place among all the object's shapes on the server.
+// A collision object's shape owners, 2D or 3D, in ascending id order, and
+// the bookkeeping of their shapes' server places that both share.
+// TOwnerData holds `shapes`, a list whose entries carry `index`, the shape's
+// place among all the object's shapes on the server.
+//
+// The owners are one list sorted by id rather than a tree. A new id is the
+// top one plus one, so a new owner goes at the end; a look-up is a
+// bisection; removing an owner closes the list up, a walk the removal of
+// its shapes makes anyway over every owner unless they were the last. Nearly
+// every object has one owner holding one shape (a body and its
+// CollisionShape): with the first owner held in the object and its first
+// shape in the owner, that costs no allocation to make or to free.
 template <class TOwnerData>
 class CollisionShapeOwners : public CollisionShapeOwnersWork {
+	struct Entry {
+		uint32_t id = 0;
+		TOwnerData data;
+	};
+	InlineVector<Entry> entries;
+
+	// The owner's place in entries, or -1.
+	int _find(uint32_t p_id) const {
+		int low = 0;
+		int high = entries.size();
+		while (low < high) {
+			const int middle = (low + high) / 2;
+			if (entries[middle].id < p_id) {
+				low = middle + 1;
+			} else {
+				high = middle;
+			}
+		}
+		return low < entries.size() && entries[low].id == p_id ? low : -1;
+	}
+
 public:
+	bool has(uint32_t p_id) const { return _find(p_id) >= 0; }
+	bool empty() const { return entries.empty(); }
+	int size() const { return entries.size(); }
+	// The owners by place, ascending ids.
+	uint32_t id_at(int p_place) const { return entries[p_place].id; }
+
+	TOwnerData *getptr(uint32_t p_id) {
+		const int place = _find(p_id);
+		return place < 0 ? nullptr : &entries[place].data;
+	}
+	const TOwnerData *getptr(uint32_t p_id) const {
+		const int place = _find(p_id);
+		return place < 0 ? nullptr : &entries[place].data;
+	}
+	// Only for an id that has() holds: any other stops the process.
+	TOwnerData &operator[](uint32_t p_id) {
+		TOwnerData *data = getptr(p_id);
+		FATAL_IF(!data);
+		return *data;
+	}
+	const TOwnerData &operator[](uint32_t p_id) const {
+		const TOwnerData *data = getptr(p_id);
+		FATAL_IF(!data);
+		return *data;
+	}
+
+	// The id the next owner gets: 0 when there is none, else the top id plus
+	// one, so that an id freed at the top is given out again and one below
+	// it is not.
+	uint32_t next_id() const { return entries.empty() ? 0 : entries[entries.size() - 1].id + 1; }
+	// A new owner with default data under next_id(), which r_id receives;
+	// null (reported) when it could not be stored.
+	TOwnerData *create(uint32_t &r_id) {
+		Entry entry;
+		entry.id = next_id();
+		r_id = entry.id;
+		if (entries.push_back(std::move(entry)) != OK) {
+			return nullptr;
+		}
+		return &entries[entries.size() - 1].data;
+	}
+	// The later owners move down one place; their ids stay.
+	void erase(uint32_t p_id) {
+		const int place = _find(p_id);
+		if (place >= 0) {
+			entries.remove(place);
+		}
+	}
+
 	// The server drops a shape by closing the gap: every later shape moves
 	// down one place. The last of p_shape_count places leaves no gap, and
 	// nothing is walked: an object freed child by child drops its last shape
 	// each time, where a walk per shape was quadratic.
-	static void close_gap(Map<uint32_t, TOwnerData> &r_owners, int p_removed_index, int p_shape_count) {
+	void close_gap(int p_removed_index, int p_shape_count) {
 		if (p_removed_index == p_shape_count - 1) {
 			return;
 		}
-		for (typename Map<uint32_t, TOwnerData>::Element *E = r_owners.front(); E; E = E->next()) {
-			gap_entries_visited += E->get().shapes.size();
-			for (int i = 0; i < E->get().shapes.size(); i++) {
-				if (E->get().shapes[i].index > p_removed_index) {
-					E->get().shapes.write_proxy[i].index -= 1;
+		for (int e = 0; e < entries.size(); e++) {
+			auto &shapes = entries[e].data.shapes;
+			gap_entries_visited += shapes.size();
+			for (int i = 0; i < shapes.size(); i++) {
+				if (shapes[i].index > p_removed_index) {
+					shapes[i].index -= 1;
 				}
 			}
 		}
 	}
 
-	// Empties r_owner as removing its first shape again and again does:
-	// p_remove gets each server place in that order (the first shape's place
-	// as it is by then), and the other owners' places close up once at the
-	// end instead of once per shape, which made clearing an owner of many
-	// shapes (a big polygon's pieces) walk every entry for each. An owner's
-	// places rise in its vector order (a new shape takes the next place and
-	// closing a gap keeps the order), so its j-th removal finds its shape j
-	// places lower. False, with nothing done, if they do not rise.
+	// Empties r_owner (one of these owners) as removing its first shape
+	// again and again does: p_remove gets each server place in that order
+	// (the first shape's place as it is by then), and the other owners'
+	// places close up once at the end instead of once per shape, which made
+	// clearing an owner of many shapes (a big polygon's pieces) walk every
+	// entry for each. An owner's places rise in its list order (a new shape
+	// takes the next place and closing a gap keeps the order), so its j-th
+	// removal finds its shape j places lower. False, with nothing done, if
+	// they do not rise.
 	template <class F>
-	static bool clear_owner(Map<uint32_t, TOwnerData> &r_owners, TOwnerData &r_owner, int &r_shape_count, F p_remove) {
+	bool clear_owner(TOwnerData &r_owner, int &r_shape_count, F p_remove) {
 		const int count = r_owner.shapes.size();
 		for (int i = 1; i < count; i++) {
 			if (r_owner.shapes[i].index <= r_owner.shapes[i - 1].index) {
@@ -61,7 +142,7 @@ public:
 			const int index = r_owner.shapes[0].index;
 			p_remove(index);
 			r_owner.shapes.clear();
-			close_gap(r_owners, index, r_shape_count);
+			close_gap(index, r_shape_count);
 			r_shape_count -= 1;
 			return true;
 		}
@@ -79,10 +160,11 @@ public:
 		if (last_places) {
 			return true; // No place after them to close up.
 		}
-		for (typename Map<uint32_t, TOwnerData>::Element *E = r_owners.front(); E; E = E->next()) {
-			gap_entries_visited += E->get().shapes.size();
-			for (int i = 0; i < E->get().shapes.size(); i++) {
-				const int index = E->get().shapes[i].index;
+		for (int e = 0; e < entries.size(); e++) {
+			auto &shapes = entries[e].data.shapes;
+			gap_entries_visited += shapes.size();
+			for (int i = 0; i < shapes.size(); i++) {
+				const int index = shapes[i].index;
 				// The removed places below this one, by bisection.
 				int low = 0;
 				int high = count;
@@ -95,19 +177,21 @@ public:
 					}
 				}
 				if (low > 0) {
-					E->get().shapes.write_proxy[i].index = index - low;
+					shapes[i].index = index - low;
 				}
 			}
 		}
 		return true;
 	}
 
-	// The owner of the shape at a server place; 0 (no owner) when none holds it.
-	static uint32_t find_owner(const Map<uint32_t, TOwnerData> &p_owners, int p_index) {
-		for (const typename Map<uint32_t, TOwnerData>::Element *E = p_owners.front(); E; E = E->next()) {
-			for (int i = 0; i < E->get().shapes.size(); i++) {
-				if (E->get().shapes[i].index == p_index) {
-					return E->key();
+	// The owner of the shape at a server place, walking owners by ascending
+	// id and each one's shapes in order; 0 (no owner) when none holds it.
+	uint32_t find_owner(int p_index) const {
+		for (int e = 0; e < entries.size(); e++) {
+			const auto &shapes = entries[e].data.shapes;
+			for (int i = 0; i < shapes.size(); i++) {
+				if (shapes[i].index == p_index) {
+					return entries[e].id;
 				}
 			}
 		}

@@ -165,6 +165,45 @@ TEST_F(CollisionObject3DTest, OwnerIdsAreNeverRenumberedAndFlatIndicesCloseTheir
 	memdelete(body);
 }
 
+// The blocks the object holds for its owners while they stand. This server writes its log with the C++ allocator, so the
+// engine's count is the object's alone. A level of crates is bodies of one
+// owner holding one shape: those hold none at all.
+TEST_F(CollisionObject3DTest, ShapeOwnersHoldABlockOnlyPastTheFirstOwnerAndShape) {
+	const struct {
+		int owners;
+		int shapes_each;
+		uint64_t blocks;
+	} rows[] = {
+		{ 1, 0, 0 },
+		{ 1, 1, 0 },
+		{ 1, 2, 1 }, // the owner's shapes
+		{ 1, 5, 1 },
+		{ 2, 1, 1 }, // the owners
+		{ 3, 1, 1 },
+		{ 2, 2, 3 }, // the owners, and each owner's shapes
+	};
+	Ref<BoxShape> shape = box();
+	for (const auto &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.owners << " owners of " << row.shapes_each << " shapes");
+		StaticBody *body = memnew(StaticBody);
+		const uint64_t before = Memory::get_alloc_count();
+		for (int i = 0; i < row.owners; i++) {
+			const uint32_t id = body->create_shape_owner(body);
+			for (int j = 0; j < row.shapes_each; j++) {
+				body->shape_owner_add_shape(id, shape);
+			}
+		}
+		EXPECT_EQ(Memory::get_alloc_count() - before, row.blocks);
+		for (int i = row.owners - 1; i >= 0; i--) {
+			body->remove_shape_owner(uint32_t(i));
+		}
+		// The shapes' blocks go with their owners; only the owners' own
+		// block may stay for the next ones.
+		EXPECT_LE(Memory::get_alloc_count() - before, uint64_t(row.owners > 1 ? 1 : 0));
+		memdelete(body);
+	}
+}
+
 TEST_F(CollisionObject3DTest, EnteringAWorldSendsTransformSpacePickableTransformAndLeavingKeepsShapes) {
 	StaticBody *body = memnew(StaticBody);
 	body->set_translation(Vector3(3, 0, 0));
