@@ -47,9 +47,10 @@ void AreaSW::wakeup_bodies_it_pulls() {
 void AreaSW::_wakeup_pulled_bodies() {
 	SpaceSW *space = get_space();
 	if (space && space->get_default_area() == this) {
-		for (const Set<CollisionObjectSW *>::Element *E = space->get_objects().front(); E; E = E->next()) {
-			if (E->get()->get_type() == TYPE_BODY) {
-				static_cast<BodySW *>(E->get())->wakeup();
+		const Vector<CollisionObjectSW *> objects = space->get_objects_in_handle_order();
+		for (int i = 0; i < objects.size(); i++) {
+			if (objects[i]->get_type() == TYPE_BODY) {
+				static_cast<BodySW *>(objects[i])->wakeup();
 			}
 		}
 		return;

@@ -6,6 +6,7 @@
 
 CollisionObjectSW::CollisionObjectSW(Type p_type) :
 		type(p_type),
+		space_entry(this),
 		pending_shape_update_list(this),
 		pending_placement(this) {
 }
@@ -196,13 +197,12 @@ void CollisionObjectSW::_set_space(SpaceSW *p_space) {
 			space->object_remove_from_pending_placement(&pending_placement);
 		}
 		entering = false;
-		space->remove_object(space_entry);
-		space_entry = nullptr;
+		space->remove_object(&space_entry);
 		_unregister_shapes();
 	}
 	space = p_space;
 	if (space) {
-		space_entry = space->add_object(this);
+		space->add_object(&space_entry);
 		entering = true;
 		space->object_add_to_pending_placement(&pending_placement);
 	}

@@ -4,7 +4,6 @@
 #include "core/math/transform.h"
 #include "core/object_db.h"
 #include "core/self_list.h"
-#include "core/set.h"
 #include "core/vector.h"
 #include "servers/physics/broad_phase_sw.h"
 #include "servers/physics/shape_owner_sw.h"
@@ -54,8 +53,8 @@ private:
 	uint32_t collision_mask = 1;
 	Vector<Shape> shapes;
 	SpaceSW *space = nullptr;
-	// This object's entry in its space's set of objects.
-	SetElement<CollisionObjectSW *> *space_entry = nullptr;
+	// This object's entry in its space's list of objects.
+	SelfList<CollisionObjectSW> space_entry;
 	Transform transform;
 	Transform inv_transform;
 	bool _static = true;

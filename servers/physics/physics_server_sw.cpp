@@ -209,8 +209,11 @@ void PhysicsServerSW::_free_area(RID p_rid) {
 
 void PhysicsServerSW::_free_space(RID p_rid) {
 	SpaceSW *space = space_owner.getornull(p_rid);
-	while (space->get_objects().size()) {
-		space->get_objects().front()->get()->set_space(nullptr);
+	const Vector<CollisionObjectSW *> objects = space->get_objects_in_handle_order();
+	for (int i = 0; i < objects.size(); i++) {
+		if (objects[i]->get_space() == space) {
+			objects[i]->set_space(nullptr);
+		}
 	}
 	active_spaces.erase(space);
 	free(space->get_default_area()->get_self());

@@ -1,6 +1,7 @@
 #include "servers/physics/space_sw.h"
 
 #include "core/project_settings.h"
+#include "core/sort_array.h"
 #include "servers/physics/area_pair_sw.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_pair_sw.h"
@@ -80,14 +81,32 @@ bool CollisionObjectSWHandleOrder::operator()(const CollisionObjectSW *p_a, cons
 	return p_a->get_self() < p_b->get_self();
 }
 
-SetElement<CollisionObjectSW *> *SpaceSW::add_object(CollisionObjectSW *p_object) {
-	FAIL_IF_V(objects.has(p_object), nullptr);
-	return objects.insert(p_object);
+void SpaceSW::add_object(SelfList<CollisionObjectSW> *p_entry) {
+	FAIL_IF(p_entry->in_list());
+	objects.add_last(p_entry);
 }
 
-void SpaceSW::remove_object(SetElement<CollisionObjectSW *> *p_entry) {
-	FAIL_NULL(p_entry);
-	objects.erase(p_entry);
+void SpaceSW::remove_object(SelfList<CollisionObjectSW> *p_entry) {
+	FAIL_IF(!p_entry->in_list());
+	objects.remove(p_entry);
+}
+
+Vector<CollisionObjectSW *> SpaceSW::get_objects_in_handle_order() const {
+	int count = 0;
+	for (const SelfList<CollisionObjectSW> *E = objects.first(); E; E = E->next()) {
+		count++;
+	}
+	Vector<CollisionObjectSW *> ordered;
+	if (ordered.resize(count) != OK) {
+		return Vector<CollisionObjectSW *>(); // reported by the array
+	}
+	CollisionObjectSW **w = ordered.ptrw();
+	int i = 0;
+	for (const SelfList<CollisionObjectSW> *E = objects.first(); E; E = E->next()) {
+		w[i++] = E->self();
+	}
+	ordered.sort_custom<CollisionObjectSWHandleOrder>();
+	return ordered;
 }
 
 void SpaceSW::body_add_to_state_query_list(SelfList<BodySW> *p_body) {
@@ -194,6 +213,7 @@ SpaceSW::~SpaceSW() {
 	area_moved_list.unlink_all_reported();
 	contact_report_list.unlink_all_reported();
 	pending_placement_list.unlink_all_reported();
+	objects.unlink_all_reported();
 }
 
 void SpaceSW::place_pending_shapes() {

@@ -2,7 +2,6 @@
 
 #include "core/rid.h"
 #include "core/self_list.h"
-#include "core/set.h"
 #include "core/variant.h"
 #include "servers/physics_server.h"
 
@@ -61,7 +60,11 @@ private:
 	// yet (CollisionObjectSW::place_pending_shapes).
 	SelfList<CollisionObjectSW>::List pending_placement_list;
 
-	Set<CollisionObjectSW *, CollisionObjectSWHandleOrder> objects;
+	// Every object in the space, linked through the objects themselves: a
+	// level's worth of bodies entering and leaving one by one made and
+	// rebalanced a tree node each. Walks that must not depend on the order
+	// objects came in sort them by handle (get_objects_in_handle_order).
+	SelfList<CollisionObjectSW>::List objects;
 
 	AreaSW *area = nullptr;
 
@@ -128,12 +131,12 @@ public:
 	// the broad phase, so each sees the objects where they were put.
 	void place_pending_shapes();
 
-	// Gives the object's entry in the space, which its removal hands back:
-	// a level's worth of bodies leaving one by one searched the set for
-	// each. Null when the object was there already.
-	SetElement<CollisionObjectSW *> *add_object(CollisionObjectSW *p_object);
-	void remove_object(SetElement<CollisionObjectSW *> *p_entry);
-	const Set<CollisionObjectSW *, CollisionObjectSWHandleOrder> &get_objects() const { return objects; }
+	// An object joins and leaves through its own entry; an entry already in
+	// a space, or in none when it leaves, is refused with a report.
+	void add_object(SelfList<CollisionObjectSW> *p_entry);
+	void remove_object(SelfList<CollisionObjectSW> *p_entry);
+	// The objects ordered by handle, as they were made.
+	Vector<CollisionObjectSW *> get_objects_in_handle_order() const;
 
 	// Unknown parameters are ignored and read as 0.
 	void set_param(PhysicsServer::SpaceParameter p_param, real_t p_value);

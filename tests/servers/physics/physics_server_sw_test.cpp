@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -381,4 +382,81 @@ TEST(PhysicsServerSWSteps, BodiesFreedBetweenStepsLeaveTheNextStepsAsBefore) {
 	const std::vector<unsigned char> second = freed_pile_run();
 	ASSERT_EQ(first.size(), 15 * sizeof(Transform));
 	EXPECT_EQ(first, second);
+}
+
+namespace {
+
+std::vector<RID> objects_listed(PhysicsServerSW *p_server, RID p_space) {
+	std::vector<RID> listed;
+	const Vector<CollisionObjectSW *> objects = p_server->get_space(p_space)->get_objects_in_handle_order();
+	for (int i = 0; i < objects.size(); i++) {
+		listed.push_back(objects[i]->get_self());
+	}
+	return listed;
+}
+
+} // namespace
+
+// A space lists its objects by handle whatever order they came and left in:
+// its teardown and the default area's wake-ups walk them in that order.
+TEST_F(ServerFixture, ASpaceListsItsObjectsByHandleAfterEntriesAndRemovalsFromAnyPlace) {
+	const RID space = server->space_create();
+	const RID other = server->space_create();
+	// The space's default area and static body come first.
+	std::vector<RID> expected = objects_listed(server, space);
+	ASSERT_EQ(expected.size(), 2u);
+	RID bodies[6];
+	for (RID &body : bodies) {
+		body = server->body_create(PS::BODY_MODE_RIGID, false);
+	}
+	const int entering[] = { 3, 0, 5, 1, 4, 2 };
+	for (int i : entering) {
+		server->body_set_space(bodies[i], space);
+	}
+	std::vector<RID> all = expected;
+	all.insert(all.end(), bodies, bodies + 6);
+	EXPECT_EQ(objects_listed(server, space), all);
+
+	struct Step {
+		int body;
+		bool into_other; // else out of every space
+	};
+	// The first to enter, one from the middle, the last to enter, then one
+	// moved to the other space.
+	const Step steps[] = { { 3, false }, { 5, false }, { 2, false }, { 0, true } };
+	std::vector<RID> in_other;
+	for (const Step &step : steps) {
+		server->body_set_space(bodies[step.body], step.into_other ? other : RID());
+		all.erase(std::find(all.begin(), all.end(), bodies[step.body]));
+		if (step.into_other) {
+			in_other.push_back(bodies[step.body]);
+		}
+		EXPECT_EQ(objects_listed(server, space), all) << "after body " << step.body << " left";
+	}
+	std::vector<RID> other_expected = objects_listed(server, other);
+	EXPECT_EQ(other_expected.size(), 3u);
+	EXPECT_EQ(other_expected.back(), bodies[0]);
+
+	// Coming back, a body takes its place by handle, not the end.
+	server->body_set_space(bodies[3], space);
+	all.push_back(bodies[3]);
+	std::sort(all.begin(), all.end());
+	EXPECT_EQ(objects_listed(server, space), all);
+
+	// Freeing a body takes it out of the list too; freeing the space takes
+	// every body still in it out of it.
+	server->free(bodies[4]);
+	all.erase(std::find(all.begin(), all.end(), bodies[4]));
+	EXPECT_EQ(objects_listed(server, space), all);
+	EXPECT_NO_REPORT(server->free(space));
+	for (int i : { 1, 3 }) {
+		EXPECT_EQ(server->body_get_space(bodies[i]), RID()) << "body " << i;
+	}
+	EXPECT_EQ(server->body_get_space(bodies[0]), other);
+	for (RID body : bodies) {
+		if (body != bodies[4]) {
+			server->free(body);
+		}
+	}
+	server->free(other);
 }
