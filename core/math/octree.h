@@ -168,11 +168,12 @@ private:
 		// the other element too, so a move tests the other's box without
 		// reading the pair. An array rather than a list: a body's move walks
 		// all its pairs every step. A pair that goes leaves a gap (no pair)
-		// until the gaps are half the array: an element leaving a thousand
-		// pairs one after another (a floor freed under a pile) moved the rest
-		// of the array down each time. Closing the gaps keeps the array's
-		// room: pair_count slots are in use, the rest are free for the next
-		// pairs, so a crowd leaving shrinks no arrays.
+		// until the gaps are half the array (see _close_pair_gaps_if_many):
+		// an element leaving a thousand pairs one after another (a floor
+		// freed under a pile) moved the rest of the array down each time.
+		// Closing the gaps keeps the array's room: pair_count slots are in
+		// use, the rest are free for the next pairs, so a crowd leaving
+		// shrinks no arrays.
 		Vector<PairRef> pair_refs;
 		int pair_count = 0;
 		int pair_gaps = 0;
@@ -388,9 +389,16 @@ private:
 	// (the next element was asked for the move before). Only a hint: a
 	// different order costs the look-ups, never a result.
 	void _prefetch_next_moves(Element *p_element);
-	// Keeps the order of the rest: pairs are reported in it.
+	// Leaves a gap, keeping the order of the rest: pairs are reported in it.
 	static void _erase_pair_ref(Element *p_element, int p_index);
 	static void _close_pair_gaps(Element *p_element);
+	// The gaps are closed once they are half the array, and only when the
+	// element next gains a pair, before the array would grow: a level's
+	// worth of elements leaving one by one closed the arrays of partners
+	// that were about to leave as well. Until then a move walks the gaps
+	// too: no more entries than the array had when the element last
+	// gained a pair.
+	static void _close_pair_gaps_if_many(Element *p_element);
 	static void _append_pair_ref(Element *p_element, const PairRef &p_ref);
 	// Pairs an element is in (its array's gaps aside).
 	static int _live_pairs(const Element *p_element) { return p_element->pair_count - p_element->pair_gaps; }
@@ -481,6 +489,9 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 		REPORT_ERROR("An octree pair could not be recorded; the two elements are not paired.");
 		return;
 	}
+	// Before the new pair's places are taken: closing moves the pairs.
+	_close_pair_gaps_if_many(p_a);
+	_close_pair_gaps_if_many(p_b);
 	pd->reference_count = 1;
 	pd->first_element = p_a;
 	pd->second_element = p_b;
@@ -647,7 +658,11 @@ void Octree<T, use_pairs, AL>::_erase_pair_ref(Element *p_element, int p_index) 
 	FAIL_INDEX(p_index, count);
 	p_element->pair_refs.ptrw()[p_index] = PairRef();
 	p_element->pair_gaps++;
-	if (p_element->pair_gaps * 2 > count) {
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_close_pair_gaps_if_many(Element *p_element) {
+	if (p_element->pair_gaps * 2 > p_element->pair_count) {
 		_close_pair_gaps(p_element);
 	}
 }
@@ -1053,7 +1068,7 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 				_end_pair(p_element, refs[i]);
 			}
 		}
-		p_element->pair_refs.clear();
+		// The array keeps its room for the pairs of the next placement.
 		p_element->pair_count = 0;
 		p_element->pair_gaps = 0;
 		return;
