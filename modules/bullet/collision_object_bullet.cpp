@@ -59,11 +59,25 @@ void CollisionObjectBullet::ShapeWrapper::claim_bt_shape(const btVector3 &p_body
 	if (bt_shape) {
 		return;
 	}
-	if (active) {
-		bt_shape = shape->create_bt_shape(scale * p_body_scale, 0);
-	} else {
+	const btVector3 use_scale = scale * p_body_scale;
+	if (!active) {
 		bt_shape = ShapeBullet::create_shape_empty();
+	} else if (use_scale.x() == 1 && use_scale.y() == 1 && use_scale.z() == 1) {
+		bt_shape = shape->claim_shared_bt_shape();
+		shared_bt_shape = true;
+	} else {
+		bt_shape = shape->create_bt_shape(use_scale, 0);
 	}
+}
+
+void CollisionObjectBullet::ShapeWrapper::release_bt_shape() {
+	if (shared_bt_shape) {
+		shape->release_shared_bt_shape(bt_shape);
+	} else {
+		delete bt_shape;
+	}
+	bt_shape = nullptr;
+	shared_bt_shape = false;
 }
 
 /* CollisionObjectBullet */
@@ -254,8 +268,7 @@ void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
 	if (shp.bt_shape == main_shape) {
 		main_shape = nullptr;
 	}
-	delete shp.bt_shape;
-	shp.bt_shape = nullptr;
+	shp.release_bt_shape();
 	shp.shape = p_shape;
 	_reload_shapes_after(COMPOUND_EDIT_REPLACE, p_index);
 }
@@ -358,8 +371,7 @@ void RigidCollisionObjectBullet::shape_changed(int p_shape_index) {
 	if (shp.bt_shape == main_shape) {
 		main_shape = nullptr;
 	}
-	delete shp.bt_shape;
-	shp.bt_shape = nullptr;
+	shp.release_bt_shape();
 	_reload_shapes_after(COMPOUND_EDIT_REPLACE, p_shape_index);
 }
 
@@ -450,8 +462,7 @@ void RigidCollisionObjectBullet::reload_shapes() {
 
 	if (force_shape_reset) {
 		for (int i = 0; i < shape_count; i++) {
-			delete shpWrapptrs[i].bt_shape;
-			shpWrapptrs[i].bt_shape = nullptr;
+			shpWrapptrs[i].release_bt_shape();
 		}
 		force_shape_reset = false;
 	}
@@ -488,6 +499,5 @@ void RigidCollisionObjectBullet::internal_shape_destroy(int p_index, bool p_perm
 	if (shp.bt_shape == main_shape) {
 		main_shape = nullptr;
 	}
-	delete shp.bt_shape;
-	shp.bt_shape = nullptr;
+	shp.release_bt_shape();
 }

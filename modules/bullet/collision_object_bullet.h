@@ -44,6 +44,7 @@ public:
 		btTransform transform; // unscaled placement
 		btVector3 scale = btVector3(1, 1, 1); // the placement's absolute scale
 		bool active = true;
+		bool shared_bt_shape = false; // bt_shape is the shape's shared one
 
 		ShapeWrapper() { transform.setIdentity(); }
 		ShapeWrapper(ShapeBullet *p_shape, const Transform &p_transform, bool p_active);
@@ -52,8 +53,11 @@ public:
 		void set_transform(const btTransform &p_transform) { transform = p_transform; }
 		btTransform get_adjusted_transform() const;
 		// Builds the Bullet shape unless there is one: the entry's scale times
-		// the body's, or an empty shape while disabled.
+		// the body's (unscaled, the shape's shared one), or an empty shape
+		// while disabled.
 		void claim_bt_shape(const btVector3 &p_body_scale);
+		// Deletes the Bullet shape, or gives the shared one back.
+		void release_bt_shape();
 	};
 
 protected:

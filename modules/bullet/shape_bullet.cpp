@@ -36,6 +36,8 @@ btCollisionShape *ShapeBullet::prepare(btCollisionShape *p_shape) const {
 }
 
 void ShapeBullet::notifyShapeChanged(bool p_changed) {
+	// The owners rebuilding take a new one; the old goes with its last user.
+	shared_bt_shape = nullptr;
 	const SpaceBullet::QuietRebuild quiet(!p_changed);
 	// An owner may drop itself while it rebuilds; walk a copy of the keys.
 	const Vector<ShapeOwnerBullet *> to_notify = get_owners();
@@ -48,6 +50,29 @@ void ShapeBullet::notifyShapeChanged(bool p_changed) {
 			owner->shape_changed(slot);
 		}
 	}
+}
+
+btCollisionShape *ShapeBullet::claim_shared_bt_shape() {
+	if (!shared_bt_shape) {
+		shared_bt_shape = create_bt_shape(btVector3(1, 1, 1), 0);
+		shared_bt_shape->setUserIndex(0);
+		shared_bt_shapes_alive++;
+	}
+	shared_bt_shape->setUserIndex(shared_bt_shape->getUserIndex() + 1);
+	return shared_bt_shape;
+}
+
+void ShapeBullet::release_shared_bt_shape(btCollisionShape *p_shape) {
+	const int uses = p_shape->getUserIndex() - 1;
+	p_shape->setUserIndex(uses);
+	if (uses > 0) {
+		return;
+	}
+	if (p_shape == shared_bt_shape) {
+		shared_bt_shape = nullptr;
+	}
+	delete p_shape;
+	shared_bt_shapes_alive--;
 }
 
 btCollisionShape *ShapeBullet::create_bt_shape(const Vector3 &p_implicit_scale, real_t p_extra_edge) {

@@ -20,15 +20,23 @@ class ShapeOwnerBullet;
 // The engine-side description of one collision shape behind a handle. It
 // keeps the parameters in engine terms and builds a fresh Bullet shape for
 // each use, sized by that use's scale (and a query's extra edge), since one
-// shape serves bodies of different scales. Every change of data or margin
-// tells every owner at once, so no owner keeps a Bullet shape over replaced
-// storage. Bullet shapes returned by create_bt_shape belong to the caller;
-// point clouds, height fields and meshes refer to this shape's storage.
+// shape serves bodies of different scales; the unscaled uses of bodies and
+// areas share one. Every change of data or margin tells every owner at once,
+// so no owner keeps a Bullet shape over replaced storage. Bullet shapes
+// returned by create_bt_shape belong to the caller; point clouds, height
+// fields and meshes refer to this shape's storage.
 class ShapeBullet : public RIDBullet {
 	// Each owner's count of uses. Bullets and a level's crates share one
 	// shape by the thousand, and each leaves on its own.
 	PointerTable<ShapeOwnerBullet, int, Comparator<ShapeOwnerBullet *>> owners;
 	real_t margin = 0.04;
+	// The Bullet shape the unscaled uses share: a level's crates made and
+	// freed one Bullet shape each, a cold block apiece. Bullet shares a shape
+	// between objects as it is, and nothing here changes one once built. A
+	// shared shape counts its users in its user index, which Bullet leaves
+	// to its user; a change of data or margin forgets it here before the
+	// owners rebuild, and it goes with its last user.
+	btCollisionShape *shared_bt_shape = nullptr;
 
 protected:
 	// p_changed false: the data were set to what they were. The owners still
@@ -39,6 +47,15 @@ protected:
 
 public:
 	virtual ~ShapeBullet();
+
+	// Shared Bullet shapes alive, over all shapes: tests count them. Written
+	// on the server's thread only.
+	static inline int shared_bt_shapes_alive = 0;
+
+	// The Bullet shape of an unscaled use without extra edge, one for every
+	// such use; each claim is given back by release_shared_bt_shape.
+	btCollisionShape *claim_shared_bt_shape();
+	void release_shared_bt_shape(btCollisionShape *p_shape);
 
 	btCollisionShape *create_bt_shape(const Vector3 &p_implicit_scale, real_t p_extra_edge = 0);
 	virtual btCollisionShape *create_bt_shape(const btVector3 &p_implicit_scale, real_t p_extra_edge) = 0;

@@ -225,6 +225,97 @@ TEST_F(ShapeServerTest, BulletShapesTakeTheScaleAndExtraEdgeOfTheirUse) {
 	EXPECT_TRUE(static_cast<btRayShape *>(r.get())->getSlipsOnSlope());
 }
 
+// Bodies using one shape unscaled (a level's crates) share one Bullet shape;
+// a scaled or disabled use has its own. A change of data gives every user
+// the new one, and the last user to leave, in whatever order they leave,
+// takes it along: those left read it whole (and ASan finds any freed early).
+TEST_F(ShapeServerTest, UnscaledUsesShareOneBulletShapeUntilTheLastLeaves) {
+	struct Use {
+		const char *what;
+		Transform body;
+		Transform shape;
+		bool disabled;
+		bool shared;
+		real_t half; // the Bullet box's half extent at data 0.5
+	};
+	const Use uses[] = {
+		{ "plain", Transform(), Transform(), false, true, 0.5 },
+		{ "placed off the body's origin", Transform(), Transform(Basis(), Vector3(1, 2, 3)), false, true, 0.5 },
+		{ "on a moved body", Transform(Basis(), Vector3(5, 0, 0)), Transform(), false, true, 0.5 },
+		{ "scaled shape", Transform(), Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3()), false, false, 1 },
+		{ "scaled body", Transform(Basis().scaled(Vector3(3, 3, 3)), Vector3()), Transform(), false, false, 1.5 },
+		{ "disabled", Transform(), Transform(), true, false, 0 },
+		{ "plain again", Transform(), Transform(), false, true, 0.5 },
+	};
+	const int count = int(sizeof(uses) / sizeof(uses[0]));
+	const int alive_before = ShapeBullet::shared_bt_shapes_alive;
+	const RID box = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(box, Vector3(0.5, 0.5, 0.5));
+	std::vector<RID> bodies;
+	PhysicsServer *ps = server;
+	for (const Use &use : uses) {
+		const RID body = ps->body_create();
+		ps->body_set_state(body, PS::BODY_STATE_TRANSFORM, use.body);
+		ps->body_add_shape(body, box, use.shape);
+		ps->body_set_shape_disabled(body, 0, use.disabled);
+		bodies.push_back(body);
+	}
+	auto bt_shape = [&](int p_use) { return server->get_rigid_body(bodies[p_use])->get_bt_shape(0); };
+	// Every use still there holds the Bullet shape it should, at p_scale of
+	// its size at data 0.5.
+	auto expect_uses = [&](const std::vector<bool> &p_there, real_t p_scale) {
+		btCollisionShape *shared = nullptr;
+		for (int i = 0; i < count; i++) {
+			if (!p_there[i]) {
+				continue;
+			}
+			SCOPED_TRACE(uses[i].what);
+			btCollisionShape *held = bt_shape(i);
+			ASSERT_NE(held, nullptr);
+			if (uses[i].disabled) {
+				EXPECT_EQ(held->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+				continue;
+			}
+			ASSERT_EQ(held->getShapeType(), BOX_SHAPE_PROXYTYPE);
+			const real_t half = uses[i].half * p_scale;
+			EXPECT_TRUE(bullet_test::xyz_eq(static_cast<btBoxShape *>(held)->getHalfExtentsWithMargin(), btVector3(half, half, half)));
+			if (uses[i].shared) {
+				EXPECT_TRUE(shared == nullptr || held == shared);
+				shared = held;
+			}
+			for (int j = 0; j < count; j++) {
+				if (j != i && p_there[j] && !(uses[i].shared && uses[j].shared)) {
+					EXPECT_NE(held, bt_shape(j)) << uses[j].what;
+				}
+			}
+		}
+		EXPECT_EQ(ShapeBullet::shared_bt_shapes_alive - alive_before, shared ? 1 : 0);
+	};
+	std::vector<bool> there(count, true);
+	expect_uses(there, 1);
+	server->shape_set_data(box, Vector3(0.75, 0.75, 0.75));
+	expect_uses(there, 1.5);
+	// The disabled use enabled shares too; disabled again, it has its own.
+	server->body_set_shape_disabled(bodies[5], 0, false);
+	EXPECT_EQ(bt_shape(5), bt_shape(0));
+	server->body_set_shape_disabled(bodies[5], 0, true);
+	expect_uses(there, 1.5);
+	// From the middle, the front, the back, then the rest.
+	for (int i : { 3, 1, 0, 6, 2, 4 }) {
+		server->free(bodies[i]);
+		there[i] = false;
+		expect_uses(there, 1.5);
+	}
+	EXPECT_EQ(ShapeBullet::shared_bt_shapes_alive, alive_before);
+	// A body left when the shape goes loses its entry, shared or not.
+	server->body_set_shape_disabled(bodies[5], 0, false);
+	EXPECT_EQ(ShapeBullet::shared_bt_shapes_alive - alive_before, 1);
+	server->free(box);
+	EXPECT_EQ(server->body_get_shape_count(bodies[5]), 0);
+	EXPECT_EQ(ShapeBullet::shared_bt_shapes_alive, alive_before);
+	server->free(bodies[5]);
+}
+
 TEST(BulletShapeOwners, CountedUsesAndNotificationOnEveryChange) {
 	SphereShapeBullet sphere;
 	CountingOwner owner;
