@@ -537,7 +537,7 @@ void Body2DSW::integrate_velocities(real_t p_step) {
 		return;
 	}
 
-	if (fi_callback) {
+	if (fi_callback.id) {
 		get_space()->body_add_to_state_query_list(&state_query_link);
 	}
 
@@ -664,7 +664,7 @@ void Body2DSW::remove_constraint(Constraint2DSW *p_constraint) {
 }
 
 void Body2DSW::call_queries() {
-	if (!fi_callback) {
+	if (!fi_callback.id) {
 		return;
 	}
 	Physics2DDirectBodyStateSW *dbs = Physics2DDirectBodyStateSW::singleton;
@@ -672,16 +672,19 @@ void Body2DSW::call_queries() {
 		dbs->body = this;
 	}
 
-	Object *obj = ObjectDB::get_instance(fi_callback->id);
+	Object *obj = ObjectDB::get_instance(fi_callback.id);
 	if (!obj) {
 		set_force_integration_callback(0, StringName());
 		return;
 	}
 	const Variant v = dbs;
-	const Variant *vp[2] = { &v, &fi_callback->udata };
+	// Copied first: the callback may replace or drop the record.
+	const StringName method = fi_callback.method;
+	const Variant udata = fi_callback.udata;
+	const Variant *vp[2] = { &v, &udata };
 	Variant::CallError ce;
-	const int argc = (fi_callback->udata.get_type() == Variant::NIL) ? 1 : 2;
-	obj->call(fi_callback->method, vp, argc, ce);
+	const int argc = (udata.get_type() == Variant::NIL) ? 1 : 2;
+	obj->call(method, vp, argc, ce);
 }
 
 bool Body2DSW::sleep_test(real_t p_step) {
@@ -702,15 +705,11 @@ bool Body2DSW::sleep_test(real_t p_step) {
 }
 
 void Body2DSW::set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata) {
-	if (fi_callback) {
-		memdelete(fi_callback);
-		fi_callback = nullptr;
-	}
+	fi_callback = ForceIntegrationCallback();
 	if (p_id != 0) {
-		fi_callback = memnew(ForceIntegrationCallback);
-		fi_callback->id = p_id;
-		fi_callback->method = p_method;
-		fi_callback->udata = p_udata;
+		fi_callback.id = p_id;
+		fi_callback.method = p_method;
+		fi_callback.udata = p_udata;
 	}
 }
 
@@ -843,9 +842,6 @@ Body2DSW::~Body2DSW() {
 	Physics2DDirectBodyStateSW *dbs = Physics2DDirectBodyStateSW::singleton;
 	if (dbs && dbs->body == this) {
 		dbs->body = nullptr;
-	}
-	if (fi_callback) {
-		memdelete(fi_callback);
 	}
 	// Pairs went when the body left its space; what is left are joints,
 	// which the server frees later: they must not reach this body then.

@@ -124,12 +124,15 @@ private:
 	Vector<Contact> contacts;
 	int contact_count = 0;
 
+	// Held in the body, not allocated apart: every rigid body node sets
+	// one, and a level freed at once paid a cold block for each. An id of 0
+	// is no callback.
 	struct ForceIntegrationCallback {
 		ObjectID id = 0;
 		StringName method;
 		Variant udata;
 	};
-	ForceIntegrationCallback *fi_callback = nullptr;
+	ForceIntegrationCallback fi_callback;
 
 	uint64_t island_step = 0;
 	Body2DSW *island_next = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -353,6 +354,46 @@ TEST(Body2DSW, CallbackSeesTheBodyAfterEachStepAndIsDroppedWithItsObject) {
 	memdelete(recorder);
 	EXPECT_NO_REPORT(world.run(2));
 	world.run(1);
+}
+
+// Replaces or drops its body's callback from inside the call, and keeps the
+// data argument as it reads before and after.
+class SelfReplacingCallback : public Object {
+public:
+	Body2DSW *body = nullptr;
+	bool drop = false;
+	std::vector<Variant> before, after;
+
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_OK;
+		before.push_back(p_argcount > 1 ? *p_args[1] : Variant());
+		if (drop) {
+			body->set_force_integration_callback(0, StringName());
+		} else {
+			body->set_force_integration_callback(get_instance_id(), "_integrate", int(before.size()) + 1);
+		}
+		after.push_back(p_argcount > 1 ? *p_args[1] : Variant());
+		return Variant();
+	}
+};
+
+// The arguments of a call stay as they were for the whole call, however the
+// callback changes itself; the next step calls what it left.
+TEST(Body2DSW, CallbackThatReplacesOrDropsItselfKeepsItsArguments) {
+	for (bool drop : { false, true }) {
+		SCOPED_TRACE(drop ? "dropped" : "replaced");
+		PhysicsWorld world;
+		Body2DSW *body = world.body(nullptr, Transform2D());
+		SelfReplacingCallback *callback = memnew(SelfReplacingCallback);
+		callback->body = body;
+		callback->drop = drop;
+		body->set_force_integration_callback(callback->get_instance_id(), "_integrate", 1);
+		world.run(3);
+		const std::vector<Variant> expected = drop ? std::vector<Variant>{ 1 } : std::vector<Variant>{ 1, 2, 3 };
+		EXPECT_EQ(callback->before, expected);
+		EXPECT_EQ(callback->after, expected);
+		memdelete(callback);
+	}
 }
 
 TEST(Body2DSW, WithoutADefaultAreaForcesAreNotIntegrated) {
