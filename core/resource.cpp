@@ -52,7 +52,12 @@ void Resource::emit_changed() {
 
 void Resource::register_owner(Object *p_owner) {
 	FAIL_NULL(p_owner);
-	owners.insert(p_owner->get_instance_id());
+	const ObjectID id = p_owner->get_instance_id();
+	FAIL_IF_MSG(id == 0, "An object without an id can't own a resource.");
+	if (!owners.has(id)) {
+		owners.set(id, true);
+		owner_registrations++;
+	}
 }
 
 void Resource::unregister_owner(Object *p_owner) {
@@ -60,11 +65,51 @@ void Resource::unregister_owner(Object *p_owner) {
 	owners.erase(p_owner->get_instance_id());
 }
 
+// The first of the sorted ids above p_id.
+static int _first_id_after(const Vector<ObjectID> &p_ids, ObjectID p_id) {
+	int low = 0;
+	int high = p_ids.size();
+	while (low < high) {
+		const int middle = (low + high) / 2;
+		if (p_ids[middle] <= p_id) {
+			low = middle + 1;
+		} else {
+			high = middle;
+		}
+	}
+	return low;
+}
+
 void Resource::notify_change_to_owners() {
-	for (Set<ObjectID>::Element *E = owners.front(); E; E = E->next()) {
-		Object *obj = ObjectDB::get_instance(E->get());
+	// An owner told may free itself or others, or register more: the walk
+	// goes up the ids as they are at each step, telling every owner still
+	// registered once, and those registered meanwhile if they come after
+	// the last one told. The resource is held throughout, as an owner may
+	// drop what it held of it.
+	if (owners.empty()) {
+		return;
+	}
+	const RES keep(this);
+	Vector<ObjectID> ids = owners.get_keys();
+	uint32_t registrations = owner_registrations;
+	ObjectID last_told = 0;
+	for (int i = 0;; i++) {
+		if (owner_registrations != registrations) {
+			registrations = owner_registrations;
+			ids = owners.get_keys();
+			i = _first_id_after(ids, last_told);
+		}
+		if (i >= ids.size()) {
+			break;
+		}
+		const ObjectID id = ids[i];
+		if (!owners.has(id)) {
+			continue; // Unregistered by an owner told before.
+		}
+		last_told = id;
+		Object *obj = ObjectDB::get_instance(id);
 		CONTINUE_IF(!obj);
-		obj->call("resource_changed", RES(this));
+		obj->call("resource_changed", keep);
 	}
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/hashfuncs.h"
+#include "core/key_table.h"
 #include "core/map.h"
 #include "core/reference.h"
 #include "core/rid.h"
 #include "core/self_list.h"
-#include "core/set.h"
 
 class Node;
 
@@ -16,9 +17,16 @@ class Node;
 class Resource : public Reference {
 	TDCLASS(Resource, Reference);
 
+	struct OwnerIdHasher {
+		static uint32_t hash(ObjectID p_id) { return hash_one_uint64(p_id); }
+	};
 	// Objects told by notify_change_to_owners, by instance id; ids whose
-	// object is gone stay until unregistered.
-	Set<ObjectID> owners;
+	// object is gone stay until unregistered. A table, as a level's shape
+	// nodes (thousands on one shared shape) come and go one by one.
+	KeyTable<ObjectID, bool, Comparator<ObjectID>, OwnerIdHasher> owners;
+	// Counts registrations, so that a walk over the owners sees those made
+	// by the owners it tells.
+	uint32_t owner_registrations = 0;
 	String name;
 	String path_cache;
 	// Index among the sub-resources of its file; the file formats keep it,

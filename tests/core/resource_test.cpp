@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tandu_test;
 
 namespace {
@@ -38,6 +40,54 @@ protected:
 public:
 	int changes = 0;
 	void resource_changed(const Ref<Resource> &p_res) { changes++; }
+};
+
+// An owner that, told of a change, logs itself and does one thing a handler
+// may do to the owners: free one (itself too), unregister one or register
+// one. It leaves the resource as it is destroyed, as the shape nodes do.
+class WalkingOwner : public Object {
+	TDCLASS(WalkingOwner, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("resource_changed", &WalkingOwner::resource_changed);
+	}
+
+public:
+	enum Deed {
+		NOTHING,
+		FREES,
+		UNREGISTERS,
+		REGISTERS,
+	};
+
+	int index = 0;
+	std::vector<int> *told = nullptr;
+	Resource *resource = nullptr;
+	Deed deed = NOTHING;
+	WalkingOwner *subject = nullptr;
+
+	void resource_changed(const Ref<Resource> &p_res) {
+		told->push_back(index);
+		switch (deed) {
+			case NOTHING:
+				break;
+			case FREES:
+				memdelete(subject);
+				break;
+			case UNREGISTERS:
+				resource->unregister_owner(subject);
+				break;
+			case REGISTERS:
+				resource->register_owner(subject);
+				break;
+		}
+	}
+	~WalkingOwner() {
+		if (resource) {
+			resource->unregister_owner(this);
+		}
+	}
 };
 
 // A resource with one stored sub-resource, one always-duplicated one, one
@@ -82,6 +132,7 @@ protected:
 	void SetUp() override {
 		ClassDB::register_class<HookedResource>();
 		ClassDB::register_class<ResourceOwner>();
+		ClassDB::register_class<WalkingOwner>();
 		ClassDB::register_class<Holder>();
 	}
 };
@@ -229,6 +280,117 @@ TEST_F(ResourceTest, RegisteringTwiceNeedsOneUnregistering) {
 	r->unregister_owner(owner);
 	EXPECT_NO_REPORT(r.unref());
 	memdelete(owner);
+}
+
+// Owners are told up their ids whatever order they came in, each once, while
+// the one told frees, unregisters or registers owners: as the handlers of a
+// level's shape nodes may. Six owners registered shuffled, one object made
+// before them and one after, neither registered at first.
+TEST_F(ResourceTest, OwnersAreToldUpTheirIdsWhileHandlersChangeThem) {
+	const int EARLY = 6;
+	const int LATE = 7;
+	struct Case {
+		const char *name;
+		int actor;
+		WalkingOwner::Deed deed;
+		int subject;
+		std::vector<int> told;
+	};
+	const Case cases[] = {
+		{ "nothing done", 0, WalkingOwner::NOTHING, 0, { 0, 1, 2, 3, 4, 5 } },
+		{ "an owner frees itself", 2, WalkingOwner::FREES, 2, { 0, 1, 2, 3, 4, 5 } },
+		{ "the first owner frees itself", 0, WalkingOwner::FREES, 0, { 0, 1, 2, 3, 4, 5 } },
+		{ "an owner frees a later one", 1, WalkingOwner::FREES, 4, { 0, 1, 2, 3, 5 } },
+		{ "an owner frees the last one", 3, WalkingOwner::FREES, 5, { 0, 1, 2, 3, 4 } },
+		{ "an owner frees an earlier one", 3, WalkingOwner::FREES, 0, { 0, 1, 2, 3, 4, 5 } },
+		{ "an owner unregisters a later one", 1, WalkingOwner::UNREGISTERS, 3, { 0, 1, 2, 4, 5 } },
+		{ "an owner registers a newer object", 2, WalkingOwner::REGISTERS, LATE, { 0, 1, 2, 3, 4, 5, LATE } },
+		{ "the last owner registers a newer object", 5, WalkingOwner::REGISTERS, LATE, { 0, 1, 2, 3, 4, 5, LATE } },
+		{ "an owner registers an older object", 2, WalkingOwner::REGISTERS, EARLY, { 0, 1, 2, 3, 4, 5 } },
+		{ "an owner registers itself again", 2, WalkingOwner::REGISTERS, 2, { 0, 1, 2, 3, 4, 5 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<Resource> r;
+		r.instance();
+		std::vector<int> told;
+		WalkingOwner *early = memnew(WalkingOwner);
+		std::vector<WalkingOwner *> owners;
+		for (int i = 0; i < 6; i++) {
+			owners.push_back(memnew(WalkingOwner));
+		}
+		WalkingOwner *late = memnew(WalkingOwner);
+		owners.push_back(early);
+		owners.push_back(late);
+		for (int i = 0; i < int(owners.size()); i++) {
+			owners[i]->index = i;
+			owners[i]->told = &told;
+			owners[i]->resource = r.ptr();
+		}
+		for (int i : { 3, 0, 5, 1, 4, 2 }) {
+			r->register_owner(owners[i]);
+		}
+		owners[c.actor]->deed = c.deed;
+		owners[c.actor]->subject = owners[c.subject];
+		const WalkingOwner *freed = c.deed == WalkingOwner::FREES ? owners[c.subject] : nullptr;
+
+		EXPECT_NO_REPORT(r->notify_change_to_owners());
+		EXPECT_EQ(told, c.told);
+
+		for (WalkingOwner *owner : owners) {
+			if (owner != freed) {
+				memdelete(owner);
+			}
+		}
+		// Every owner left as it went: nothing stale remains.
+		EXPECT_NO_REPORT(r.unref());
+	}
+}
+
+// Many owners, many leaving from the front, the middle and the back between
+// changes: the rest are told in the order they were made, once each.
+TEST_F(ResourceTest, OwnersLeftAfterManyRemovalsAreToldInTheOrderMade) {
+	Ref<Resource> r;
+	r.instance();
+	std::vector<int> told;
+	std::vector<WalkingOwner *> owners;
+	for (int i = 0; i < 500; i++) {
+		WalkingOwner *owner = memnew(WalkingOwner);
+		owner->index = i;
+		owner->told = &told;
+		owners.push_back(owner);
+	}
+	// Registered back to front, then in steps: the table sees no order.
+	for (int i = 499; i >= 0; i -= 2) {
+		r->register_owner(owners[i]);
+	}
+	for (int i = 0; i < 500; i += 2) {
+		r->register_owner(owners[i]);
+	}
+	std::vector<bool> registered(500, true);
+	const int leaving[] = { 0, 1, 2, 250, 251, 499, 498, 100, 377, 3, 497, 249 };
+	for (int round = 0; round < 3; round++) {
+		for (int i = round * 4; i < round * 4 + 4; i++) {
+			r->unregister_owner(owners[leaving[i]]);
+			registered[leaving[i]] = false;
+		}
+		told.clear();
+		r->notify_change_to_owners();
+		std::vector<int> want;
+		for (int i = 0; i < 500; i++) {
+			if (registered[i]) {
+				want.push_back(i);
+			}
+		}
+		EXPECT_EQ(told, want) << "round " << round;
+	}
+	for (int i = 0; i < 500; i++) {
+		if (registered[i]) {
+			r->unregister_owner(owners[i]);
+		}
+		memdelete(owners[i]);
+	}
+	EXPECT_NO_REPORT(r.unref());
 }
 
 TEST_F(ResourceTest, ChangedIsASignal) {
