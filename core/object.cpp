@@ -93,6 +93,7 @@ bool predelete_handler(Object *p_object) {
 		two_steps = held || (!p_object->counted_by_handles && !Object::CallOutScope::made_since_innermost(p_object));
 	}
 	p_object->predelete_state = 4;
+	ObjectDB::prefetch_removal(p_object);
 	{
 		// The deletion's own handlers run under a scope too: what they free
 		// (a node's children, and whatever their scripts free) is detached
@@ -278,8 +279,11 @@ void Object::_drop_connections_and_id() {
 
 	// The id stays the object's own until it is destroyed: a detached
 	// object's destructors still name it (to a server, to a resource's
-	// owners), and nothing finds it by the id any more.
-	ObjectDB::remove_instance(this);
+	// owners), and nothing finds it by the id any more. A detached object
+	// left the registry as it was detached, and never comes back to it.
+	if (predelete_state != 5) {
+		ObjectDB::remove_instance(this);
+	}
 
 	for (int i = 0; i < lost_targets.size(); i++) {
 		ConnectionLoss::tell(lost_targets[i].first, lost_targets[i].second);

@@ -4,6 +4,7 @@
 #include "core/hashfuncs.h"
 #include "core/object.h"
 #include "core/os/os.h"
+#include "core/prefetch.h"
 #include "core/print_string.h"
 
 #include <atomic>
@@ -314,6 +315,16 @@ public:
 		return true;
 	}
 
+	// Asks the cache for the key's home slot, where a removal of it starts
+	// reading. Safe at any time: only the block's address and size are read,
+	// and a block is never freed while readers may come.
+	void prefetch_home(TKey p_key) const {
+		Block *b = block.load(std::memory_order_acquire);
+		if (b) {
+			prefetch_hint(&_slots(b)[Hasher::hash(p_key) & (b->capacity - 1)]);
+		}
+	}
+
 	// Absent keys are no error. Write lock held.
 	void erase(TKey p_key) {
 		Block *b = block.load(std::memory_order_relaxed);
@@ -417,6 +428,11 @@ void ObjectDB::remove_instance(Object *p_object) {
 	// A server thread may be running a queued call with the object, found
 	// just before it left: it must end before the object does.
 	CommandQueueMT::wait_for_calls_with(p_object->get_instance_id());
+}
+
+void ObjectDB::prefetch_removal(const Object *p_object) {
+	tables().instances.prefetch_home(p_object->get_instance_id());
+	tables().instance_checks.prefetch_home(p_object);
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_id) {

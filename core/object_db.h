@@ -32,6 +32,12 @@ class ObjectDB {
 	static void remove_instance(Object *p_object);
 
 public:
+	// Asked as an object's deletion starts: its removal, after the deletion
+	// notice, reads a slot of each table, one of them keyed by its address
+	// and so anywhere in memory. A level's nodes freed one after another
+	// each waited for that slot from main memory; asked for early, it
+	// arrives while the notice runs.
+	static void prefetch_removal(const Object *p_object);
 	static Object *get_instance(ObjectID p_instance_id);
 	// Whether the pointer designates a live object (until another object is
 	// allocated at the same address, which then has another id).
