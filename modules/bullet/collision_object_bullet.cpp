@@ -260,7 +260,7 @@ void RigidCollisionObjectBullet::add_shape(ShapeBullet *p_shape, const Transform
 
 void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
 	FAIL_INDEX(p_index, get_shape_count());
-	ShapeWrapper &shp = shapes.write_proxy[p_index];
+	ShapeWrapper &shp = shapes[p_index];
 	// The shape it holds again: rebuilt all the same, waking nothing.
 	const SpaceBullet::QuietRebuild quiet(p_shape == shp.shape);
 	shp.shape->remove_owner(this);
@@ -334,7 +334,7 @@ void RigidCollisionObjectBullet::set_shape_transform(int p_index, const Transfor
 	if (placed.transform == shapes[p_index].transform && placed.scale == shapes[p_index].scale) {
 		return;
 	}
-	shapes.write_proxy[p_index].set_transform(p_transform);
+	shapes[p_index].set_transform(p_transform);
 	_reload_shapes_after(COMPOUND_EDIT_MOVE, p_index);
 }
 
@@ -356,7 +356,7 @@ void RigidCollisionObjectBullet::set_shape_disabled(int p_index, bool p_disabled
 	if (shapes[p_index].active == !p_disabled) {
 		return;
 	}
-	shapes.write_proxy[p_index].active = !p_disabled;
+	shapes[p_index].active = !p_disabled;
 	shape_changed(p_index);
 }
 
@@ -367,7 +367,7 @@ bool RigidCollisionObjectBullet::is_shape_disabled(int p_index) {
 
 void RigidCollisionObjectBullet::shape_changed(int p_shape_index) {
 	FAIL_INDEX(p_shape_index, get_shape_count());
-	ShapeWrapper &shp = shapes.write_proxy[p_shape_index];
+	ShapeWrapper &shp = shapes[p_shape_index];
 	if (shp.bt_shape == main_shape) {
 		main_shape = nullptr;
 	}
@@ -406,7 +406,7 @@ bool RigidCollisionObjectBullet::_edit_compound() {
 			if (shape_count < 2 || child_count != shape_count - 1) {
 				return false;
 			}
-			ShapeWrapper &entry = shapes.write_proxy[shape_count - 1];
+			ShapeWrapper &entry = shapes[shape_count - 1];
 			entry.claim_bt_shape(body_scale);
 			compound->append_child(child_transform(entry, body_scale), entry.bt_shape);
 			compound_children_placed++;
@@ -422,7 +422,7 @@ bool RigidCollisionObjectBullet::_edit_compound() {
 			if (child_count != shape_count || compound_edit_index < 0 || compound_edit_index >= shape_count) {
 				return false;
 			}
-			ShapeWrapper &entry = shapes.write_proxy[compound_edit_index];
+			ShapeWrapper &entry = shapes[compound_edit_index];
 			entry.claim_bt_shape(body_scale);
 			compound->replace_child_shape(compound_edit_index, entry.bt_shape);
 			compound_children_placed++;
@@ -458,11 +458,10 @@ void RigidCollisionObjectBullet::reload_shapes() {
 	main_shape = nullptr;
 
 	const int shape_count = shapes.size();
-	ShapeWrapper *shpWrapptrs = shapes.ptrw();
 
 	if (force_shape_reset) {
 		for (int i = 0; i < shape_count; i++) {
-			shpWrapptrs[i].release_bt_shape();
+			shapes[i].release_bt_shape();
 		}
 		force_shape_reset = false;
 	}
@@ -470,17 +469,17 @@ void RigidCollisionObjectBullet::reload_shapes() {
 	const btVector3 body_scale(get_bt_body_scale());
 
 	// The common one-shape body at its own origin needs no compound.
-	if (shape_count == 1 && is_identity(shpWrapptrs[0].transform)) {
-		shpWrapptrs[0].claim_bt_shape(body_scale);
-		main_shape = shpWrapptrs[0].bt_shape;
+	if (shape_count == 1 && is_identity(shapes[0].transform)) {
+		shapes[0].claim_bt_shape(body_scale);
+		main_shape = shapes[0].bt_shape;
 		main_shape_changed();
 		return;
 	}
 
 	TanduCompoundShape *compound = new TanduCompoundShape(shape_count);
 	for (int i = 0; i < shape_count; i++) {
-		shpWrapptrs[i].claim_bt_shape(body_scale);
-		compound->addChildShape(child_transform(shpWrapptrs[i], body_scale), shpWrapptrs[i].bt_shape);
+		shapes[i].claim_bt_shape(body_scale);
+		compound->addChildShape(child_transform(shapes[i], body_scale), shapes[i].bt_shape);
 	}
 	compound_children_placed += shape_count;
 	compound->recalculateLocalAabb();
@@ -494,7 +493,7 @@ void RigidCollisionObjectBullet::body_scale_changed() {
 }
 
 void RigidCollisionObjectBullet::internal_shape_destroy(int p_index, bool p_permanentely) {
-	ShapeWrapper &shp = shapes.write_proxy[p_index];
+	ShapeWrapper &shp = shapes[p_index];
 	shp.shape->remove_owner(this, p_permanentely);
 	if (shp.bt_shape == main_shape) {
 		main_shape = nullptr;

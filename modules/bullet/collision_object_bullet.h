@@ -8,6 +8,7 @@
 #include "core/vset.h"
 #include "modules/bullet/rid_bullet.h"
 #include "modules/bullet/shape_owner_bullet.h"
+#include "scene/main/inline_vector.h"
 
 #include <LinearMath/btTransform.h>
 
@@ -187,7 +188,8 @@ protected:
 	};
 
 	btCollisionShape *main_shape = nullptr;
-	Vector<ShapeWrapper> shapes;
+	// Nearly every body and area has one shape: it lives in the object.
+	InlineVector<ShapeWrapper> shapes;
 	CompoundEdit compound_edit = COMPOUND_EDIT_NONE;
 	int compound_edit_index = -1;
 
@@ -201,7 +203,7 @@ public:
 	explicit RigidCollisionObjectBullet(Type p_type);
 	~RigidCollisionObjectBullet() override;
 
-	const Vector<ShapeWrapper> &get_shapes_wrappers() const { return shapes; }
+	const InlineVector<ShapeWrapper> &get_shapes_wrappers() const { return shapes; }
 	btCollisionShape *get_main_shape() const { return main_shape; }
 
 	void add_shape(ShapeBullet *p_shape, const Transform &p_transform = Transform(), bool p_disabled = false);

@@ -47,7 +47,7 @@ const Vector<RigidBodyBullet::KinematicShape> &RigidBodyBullet::KinematicUtiliti
 }
 
 void RigidBodyBullet::KinematicUtilities::copyAllOwnerShapes() {
-	const Vector<ShapeWrapper> &shapes_wrappers = owner->get_shapes_wrappers();
+	const InlineVector<ShapeWrapper> &shapes_wrappers = owner->get_shapes_wrappers();
 	const int shapes_count = shapes_wrappers.size();
 	just_delete_shapes(shapes_count);
 	shapes_current = true;
