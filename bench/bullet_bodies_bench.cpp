@@ -17,6 +17,11 @@
 //   to a parent in the tree and then placed by global_transform, against the
 //   same nodes placed first and then added (two engine paths); one physics
 //   frame and one step finish both. Aim: within 3x, and linear.
+// - freeing crates on a floor: the boxes resting on one static floor box
+//   (each paired with it in the broad phase), stepped once, freed through
+//   the server one by one and stepped once more, against Bullet removing
+//   and deleting them in the same order and stepping. Aim: within 3x, and
+//   linear.
 // - freeing in the tree: those crates freed with their parent a frame after
 //   they were placed, against the same tree of plain Spatial nodes (a
 //   floor: the nodes' own cost). Aim: linear.
@@ -53,6 +58,8 @@ constexpr real_t BODIES_STEP = 1.0 / 60.0;
 constexpr real_t BODIES_SPACING = 2;
 // High enough that one step's fall meets nothing.
 constexpr real_t BODIES_HEIGHT = 10;
+// A crate's centre when it rests on the floor, whose top is at zero.
+constexpr real_t BODIES_RESTING = 0.5;
 // Each timed round makes or frees the whole set: a few rounds are enough.
 constexpr int BODIES_ITERATIONS = 3;
 
@@ -64,11 +71,19 @@ Vector3 bodies_place(int p_index, int p_count) {
 	return Vector3((p_index % side - side / 2) * BODIES_SPACING, BODIES_HEIGHT, (p_index / side - side / 2) * BODIES_SPACING);
 }
 
+// Half the size of a floor under every place bodies_place gives, one unit thick.
+Vector3 bodies_floor_extents(int p_count) {
+	const real_t half = bodies_place(0, p_count).length() + BODIES_SPACING;
+	return Vector3(half, 0.5, half);
+}
+
 // The server of one round: a space, one box shape.
 struct EngineBodies {
 	PhysicsServer *server = nullptr;
 	RID space;
 	RID box;
+	RID floor_shape;
+	RID floor;
 	std::vector<RID> bodies;
 
 	EngineBodies() {
@@ -82,6 +97,10 @@ struct EngineBodies {
 	}
 	~EngineBodies() {
 		free_bodies();
+		if (floor.is_valid()) {
+			server->free(floor);
+			server->free(floor_shape);
+		}
 		server->free(box);
 		server->free(space);
 		server->finish();
@@ -102,6 +121,21 @@ struct EngineBodies {
 				server->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, place);
 			}
 			bodies.push_back(body);
+		}
+	}
+	// A static floor box under the grid, and the bodies made resting on it.
+	void make_on_floor(int p_count) {
+		floor_shape = server->shape_create(PhysicsServer::SHAPE_BOX);
+		server->shape_set_data(floor_shape, bodies_floor_extents(p_count));
+		floor = server->body_create(PhysicsServer::BODY_MODE_STATIC);
+		server->body_add_shape(floor, floor_shape);
+		server->body_set_state(floor, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, -0.5, 0)));
+		server->body_set_space(floor, space);
+		make(p_count, true);
+		for (int i = 0; i < p_count; i++) {
+			Vector3 at = bodies_place(i, p_count);
+			at.y = BODIES_RESTING;
+			server->body_set_state(bodies[i], PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), at));
 		}
 	}
 	void free_bodies() {
@@ -129,6 +163,8 @@ struct PeerBodies {
 	btSequentialImpulseConstraintSolver solver;
 	btSoftRigidDynamicsWorld world;
 	btBoxShape box;
+	std::unique_ptr<btBoxShape> floor_shape;
+	std::unique_ptr<btRigidBody> floor;
 	std::vector<btRigidBody *> bodies;
 	std::vector<btMotionState *> states;
 
@@ -138,14 +174,30 @@ struct PeerBodies {
 			box(btVector3(0.5, 0.5, 0.5)) {
 		world.setGravity(btVector3(0, -10, 0));
 	}
-	~PeerBodies() { free_bodies(); }
-	void make(int p_count) {
+	~PeerBodies() {
+		free_bodies();
+		if (floor) {
+			world.removeRigidBody(floor.get());
+		}
+	}
+	void make_on_floor(int p_count) {
+		const Vector3 extents = bodies_floor_extents(p_count);
+		floor_shape.reset(new btBoxShape(btVector3(extents.x, extents.y, extents.z)));
+		btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, floor_shape.get());
+		info.m_startWorldTransform.setOrigin(btVector3(0, -0.5, 0));
+		floor.reset(new btRigidBody(info));
+		world.addRigidBody(floor.get());
+		make(p_count, BODIES_RESTING);
+	}
+	void make(int p_count) { make(p_count, BODIES_HEIGHT); }
+	void make(int p_count, real_t p_height) {
 		btVector3 inertia;
 		box.calculateLocalInertia(1, inertia);
 		bodies.reserve(p_count);
 		states.reserve(p_count);
 		for (int i = 0; i < p_count; i++) {
-			const Vector3 at = bodies_place(i, p_count);
+			Vector3 at = bodies_place(i, p_count);
+			at.y = p_height;
 			states.push_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z))));
 			btRigidBody::btRigidBodyConstructionInfo info(1, states.back(), &box, inertia);
 			bodies.push_back(new btRigidBody(info));
@@ -236,6 +288,44 @@ void BM_BulletBodiesFree_Peer(benchmark::State &state) {
 		in_world = p->in_world();
 		state.ResumeTiming();
 		p->free_bodies();
+		state.PauseTiming();
+		p.reset();
+		state.ResumeTiming();
+	}
+	bodies_quality(state, in_world, n);
+}
+
+void BM_BulletBodiesFreeOnFloor_Engine(benchmark::State &state) {
+	const int n = int(state.range(0));
+	int in_world = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::unique_ptr<EngineBodies> e(new EngineBodies);
+		e->make_on_floor(n);
+		e->step();
+		in_world = e->in_world();
+		state.ResumeTiming();
+		e->free_bodies();
+		e->step();
+		state.PauseTiming();
+		e.reset();
+		state.ResumeTiming();
+	}
+	bodies_quality(state, in_world, n);
+}
+
+void BM_BulletBodiesFreeOnFloor_Peer(benchmark::State &state) {
+	const int n = int(state.range(0));
+	int in_world = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::unique_ptr<PeerBodies> p(new PeerBodies);
+		p->make_on_floor(n);
+		p->step();
+		in_world = p->in_world() - 1;
+		state.ResumeTiming();
+		p->free_bodies();
+		p->step();
 		state.PauseTiming();
 		p.reset();
 		state.ResumeTiming();
@@ -373,6 +463,8 @@ BENCHMARK(BM_BulletBodiesFree_Engine<true>)->Name("bullet_bodies_free/engine") B
 BENCHMARK(BM_BulletBodiesFree_Peer)->Name("bullet_bodies_free/peer") BULLET_BODIES_COUNTS;
 BENCHMARK(BM_BulletBodiesFree_Engine<false>)->Name("bullet_bodies_free_soon_after_placing/engine") BULLET_BODIES_COUNTS;
 BENCHMARK(BM_BulletBodiesFree_Peer)->Name("bullet_bodies_free_soon_after_placing/peer") BULLET_BODIES_COUNTS;
+BENCHMARK(BM_BulletBodiesFreeOnFloor_Engine)->Name("bullet_bodies_free_on_floor/engine") BULLET_BODIES_COUNTS;
+BENCHMARK(BM_BulletBodiesFreeOnFloor_Peer)->Name("bullet_bodies_free_on_floor/peer") BULLET_BODIES_COUNTS;
 BENCHMARK(BM_BulletBodiesSpawn<false>)->Name("bullet_bodies_spawn_add_then_place/path_a") BULLET_BODIES_COUNTS;
 BENCHMARK(BM_BulletBodiesSpawn<true>)->Name("bullet_bodies_spawn_add_then_place/path_b") BULLET_BODIES_COUNTS;
 BENCHMARK(BM_BulletBodiesFreeWithParent<true>)->Name("bullet_bodies_free_with_parent/engine") BULLET_BODIES_COUNTS;
