@@ -15,6 +15,7 @@
 #include "modules/bullet/tandu_collision_dispatcher.h"
 #include "modules/bullet/tandu_dynamics_world.h"
 #include "modules/bullet/tandu_filter_callback.h"
+#include "modules/bullet/tandu_pair_cache.h"
 #include "modules/bullet/tandu_result_callbacks.h"
 
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
@@ -692,7 +693,8 @@ void SpaceBullet::create_empty_world(bool p_create_soft_world) {
 	}
 
 	dispatcher = new TanduCollisionDispatcher(collisionConfiguration);
-	broadphase = new btDbvtBroadphase;
+	pairCache = new TanduPairCache;
+	broadphase = new btDbvtBroadphase(pairCache);
 	solver = new btSequentialImpulseConstraintSolver;
 
 	if (p_create_soft_world) {
@@ -744,6 +746,8 @@ void SpaceBullet::destroy_world() {
 	solver = nullptr;
 	delete broadphase;
 	broadphase = nullptr;
+	delete pairCache;
+	pairCache = nullptr;
 	delete dispatcher;
 	dispatcher = nullptr;
 	delete collisionConfiguration;

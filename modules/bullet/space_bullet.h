@@ -20,6 +20,7 @@ class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
 class btGhostPairCallback;
+class TanduPairCache;
 class btGjkEpaPenetrationDepthSolver;
 class btVoronoiSimplexSolver;
 class BulletPhysicsDirectSpaceState;
@@ -46,6 +47,8 @@ struct btSoftBodyWorldInfo;
 // uses 3D physics costs no pool memory.
 class SpaceBullet : public RIDBullet {
 	btBroadphaseInterface *broadphase = nullptr;
+	// Owned here, not by the broad phase, which is given it.
+	TanduPairCache *pairCache = nullptr;
 	btDefaultCollisionConfiguration *collisionConfiguration = nullptr;
 	btCollisionDispatcher *dispatcher = nullptr;
 	btConstraintSolver *solver = nullptr;
