@@ -6,6 +6,7 @@
 #include "core/object_db.h"
 #include "core/resource_cache.h"
 #include "core/script_language.h"
+#include "core/sorted_search.h"
 
 void Resource::register_custom_data_to_otdb() {
 	ClassDB::add_resource_base_extension("res", "Resource");
@@ -67,17 +68,7 @@ void Resource::unregister_owner(Object *p_owner) {
 
 // The first of the sorted ids above p_id.
 static int _first_id_after(const Vector<ObjectID> &p_ids, ObjectID p_id) {
-	int low = 0;
-	int high = p_ids.size();
-	while (low < high) {
-		const int middle = (low + high) / 2;
-		if (p_ids[middle] <= p_id) {
-			low = middle + 1;
-		} else {
-			high = middle;
-		}
-	}
-	return low;
+	return sorted_first_not_before(p_ids.size(), [&](int i) { return p_ids[i] <= p_id; });
 }
 
 void Resource::notify_change_to_owners() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sorted_search.h"
 #include "core/vector.h"
 #include "scene/main/inline_vector.h"
 
@@ -34,16 +35,7 @@ class CollisionShapeOwners : public CollisionShapeOwnersWork {
 
 	// The owner's place in entries, or -1.
 	int _find(uint32_t p_id) const {
-		int low = 0;
-		int high = entries.size();
-		while (low < high) {
-			const int middle = (low + high) / 2;
-			if (entries[middle].id < p_id) {
-				low = middle + 1;
-			} else {
-				high = middle;
-			}
-		}
+		const int low = sorted_first_not_before(entries.size(), [&](int i) { return entries[i].id < p_id; });
 		return low < entries.size() && entries[low].id == p_id ? low : -1;
 	}
 
@@ -165,17 +157,8 @@ public:
 			gap_entries_visited += shapes.size();
 			for (int i = 0; i < shapes.size(); i++) {
 				const int index = shapes[i].index;
-				// The removed places below this one, by bisection.
-				int low = 0;
-				int high = count;
-				while (low < high) {
-					const int middle = (low + high) / 2;
-					if (removed[middle] < index) {
-						low = middle + 1;
-					} else {
-						high = middle;
-					}
-				}
+				// The removed places below this one.
+				const int low = sorted_first_not_before(count, [&](int j) { return removed[j] < index; });
 				if (low > 0) {
 					shapes[i].index = index - low;
 				}

@@ -3,6 +3,7 @@
 #include "core/math/finite.h"
 #include "core/object.h"
 #include "core/object_db.h"
+#include "core/sorted_search.h"
 #include "servers/contact_report_slots.h"
 #include "servers/physics_2d/body_direct_state_2d_sw.h"
 #include "servers/physics_2d/joints_2d_sw.h"
@@ -617,16 +618,7 @@ void Body2DSW::clear_constraint_map() {
 int Body2DSW::_find_link(const Constraint2DSW *p_constraint, bool &r_found) const {
 	const ConstraintLink *links = constraint_links.ptr();
 	const uint64_t id = p_constraint->get_creation_id();
-	int low = 0;
-	int high = constraint_links.size();
-	while (low < high) {
-		const int middle = (low + high) / 2;
-		if (links[middle].creation_id < id) {
-			low = middle + 1;
-		} else {
-			high = middle;
-		}
-	}
+	const int low = sorted_first_not_before(constraint_links.size(), [&](int i) { return links[i].creation_id < id; });
 	r_found = low < constraint_links.size() && links[low].constraint == p_constraint;
 	return low;
 }

@@ -6,6 +6,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "core/sort_array.h"
+#include "core/sorted_search.h"
 
 #include <cmath>
 
@@ -121,16 +122,7 @@ BroadPhase2DHashGrid::PosBin *BroadPhase2DHashGrid::_find_bin(const PosKey &p_ke
 
 int BroadPhase2DHashGrid::_find_partner(const Element *p_elem, ID p_id, bool &r_found) {
 	const Partner *partners = p_elem->paired.ptr();
-	int low = 0;
-	int high = p_elem->paired.size();
-	while (low < high) {
-		const int middle = (low + high) / 2;
-		if (partners[middle].id < p_id) {
-			low = middle + 1;
-		} else {
-			high = middle;
-		}
-	}
+	const int low = sorted_first_not_before(p_elem->paired.size(), [&](int i) { return partners[i].id < p_id; });
 	r_found = low < p_elem->paired.size() && partners[low].id == p_id;
 	return low;
 }
@@ -167,16 +159,7 @@ bool BroadPhase2DHashGrid::_boxes_overlap(const Element *p_a, const Element *p_b
 
 int BroadPhase2DHashGrid::_find_in_cell(const CellSet &p_set, ID p_id, bool &r_found) {
 	const CellEntry *entries = p_set.ptr();
-	int low = 0;
-	int high = p_set.size();
-	while (low < high) {
-		const int middle = (low + high) / 2;
-		if (entries[middle].id < p_id) {
-			low = middle + 1;
-		} else {
-			high = middle;
-		}
-	}
+	const int low = sorted_first_not_before(p_set.size(), [&](int i) { return entries[i].id < p_id; });
 	r_found = low < p_set.size() && entries[low].id == p_id;
 	return low;
 }
