@@ -48,4 +48,45 @@ fail|long 601
 pass|words 8000
 fail|words 8001
 CASES
+# The area files the index links: the same rules for each, a budget of their
+# own, and every file linked. A case: expected result | the area file's line
+# ("words N", "long N" as above) | how the index links it ("linked", "unlinked",
+# or "dangling": linked, and a second link to a file that is not there).
+while IFS='|' read -r expect text link; do
+	rm -rf "$dir/status"
+	mkdir -p "$dir/status"
+	{
+		echo '# Departures: Audio'
+		case $text in
+		"long "*) awk -v n="${text#long }" 'BEGIN { s = ""; while (length(s) < n) s = s "x"; print s }' ;;
+		"words "*) awk -v n="${text#words }" 'BEGIN { for (i = 0; i < n - 3; i++) printf "w%s", (i % 20 == 19 ? "\n" : " "); print "" }' ;;
+		*) printf '%s\n' "$text" ;;
+		esac
+	} >"$dir/status/audio.md"
+	{
+		echo '# Status'
+		case $link in
+		linked) echo '- [Audio](status/audio.md)' ;;
+		dangling) echo '- [Audio](status/audio.md)'; echo '- [Video](status/video.md)' ;;
+		esac
+	} >"$dir/STATUS.md"
+	if "$tool" "$dir" >/dev/null 2>&1; then
+		got=pass
+	else
+		got=fail
+	fi
+	if [ "$got" != "$expect" ]; then
+		echo "expected $expect, got $got, for the area file line: $text ($link)"
+		failures=$((failures + 1))
+	fi
+done <<CASES
+pass|- A departure, pinned by Suite.Name.|linked
+fail|- A departure, pinned by Suite.Name.|unlinked
+fail|- A departure, pinned by Suite.Name.|dangling
+fail|## Mended 30 December|linked
+pass|long 600|linked
+fail|long 601|linked
+pass|words 3000|linked
+fail|words 3001|linked
+CASES
 exit $failures
