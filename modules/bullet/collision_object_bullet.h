@@ -8,7 +8,7 @@
 #include "core/vset.h"
 #include "modules/bullet/rid_bullet.h"
 #include "modules/bullet/shape_owner_bullet.h"
-#include "scene/main/inline_vector.h"
+#include "core/inline_vector.h"
 
 #include <LinearMath/btTransform.h>
 

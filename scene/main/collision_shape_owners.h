@@ -2,7 +2,7 @@
 
 #include "core/sorted_search.h"
 #include "core/vector.h"
-#include "scene/main/inline_vector.h"
+#include "core/inline_vector.h"
 
 #include <cstdint>
 

@@ -45,7 +45,7 @@ void CollisionObjectSW::set_shape(int p_index, ShapeSW *p_shape) {
 	}
 	_shapes_changing();
 	shapes[p_index].shape->remove_owner(this);
-	shapes.write_proxy[p_index].shape = p_shape;
+	shapes[p_index].shape = p_shape;
 	p_shape->add_owner(this);
 	_mark_pending();
 }
@@ -56,8 +56,8 @@ void CollisionObjectSW::set_shape_transform(int p_index, const Transform &p_tran
 		return;
 	}
 	_shapes_changing();
-	shapes.write_proxy[p_index].xform = p_transform;
-	shapes.write_proxy[p_index].xform_inv = p_transform.affine_inverse();
+	shapes[p_index].xform = p_transform;
+	shapes[p_index].xform_inv = p_transform.affine_inverse();
 	_mark_pending();
 }
 
@@ -66,7 +66,7 @@ void CollisionObjectSW::set_shape_as_disabled(int p_index, bool p_disabled) {
 	if (shapes[p_index].disabled != p_disabled) {
 		_shapes_changing();
 	}
-	shapes.write_proxy[p_index].disabled = p_disabled;
+	shapes[p_index].disabled = p_disabled;
 }
 
 void CollisionObjectSW::remove_shape(int p_index) {
@@ -79,7 +79,7 @@ void CollisionObjectSW::remove_shape(int p_index) {
 			continue;
 		}
 		space->get_broadphase()->remove(shapes[i].bpid);
-		shapes.write_proxy[i].bpid = 0;
+		shapes[i].bpid = 0;
 	}
 	shapes[p_index].shape->remove_owner(this);
 	shapes.remove(p_index);
@@ -117,7 +117,7 @@ void CollisionObjectSW::_shape_changed() {
 }
 
 void CollisionObjectSW::_place_shape(int p_index, const AABB &p_aabb) {
-	Shape &s = shapes.write_proxy[p_index];
+	Shape &s = shapes[p_index];
 	if (s.bpid == 0) {
 		s.bpid = space->get_broadphase()->create(this, p_index);
 		space->get_broadphase()->set_static(s.bpid, _static);
@@ -131,7 +131,7 @@ void CollisionObjectSW::_update_shapes() {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
-		Shape &s = shapes.write_proxy[i];
+		Shape &s = shapes[i];
 		const Transform xform = transform * s.xform;
 		AABB shape_aabb = xform.xform(s.shape->get_aabb());
 		const real_t g = AABB_GROWTH * (shape_aabb.size.x + shape_aabb.size.y);
@@ -186,7 +186,7 @@ void CollisionObjectSW::_unregister_shapes() {
 	for (int i = 0; i < shapes.size(); i++) {
 		if (shapes[i].bpid > 0) {
 			space->get_broadphase()->remove(shapes[i].bpid);
-			shapes.write_proxy[i].bpid = 0;
+			shapes[i].bpid = 0;
 		}
 	}
 }

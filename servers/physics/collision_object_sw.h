@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/aabb.h"
+#include "core/inline_vector.h"
 #include "core/math/transform.h"
 #include "core/object_db.h"
 #include "core/self_list.h"
@@ -51,7 +52,8 @@ private:
 	ObjectID instance_id = 0;
 	uint32_t collision_layer = 1;
 	uint32_t collision_mask = 1;
-	Vector<Shape> shapes;
+	// Most objects hold one shape: it lives in the object, not a block of its own.
+	InlineVector<Shape> shapes;
 	SpaceSW *space = nullptr;
 	// This object's entry in its space's list of objects.
 	SelfList<CollisionObjectSW> space_entry;

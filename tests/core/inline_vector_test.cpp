@@ -1,4 +1,4 @@
-#include "scene/main/inline_vector.h"
+#include "core/inline_vector.h"
 
 #include <gtest/gtest.h>
 
