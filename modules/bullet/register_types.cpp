@@ -4,6 +4,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "modules/bullet/bullet_physics_server.h"
+#include "modules/bullet/proxy_pair_list_cache.h"
 
 // Above the engine's own 3D server (0), so games run on Bullet by default.
 static const int BULLET_SERVER_PRIORITY = 1;
@@ -13,6 +14,8 @@ static PhysicsServer *_createBulletPhysicsCallback() {
 }
 
 void register_bullet_types() {
+	// The space's pair cache leans on how this Bullet orders its pairs.
+	ProxyPairListCache::check_linked_bullet();
 	PhysicsServerManager::register_server("Bullet", &_createBulletPhysicsCallback);
 	PhysicsServerManager::set_default_server("Bullet", BULLET_SERVER_PRIORITY);
 

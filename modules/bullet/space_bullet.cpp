@@ -15,7 +15,7 @@
 #include "modules/bullet/tandu_collision_dispatcher.h"
 #include "modules/bullet/tandu_dynamics_world.h"
 #include "modules/bullet/tandu_filter_callback.h"
-#include "modules/bullet/tandu_pair_cache.h"
+#include "modules/bullet/proxy_pair_list_cache.h"
 #include "modules/bullet/tandu_result_callbacks.h"
 
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
@@ -693,7 +693,7 @@ void SpaceBullet::create_empty_world(bool p_create_soft_world) {
 	}
 
 	dispatcher = new TanduCollisionDispatcher(collisionConfiguration);
-	pairCache = new TanduPairCache;
+	pairCache = new ProxyPairListCache;
 	broadphase = new btDbvtBroadphase(pairCache);
 	solver = new btSequentialImpulseConstraintSolver;
 

@@ -20,7 +20,7 @@ class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
 class btGhostPairCallback;
-class TanduPairCache;
+class ProxyPairListCache;
 class btGjkEpaPenetrationDepthSolver;
 class btVoronoiSimplexSolver;
 class BulletPhysicsDirectSpaceState;
@@ -48,7 +48,7 @@ struct btSoftBodyWorldInfo;
 class SpaceBullet : public RIDBullet {
 	btBroadphaseInterface *broadphase = nullptr;
 	// Owned here, not by the broad phase, which is given it.
-	TanduPairCache *pairCache = nullptr;
+	ProxyPairListCache *pairCache = nullptr;
 	btDefaultCollisionConfiguration *collisionConfiguration = nullptr;
 	btCollisionDispatcher *dispatcher = nullptr;
 	btConstraintSolver *solver = nullptr;

@@ -1,14 +1,107 @@
-#include "modules/bullet/tandu_pair_cache.h"
+#include "modules/bullet/proxy_pair_list_cache.h"
 
+#include "core/error_macros.h"
 #include "core/hashfuncs.h"
 
 #include <algorithm>
 
-uint32_t TanduPairCache::ProxyHasher::hash(const btBroadphaseProxy *p_proxy) {
+bool ProxyPairListCache::linked_bullet_keeps_order = true;
+
+ProxyPairListCache::ProxyPairListCache() :
+		tracking(linked_bullet_keeps_order) {
+}
+
+namespace {
+
+// Proxies that belong to no broad phase: the caches read their ids, filters
+// and addresses only.
+struct CheckProxies {
+	static const int COUNT = 8;
+	btBroadphaseProxy proxies[COUNT];
+
+	CheckProxies() {
+		for (int i = 0; i < COUNT; i++) {
+			proxies[i].m_uniqueId = i + 1;
+			proxies[i].m_collisionFilterGroup = 1;
+			proxies[i].m_collisionFilterMask = -1;
+		}
+	}
+};
+
+bool same_pairs(btOverlappingPairCache &p_a, btOverlappingPairCache &p_b) {
+	const btBroadphasePairArray &a = p_a.getOverlappingPairArray();
+	const btBroadphasePairArray &b = p_b.getOverlappingPairArray();
+	if (a.size() != b.size()) {
+		return false;
+	}
+	for (int i = 0; i < a.size(); i++) {
+		if (a[i].m_pProxy0 != b[i].m_pProxy0 || a[i].m_pProxy1 != b[i].m_pProxy1) {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+bool ProxyPairListCache::keep_the_same_order(btOverlappingPairCache &p_stock, btOverlappingPairCache &p_listed) {
+	CheckProxies check;
+	btBroadphaseProxy *p = check.proxies;
+	btOverlappingPairCache *caches[2] = { &p_stock, &p_listed };
+	// Pairs among all eight, in a scattered order, so that removals move
+	// pairs from the end of the array into the places they leave.
+	for (btOverlappingPairCache *cache : caches) {
+		for (int i = 0; i < CheckProxies::COUNT; i++) {
+			for (int j = CheckProxies::COUNT - 1; j > i; j--) {
+				if ((i * 5 + j * 3) % 4 != 0) {
+					cache->addOverlappingPair(&p[j], &p[i]);
+				}
+			}
+		}
+	}
+	bool same = same_pairs(p_stock, p_listed);
+	for (btOverlappingPairCache *cache : caches) {
+		cache->removeOverlappingPairsContainingProxy(&p[3], nullptr);
+	}
+	same = same && same_pairs(p_stock, p_listed);
+	for (btOverlappingPairCache *cache : caches) {
+		cache->removeOverlappingPair(&p[0], &p[6], nullptr);
+		cache->cleanProxyFromPairs(&p[5], nullptr);
+		cache->addOverlappingPair(&p[3], &p[7]);
+		cache->addOverlappingPair(&p[1], &p[3]);
+	}
+	same = same && same_pairs(p_stock, p_listed);
+	for (btOverlappingPairCache *cache : caches) {
+		cache->removeOverlappingPairsContainingProxy(&p[1], nullptr);
+		cache->removeOverlappingPairsContainingProxy(&p[7], nullptr);
+	}
+	same = same && same_pairs(p_stock, p_listed);
+	// The proxies go with this frame: no pair may outlive them.
+	for (btOverlappingPairCache *cache : caches) {
+		for (int i = 0; i < CheckProxies::COUNT; i++) {
+			cache->removeOverlappingPairsContainingProxy(&p[i], nullptr);
+		}
+	}
+	return same;
+}
+
+bool ProxyPairListCache::check_linked_bullet() {
+	// The cache checked keeps its lists whatever an earlier check found.
+	linked_bullet_keeps_order = true;
+	btHashedOverlappingPairCache stock;
+	ProxyPairListCache listed;
+	linked_bullet_keeps_order = keep_the_same_order(stock, listed);
+	if (!linked_bullet_keeps_order) {
+		REPORT_ERROR("The linked Bullet orders its pairs otherwise than this engine's pair cache expects: Bullet's own pair walks serve, and bodies leaving a crowded space take longer.");
+	}
+	return linked_bullet_keeps_order;
+}
+
+uint32_t ProxyPairListCache::ProxyHasher::hash(const btBroadphaseProxy *p_proxy) {
 	return hash_one_uint64(uint64_t(uintptr_t(p_proxy)));
 }
 
-btBroadphasePair *TanduPairCache::addOverlappingPair(btBroadphaseProxy *p_proxy0, btBroadphaseProxy *p_proxy1) {
+btBroadphasePair *ProxyPairListCache::addOverlappingPair(btBroadphaseProxy *p_proxy0, btBroadphaseProxy *p_proxy1) {
 	const int before = getNumOverlappingPairs();
 	btBroadphasePair *pair = btHashedOverlappingPairCache::addOverlappingPair(p_proxy0, p_proxy1);
 	// A new pair is appended; a known one is returned where it is.
@@ -18,7 +111,7 @@ btBroadphasePair *TanduPairCache::addOverlappingPair(btBroadphaseProxy *p_proxy0
 	return pair;
 }
 
-void *TanduPairCache::removeOverlappingPair(btBroadphaseProxy *p_proxy0, btBroadphaseProxy *p_proxy1, btDispatcher *p_dispatcher) {
+void *ProxyPairListCache::removeOverlappingPair(btBroadphaseProxy *p_proxy0, btBroadphaseProxy *p_proxy1, btDispatcher *p_dispatcher) {
 	// The lists are mended first, while the array still reads as it did:
 	// Bullet's removal then moves the last pair into the removed place, as
 	// its record was moved here.
@@ -36,7 +129,7 @@ void *TanduPairCache::removeOverlappingPair(btBroadphaseProxy *p_proxy0, btBroad
 	return btHashedOverlappingPairCache::removeOverlappingPair(p_proxy0, p_proxy1, p_dispatcher);
 }
 
-void TanduPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy *p_proxy, btDispatcher *p_dispatcher) {
+void ProxyPairListCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy *p_proxy, btDispatcher *p_dispatcher) {
 	if (!tracking) {
 		btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(p_proxy, p_dispatcher);
 		return;
@@ -63,7 +156,7 @@ void TanduPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy *p_
 	}
 }
 
-void TanduPairCache::cleanProxyFromPairs(btBroadphaseProxy *p_proxy, btDispatcher *p_dispatcher) {
+void ProxyPairListCache::cleanProxyFromPairs(btBroadphaseProxy *p_proxy, btDispatcher *p_dispatcher) {
 	if (!tracking) {
 		btHashedOverlappingPairCache::cleanProxyFromPairs(p_proxy, p_dispatcher);
 		return;
@@ -77,7 +170,7 @@ void TanduPairCache::cleanProxyFromPairs(btBroadphaseProxy *p_proxy, btDispatche
 	}
 }
 
-void TanduPairCache::get_proxy_pairs(const btBroadphaseProxy *p_proxy, btAlignedObjectArray<int> &r_places) const {
+void ProxyPairListCache::get_proxy_pairs(const btBroadphaseProxy *p_proxy, btAlignedObjectArray<int> &r_places) const {
 	r_places.resize(0);
 	const int *first = first_pair.getptr(p_proxy);
 	for (int place = first ? *first : NO_PAIR; place != NO_PAIR; place = links[place].next[_end_of(place, p_proxy)]) {
@@ -88,11 +181,11 @@ void TanduPairCache::get_proxy_pairs(const btBroadphaseProxy *p_proxy, btAligned
 	}
 }
 
-int TanduPairCache::_end_of(int p_place, const btBroadphaseProxy *p_proxy) const {
+int ProxyPairListCache::_end_of(int p_place, const btBroadphaseProxy *p_proxy) const {
 	return getOverlappingPairArray()[p_place].m_pProxy0 == p_proxy ? 0 : 1;
 }
 
-void TanduPairCache::_link(int p_place) {
+void ProxyPairListCache::_link(int p_place) {
 	const btBroadphasePair &pair = getOverlappingPairArray()[p_place];
 	const btBroadphaseProxy *ends[2] = { pair.m_pProxy0, pair.m_pProxy1 };
 	PairLinks record;
@@ -116,7 +209,7 @@ void TanduPairCache::_link(int p_place) {
 	links.push_back(record);
 }
 
-void TanduPairCache::_unlink(int p_place, int p_end) {
+void ProxyPairListCache::_unlink(int p_place, int p_end) {
 	const btBroadphasePair &pair = getOverlappingPairArray()[p_place];
 	const btBroadphaseProxy *proxy = p_end == 0 ? pair.m_pProxy0 : pair.m_pProxy1;
 	const int prev = links[p_place].prev[p_end];
@@ -133,7 +226,7 @@ void TanduPairCache::_unlink(int p_place, int p_end) {
 	}
 }
 
-void TanduPairCache::_relink_moved(int p_from, int p_to) {
+void ProxyPairListCache::_relink_moved(int p_from, int p_to) {
 	const btBroadphasePair &pair = getOverlappingPairArray()[p_from];
 	const btBroadphaseProxy *ends[2] = { pair.m_pProxy0, pair.m_pProxy1 };
 	const PairLinks record = links[p_from];

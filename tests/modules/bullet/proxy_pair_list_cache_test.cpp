@@ -4,7 +4,7 @@
 // sorted now and then) keep the same pair array in the same order, and the
 // same contact manifolds in the same order, after every step; and each
 // proxy's own list names exactly the pairs the array holds for it.
-#include "modules/bullet/tandu_pair_cache.h"
+#include "modules/bullet/proxy_pair_list_cache.h"
 
 #include "core/math/random_pcg.h"
 
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,13 +20,13 @@ namespace {
 struct CacheWorld {
 	btDefaultCollisionConfiguration configuration;
 	btCollisionDispatcher dispatcher{ &configuration };
-	std::unique_ptr<TanduPairCache> cache;
+	std::unique_ptr<ProxyPairListCache> cache;
 	std::unique_ptr<btDbvtBroadphase> broadphase;
 	std::unique_ptr<btCollisionWorld> world;
 
 	explicit CacheWorld(bool p_ours) {
 		if (p_ours) {
-			cache.reset(new TanduPairCache);
+			cache.reset(new ProxyPairListCache);
 		}
 		broadphase.reset(new btDbvtBroadphase(cache.get()));
 		world.reset(new btCollisionWorld(&dispatcher, broadphase.get(), &configuration));
@@ -176,19 +177,19 @@ struct CacheChurnCase {
 	int boxes;
 };
 
-class TanduPairCacheChurnTest : public ::testing::TestWithParam<CacheChurnCase> {};
+class ProxyPairListCacheChurnTest : public ::testing::TestWithParam<CacheChurnCase> {};
 
-TEST_P(TanduPairCacheChurnTest, KeepsBulletsPairOrderThroughAddsMovesAndRemovals) {
+TEST_P(ProxyPairListCacheChurnTest, KeepsBulletsPairOrderThroughAddsMovesAndRemovals) {
 	cache_churn(GetParam().seed, GetParam().boxes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TanduPairCacheChurnTest,
+INSTANTIATE_TEST_SUITE_P(Seeds, ProxyPairListCacheChurnTest,
 		::testing::Values(CacheChurnCase{ 1, 8 }, CacheChurnCase{ 2, 24 }, CacheChurnCase{ 3, 60 }, CacheChurnCase{ 4, 60 }, CacheChurnCase{ 5, 120 }));
 
 // A crowd on one floor: every crate paired with the floor and most with
 // their neighbours; removing them one by one from the middle out, then the
 // floor, keeps Bullet's order at each removal.
-TEST(TanduPairCacheTest, CratesLeaveAFloorInBulletsOrder) {
+TEST(ProxyPairListCacheTest, CratesLeaveAFloorInBulletsOrder) {
 	CacheWorld plain(false);
 	CacheWorld ours(true);
 	btBoxShape crate(btVector3(0.5, 0.5, 0.5));
@@ -236,3 +237,28 @@ TEST(TanduPairCacheTest, CratesLeaveAFloorInBulletsOrder) {
 }
 
 } // namespace
+
+// The start-up check of the linked Bullet: it passes with the Bullet the
+// engine is built with, and fails where the stock side keeps its pairs in
+// another order (Bullet's sorted cache stands in for a Bullet that changed).
+TEST(ProxyPairListCacheTest, TheStartUpCheckTellsWhetherTheLinkedBulletKeepsItsOrder) {
+	struct Row {
+		const char *stock;
+		bool same;
+	};
+	const Row rows[] = { { "hashed", true }, { "sorted", false } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.stock);
+		std::unique_ptr<btOverlappingPairCache> stock;
+		if (std::string(row.stock) == "hashed") {
+			stock.reset(new btHashedOverlappingPairCache);
+		} else {
+			stock.reset(new btSortedOverlappingPairCache);
+		}
+		ProxyPairListCache listed;
+		EXPECT_EQ(ProxyPairListCache::keep_the_same_order(*stock, listed), row.same);
+		EXPECT_EQ(stock->getNumOverlappingPairs(), 0);
+		EXPECT_EQ(listed.getNumOverlappingPairs(), 0);
+	}
+	EXPECT_TRUE(ProxyPairListCache::check_linked_bullet());
+}

@@ -25,8 +25,23 @@
 // pair (the broad phase's clean-up, a filtered pair, its walks) go through
 // removeOverlappingPair, and its adds through addOverlappingPair (its sort
 // too, which takes every pair out and puts them back).
-class TanduPairCache : public btHashedOverlappingPairCache {
+//
+// That order is the linked Bullet's private behaviour, not its interface:
+// the module's register step checks it once (check_linked_bullet), and a
+// cache made after a failed check keeps no lists, so Bullet's own walks
+// serve and the order stays Bullet's whatever the library does.
+class ProxyPairListCache : public btHashedOverlappingPairCache {
 public:
+	ProxyPairListCache();
+
+	// Gives a few adds and removals to a stock cache and to this kind side
+	// by side and compares their pair arrays after each; reports once and
+	// turns the lists off for every later cache when they differ.
+	static bool check_linked_bullet();
+	// The comparison itself, over any two caches: true when both keep the
+	// same pairs in the same places through the same calls.
+	static bool keep_the_same_order(btOverlappingPairCache &p_stock, btOverlappingPairCache &p_listed);
+
 	btBroadphasePair *addOverlappingPair(btBroadphaseProxy *p_proxy0, btBroadphaseProxy *p_proxy1) override;
 	void *removeOverlappingPair(btBroadphaseProxy *p_proxy0, btBroadphaseProxy *p_proxy1, btDispatcher *p_dispatcher) override;
 	void removeOverlappingPairsContainingProxy(btBroadphaseProxy *p_proxy, btDispatcher *p_dispatcher) override;
@@ -54,8 +69,10 @@ private:
 	FlatHashMap<const btBroadphaseProxy *, int, ProxyHasher> first_pair;
 	// Reused by the removals, which run once per leaving proxy.
 	btAlignedObjectArray<int> places;
-	// False once memory ran out keeping the lists: Bullet's walks serve.
+	// False once memory ran out keeping the lists, or when the linked
+	// Bullet failed the order check: Bullet's walks serve.
 	bool tracking = true;
+	static bool linked_bullet_keeps_order;
 
 	int _end_of(int p_place, const btBroadphaseProxy *p_proxy) const;
 	void _link(int p_place);
