@@ -548,15 +548,21 @@ void InputDefault::set_gyroscope(const Vector3 &p_gyroscope) {
 // An action that has never changed has no state; only then is the map
 // asked whether the name is one of its actions at all, so a misspelt name in
 // a script is named once instead of silently never counting.
-static void _warn_if_not_an_action(const StringName &p_action) {
+// The same name is warned about once, whichever of a query, a press or an
+// event names it first.
+static void _warn_if_not_an_action(const StringName &p_action, const char *p_outcome = "it never counts as pressed") {
 	if (!ProjectRunWarnings::is_enabled() || !InputMap::get_singleton() || InputMap::get_singleton()->has_action(p_action)) {
 		return;
 	}
 	if (!ProjectRunWarnings::first_time("input action " + String(p_action))) {
 		return;
 	}
-	REPORT_WARNING(InputMap::get_singleton()->missing_action_text(p_action, "it never counts as pressed"));
+	REPORT_WARNING(InputMap::get_singleton()->missing_action_text(p_action, p_outcome));
 }
+
+// A press or release asks nothing of the map (the state is kept under any
+// name), so a misspelt name sets a state of its own that no key reaches.
+static const char *const SCRIPT_STATE_OUTCOME = "Input keeps its state under that name alone, which no key or event of the map changes";
 
 bool InputDefault::is_action_pressed(const StringName &p_action) const {
 	ThreadSafeMethod lock(&thread_safe);
@@ -630,11 +636,17 @@ void InputDefault::action_press(const StringName &p_action, float p_strength) {
 	// Every script that reads the strength would compute with it.
 	FAIL_IF(!std::isfinite(p_strength));
 	ThreadSafeMethod lock(&thread_safe);
+	if (!action_states.has(p_action)) {
+		_warn_if_not_an_action(p_action, SCRIPT_STATE_OUTCOME);
+	}
 	action_states[p_action] = _action_now(true, p_strength);
 }
 
 void InputDefault::action_release(const StringName &p_action) {
 	ThreadSafeMethod lock(&thread_safe);
+	if (!action_states.has(p_action)) {
+		_warn_if_not_an_action(p_action, SCRIPT_STATE_OUTCOME);
+	}
 	action_states[p_action] = _action_now(false, 0.0f);
 }
 
@@ -777,6 +789,12 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 			REPORT_ERROR("A joypad motion whose axis value is no finite number is dropped.");
 			return;
 		}
+	}
+
+	// The map's actions are walked below; an action event naming none of
+	// them would otherwise pass unnoticed.
+	if (const InputEventAction *action_event = Object::cast_to<InputEventAction>(event)) {
+		_warn_if_not_an_action(action_event->get_action(), "the event changes no action");
 	}
 
 	if (const InputEventKey *k = Object::cast_to<InputEventKey>(event)) {

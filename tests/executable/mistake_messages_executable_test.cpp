@@ -206,6 +206,18 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tprint(Input.is_action_pressed(\"jmup\"), Input.is_action_pressed(\"ui_accept\"))\n"
 									 "\tprint(Input.is_action_just_pressed(\"jmup\"), Input.get_action_strength(\"jmup\"))\n" } },
 				"", "Input action \"jmup\" is not in the input map (first asked at res://main.tu:4); it never counts as pressed.", 1 },
+		{ "a misspelt input action pressed and released by a script",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tInput.action_press(\"move_rigth\")\n"
+									 "\tprint(Input.is_action_pressed(\"move_rigth\"), Input.is_action_pressed(\"move_right\"))\n\tInput.action_release(\"move_rigth\")\n" } },
+				"\n[input]\n\nmove_right={ \"deadzone\": 0.5, \"events\": [  ] }\n",
+				"Input action \"move_rigth\" is not in the input map (first asked at res://main.tu:4); Input keeps its state under that name alone, which no key or event of the map changes. (did you mean \"move_right\"?)", 1 },
+		{ "a misspelt input action in an event a script parses twice",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar event = InputEventAction.new()\n\tevent.action = \"move_rigth\"\n"
+									 "\tevent.pressed = true\n\tInput.parse_input_event(event)\n\tInput.parse_input_event(event)\n" } },
+				"\n[input]\n\nmove_right={ \"deadzone\": 0.5, \"events\": [  ] }\n",
+				"Input action \"move_rigth\" is not in the input map (first asked at res://main.tu:7); the event changes no action. (did you mean \"move_right\"?)", 1 },
 		{ "a resource file of the wrong type on a node",
 				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://sky.tres\" type=\"Environment\" id=1]\n\n"
 								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"

@@ -353,6 +353,36 @@ TEST_F(InputDefaultTest, ActionStatesFromEventsAndScripts) {
 	EXPECT_EQ(loop->events.size(), 6u);
 }
 
+// A name the map lacks, reached by each road a script has: a press keeps a
+// state under that name alone (the map is not asked), an event of it changes
+// nothing; the map's own action stays released either way.
+TEST_F(InputDefaultTest, ANameTheMapLacksLeavesTheMapsActionsAlone) {
+	bind_key("move_right", KEY_RIGHT);
+	enum Road { PRESS, EVENT };
+	struct Row {
+		const char *name;
+		Road road;
+		bool misspelt_pressed;
+	};
+	const Row rows[] = { { "action_press", PRESS, true }, { "parse_input_event", EVENT, false } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		const StringName misspelt = String("move_rigth_") + row.name;
+		if (row.road == PRESS) {
+			input->action_press(misspelt);
+		} else {
+			Ref<InputEventAction> event;
+			event.instance();
+			event->set_action(misspelt);
+			event->set_pressed(true);
+			input->parse_input_event(event);
+		}
+		EXPECT_EQ(input->is_action_pressed(misspelt), row.misspelt_pressed);
+		EXPECT_FALSE(input->is_action_pressed("move_right"));
+		EXPECT_FALSE(input->has_state("move_right"));
+	}
+}
+
 TEST_F(InputDefaultTest, FirstTouchDrivesTheMouse) {
 	input->set_emulate_mouse_from_touch(true);
 	EXPECT_TRUE(input->is_emulating_mouse_from_touch());
