@@ -361,7 +361,13 @@ public:
 	// The text of a real: "0" for zero, else at most six significant digits.
 	static String rtosfix(double p_value);
 
+	// Whether every string the value's text would hold reads back: none
+	// longer than VariantParser::MAX_STRING_LENGTH characters, which the
+	// reader refuses. For a saver to refuse before it touches its file.
+	static bool strings_read_back(const Variant &p_variant);
+
 private:
 	static void _write(const Variant &p_variant, StoreStringCallback p_store_string_func, void *p_store_string_ud, EncodeResourceCallback p_encode_res_func, void *p_encode_res_ud, VariantRecursion &p_rec);
 	static Error _write_to_str(void *p_user_data, const String &p_string);
+	static bool _strings_read_back(const Variant &p_variant, VariantRecursion &p_rec);
 };

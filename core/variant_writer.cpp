@@ -374,3 +374,66 @@ Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string,
 	r_string = String();
 	return write(p_variant, _write_to_str, &r_string, p_encode_res_func, p_encode_res_ud);
 }
+
+// A literal's characters are counted as the reader counts them: an escape
+// counts once, so the limit is on the string's own length.
+static bool _literal_reads_back(const String &p_text) {
+	return p_text.length() <= VariantParser::MAX_STRING_LENGTH;
+}
+
+bool VariantWriter::strings_read_back(const Variant &p_variant) {
+	VariantRecursion rec;
+	return _strings_read_back(p_variant, rec);
+}
+
+bool VariantWriter::_strings_read_back(const Variant &p_variant, VariantRecursion &p_rec) {
+	switch (p_variant.get_type()) {
+		case Variant::STRING:
+		case Variant::NODE_PATH:
+			return _literal_reads_back(p_variant);
+		case Variant::POOL_STRING_ARRAY: {
+			const PoolVector<String> data = p_variant;
+			PoolVector<String>::Read r = data.read();
+			for (int i = 0; i < data.size(); i++) {
+				if (!_literal_reads_back(r[i])) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case Variant::ARRAY: {
+			// Past the depth the writer cuts at, nothing more is written;
+			// a collection that holds itself stops the whole walk there.
+			if (p_rec.exceeded || p_rec.depth >= VariantRecursion::MAX_DEPTH) {
+				p_rec.exceeded = true;
+				return true;
+			}
+			p_rec.depth++;
+			const Array array = p_variant;
+			bool fine = true;
+			for (int i = 0; fine && i < array.size(); i++) {
+				fine = _strings_read_back(array[i], p_rec);
+			}
+			p_rec.depth--;
+			return fine;
+		}
+		case Variant::DICTIONARY: {
+			if (p_rec.exceeded || p_rec.depth >= VariantRecursion::MAX_DEPTH) {
+				p_rec.exceeded = true;
+				return true;
+			}
+			p_rec.depth++;
+			const Dictionary dict = p_variant;
+			const Array keys = dict.keys();
+			const Array values = dict.values();
+			bool fine = true;
+			for (int i = 0; fine && i < keys.size(); i++) {
+				fine = _strings_read_back(keys[i], p_rec) && _strings_read_back(values[i], p_rec);
+			}
+			p_rec.depth--;
+			return fine;
+		}
+		default:
+			return true;
+	}
+}

@@ -90,6 +90,10 @@ void ConfigFile::erase_section(const String &p_section) {
 
 namespace {
 
+// The most of a key that a refusal shows: enough to find it, short of a
+// log line of any length (a key may be as long as a value).
+const int CONFIG_KEY_SHOWN = 64;
+
 // Whether a key written as it is reads back as itself: the reader drops
 // white space and control characters from an unquoted key, ends it at "=",
 // takes ";" for a comment and a quote for a quoted key, and "[" before any
@@ -172,6 +176,11 @@ String config_section_unsaveable(const String &p_name, const OrderedHashMap<Stri
 	}
 	if (p_keys.has(String())) {
 		return "it holds the empty key, which reading drops.";
+	}
+	for (OrderedHashMap<String, Variant>::ConstElement E = p_keys.front(); E; E = E.next()) {
+		if (!VariantWriter::strings_read_back(E.key()) || !VariantWriter::strings_read_back(E.get())) {
+			return "key \"" + E.key().left(CONFIG_KEY_SHOWN).c_escape() + "\" holds a string longer than " + itos(VariantParser::MAX_STRING_LENGTH) + " characters, which loading refuses.";
+		}
 	}
 	return String();
 }

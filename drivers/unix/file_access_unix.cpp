@@ -211,9 +211,69 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 	return OK;
 }
 
+// Links one path may pass through, as the system follows them.
+static const int LINKS_FOLLOWED = 40;
+
+// The file a write through the link p_path makes when the link (or the
+// chain of links it starts) names no file yet: the last name of the chain,
+// in its folder as resolved now. A save puts its new file there, as a write
+// through the link would make it, rather than a file in the link's place.
+// False when the chain leads nowhere a file can go.
+static bool _file_a_dangling_link_names(const String &p_path, String &r_named) {
+	String at = p_path;
+	for (int followed = 0; followed <= LINKS_FOLLOWED; followed++) {
+		struct stat st;
+		const CharString at_utf8 = at.utf8();
+		if (lstat(at_utf8.get_data(), &st) != 0) {
+			if (followed == 0 || errno != ENOENT) {
+				return false;
+			}
+			String folder;
+			String name;
+			FolderEntry::split(at, folder, name);
+			char real[PATH_MAX];
+			if (!realpath(folder.utf8().get_data(), real)) {
+				return false;
+			}
+			const String real_folder = String::utf8(real);
+			r_named = (real_folder.ends_with("/") ? real_folder : real_folder + "/") + name;
+			return true;
+		}
+		if (!S_ISLNK(st.st_mode)) {
+			return false; // Made since the look that found nothing.
+		}
+		char text[PATH_MAX];
+		const ssize_t length = readlink(at_utf8.get_data(), text, sizeof(text) - 1);
+		if (length <= 0) {
+			return false;
+		}
+		text[length] = '\0';
+		const String named = String::utf8(text);
+		if (named.begins_with("/")) {
+			at = named;
+		} else {
+			String folder;
+			String name;
+			FolderEntry::split(at, folder, name);
+			at = (folder == "/" ? folder : folder + "/") + named;
+		}
+	}
+	return false;
+}
+
 Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_mode) {
 	String target = path;
 	replaced_mode = TemporaryOutput::MODE_AS_MADE;
+	struct stat link_st;
+	if (p_stat.st_mode == 0 && real_root.empty() && lstat(path.utf8().get_data(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+		// Below a root a link leading nowhere is refused before this. One
+		// whose file cannot be made (a missing folder, a loop) fails as a
+		// write through it would, and stays.
+		if (!_file_a_dangling_link_names(path, target)) {
+			last_error = ERR_FILE_CANT_OPEN;
+			return ERR_FILE_CANT_OPEN;
+		}
+	}
 	if (S_ISREG(p_stat.st_mode)) {
 		// The file a link names is the one replaced, as a write through
 		// the link would change it; the link stays.

@@ -1,6 +1,7 @@
 #include "core/io/config_file.h"
 
 #include "core/class_db.h"
+#include "core/variant_parser.h"
 
 #include "io_object_env.h"
 #include "support/file_size_limit_scope.h"
@@ -232,6 +233,68 @@ TEST_F(ConfigFileTest, KeysThatWouldNotReadBackAreSavedQuoted) {
 		List<String> l;
 		back->get_section_keys("s", &l);
 		EXPECT_EQ(l.size(), 1);
+	}
+}
+
+// A string longer than the reader takes is refused before the file is
+// opened, wherever the value holds it; one at the limit saves and loads.
+TEST_F(ConfigFileTest, StringsPastWhatLoadingTakesAreRefusedBySave) {
+	const int limit = VariantParser::MAX_STRING_LENGTH;
+	const String at_limit = String().rpad(limit, "x");
+	const String past_limit = at_limit + "y";
+	Array in_array;
+	in_array.push_back(1);
+	in_array.push_back(past_limit);
+	Array nested;
+	nested.push_back(in_array);
+	Dictionary as_key;
+	as_key[past_limit] = 1;
+	Dictionary as_value;
+	as_value["k"] = past_limit;
+	PoolStringArray strings;
+	strings.push_back("a");
+	strings.push_back(past_limit);
+	const struct {
+		const char *name;
+		Variant value;
+		const char *key;
+		bool saved;
+	} cases[] = {
+		{ "string at the limit", at_limit, "v", true },
+		{ "string", past_limit, "v", false },
+		{ "node path", NodePath(past_limit), "v", false },
+		{ "in an array in an array", nested, "v", false },
+		{ "dictionary key", as_key, "v", false },
+		{ "dictionary value", as_value, "v", false },
+		{ "string array", strings, "v", false },
+		{ "key", 1, nullptr, false },
+	};
+	const std::string report = "Method/Function Failed, returning: ERR_INVALID_DATA Section \"s\" cannot be saved: key \"";
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		cf.instance();
+		cf->set_value("s", "old", 1);
+		ASSERT_EQ(cf->save(path("long.cfg")), OK);
+		const std::string old_text = tandu_test::read_file(dir.file("long.cfg"));
+		cf->set_value("s", c.key ? String(c.key) : past_limit, c.value);
+		Error err = OK;
+		tandu_test::ReportCapture capture;
+		err = cf->save(path("long.cfg"));
+		Ref<ConfigFile> back;
+		back.instance();
+		if (c.saved) {
+			EXPECT_EQ(err, OK);
+			ASSERT_EQ(back->load(path("long.cfg")), OK);
+			EXPECT_EQ(String(back->get_value("s", c.key)).length(), limit);
+			continue;
+		}
+		EXPECT_EQ(err, ERR_INVALID_DATA);
+		ASSERT_EQ(capture.messages().size(), 1u);
+		EXPECT_EQ(capture.messages()[0].substr(0, report.size()), report);
+		EXPECT_NE(capture.messages()[0].find("holds a string longer than 16777216 characters, which loading refuses."), std::string::npos);
+		EXPECT_LT(capture.messages()[0].size(), 300u);
+		EXPECT_EQ(tandu_test::read_file(dir.file("long.cfg")), old_text);
+		EXPECT_EQ(back->load(path("long.cfg")), OK);
 	}
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
@@ -1283,5 +1284,115 @@ INSTANTIATE_TEST_SUITE_P(Ends, ReplacingSaveTest,
 				ReplacingCase{ "FreedUnclosedLeavesTheOldFile", replacing_old_file, false, nullptr, OK, "old", 0640, { "target" } },
 				ReplacingCase{ "AMoveThatFailsLeavesNothing", replacing_old_file, true, replacing_directory_at_target, ERR_FILE_CANT_WRITE, "", 0700, { "target" } }),
 		[](const ::testing::TestParamInfo<ReplacingCase> &p_info) { return std::string(p_info.param.name); });
+
+// A whole-file save through a link that names no file yet writes the file
+// it names, as a write through the link would, and the link stays; where
+// that file cannot be made the save fails and the link is left alone.
+struct DanglingLinkCase {
+	const char *name;
+	// What the link "save" holds, and the file that text names.
+	const char *link_text;
+	const char *named;
+	// Made first: a further link, and folders.
+	void (*before)(const TempDir &);
+	bool saved;
+};
+
+void PrintTo(const DanglingLinkCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+enum DanglingLinkSaver {
+	DANGLING_OPEN_REPLACING,
+	DANGLING_SAVE_AND_SWAP,
+	DANGLING_CONFIG_FILE,
+};
+
+Error dangling_link_save(DanglingLinkSaver p_saver, const String &p_path) {
+	if (p_saver == DANGLING_CONFIG_FILE) {
+		Ref<ConfigFile> cf;
+		cf.instance();
+		cf->set_value("s", "v", "new");
+		return cf->save(p_path);
+	}
+	Error err = OK;
+	FileAccess *f = nullptr;
+	if (p_saver == DANGLING_SAVE_AND_SWAP) {
+		BackupSaveScope swap;
+		f = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	} else {
+		f = FileAccess::open_replacing(p_path, &err);
+	}
+	if (!f) {
+		return err;
+	}
+	f->store_string("[s]\n\nv=\"new\"\n");
+	f->close();
+	err = f->get_error();
+	memdelete(f);
+	return err;
+}
+
+class DanglingLinkSaveTest : public ::testing::TestWithParam<std::tuple<DanglingLinkCase, DanglingLinkSaver>> {
+protected:
+	TempDir dir;
+};
+
+TEST_P(DanglingLinkSaveTest, TheSaveWritesTheFileTheLinkNames) {
+	const DanglingLinkCase &c = std::get<0>(GetParam());
+	ASSERT_EQ(mkdir(dir.file("saves").c_str(), 0700), 0);
+	if (c.before) {
+		c.before(dir);
+	}
+	// "DIR" stands for the test's folder, for an absolute link.
+	std::string link_text = c.link_text;
+	if (link_text.rfind("DIR", 0) == 0) {
+		link_text.replace(0, 3, dir.path());
+	}
+	ASSERT_EQ(symlink(link_text.c_str(), dir.file("save").c_str()), 0);
+	ReportCapture capture;
+	const Error err = dangling_link_save(std::get<1>(GetParam()), str(dir.file("save")));
+	char text[PATH_MAX] = {};
+	ASSERT_GT(readlink(dir.file("save").c_str(), text, sizeof(text) - 1), 0) << "the link is gone";
+	EXPECT_EQ(std::string(text), link_text);
+	if (!c.saved) {
+		EXPECT_NE(err, OK);
+		EXPECT_NE(access(dir.file(c.named).c_str(), F_OK), 0);
+		return;
+	}
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(read_file(dir.file(c.named)), "[s]\n\nv=\"new\"\n");
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(str(dir.file("save"))), OK);
+	EXPECT_EQ(String(back->get_value("s", "v")), "new");
+}
+
+void dangling_second_link(const TempDir &p_dir) {
+	symlink("saves/slot", p_dir.file("hop").c_str());
+}
+
+void dangling_linked_folder(const TempDir &p_dir) {
+	symlink("saves", p_dir.file("folder").c_str());
+}
+
+const DanglingLinkCase DANGLING_LINK_CASES[] = {
+	{ "Relative", "saves/slot", "saves/slot", nullptr, true },
+	{ "Absolute", "DIR/saves/slot", "saves/slot", nullptr, true },
+	{ "ThroughASecondLink", "hop", "saves/slot", dangling_second_link, true },
+	{ "IntoALinkedFolder", "folder/slot", "saves/slot", dangling_linked_folder, true },
+	{ "IntoAMissingFolder", "missing/slot", "missing/slot", nullptr, false },
+	{ "ToItself", "save", "save.none", nullptr, false },
+};
+
+std::string dangling_link_case_name(const ::testing::TestParamInfo<std::tuple<DanglingLinkCase, DanglingLinkSaver>> &p_info) {
+	static const char *const savers[] = { "OpenReplacing", "SaveAndSwap", "ConfigFile" };
+	return std::string(std::get<0>(p_info.param).name) + savers[std::get<1>(p_info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DanglingLinkSaveTest,
+		::testing::Combine(::testing::ValuesIn(DANGLING_LINK_CASES),
+				::testing::Values(DANGLING_OPEN_REPLACING, DANGLING_SAVE_AND_SWAP, DANGLING_CONFIG_FILE)),
+		dangling_link_case_name);
 
 } // namespace
