@@ -80,15 +80,13 @@ public:
 	// Where a merge's independent steps run: on the workers when a step has
 	// at least its minimum of work, else on the calling thread; only a step
 	// of START_FACTOR times its minimum starts the module's shared workers.
-	// Measured on 15 cores at load 9-19: starting them costs 0.3-3 ms (the
-	// kernel grows the process's futex table as threads are added) and the
-	// first step on new threads pays for their fresh heaps, so the demo's
-	// merges (up to 835 rays and 77 cut faces) ran slower spread; once the
-	// workers run, a wake and hand-out cost 50-200 us and sphere pairs from
-	// ~120 faces each gain (528 + 528 faces: 2.4 -> 1.7 ms). An inside ray
-	// costs ~0.5 us, a cut face's clipping and re-triangulation ~4 us (its
-	// allocations make it gain least), a face pair's box test a few ns.
-	// Tests lower the minimums.
+	// Starting threads costs far more than waking running ones (the kernel
+	// grows the process's futex table, and the first step on a new thread
+	// pays for its fresh heap), so a game's small merges stay on the calling
+	// thread, and each minimum is where a step's work outweighs a hand-out
+	// to running workers: a face pair's box test is a few nanoseconds, an
+	// inside ray a fraction of a microsecond, a cut face's clipping several.
+	// The timings behind them are in bench/README.md. Tests lower them.
 	struct Parallel {
 		static constexpr int MIN_PAIRS = 1 << 18;
 		static constexpr int MIN_CUT_FACES = 64;
