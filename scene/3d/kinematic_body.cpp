@@ -159,6 +159,7 @@ bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &
 	} else if (n.dot(p_floor_normal) >= p_floor_limit) {
 		on_floor = true;
 		floor_velocity = p_collision.collider_velocity;
+		floor_normal = n;
 		if (p_stop_on_slope && (p_direction + p_floor_normal).length() < KINEMATIC_STOP_ON_SLOPE_THRESHOLD) {
 			// Pushed straight into the floor: stay where the step began.
 			Transform gt = get_global_transform();
@@ -180,14 +181,24 @@ bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &
 Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Vector3 &p_floor_normal, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {
 	Vector3 velocity = _locked(p_linear_velocity);
 	const float delta = Engine::get_singleton()->is_in_physics_frame() ? get_physics_process_delta_time() : get_process_delta_time();
-	// The floor's velocity of the last call carries the body along.
-	Vector3 motion = (floor_velocity + velocity) * delta;
+	// The floor's velocity of the last call carries the body along, but
+	// not out of the floor: a floor that rose since then has pushed into
+	// the body, and the move's recovery already lifts it by that rise.
+	// Carried up as well, a rider on a rising floor went twice its height
+	// and was off the floor every other step.
+	Vector3 carried = floor_velocity;
+	const real_t rise = carried.dot(floor_normal);
+	if (rise > 0) {
+		carried -= floor_normal * rise;
+	}
+	Vector3 motion = (carried + velocity) * delta;
 
 	on_floor = false;
 	on_ceiling = false;
 	on_wall = false;
 	colliders.clear();
 	floor_velocity = Vector3();
+	floor_normal = Vector3();
 
 	const real_t speed = p_linear_velocity.length();
 	const Vector3 direction = speed > 0 ? p_linear_velocity / speed : Vector3();
@@ -243,6 +254,7 @@ Vector3 KinematicBody::move_and_slide_with_snap(const Vector3 &p_linear_velocity
 		}
 		on_floor = true;
 		floor_velocity = col.collider_velocity;
+		floor_normal = col.normal;
 		if (p_stop_on_slope) {
 			// Move the snap only along the floor normal.
 			col.travel = p_floor_normal * p_floor_normal.dot(col.travel);

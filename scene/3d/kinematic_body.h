@@ -36,6 +36,9 @@ private:
 	uint16_t locked_axis = 0;
 	real_t margin = 0.001;
 	Vector3 floor_velocity;
+	// The normal of the contact that gave floor_velocity: the next slide
+	// leaves the floor's rise along it to the move's recovery.
+	Vector3 floor_normal;
 	bool on_floor = false;
 	bool on_ceiling = false;
 	bool on_wall = false;

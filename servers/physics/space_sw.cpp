@@ -277,12 +277,17 @@ static bool _body_aabb(const BodySW *p_body, AABB &r_aabb) {
 	return shapes_found;
 }
 
+// The velocity of the collider's point p_point, which a character on it
+// takes as its floor's: the angular velocity crossed with the point's
+// offset from the origin. The offset taken the other way round gave the
+// point's velocity reversed, and a rider on a turning platform went round
+// against it.
 static Vector3 _velocity_at(const CollisionObjectSW *p_object, const Vector3 &p_point) {
 	if (p_object->get_type() != CollisionObjectSW::TYPE_BODY) {
 		return Vector3();
 	}
 	const BodySW *body = static_cast<const BodySW *>(p_object);
-	return body->get_linear_velocity() + body->get_angular_velocity().cross(body->get_transform().origin - p_point);
+	return body->get_linear_velocity() + body->get_angular_velocity().cross(p_point - body->get_transform().origin);
 }
 
 // The body's shape p_index when it takes part in a motion test: null when

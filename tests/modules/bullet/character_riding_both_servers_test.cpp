@@ -1,0 +1,212 @@
+// Characters riding what they stand on, each row on the built-in server and
+// on Bullet: still capsules moved each physics step as a game moves them
+// (gravity in the velocity, the result fed back), on KinematicBody platforms
+// that a script turns or lifts in the same steps.
+
+#include "scene/3d/physics_nodes_3d_test_util.h"
+
+#include "modules/bullet/bullet_physics_server.h"
+#include "scene/3d/kinematic_body.h"
+#include "scene/resources/capsule_shape.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace tandu_test;
+
+namespace character_riding_both_servers_test {
+
+enum ServerKind {
+	BUILT_IN,
+	BULLET,
+};
+
+const float STEP = 1.0f / 60;
+const float GRAVITY = 9.8f;
+// The rider: a standing capsule, 0.4 round, 1.8 from feet to top.
+const float RIDER_RADIUS = 0.4f;
+const float RIDER_HALF_HEIGHT = 0.9f;
+const Vector3 UP(0, 1, 0);
+const Vector3 SNAP(0, -0.5, 0);
+
+class RidingBothServersTest : public PhysicsTree3DTest, public ::testing::WithParamInterface<ServerKind> {
+protected:
+	PhysicsServer *make_physics_server() override {
+		if (GetParam() == BULLET) {
+			return memnew(BulletPhysicsServer);
+		}
+		return memnew(PhysicsServerSW);
+	}
+
+	// A still character standing with its feet at p_feet.
+	KinematicBody *add_rider(const Vector3 &p_feet) {
+		KinematicBody *rider = add<KinematicBody>(root(), "Rider", p_feet + Vector3(0, RIDER_HALF_HEIGHT, 0));
+		Ref<CapsuleShape> capsule = memnew(CapsuleShape);
+		capsule->set_radius(RIDER_RADIUS);
+		capsule->set_height(2 * (RIDER_HALF_HEIGHT - RIDER_RADIUS));
+		CollisionShape *cs = memnew(CollisionShape);
+		cs->set_shape(capsule);
+		// A capsule lies along its Z: stood up.
+		cs->set_transform(Transform(Basis(Vector3(1, 0, 0), -Math_PI / 2), Vector3()));
+		rider->add_child(cs);
+		return rider;
+	}
+	// A platform box of the given half extents, its top p_half.y above p_at.
+	KinematicBody *add_platform(const Vector3 &p_at, const Vector3 &p_half) {
+		KinematicBody *platform = add<KinematicBody>(root(), "Platform", p_at);
+		add_box(platform, p_half);
+		return platform;
+	}
+
+	// One game step of a still character under gravity.
+	static void move(KinematicBody *p_rider, Vector3 &r_velocity, bool p_snap) {
+		r_velocity.y -= GRAVITY * STEP;
+		if (p_snap) {
+			r_velocity = p_rider->move_and_slide_with_snap(r_velocity, SNAP, UP);
+		} else {
+			r_velocity = p_rider->move_and_slide(r_velocity, UP);
+		}
+	}
+
+	// p_steps physics steps; in each the rider moves and the platform's
+	// script runs, in the tree order given, and p_check looks at what the
+	// step left.
+	void ride(int p_steps, bool p_platform_first, const std::function<void()> &p_move_platform, const std::function<void()> &p_move_rider, const std::function<void(int)> &p_check) {
+		for (int i = 0; i < p_steps; i++) {
+			in_physics_frame([&]() {
+				if (p_platform_first) {
+					p_move_platform();
+					p_move_rider();
+				} else {
+					p_move_rider();
+					p_move_platform();
+				}
+			});
+			step();
+			p_check(i);
+		}
+	}
+};
+
+std::string kind_name(const ::testing::TestParamInfo<ServerKind> &p_info) {
+	return p_info.param == BULLET ? "Bullet" : "BuiltIn";
+}
+
+// The platform's top at y 0.25; its axis through the origin.
+TEST_P(RidingBothServersTest, ARiderOnATurningPlatformGoesRoundWithItsFloor) {
+	struct Row {
+		float turn; // radians a second about +Y
+		float radius; // rider's distance from the axis
+		float bearing; // degrees from +X towards +Z where it stands
+		bool platform_first;
+		bool snap;
+	};
+	const Row rows[] = {
+		{ 1, 2.5, 0, false, false },
+		{ 3, 2.5, 0, false, false },
+		{ -1, 1.5, 90, false, false },
+		{ -3, 3.5, 225, true, false },
+		{ 3, 1.5, 135, false, true },
+		{ 1, 3.5, 300, true, true },
+		{ -3, 2.5, 30, false, true },
+	};
+	const int steps = 130;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << "turn " << row.turn << " radius " << row.radius << " bearing " << row.bearing << (row.platform_first ? " platform first" : "") << (row.snap ? " snap" : ""));
+		KinematicBody *platform = add_platform(Vector3(), Vector3(5, 0.25, 5));
+		const real_t b = Math::deg2rad(row.bearing);
+		KinematicBody *rider = add_rider(Vector3(std::cos(b) * row.radius, 0.25, std::sin(b) * row.radius));
+		step();
+		// Where the rider stands in the platform's frame.
+		const Vector3 local = rider->get_global_transform().origin;
+		Vector3 velocity;
+		int off_floor = 0;
+		float worst_velocity = 0, worst_bearing = 0, worst_radius = 0;
+		ride(steps, row.platform_first, [&]() { platform->rotate_y(row.turn * STEP); }, [&]() { move(rider, velocity, row.snap); }, [&](int p_step) {
+			if (!rider->is_on_floor()) {
+				off_floor++;
+			}
+			const Transform on_platform = platform->get_global_transform();
+			const Vector3 at = rider->get_global_transform().origin;
+			const Vector3 place = on_platform.xform(local);
+			worst_bearing = MAX(worst_bearing, std::fabs(Vector2(at.x, at.z).angle_to(Vector2(place.x, place.z))));
+			worst_radius = MAX(worst_radius, std::fabs(Vector2(at.x, at.z).length() - row.radius));
+			// The platform has turned once before the rider sees it turn.
+			if (p_step >= 2 && rider->get_slide_count() > 0) {
+				const Vector3 contact = rider->get_slide_collision(rider->get_slide_count() - 1).collision_point;
+				const Vector3 expected = Vector3(0, row.turn, 0).cross(contact - on_platform.origin);
+				worst_velocity = MAX(worst_velocity, rider->get_floor_velocity().distance_to(expected));
+			}
+		});
+		EXPECT_EQ(off_floor, 0);
+		// The floor moves as its point under the rider does.
+		EXPECT_LE(worst_velocity, 0.02f);
+		// Two steps behind its floor, never more: the step that turns the
+		// platform gives its velocity, and the next move carries the rider.
+		EXPECT_LE(worst_bearing, 2 * std::fabs(row.turn) * STEP + 0.01f);
+		// Carried along the tangent of its floor's point each step, it goes a
+		// little outward: at 3 rad/s a sixth of its distance in 130 steps.
+		EXPECT_LE(worst_radius, 0.2f * row.radius);
+		memdelete(rider);
+		memdelete(platform);
+		step();
+	}
+}
+
+// The platform's top at y 0.25 at the start.
+TEST_P(RidingBothServersTest, ARiderOnARisingPlatformStaysOnItsFloorEveryStep) {
+	struct Row {
+		Vector3 velocity; // the platform's, units a second
+		int rising_steps; // then it stops
+		bool platform_first;
+		bool snap;
+	};
+	const Row rows[] = {
+		{ Vector3(0, 2, 0), 90, false, false },
+		{ Vector3(0, 5, 0), 90, false, false },
+		{ Vector3(0, 2, 0), 90, true, false },
+		{ Vector3(0, 5, 0), 90, true, false },
+		{ Vector3(0, 5, 0), 90, false, true },
+		// An escalator: up and along.
+		{ Vector3(2, 2, 0), 90, false, false },
+		{ Vector3(-1, 5, 2), 90, true, false },
+		// Stopping at the top leaves it standing there.
+		{ Vector3(0, 5, 0), 45, false, false },
+		{ Vector3(0, 2, 0), 45, true, true },
+	};
+	const int steps = 90;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << "platform at (" << row.velocity.x << ", " << row.velocity.y << ", " << row.velocity.z << ") for " << row.rising_steps << " steps" << (row.platform_first ? " platform first" : "") << (row.snap ? " snap" : ""));
+		KinematicBody *platform = add_platform(Vector3(), Vector3(2, 0.25, 2));
+		KinematicBody *rider = add_rider(Vector3(0, 0.25, 0));
+		step();
+		Vector3 velocity;
+		int moves = 0;
+		int off_floor = 0;
+		float worst_height = 0, worst_along = 0;
+		ride(steps, row.platform_first, [&]() {
+			if (moves++ < row.rising_steps) {
+				platform->set_translation(platform->get_translation() + row.velocity * STEP); } }, [&]() { move(rider, velocity, row.snap); }, [&](int p_step) {
+			if (!rider->is_on_floor()) {
+				off_floor++;
+			}
+			// The step has moved the platform once more after the rider.
+			const Vector3 feet = rider->get_global_transform().origin - Vector3(0, RIDER_HALF_HEIGHT, 0);
+			const Vector3 top = platform->get_global_transform().origin + Vector3(0, 0.25, 0) - (p_step < row.rising_steps ? row.velocity * STEP : Vector3());
+			worst_height = MAX(worst_height, std::fabs(feet.y - top.y));
+			worst_along = MAX(worst_along, Vector2(feet.x - top.x, feet.z - top.z).length());
+		});
+		EXPECT_EQ(off_floor, 0);
+		// Standing on it: no hop and no sinking.
+		EXPECT_LE(worst_height, 0.02f);
+		// Carried along with what the floor does along itself, a step behind.
+		EXPECT_LE(worst_along, Vector2(row.velocity.x, row.velocity.z).length() * STEP + 0.01f);
+		memdelete(rider);
+		memdelete(platform);
+		step();
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RidingBothServersTest, ::testing::Values(BUILT_IN, BULLET), kind_name);
+
+} // namespace character_riding_both_servers_test
