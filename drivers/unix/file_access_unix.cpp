@@ -91,7 +91,10 @@ Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
 	String root;
 	if (_root_of(p_path, root) && walked.reach_plain_below_root(root, path, *r_stat, real_root, real_path)) {
 		// Checked and walked at once; the entry is no link.
-		return r_stat->st_mode == 0 || S_ISREG(r_stat->st_mode) ? OK : ERR_FILE_CANT_OPEN;
+		if (r_stat->st_mode != 0 && !S_ISREG(r_stat->st_mode)) {
+			return ERR_FILE_CANT_OPEN;
+		}
+		return _put_back_unfinished(*r_stat);
 	}
 	if (!_is_inside_root(p_path, path, &real_root, &real_path)) {
 		return ERR_FILE_NO_PERMISSION;
@@ -106,7 +109,20 @@ Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
 	} else {
 		r_stat->st_mode = 0;
 	}
-	return OK;
+	return _put_back_unfinished(*r_stat);
+}
+
+Error FileAccessUnix::_put_back_unfinished(const struct stat &p_stat) {
+	if (p_stat.st_mode == 0) {
+		return OK;
+	}
+	String why;
+	const Error err = InPlaceOutput::put_back_unfinished(real_root.empty() ? path : real_path, p_stat, why);
+	if (err != OK) {
+		last_error = err;
+		REPORT_ERROR(why + ".");
+	}
+	return err;
 }
 
 Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
@@ -356,7 +372,7 @@ Error FileAccessUnix::_open_in_place(const String &p_target) {
 	last_error = ERR_FILE_CANT_OPEN;
 	int target_fd = -1;
 	if (real_root.empty()) {
-		target_fd = ::open(p_target.utf8().get_data(), O_WRONLY | O_CLOEXEC);
+		target_fd = ::open(p_target.utf8().get_data(), O_RDWR | O_CLOEXEC);
 		if (target_fd < 0) {
 			return ERR_FILE_CANT_OPEN;
 		}
@@ -367,12 +383,13 @@ Error FileAccessUnix::_open_in_place(const String &p_target) {
 			return reached;
 		}
 		// As every open below a root: a link at the name is not followed.
-		target_fd = openat(entry.folder(), entry.name(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+		target_fd = openat(entry.folder(), entry.name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
 		if (target_fd < 0) {
 			return FolderEntry::refusal_of(errno, ERR_FILE_CANT_OPEN);
 		}
 	}
 	// Nothing is written to the target before close(): it is not cut here.
+	// It is read too, for the old bytes kept while the new go over them.
 	in_place = memnew(InPlaceOutput);
 	String why;
 	f = in_place->create(target_fd, why) == OK ? _write_stream_on(in_place->get_fd()) : nullptr;

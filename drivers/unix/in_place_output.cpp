@@ -1,33 +1,276 @@
 #include "drivers/unix/in_place_output.h"
 
+#include "core/os/memory.h"
+#include "core/os/os.h"
 #include "core/vector.h"
+#include "drivers/unix/temporary_output.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
-// Bytes moved by each read of the scratch and write over the target: big
-// enough that a save of a few pages goes over in one write, small enough
-// that the buffer is no burden beside the scratch itself.
+// Bytes moved by each read and write of a copy: big enough that a save of a
+// few pages goes over in one write, small enough to be no burden.
 static const int IN_PLACE_COPY_CHUNK = 1024 * 1024;
 
+// The keep folder in the user data folder: hidden, so that a folder walk
+// that skips hidden entries (the game packer's) passes it by.
+static const char *const KEEP_FOLDER_NAME = ".unfinished saves";
+// The keep folder of this user's in the system's temporary folder, with the
+// user's number after it.
+static const char *const TEMPORARY_KEEP_FOLDER_PREFIX = "tandu-unfinished-saves-";
+
+// A record: its header, the old bytes, then the closing mark that says the
+// old bytes are all there. Numbers are little-endian.
+static const char RECORD_MAGIC[8] = { 'T', 'U', 'I', 'P', 'K', 'E', 'E', 'P' };
+static const char RECORD_CLOSING_MARK[8] = { 'T', 'U', 'I', 'P', 'W', 'H', 'O', 'L' };
+static const uint32_t RECORD_VERSION = 1;
+enum RecordField {
+	RECORD_DEVICE,
+	RECORD_INODE,
+	// The target's birth, where its file system keeps one (0 otherwise): a
+	// record of a file since removed does not fit a new file that took its
+	// inode.
+	RECORD_BIRTH_SECONDS,
+	RECORD_BIRTH_NANOSECONDS,
+	RECORD_OLD_LENGTH,
+	RECORD_NEW_LENGTH,
+	RECORD_FIELDS,
+};
+static const int RECORD_HEADER_BYTES = 8 + 4 + 4 + 8 * RECORD_FIELDS;
+
+// Copy-on-write file systems the headers do not name.
+static const uint64_t ZFS_SUPER_MAGIC = 0x2fc12fc1;
+static const uint64_t BCACHEFS_SUPER_MAGIC = 0xca451a4e;
+// Room a copy-on-write disk needs beyond the new bytes, for its own records
+// of the new blocks: a sixteenth, and a MiB for a small save.
+static int64_t _copy_on_write_spare(int64_t p_new_length) {
+	return p_new_length / 16 + 1024 * 1024;
+}
+
 static std::atomic<int> in_place_features_used(InPlaceOutput::FEATURE_ALL);
+static std::atomic<InPlaceOutput::StepObserver> in_place_step_observer(nullptr);
+static std::mutex keep_folder_mutex;
+static String keep_folder_override;
 
 static String _in_place_system_error() {
 	return String::utf8(strerror(errno));
+}
+
+static void _reached(InPlaceOutput::Step p_step) {
+	const InPlaceOutput::StepObserver observer = in_place_step_observer.load();
+	if (observer) {
+		observer(p_step);
+	}
 }
 
 void InPlaceOutput::set_features_used(int p_features) {
 	in_place_features_used.store(p_features);
 }
 
+void InPlaceOutput::set_step_observer(StepObserver p_observer) {
+	in_place_step_observer.store(p_observer);
+}
+
+void InPlaceOutput::set_keep_folder(const String &p_folder) {
+	std::lock_guard<std::mutex> hold(keep_folder_mutex);
+	keep_folder_override = p_folder;
+}
+
+// The keep folders, in the order they are tried.
+static Vector<String> _keep_folders() {
+	Vector<String> folders;
+	{
+		std::lock_guard<std::mutex> hold(keep_folder_mutex);
+		if (!keep_folder_override.empty()) {
+			folders.push_back(keep_folder_override);
+			return folders;
+		}
+	}
+	const OS *os = OS::get_singleton();
+	const String user = os ? os->get_user_data_dir() : String();
+	if (!user.empty()) {
+		folders.push_back(user.plus_file(KEEP_FOLDER_NAME));
+	}
+	const char *temporary = getenv("TMPDIR");
+	const String system = String::utf8(temporary && temporary[0] == '/' ? temporary : "/tmp");
+	folders.push_back(system.plus_file(TEMPORARY_KEEP_FOLDER_PREFIX + itos(int64_t(geteuid()))));
+	return folders;
+}
+
+// The keep folder p_folder opened, made first when p_make: this user's
+// alone, so that no one else can plant a record or read one. -1 otherwise.
+static int _open_keep_folder(const String &p_folder, bool p_make) {
+	const CharString path = p_folder.utf8();
+	if (p_make && mkdir(path.get_data(), 0700) != 0 && errno != EEXIST) {
+		return -1;
+	}
+	const int fd = open(path.get_data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	struct stat st;
+	if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0)) {
+		close(fd);
+		errno = EACCES;
+		return -1;
+	}
+	return fd;
+}
+
+static void _put_u32(uint8_t *r_at, uint32_t p_value) {
+	for (int i = 0; i < 4; i++) {
+		r_at[i] = uint8_t(p_value >> (8 * i));
+	}
+}
+
+static void _put_u64(uint8_t *r_at, uint64_t p_value) {
+	for (int i = 0; i < 8; i++) {
+		r_at[i] = uint8_t(p_value >> (8 * i));
+	}
+}
+
+static uint64_t _get_u64(const uint8_t *p_at) {
+	uint64_t value = 0;
+	for (int i = 0; i < 8; i++) {
+		value |= uint64_t(p_at[i]) << (8 * i);
+	}
+	return value;
+}
+
+// The birth of the file open at p_fd, 0 where its file system keeps none.
+static void _birth_of(int p_fd, uint64_t &r_seconds, uint64_t &r_nanoseconds) {
+	struct statx st;
+	r_seconds = 0;
+	r_nanoseconds = 0;
+	if (statx(p_fd, "", AT_EMPTY_PATH, STATX_BTIME, &st) == 0 && (st.stx_mask & STATX_BTIME) != 0) {
+		r_seconds = uint64_t(st.stx_btime.tv_sec);
+		r_nanoseconds = uint64_t(st.stx_btime.tv_nsec);
+	}
+}
+
+static bool _write_all(int p_fd, const void *p_bytes, int64_t p_length, int64_t p_at) {
+	const uint8_t *bytes = static_cast<const uint8_t *>(p_bytes);
+	for (int64_t put = 0; put < p_length;) {
+		const ssize_t wrote = pwrite(p_fd, bytes + put, size_t(p_length - put), off_t(p_at + put));
+		if (wrote < 0 && errno == EINTR) {
+			continue;
+		}
+		if (wrote <= 0) {
+			if (wrote == 0) {
+				errno = ENOSPC;
+			}
+			return false;
+		}
+		put += wrote;
+	}
+	return true;
+}
+
+static bool _read_all(int p_fd, void *r_bytes, int64_t p_length, int64_t p_at) {
+	uint8_t *bytes = static_cast<uint8_t *>(r_bytes);
+	for (int64_t got = 0; got < p_length;) {
+		const ssize_t read_now = pread(p_fd, bytes + got, size_t(p_length - got), off_t(p_at + got));
+		if (read_now < 0 && errno == EINTR) {
+			continue;
+		}
+		if (read_now <= 0) {
+			if (read_now == 0) {
+				errno = EIO; // Shorter than it was measured: changed under us.
+			}
+			return false;
+		}
+		got += read_now;
+	}
+	return true;
+}
+
+// Copies p_length bytes from p_from at p_from_at to p_to at p_to_at through
+// r_buffer (IN_PLACE_COPY_CHUNK bytes); p_each_piece, when given, after each
+// piece. False with errno as the failed step left it.
+static bool _copy_between(int p_from, int64_t p_from_at, int p_to, int64_t p_to_at, int64_t p_length, uint8_t *r_buffer, void (*p_each_piece)()) {
+	for (int64_t done = 0; done < p_length;) {
+		const int64_t piece = std::min<int64_t>(p_length - done, IN_PLACE_COPY_CHUNK);
+		if (!_read_all(p_from, r_buffer, piece, p_from_at + done) || !_write_all(p_to, r_buffer, piece, p_to_at + done)) {
+			return false;
+		}
+		done += piece;
+		if (p_each_piece) {
+			p_each_piece();
+		}
+	}
+	return true;
+}
+
+static void _copied_a_piece() {
+	_reached(InPlaceOutput::STEP_COPYING);
+}
+
+// Puts the old bytes of the record open at p_record (p_old_length of them)
+// back over p_target and syncs it. Only the pieces that differ are written:
+// on a copy-on-write disk that the copy filled, each written block needs a
+// new one, and the room there is what the blocks the copy replaced free
+// once the system commits them (a sync, then one more try).
+static bool _put_back(int p_record, int p_target, int64_t p_old_length) {
+	Vector<uint8_t> old_piece;
+	Vector<uint8_t> now_piece;
+	if (old_piece.resize(IN_PLACE_COPY_CHUNK) != OK || now_piece.resize(IN_PLACE_COPY_CHUNK) != OK) {
+		errno = ENOMEM;
+		return false;
+	}
+	struct stat st;
+	for (int attempt = 0; attempt < 2; attempt++) {
+		if (attempt > 0) {
+			syncfs(p_target);
+		}
+		bool back = fstat(p_target, &st) == 0;
+		for (int64_t at = 0; back && at < p_old_length;) {
+			const int64_t piece = std::min<int64_t>(p_old_length - at, IN_PLACE_COPY_CHUNK);
+			back = _read_all(p_record, old_piece.ptrw(), piece, RECORD_HEADER_BYTES + at);
+			const bool same = back && at + piece <= int64_t(st.st_size) && _read_all(p_target, now_piece.ptrw(), piece, at) && memcmp(old_piece.ptr(), now_piece.ptr(), size_t(piece)) == 0;
+			back = back && (same || _write_all(p_target, old_piece.ptr(), piece, at));
+			at += piece;
+		}
+		if (back && ftruncate(p_target, off_t(p_old_length)) == 0 && fsync(p_target) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Whether every byte written over the file open at p_fd takes a new block
+// (a copy-on-write file system), so that room for the whole new save must
+// be free whatever the old one holds.
+static bool _writes_anew(int p_fd) {
+	if ((in_place_features_used.load() & InPlaceOutput::FEATURE_COPY_ON_WRITE_KNOWN) == 0) {
+		return false;
+	}
+	struct statfs fs;
+	if (fstatfs(p_fd, &fs) != 0) {
+		return false;
+	}
+	if (fs.f_type == BTRFS_SUPER_MAGIC) {
+		int flags = 0;
+		return !(ioctl(p_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_NOCOW_FL) != 0);
+	}
+	return uint64_t(fs.f_type) == ZFS_SUPER_MAGIC || uint64_t(fs.f_type) == BCACHEFS_SUPER_MAGIC;
+}
+
+String InPlaceOutput::record_name(const struct stat &p_target) {
+	return String::num_uint64(uint64_t(p_target.st_dev), 16) + "-" + String::num_uint64(uint64_t(p_target.st_ino), 16);
+}
+
 InPlaceOutput::~InPlaceOutput() {
+	_drop_record();
 	if (scratch_fd >= 0) {
 		close(scratch_fd);
 	}
@@ -38,46 +281,110 @@ InPlaceOutput::~InPlaceOutput() {
 
 Error InPlaceOutput::create(int p_target_fd, String &r_why) {
 	target_fd = p_target_fd;
-	scratch_fd = memfd_create("tandu in-place save", MFD_CLOEXEC);
+	const Vector<String> folders = _keep_folders();
+	int failed_errno = 0;
+	for (int i = 0; i < folders.size() && scratch_fd < 0; i++) {
+		const int folder_fd = _open_keep_folder(folders[i], true);
+		if (folder_fd < 0) {
+			failed_errno = errno;
+			continue;
+		}
+		// Unnamed from the start where the system allows, and never left
+		// behind: the new bytes matter only once they are whole.
+		TemporaryOutput made;
+		String why;
+		if (made.create_in(folder_fd, folders[i].plus_file("new bytes"), why, 0600, true) == OK) {
+			scratch_fd = made.take_unnamed();
+		}
+		failed_errno = errno;
+	}
 	if (scratch_fd < 0) {
-		r_why = "no memory file for the new bytes (" + _in_place_system_error() + ")";
+		errno = failed_errno;
+		r_why = "no folder of the game's takes the new bytes (" + _in_place_system_error() + ")";
 		return ERR_FILE_CANT_OPEN;
 	}
 	return OK;
 }
 
-bool InPlaceOutput::_copy(int64_t p_from, int64_t p_to, Vector<uint8_t> &r_buffer) {
-	for (int64_t at = p_from; at < p_to;) {
-		const int wanted = int(std::min<int64_t>(p_to - at, r_buffer.size()));
-		const ssize_t got = pread(scratch_fd, r_buffer.ptrw(), size_t(wanted), off_t(at));
-		if (got <= 0) {
-			if (got < 0 && errno == EINTR) {
-				continue;
-			}
-			if (got == 0) {
-				errno = EIO; // The scratch shrank: it is ours alone, so never.
-			}
-			return false;
-		}
-		for (ssize_t put = 0; put < got;) {
-			const ssize_t wrote = pwrite(target_fd, r_buffer.ptr() + put, size_t(got - put), off_t(at + put));
-			if (wrote < 0 && errno == EINTR) {
-				continue;
-			}
-			if (wrote <= 0) {
-				if (wrote == 0) {
-					errno = ENOSPC;
-				}
-				return false;
-			}
-			put += wrote;
-		}
-		at += got;
+void InPlaceOutput::_drop_record() {
+	if (record_fd < 0) {
+		return;
 	}
-	return true;
+	// Removed while still locked: once the lock goes, another run may take
+	// the record for a dead save's.
+	unlinkat(record_folder_fd, record_path.get_file().utf8().get_data(), 0);
+	close(record_fd);
+	close(record_folder_fd);
+	record_fd = -1;
+	record_folder_fd = -1;
 }
 
-Error InPlaceOutput::_reserve(int64_t p_old_length, int64_t p_new_length, Vector<uint8_t> &r_buffer, int64_t &r_copy_to, String &r_why) {
+Error InPlaceOutput::_keep_old_bytes(const struct stat &p_target, int64_t p_new_length, String &r_why) {
+	const int64_t old_length = int64_t(p_target.st_size);
+	uint8_t header[RECORD_HEADER_BYTES];
+	memcpy(header, RECORD_MAGIC, 8);
+	_put_u32(header + 8, RECORD_VERSION);
+	_put_u32(header + 12, 0);
+	uint64_t fields[RECORD_FIELDS];
+	fields[RECORD_DEVICE] = uint64_t(p_target.st_dev);
+	fields[RECORD_INODE] = uint64_t(p_target.st_ino);
+	_birth_of(target_fd, fields[RECORD_BIRTH_SECONDS], fields[RECORD_BIRTH_NANOSECONDS]);
+	fields[RECORD_OLD_LENGTH] = uint64_t(old_length);
+	fields[RECORD_NEW_LENGTH] = uint64_t(p_new_length);
+	for (int i = 0; i < RECORD_FIELDS; i++) {
+		_put_u64(header + 16 + 8 * i, fields[i]);
+	}
+
+	const String name = record_name(p_target);
+	const CharString name_utf8 = name.utf8();
+	const Vector<String> folders = _keep_folders();
+	String failure = "no keep folder";
+	for (int i = 0; i < folders.size(); i++) {
+		const int folder_fd = _open_keep_folder(folders[i], true);
+		if (folder_fd < 0) {
+			failure = _in_place_system_error();
+			continue;
+		}
+		const int fd = openat(folder_fd, name_utf8.get_data(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		if (fd < 0) {
+			const bool taken = errno == EEXIST;
+			failure = _in_place_system_error();
+			close(folder_fd);
+			if (taken) {
+				// Its next open deals with it: a live save's, or a cut one's
+				// that could not be put back.
+				r_why = "another save of it is under way, or one cut short is kept in " + folders[i].plus_file(name);
+				return ERR_FILE_CANT_WRITE;
+			}
+			continue;
+		}
+		record_fd = fd;
+		record_folder_fd = folder_fd;
+		record_path = folders[i].plus_file(name);
+		// Another run's open that found the record before the lock took it
+		// for a dead save's and removed it: then it is no longer named.
+		struct stat made;
+		struct stat named;
+		const bool kept = flock(fd, LOCK_EX | LOCK_NB) == 0 && _write_all(fd, header, RECORD_HEADER_BYTES, 0) &&
+				_copy_between(target_fd, 0, fd, RECORD_HEADER_BYTES, old_length, buffer.ptrw(), nullptr) &&
+				_write_all(fd, RECORD_CLOSING_MARK, 8, RECORD_HEADER_BYTES + old_length) && fsync(fd) == 0 && fsync(folder_fd) == 0 &&
+				fstat(fd, &made) == 0 && fstatat(folder_fd, name_utf8.get_data(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+				made.st_ino == named.st_ino && made.st_dev == named.st_dev;
+		if (kept) {
+			return OK;
+		}
+		failure = _in_place_system_error();
+		_drop_record();
+	}
+	r_why = "no room to keep the old bytes until the new ones are in (" + failure + ")";
+	return ERR_FILE_CANT_WRITE;
+}
+
+bool InPlaceOutput::_copy(int64_t p_from, int64_t p_to) {
+	return _copy_between(scratch_fd, p_from, target_fd, p_from, p_to - p_from, buffer.ptrw(), _copied_a_piece);
+}
+
+Error InPlaceOutput::_reserve(int64_t p_old_length, int64_t p_new_length, int64_t &r_copy_to, String &r_why) {
 	r_copy_to = p_new_length;
 	if (p_new_length == 0) {
 		return OK;
@@ -100,7 +407,7 @@ Error InPlaceOutput::_reserve(int64_t p_old_length, int64_t p_new_length, Vector
 	}
 	// No reservation on this file system: the part past the old end is
 	// written first, where it costs none of the old bytes.
-	if (!_copy(p_old_length, p_new_length, r_buffer)) {
+	if (!_copy(p_old_length, p_new_length)) {
 		r_why = "no room for " + itos(p_new_length) + " bytes (" + _in_place_system_error() + ")";
 		(void)!ftruncate(target_fd, off_t(p_old_length));
 		return ERR_FILE_CANT_WRITE;
@@ -118,24 +425,127 @@ Error InPlaceOutput::commit(String &r_why) {
 	}
 	const int64_t new_length = int64_t(scratch.st_size);
 	const int64_t old_length = int64_t(target.st_size);
-	Vector<uint8_t> buffer;
-	if (buffer.resize(int(std::min<int64_t>(std::max<int64_t>(new_length, 1), IN_PLACE_COPY_CHUNK))) != OK) {
+	if (buffer.resize(IN_PLACE_COPY_CHUNK) != OK) {
 		r_why = "no memory to copy the new bytes";
 		return ERR_FILE_CANT_WRITE;
 	}
+	const Error kept = _keep_old_bytes(target, new_length, r_why);
+	if (kept != OK) {
+		return kept;
+	}
+	// There a full disk shows only part way through the copy: refused
+	// before, where the room is not free (the kept bytes have taken theirs).
+	struct statfs fs;
+	if (_writes_anew(target_fd) && fstatfs(target_fd, &fs) == 0 && int64_t(fs.f_bavail) * int64_t(fs.f_bsize) < new_length + _copy_on_write_spare(new_length)) {
+		r_why = "no room for " + itos(new_length) + " bytes (a copy-on-write disk writes every one anew, and has " + itos(int64_t(fs.f_bavail) * int64_t(fs.f_bsize)) + " free)";
+		_drop_record();
+		return ERR_FILE_CANT_WRITE;
+	}
+	_reached(STEP_KEPT);
 	int64_t copy_to = 0;
-	const Error reserved = _reserve(old_length, new_length, buffer, copy_to, r_why);
+	const Error reserved = _reserve(old_length, new_length, copy_to, r_why);
 	if (reserved != OK) {
+		_drop_record();
 		return reserved;
 	}
-	// From here on a failure leaves the target part new, part old.
-	if (!_copy(0, copy_to, buffer) || (old_length > new_length && ftruncate(target_fd, off_t(new_length)) != 0)) {
-		r_why = "the copy over the old file failed part way, which it leaves mixed (" + _in_place_system_error() + ")";
-		return ERR_FILE_CORRUPT;
+	if (_copy(0, copy_to) && (old_length <= new_length || ftruncate(target_fd, off_t(new_length)) == 0) && fsync(target_fd) == 0) {
+		_reached(STEP_COPIED);
+		_drop_record();
+		return OK;
 	}
-	if (fsync(target_fd) != 0) {
-		r_why = "the new bytes did not reach the disk (" + _in_place_system_error() + ")";
-		return ERR_FILE_CORRUPT;
+	const String failure = _in_place_system_error();
+	if (_put_back(record_fd, target_fd, old_length)) {
+		_drop_record();
+		r_why = "the copy over the old file failed (" + failure + "); the old bytes are back";
+		return ERR_FILE_CANT_WRITE;
+	}
+	// Kept, unlocked, for the file's next open to put back.
+	r_why = "the copy over the old file failed (" + failure + ") and its old bytes could not be put back yet: they are kept in " + record_path + " and go back at the file's next open";
+	close(record_fd);
+	close(record_folder_fd);
+	record_fd = -1;
+	record_folder_fd = -1;
+	return ERR_FILE_CORRUPT;
+}
+
+// What a record open at p_fd says of the target p_target (open at
+// p_target_fd, or -1 when it cannot be): false when it is no whole record
+// of that file (cut while the target was untouched, or of a file since
+// removed), r_old_length otherwise.
+static bool _record_fits(int p_fd, const struct stat &p_record, const struct stat &p_target, int p_target_fd, int64_t &r_old_length) {
+	uint8_t header[RECORD_HEADER_BYTES];
+	if (!_read_all(p_fd, header, RECORD_HEADER_BYTES, 0) || memcmp(header, RECORD_MAGIC, 8) != 0) {
+		return false;
+	}
+	uint64_t fields[RECORD_FIELDS];
+	for (int i = 0; i < RECORD_FIELDS; i++) {
+		fields[i] = _get_u64(header + 16 + 8 * i);
+	}
+	uint64_t seconds = 0;
+	uint64_t nanoseconds = 0;
+	if (p_target_fd >= 0) {
+		_birth_of(p_target_fd, seconds, nanoseconds);
+	}
+	const bool born_then = fields[RECORD_BIRTH_SECONDS] == 0 || seconds == 0 || (fields[RECORD_BIRTH_SECONDS] == seconds && fields[RECORD_BIRTH_NANOSECONDS] == nanoseconds);
+	const uint64_t old_length = fields[RECORD_OLD_LENGTH];
+	char mark[8];
+	if (fields[RECORD_DEVICE] != uint64_t(p_target.st_dev) || fields[RECORD_INODE] != uint64_t(p_target.st_ino) || !born_then ||
+			old_length > uint64_t(INT64_MAX) - RECORD_HEADER_BYTES - 8 || uint64_t(p_record.st_size) != RECORD_HEADER_BYTES + old_length + 8 ||
+			!_read_all(p_fd, mark, 8, RECORD_HEADER_BYTES + int64_t(old_length)) || memcmp(mark, RECORD_CLOSING_MARK, 8) != 0) {
+		return false;
+	}
+	r_old_length = int64_t(old_length);
+	return true;
+}
+
+Error InPlaceOutput::put_back_unfinished(const String &p_path, const struct stat &p_target, String &r_why) {
+	const String name = record_name(p_target);
+	const CharString name_utf8 = name.utf8();
+	const Vector<String> folders = _keep_folders();
+	for (int i = 0; i < folders.size(); i++) {
+		// One look for the common case of none.
+		const String record = folders[i].plus_file(name);
+		if (faccessat(AT_FDCWD, record.utf8().get_data(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+			continue;
+		}
+		const int folder_fd = _open_keep_folder(folders[i], false);
+		const int fd = folder_fd < 0 ? -1 : openat(folder_fd, name_utf8.get_data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		struct stat st;
+		if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+			// Not this user's, or a live save's: its copy is under way.
+			if (fd >= 0) {
+				close(fd);
+			}
+			if (folder_fd >= 0) {
+				close(folder_fd);
+			}
+			continue;
+		}
+		// The file itself, whatever its path leads to now.
+		const int target_fd = open(p_path.utf8().get_data(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		struct stat target;
+		const bool same = target_fd >= 0 && fstat(target_fd, &target) == 0 && target.st_dev == p_target.st_dev && target.st_ino == p_target.st_ino;
+		int64_t old_length = 0;
+		Error result = OK;
+		if (!_record_fits(fd, st, p_target, same ? target_fd : -1, old_length)) {
+			unlinkat(folder_fd, name_utf8.get_data(), 0);
+		} else {
+			if (same && _put_back(fd, target_fd, old_length)) {
+				unlinkat(folder_fd, name_utf8.get_data(), 0);
+				fsync(folder_fd);
+			} else {
+				r_why = "'" + p_path + "' holds a save cut short during its copy, whose old bytes are kept in " + record + " and cannot be put back now (" + (same ? _in_place_system_error() : String("the file cannot be written")) + ")";
+				result = ERR_FILE_CORRUPT;
+			}
+		}
+		if (target_fd >= 0) {
+			close(target_fd);
+		}
+		close(fd);
+		close(folder_fd);
+		if (result != OK) {
+			return result;
+		}
 	}
 	return OK;
 }

@@ -2,65 +2,118 @@
 
 #include "core/error_list.h"
 #include "core/ustring.h"
+#include "core/vector.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
 
 // A whole-file save over a file that no new file can stand in for (one with
 // other names, of an owner or group a new file cannot be given, in a folder
-// that takes no new file), written so that a failure never costs the old
-// file. The save's bytes go to an unnamed file in memory (memfd) while the
-// game writes them; only once they are whole does commit() reserve room for
-// them in the target, copy them over it, cut what is left of the old bytes
-// and sync it. A full disk, a quota, a size limit or any failed write shows
-// before the first old byte is written over, and the target stays as it was.
+// that takes no new file), written so that the file is the old save or the
+// new one, whole, after any failure and at any kill.
 //
-// The scratch is kept in memory rather than in a file beside the target:
-// such a folder may take no new file, and a file on the target's disk would
-// need room for both saves at once. It is never synced: it has no name, so
-// nothing could find it after a power cut anyway.
+// The save's bytes go to an unnamed file in a keep folder (below) while the
+// game writes them: on a disk, so that a save of any size holds no more
+// memory than a plain one. Once they are whole, commit() first keeps the
+// old bytes there too, in a record named after the target's file (device
+// and inode) that a lock marks as a live save's, synced with its name
+// before the first old byte is written over. Then it reserves room in the
+// target, copies the new bytes over it, cuts what is left of the old ones,
+// syncs it and removes the record. A failure of the copy (a full
+// copy-on-write disk, where a reservation reserves nothing over blocks a
+// file already has; an I/O error) puts the old bytes back from the record.
 //
-// What no copy over one file can give: the copy is no single step. A kill,
-// a power cut or an I/O error during it (one write, microseconds for a save
-// of a few pages) leaves the new bytes as far as the copy got and the old
-// ones after them. On a file system that reserves no room (no fallocate),
-// the bytes past the old end are written first and taken back when they do
-// not fit, so there a kill between the two leaves the old bytes whole with
-// the new save's tail after them.
+// A record left without its lock is a save that stopped during its copy (a
+// kill, a power cut, or a putting back that failed too): every open of the
+// file, in any run, first puts its old bytes back (put_back_unfinished), so
+// nothing reads a file that is neither save. One that cannot (the disk
+// still full) fails the open with ERR_FILE_CORRUPT and tries again at the
+// next. A record is whole only with its closing mark: one without it was
+// cut while the target was untouched, and is dropped.
+//
+// The keep folders are the game's own: ".unfinished saves" in the user data
+// folder, then one of this user's in the system's temporary folder, for a
+// user data folder that cannot take the files. Neither is the target's
+// folder, which may take no new file. Where neither can take them, the save
+// is refused before anything is written.
 class InPlaceOutput {
 public:
 	// What a save uses of the target's file system, where the system offers
 	// it. Tests take it away, to meet the file systems that lack it.
 	enum Feature {
 		FEATURE_RESERVE = 1, // fallocate, keeping the size.
-		FEATURE_ALL = FEATURE_RESERVE,
+		// Telling a copy-on-write file system, where no reservation holds.
+		FEATURE_COPY_ON_WRITE_KNOWN = 2,
+		FEATURE_ALL = FEATURE_RESERVE | FEATURE_COPY_ON_WRITE_KNOWN,
 	};
 	static void set_features_used(int p_features);
+
+	// The instants of a commit, handed to an observer that tests set to stop
+	// a save at each one.
+	enum Step {
+		STEP_KEPT,    // The old bytes are kept, synced and named.
+		STEP_COPYING, // A piece of the new bytes is over the target.
+		STEP_COPIED,  // The target holds the new save, synced.
+	};
+	typedef void (*StepObserver)(Step p_step);
+	static void set_step_observer(StepObserver p_observer);
+
+	// The one keep folder used from now on, for tests; empty gives back the
+	// ones above.
+	static void set_keep_folder(const String &p_folder);
+
+	// The name a record of the file p_target has in a keep folder.
+	static String record_name(const struct stat &p_target);
+
+	// Puts back the old bytes of a save of the file p_target (at p_path)
+	// that stopped during its copy, before anything opens it. OK when there
+	// was none, it is back, or a live save holds it; ERR_FILE_CORRUPT with
+	// r_why when the file holds a cut save whose old bytes cannot be put
+	// back now.
+	static Error put_back_unfinished(const String &p_path, const struct stat &p_target, String &r_why);
 
 	InPlaceOutput() {}
 	~InPlaceOutput();
 	InPlaceOutput(const InPlaceOutput &) = delete;
 	InPlaceOutput &operator=(const InPlaceOutput &) = delete;
 
-	// Takes p_target_fd, the target open for writing (closed here from now
-	// on, also on failure), and makes the scratch; r_why names what failed.
+	// Takes p_target_fd, the target open for reading and writing (closed
+	// here from now on, also on failure), and makes the file for the new
+	// bytes; r_why names what failed.
 	Error create(int p_target_fd, String &r_why);
-	// The scratch, open for reading and writing, from create() on: the
-	// caller's stream writes a descriptor of its own of it.
+	// The file of the new bytes, open for reading and writing, from
+	// create() on: the caller's stream writes a descriptor of its own of it.
 	int get_fd() const { return scratch_fd; }
-	// Puts the scratch's bytes in the target's place, as above: OK once they
-	// are there and synced. ERR_FILE_CANT_WRITE with the target untouched
-	// when there is no room for them; ERR_FILE_CORRUPT when the copy itself
-	// failed part way, which leaves the target mixed. r_why says which.
+	// Puts the new bytes in the target's place, as above: OK once they are
+	// there and synced. ERR_FILE_CANT_WRITE with the target as it was when
+	// there is no room for them or the copy failed and was undone;
+	// ERR_FILE_CORRUPT when the copy failed and its undoing did too, which
+	// the file's next open finishes. r_why says which.
 	Error commit(String &r_why);
 
 private:
+	// Keeps bytes 0 to p_old_length of the target in a record (see above),
+	// locked, synced and named; r_why when it cannot.
+	Error _keep_old_bytes(const struct stat &p_target, int64_t p_new_length, String &r_why);
 	// Makes sure bytes 0 to p_new_length of the target can be written
 	// without the disk filling: reserved, or written past p_old_length (and
 	// taken back when they do not all fit). r_copy_to is where the copy
 	// still to be made ends.
-	Error _reserve(int64_t p_old_length, int64_t p_new_length, Vector<uint8_t> &r_buffer, int64_t &r_copy_to, String &r_why);
-	// Copies the scratch's bytes p_from to p_to to the same place of the
-	// target through r_buffer; false with errno as the failed step left it.
-	bool _copy(int64_t p_from, int64_t p_to, Vector<uint8_t> &r_buffer);
+	Error _reserve(int64_t p_old_length, int64_t p_new_length, int64_t &r_copy_to, String &r_why);
+	// Copies the new bytes p_from to p_to to the same place of the target;
+	// false with errno as the failed step left it.
+	bool _copy(int64_t p_from, int64_t p_to);
+	// Removes the record and lets it go.
+	void _drop_record();
 
 	int target_fd = -1;
 	int scratch_fd = -1;
+	// The record of the old bytes, from _keep_old_bytes() until the commit
+	// ends, and the keep folder it is named in.
+	int record_fd = -1;
+	int record_folder_fd = -1;
+	String record_path;
+	// The pieces of each copy.
+	Vector<uint8_t> buffer;
 };
