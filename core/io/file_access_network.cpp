@@ -449,6 +449,13 @@ void FileAccessNetwork::_respond(uint64_t p_len, Error p_status) {
 		refused_length = p_len;
 		return;
 	}
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	if (nc->pages_open + count > MAX_OPEN_PAGES) {
+		open_status = ERR_FILE_CANT_OPEN;
+		refused_length = p_len;
+		refused_pages_open = nc->pages_open;
+		return;
+	}
 	pages_lock->lock();
 	Error err = pages.resize(int(count));
 	pages_lock->unlock();
@@ -456,6 +463,7 @@ void FileAccessNetwork::_respond(uint64_t p_len, Error p_status) {
 		open_status = ERR_OUT_OF_MEMORY;
 		return;
 	}
+	nc->pages_open += count;
 	total_size = uint32_t(p_len);
 	opened = true;
 }
@@ -557,12 +565,15 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	last_page_data = nullptr;
 	open_status = ERR_FILE_CANT_OPEN;
 	refused_length = 0;
+	refused_pages_open = 0;
 
 	if (!_request_and_wait(COMMAND_OPEN_FILE, p_path)) {
 		return ERR_FILE_CANT_OPEN;
 	}
 	if (refused_length > UINT32_MAX) {
 		REPORT_ERROR("Remote file system: the host says '" + p_path + "' is " + String::num_uint64(refused_length) + " bytes long, more than the " + String::num_uint64(UINT32_MAX) + " a remote file may have; it is not opened.");
+	} else if (refused_pages_open) {
+		REPORT_ERROR("Remote file system: the host says '" + p_path + "' is " + String::num_uint64(refused_length) + " bytes long, which at " + itos(page_size) + " bytes a page (\"network/remote_fs/page_size\") would take the files open past the " + String::num_uint64(MAX_OPEN_PAGES) + " pages they may have together (they hold " + String::num_uint64(refused_pages_open) + "); it is not opened.");
 	} else if (refused_length) {
 		REPORT_ERROR("Remote file system: the host says '" + p_path + "' is " + String::num_uint64(refused_length) + " bytes long, which at " + itos(page_size) + " bytes a page (\"network/remote_fs/page_size\") is more than the " + String::num_uint64(MAX_PAGES) + " pages a remote file may have; it is not opened.");
 	}
@@ -589,6 +600,7 @@ void FileAccessNetwork::close() {
 		}
 	}
 	pages_lock->lock();
+	nc->pages_open -= uint64_t(pages.size());
 	pages.clear();
 	pages_lock->unlock();
 	opened = false;

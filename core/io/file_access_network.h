@@ -78,6 +78,9 @@ class FileAccessNetworkClient {
 	bool io_failed = false;
 	// The largest page of any accessor: no data reply may be longer.
 	int max_page_size = 0;
+	// Entries of the page tables of every file open (see MAX_OPEN_PAGES);
+	// guarded by connection_lock.
+	uint64_t pages_open = 0;
 	Vector<uint8_t> block;
 
 	bool _write(const uint8_t *p_data, int p_bytes);
@@ -150,8 +153,10 @@ class FileAccessNetwork : public FileAccess {
 	Vector<Page> pages;
 	Error open_status = OK;
 	// The length of the last open reply when this access cannot hold it
-	// (see MAX_PAGES); told by _open, which knows the path.
+	// (see MAX_PAGES), and the pages the open files held then when they are
+	// why (see MAX_OPEN_PAGES); told by _open, which knows the path.
 	uint64_t refused_length = 0;
+	uint64_t refused_pages_open = 0;
 	uint64_t query_result = 0;
 	// A request that expects a reply was sent; guarded by connection_lock.
 	bool awaiting_reply = false;
@@ -200,6 +205,13 @@ public:
 	// A file this access can read (32-bit length) always fits at pages
 	// of 4 KiB or more; at 64 KiB, the default, it needs 65,536 entries.
 	static constexpr uint64_t MAX_PAGES = 1 << 20;
+	// The most pages the files open at once may have together. Each open
+	// sizes its table from the length the host claims, so files that each
+	// fit would add up past any memory (500 files claimed at 4 GiB, 752 MB):
+	// the tables stay within 32 MiB for the game, and an open past that is
+	// refused until others close. Twice the largest file, so that one opens
+	// beside another.
+	static constexpr uint64_t MAX_OPEN_PAGES = 2 * MAX_PAGES;
 
 	// Defines the page settings; start-up calls it in every run.
 	static void configure();

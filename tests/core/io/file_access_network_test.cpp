@@ -651,6 +651,72 @@ TEST_F(FileAccessNetworkTest, ALengthOfTooManyPagesIsRefusedNotAllocated) {
 	memdelete(fa);
 }
 
+// Each open sizes its page table from the length its host claims, so files
+// that each fit add up: 500 files claimed at 4 GiB took 752 MB. The files
+// open at once hold at most MAX_OPEN_PAGES entries together; an open past
+// that is refused with a report, the host is kept, and once a file closes
+// the next opens.
+TEST_F(FileAccessNetworkTest, ClaimedLengthsOfManyFilesAreBoundedTogether) {
+	struct Case {
+		int page_size;
+		uint64_t length;
+	};
+	const Case cases[] = {
+		{ 65536, UINT32_MAX }, // 65,536 pages a file.
+		{ 4096, UINT32_MAX }, // The most pages one file may have.
+		{ 1, uint64_t(1) << 18 },
+		{ 16, (uint64_t(1) << 23) + 1 }, // A last page of one byte.
+	};
+#if defined(__SANITIZE_THREAD__)
+	const uint64_t shadow_factor = 8;
+#else
+	const uint64_t shadow_factor = 1;
+#endif
+	// The tables of every file allowed open (32 MiB) and their rounding,
+	// far less than the files tried would take unbounded.
+	const uint64_t room = (uint64_t(96) << 20) * shadow_factor;
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		host.lengths["res://many" + std::to_string(i) + ".bin"] = cases[i].length;
+	}
+	connect();
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		const Case &c = cases[i];
+		const std::string path = "res://many" + std::to_string(i) + ".bin";
+		SCOPED_TRACE(std::to_string(c.length) + " bytes in pages of " + std::to_string(c.page_size));
+		settings->set_setting("network/remote_fs/page_size", c.page_size);
+		const uint64_t pages = (c.length + uint64_t(c.page_size) - 1) / uint64_t(c.page_size);
+		const uint64_t fit = FileAccessNetwork::MAX_OPEN_PAGES / pages;
+		const uint64_t before = resident_bytes();
+		std::vector<FileAccessNetwork *> open;
+		for (uint64_t n = 0; n < fit; n++) {
+			open.push_back(memnew(FileAccessNetwork));
+			ASSERT_EQ(open.back()->reopen(path.c_str(), FileAccess::READ), OK) << "file " << n;
+		}
+		FileAccessNetwork *more = memnew(FileAccessNetwork);
+		const std::string told = "Remote file system: the host says '" + path + "' is " + std::to_string(c.length) + " bytes long, which at " + std::to_string(c.page_size) +
+				" bytes a page (\"network/remote_fs/page_size\") would take the files open past the " + std::to_string(FileAccessNetwork::MAX_OPEN_PAGES) +
+				" pages they may have together (they hold " + std::to_string(fit * pages) + "); it is not opened.";
+		for (int tries = 0; tries < 3; tries++) {
+			EXPECT_REPORT(EXPECT_EQ(more->reopen(path.c_str(), FileAccess::READ), ERR_FILE_CANT_OPEN), told);
+		}
+		EXPECT_LT(resident_bytes(), before + room);
+		memdelete(open.back());
+		open.pop_back();
+		EXPECT_NO_REPORT(EXPECT_EQ(more->reopen(path.c_str(), FileAccess::READ), OK));
+		EXPECT_EQ(more->get_len(), c.length);
+		memdelete(more);
+		for (FileAccessNetwork *fa : open) {
+			memdelete(fa);
+		}
+	}
+	// The replies were whole and in step: the host still serves.
+	settings->set_setting("network/remote_fs/page_size", 4);
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	ASSERT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), OK);
+	EXPECT_EQ(read(fa, 10), "0123456789");
+	memdelete(fa);
+}
+
 TEST_F(FileAccessNetworkTest, FilesOutlivingTheClientFailQuietly) {
 	settings->set_setting("network/remote_fs/page_read_ahead", 1);
 	connect();
