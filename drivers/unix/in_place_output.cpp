@@ -69,7 +69,7 @@ static String _in_place_system_error() {
 	return String::utf8(strerror(errno));
 }
 
-static void _reached(InPlaceOutput::Step p_step) {
+static void _in_place_reached(InPlaceOutput::Step p_step) {
 	const InPlaceOutput::StepObserver observer = in_place_step_observer.load();
 	if (observer) {
 		observer(p_step);
@@ -158,7 +158,7 @@ static void _birth_of(int p_fd, uint64_t &r_seconds, uint64_t &r_nanoseconds) {
 	}
 }
 
-static bool _write_all(int p_fd, const void *p_bytes, int64_t p_length, int64_t p_at) {
+static bool _in_place_write_all(int p_fd, const void *p_bytes, int64_t p_length, int64_t p_at) {
 	const uint8_t *bytes = static_cast<const uint8_t *>(p_bytes);
 	for (int64_t put = 0; put < p_length;) {
 		const ssize_t wrote = pwrite(p_fd, bytes + put, size_t(p_length - put), off_t(p_at + put));
@@ -176,7 +176,7 @@ static bool _write_all(int p_fd, const void *p_bytes, int64_t p_length, int64_t 
 	return true;
 }
 
-static bool _read_all(int p_fd, void *r_bytes, int64_t p_length, int64_t p_at) {
+static bool _in_place_read_all(int p_fd, void *r_bytes, int64_t p_length, int64_t p_at) {
 	uint8_t *bytes = static_cast<uint8_t *>(r_bytes);
 	for (int64_t got = 0; got < p_length;) {
 		const ssize_t read_now = pread(p_fd, bytes + got, size_t(p_length - got), off_t(p_at + got));
@@ -200,7 +200,7 @@ static bool _read_all(int p_fd, void *r_bytes, int64_t p_length, int64_t p_at) {
 static bool _copy_between(int p_from, int64_t p_from_at, int p_to, int64_t p_to_at, int64_t p_length, uint8_t *r_buffer, void (*p_each_piece)()) {
 	for (int64_t done = 0; done < p_length;) {
 		const int64_t piece = std::min<int64_t>(p_length - done, IN_PLACE_COPY_CHUNK);
-		if (!_read_all(p_from, r_buffer, piece, p_from_at + done) || !_write_all(p_to, r_buffer, piece, p_to_at + done)) {
+		if (!_in_place_read_all(p_from, r_buffer, piece, p_from_at + done) || !_in_place_write_all(p_to, r_buffer, piece, p_to_at + done)) {
 			return false;
 		}
 		done += piece;
@@ -212,7 +212,7 @@ static bool _copy_between(int p_from, int64_t p_from_at, int p_to, int64_t p_to_
 }
 
 static void _copied_a_piece() {
-	_reached(InPlaceOutput::STEP_COPYING);
+	_in_place_reached(InPlaceOutput::STEP_COPYING);
 }
 
 // Puts the old bytes of the record open at p_record (p_old_length of them)
@@ -235,9 +235,9 @@ static bool _put_back(int p_record, int p_target, int64_t p_old_length) {
 		bool back = fstat(p_target, &st) == 0;
 		for (int64_t at = 0; back && at < p_old_length;) {
 			const int64_t piece = std::min<int64_t>(p_old_length - at, IN_PLACE_COPY_CHUNK);
-			back = _read_all(p_record, old_piece.ptrw(), piece, RECORD_HEADER_BYTES + at);
-			const bool same = back && at + piece <= int64_t(st.st_size) && _read_all(p_target, now_piece.ptrw(), piece, at) && memcmp(old_piece.ptr(), now_piece.ptr(), size_t(piece)) == 0;
-			back = back && (same || _write_all(p_target, old_piece.ptr(), piece, at));
+			back = _in_place_read_all(p_record, old_piece.ptrw(), piece, RECORD_HEADER_BYTES + at);
+			const bool same = back && at + piece <= int64_t(st.st_size) && _in_place_read_all(p_target, now_piece.ptrw(), piece, at) && memcmp(old_piece.ptr(), now_piece.ptr(), size_t(piece)) == 0;
+			back = back && (same || _in_place_write_all(p_target, old_piece.ptr(), piece, at));
 			at += piece;
 		}
 		if (back && ftruncate(p_target, off_t(p_old_length)) == 0 && fsync(p_target) == 0) {
@@ -365,9 +365,9 @@ Error InPlaceOutput::_keep_old_bytes(const struct stat &p_target, int64_t p_new_
 		// for a dead save's and removed it: then it is no longer named.
 		struct stat made;
 		struct stat named;
-		const bool kept = flock(fd, LOCK_EX | LOCK_NB) == 0 && _write_all(fd, header, RECORD_HEADER_BYTES, 0) &&
+		const bool kept = flock(fd, LOCK_EX | LOCK_NB) == 0 && _in_place_write_all(fd, header, RECORD_HEADER_BYTES, 0) &&
 				_copy_between(target_fd, 0, fd, RECORD_HEADER_BYTES, old_length, buffer.ptrw(), nullptr) &&
-				_write_all(fd, RECORD_CLOSING_MARK, 8, RECORD_HEADER_BYTES + old_length) && fsync(fd) == 0 && fsync(folder_fd) == 0 &&
+				_in_place_write_all(fd, RECORD_CLOSING_MARK, 8, RECORD_HEADER_BYTES + old_length) && fsync(fd) == 0 && fsync(folder_fd) == 0 &&
 				fstat(fd, &made) == 0 && fstatat(folder_fd, name_utf8.get_data(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
 				made.st_ino == named.st_ino && made.st_dev == named.st_dev;
 		if (kept) {
@@ -441,7 +441,7 @@ Error InPlaceOutput::commit(String &r_why) {
 		_drop_record();
 		return ERR_FILE_CANT_WRITE;
 	}
-	_reached(STEP_KEPT);
+	_in_place_reached(STEP_KEPT);
 	int64_t copy_to = 0;
 	const Error reserved = _reserve(old_length, new_length, copy_to, r_why);
 	if (reserved != OK) {
@@ -449,7 +449,7 @@ Error InPlaceOutput::commit(String &r_why) {
 		return reserved;
 	}
 	if (_copy(0, copy_to) && (old_length <= new_length || ftruncate(target_fd, off_t(new_length)) == 0) && fsync(target_fd) == 0) {
-		_reached(STEP_COPIED);
+		_in_place_reached(STEP_COPIED);
 		_drop_record();
 		return OK;
 	}
@@ -474,7 +474,7 @@ Error InPlaceOutput::commit(String &r_why) {
 // removed), r_old_length otherwise.
 static bool _record_fits(int p_fd, const struct stat &p_record, const struct stat &p_target, int p_target_fd, int64_t &r_old_length) {
 	uint8_t header[RECORD_HEADER_BYTES];
-	if (!_read_all(p_fd, header, RECORD_HEADER_BYTES, 0) || memcmp(header, RECORD_MAGIC, 8) != 0) {
+	if (!_in_place_read_all(p_fd, header, RECORD_HEADER_BYTES, 0) || memcmp(header, RECORD_MAGIC, 8) != 0) {
 		return false;
 	}
 	uint64_t fields[RECORD_FIELDS];
@@ -491,7 +491,7 @@ static bool _record_fits(int p_fd, const struct stat &p_record, const struct sta
 	char mark[8];
 	if (fields[RECORD_DEVICE] != uint64_t(p_target.st_dev) || fields[RECORD_INODE] != uint64_t(p_target.st_ino) || !born_then ||
 			old_length > uint64_t(INT64_MAX) - RECORD_HEADER_BYTES - 8 || uint64_t(p_record.st_size) != RECORD_HEADER_BYTES + old_length + 8 ||
-			!_read_all(p_fd, mark, 8, RECORD_HEADER_BYTES + int64_t(old_length)) || memcmp(mark, RECORD_CLOSING_MARK, 8) != 0) {
+			!_in_place_read_all(p_fd, mark, 8, RECORD_HEADER_BYTES + int64_t(old_length)) || memcmp(mark, RECORD_CLOSING_MARK, 8) != 0) {
 		return false;
 	}
 	r_old_length = int64_t(old_length);

@@ -73,10 +73,6 @@ struct CutSaveSaver {
 	std::string (*load)(const std::string &p_path);
 };
 
-void PrintTo(const CutSaveSaver &p_saver, std::ostream *r_out) {
-	*r_out << p_saver.name;
-}
-
 Error cut_save_save_config(const std::string &p_path, const std::string &p_text) {
 	Ref<ConfigFile> cf;
 	cf.instance();
@@ -282,10 +278,6 @@ struct CutSaveKill {
 	int at;
 };
 
-void PrintTo(const CutSaveKill &p_kill, std::ostream *r_out) {
-	*r_out << p_kill.name;
-}
-
 std::atomic<int> cut_save_kill_step(-1);
 std::atomic<int> cut_save_kill_left(0);
 
@@ -360,10 +352,6 @@ struct RandomKillCase {
 	size_t bytes;
 	int kills;
 };
-
-void PrintTo(const RandomKillCase &p_case, std::ostream *r_out) {
-	*r_out << p_case.saver.name;
-}
 
 class RandomlyKilledInPlaceSaveTest : public CutSaveTest, public ::testing::WithParamInterface<RandomKillCase> {};
 
