@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/project_settings.h"
 #include "core/vector.h"
 #include "drivers/unix/temporary_output.h"
 
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -89,18 +92,11 @@ void InPlaceOutput::set_keep_folder(const String &p_folder) {
 	keep_folder_override = p_folder;
 }
 
-// The keep folders, in the order they are tried.
-static Vector<String> _keep_folders() {
+// The keep folders of the user data folder p_os names and of the system's
+// temporary folder, as the header says.
+static Vector<String> _work_out_keep_folders(const OS *p_os) {
 	Vector<String> folders;
-	{
-		std::lock_guard<std::mutex> hold(keep_folder_mutex);
-		if (!keep_folder_override.empty()) {
-			folders.push_back(keep_folder_override);
-			return folders;
-		}
-	}
-	const OS *os = OS::get_singleton();
-	const String user = os ? os->get_user_data_dir() : String();
+	const String user = p_os ? p_os->get_user_data_dir() : String();
 	if (!user.empty()) {
 		folders.push_back(user.plus_file(KEEP_FOLDER_NAME));
 	}
@@ -110,6 +106,46 @@ static Vector<String> _keep_folders() {
 	return folders;
 }
 
+// The keep folders as last worked out, and what they were worked out from:
+// every open looks in them, and the user data folder takes the settings'
+// look-ups to find.
+static Vector<String> keep_folders_found;
+static Vector<CharString> keep_folders_found_bytes;
+static const OS *keep_folders_os = nullptr;
+static const ProjectSettings *keep_folders_settings = nullptr;
+static uint32_t keep_folders_settings_changes = 0;
+
+// The keep folders, in the order they are tried, and their paths in the
+// system's bytes when r_bytes is given.
+static Vector<String> _keep_folders(Vector<CharString> *r_bytes = nullptr) {
+	std::lock_guard<std::mutex> hold(keep_folder_mutex);
+	if (!keep_folder_override.empty()) {
+		Vector<String> folders;
+		folders.push_back(keep_folder_override);
+		if (r_bytes) {
+			r_bytes->clear();
+			r_bytes->push_back(keep_folder_override.utf8());
+		}
+		return folders;
+	}
+	const OS *os = OS::get_singleton();
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	const uint32_t changes = settings ? settings->get_changes() : 0;
+	if (keep_folders_found.empty() || os != keep_folders_os || settings != keep_folders_settings || changes != keep_folders_settings_changes) {
+		keep_folders_found = _work_out_keep_folders(os);
+		keep_folders_found_bytes.clear();
+		for (int i = 0; i < keep_folders_found.size(); i++) {
+			keep_folders_found_bytes.push_back(keep_folders_found[i].utf8());
+		}
+		keep_folders_os = os;
+		keep_folders_settings = settings;
+		keep_folders_settings_changes = changes;
+	}
+	if (r_bytes) {
+		*r_bytes = keep_folders_found_bytes;
+	}
+	return keep_folders_found;
+}
 // The keep folder p_folder opened, made first when p_make: this user's
 // alone, so that no one else can plant a record or read one. -1 otherwise.
 static int _open_keep_folder(const String &p_folder, bool p_make) {
@@ -265,8 +301,15 @@ static bool _writes_anew(int p_fd) {
 	return uint64_t(fs.f_type) == ZFS_SUPER_MAGIC || uint64_t(fs.f_type) == BCACHEFS_SUPER_MAGIC;
 }
 
+// A record's name in the system's bytes: the device and inode in hex.
+static void _record_name_bytes(const struct stat &p_target, char (&r_name)[40]) {
+	snprintf(r_name, sizeof(r_name), "%llx-%llx", (unsigned long long)p_target.st_dev, (unsigned long long)p_target.st_ino);
+}
+
 String InPlaceOutput::record_name(const struct stat &p_target) {
-	return String::num_uint64(uint64_t(p_target.st_dev), 16) + "-" + String::num_uint64(uint64_t(p_target.st_ino), 16);
+	char name[40];
+	_record_name_bytes(p_target, name);
+	return String::utf8(name);
 }
 
 InPlaceOutput::~InPlaceOutput() {
@@ -499,15 +542,21 @@ static bool _record_fits(int p_fd, const struct stat &p_record, const struct sta
 }
 
 Error InPlaceOutput::put_back_unfinished(const String &p_path, const struct stat &p_target, String &r_why) {
-	const String name = record_name(p_target);
-	const CharString name_utf8 = name.utf8();
-	const Vector<String> folders = _keep_folders();
+	// Every open comes here: the common case of no record costs one look
+	// in each keep folder, with no text made.
+	char name_bytes[40];
+	_record_name_bytes(p_target, name_bytes);
+	Vector<CharString> folder_bytes;
+	const Vector<String> folders = _keep_folders(&folder_bytes);
 	for (int i = 0; i < folders.size(); i++) {
-		// One look for the common case of none.
-		const String record = folders[i].plus_file(name);
-		if (faccessat(AT_FDCWD, record.utf8().get_data(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+		char record_bytes[PATH_MAX];
+		if (snprintf(record_bytes, sizeof(record_bytes), "%s/%s", folder_bytes[i].get_data(), name_bytes) >= int(sizeof(record_bytes)) ||
+				faccessat(AT_FDCWD, record_bytes, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
 			continue;
 		}
+		const String name = String::utf8(name_bytes);
+		const CharString name_utf8 = name.utf8();
+		const String record = folders[i].plus_file(name);
 		const int folder_fd = _open_keep_folder(folders[i], false);
 		const int fd = folder_fd < 0 ? -1 : openat(folder_fd, name_utf8.get_data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
