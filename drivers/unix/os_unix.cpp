@@ -163,7 +163,7 @@ static void _close_if_open(int p_fd) {
 
 // Core.
 
-void OS_Unix::register_thread_and_file_factories() {
+void OS_Unix::register_core_factories() {
 	ThreadPosix::make_default();
 	SemaphorePosix::make_default();
 	MutexPosix::make_default();
@@ -175,6 +175,9 @@ void OS_Unix::register_thread_and_file_factories() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+
+	NetSocketPosix::make_default();
+	IP_Unix::make_default();
 }
 
 void OS_Unix::initialize_core() {
@@ -184,10 +187,7 @@ void OS_Unix::initialize_core() {
 		start_dir = String::utf8(cwd);
 		free(cwd);
 	}
-	register_thread_and_file_factories();
-
-	NetSocketPosix::make_default();
-	IP_Unix::make_default();
+	register_core_factories();
 
 	_setup_clock();
 

@@ -28,11 +28,11 @@ protected:
 	void finalize_core() override {}
 
 public:
-	// The first factories of initialize_core: threads, semaphores, mutexes,
-	// read-write locks, files and directories for every access kind. For
-	// programs that run the engine without a platform object of this kind;
-	// they register sockets and the resolver themselves where they need them.
-	static void register_thread_and_file_factories();
+	// Every factory initialize_core registers, in its order, and nothing
+	// else. For programs that run the engine without a platform object of
+	// this kind (the tests, the benchmarks, the fuzz targets): one list, so
+	// that none of them runs a reader without a socket that start-up gives.
+	static void register_core_factories();
 
 	// Writes the text to standard error; the title is not shown.
 	void alert(const String &p_alert, const String &p_title = "ALERT!") override;

@@ -4,16 +4,12 @@
 // function pointers, and no engine thread exists yet. Core registration
 // itself runs when the test binary starts (test_os.cpp), as start-up runs it.
 
-#include "drivers/unix/ip_unix.h"
-#include "drivers/unix/net_socket_posix.h"
 #include "drivers/unix/os_unix.h"
 
 namespace {
 
 bool register_test_platform() {
-	OS_Unix::register_thread_and_file_factories();
-	NetSocketPosix::make_default();
-	IP_Unix::make_default();
+	OS_Unix::register_core_factories();
 	return true;
 }
 

@@ -1,6 +1,7 @@
 // The engine set-up of every libFuzzer binary: a quiet platform object (the
 // readers report bad input all the time; printing it would only slow the
-// search) and what core start-up registers before any reader runs.
+// search) and every factory core start-up registers before any reader
+// runs (sockets among them: the remote file system's client needs one).
 //
 // The ordinary test build compiles this file too (into the replay test,
 // where nothing calls it), so that a change of the OS interface that breaks
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	// No window and no logger; the environment and the calendar are blank, so
 	// a run depends on its input alone.
 	static tandu_test::HeadlessOS os("Fuzz");
-	OS_Unix::register_thread_and_file_factories();
+	OS_Unix::register_core_factories();
 	tandu_fuzz::setup_engine_objects();
 	return 0;
 }
