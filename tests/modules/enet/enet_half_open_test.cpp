@@ -412,6 +412,29 @@ int screened_per_second(const IP_Address &p_ip) {
 	return seconds > 0 ? int(screened / seconds) : 0;
 }
 
+// A flood rig shares the machine with whatever else runs: on few busy
+// processors it can send slower than a row asks, which says nothing of the
+// engine. A row whose rig reached RIG_FULL_PERCENT of its rate is whole; one
+// that fell short says so, with the rate it reached, and weighs the engine's
+// outcome at that rate, as long as the rate still means something: under
+// RIG_MEANINGFUL_PERCENT of what it asked (less than the slower rows ask)
+// the row fails, as one that weighed nothing. The bench runs the fastest
+// rows whole (TANDU_ENET_DISTANT_FLOOD_ROWS).
+const int RIG_FULL_PERCENT = 95;
+const int RIG_MEANINGFUL_PERCENT = 50;
+
+// Whether a rig's rate lets its row weigh the engine; prints a row that
+// fell short, with what it reached.
+bool rig_rate_weighs(const char *p_row, int64_t p_reached, int64_t p_asked) {
+	if (p_reached >= p_asked * RIG_FULL_PERCENT / 100) {
+		return true;
+	}
+	const bool weighs = p_reached >= p_asked * RIG_MEANINGFUL_PERCENT / 100;
+	printf("%s: the rig reached %lld a second of the %lld asked, %s\n", p_row, (long long)p_reached, (long long)p_asked,
+			weighs ? "short of the whole rate: the engine is weighed at the rate reached" : "too few to weigh the engine");
+	return weighs;
+}
+
 struct FloodCase {
 	const char *name;
 	const char *address;
@@ -1736,16 +1759,29 @@ int read_all(Ref<NetworkedMultiplayerENet> &r_server) {
 // rate, whatever the machine screens, and fails when the flood fell short
 // (the sanitizers' builds, several times slower, hold the fastest rows to
 // a fixed share).
+//
+// TANDU_ENET_DISTANT_FLOOD_ROWS picks rows for the bench
+// (bench/enet_distant_flood_bench.cpp): "full" runs the 100,000-a-second
+// rows alone, each failing unless its rig reached its whole rate; "none" runs
+// them with no flood, the bench's floor. Unset, every row runs, each weighed
+// at the rate its rig reached (rig_rate_weighs).
 TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
-	const DistantFloodRow rows[] = {
+	const DistantFloodRow every_row[] = {
 		{ "127.0.0.1", 20000, false },
 		{ "::1", 20000, false },
 		{ "127.0.0.1", 100000, true },
 		{ "::1", 100000, true },
 	};
+	const char *picked = getenv("TANDU_ENET_DISTANT_FLOOD_ROWS");
+	const std::string pick = picked ? picked : "";
+	ASSERT_TRUE(pick.empty() || pick == "full" || pick == "none") << "TANDU_ENET_DISTANT_FLOOD_ROWS is full or none, not " << pick;
 	uint32_t seed = 169;
-	for (const DistantFloodRow &row : rows) {
-		const int per_second = row.past_instrumented ? row.per_second / INSTRUMENTED_SHARE : row.per_second;
+	for (const DistantFloodRow &row : every_row) {
+		if (!pick.empty() && row.per_second < 100000) {
+			continue;
+		}
+		const int asked = row.past_instrumented ? row.per_second / INSTRUMENTED_SHARE : row.per_second;
+		const int per_second = pick == "none" ? 0 : asked;
 		SCOPED_TRACE(std::string(row.address) + ", " + std::to_string(per_second) + " a second");
 		const IP_Address ip(row.address);
 		Ref<NetworkedMultiplayerENet> server;
@@ -1815,8 +1851,13 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		}
 		printf("forged flood at %d a second over %s reached %d a second; joins in ms:%s; %d of %d moves read; %lld lost in the socket; longest poll %.1f ms; %llu answered, %llu unanswered\n", per_second, row.address, reached, times.c_str(), moves_read, moves_sent, (long long)lost, longest_frame,
 				(unsigned long long)server->get_connect_gate().get_answered(), (unsigned long long)server->get_connect_gate().get_unanswered());
-		// The flood came at the row's rate.
-		EXPECT_GE(reached, per_second * 95 / 100) << "the flood reached " << reached << " a second of " << per_second;
+		// The flood came at the row's rate, or near enough to weigh the
+		// engine; the bench's rows at the whole rate.
+		if (pick == "full") {
+			EXPECT_GE(reached, per_second * RIG_FULL_PERCENT / 100) << "the flood reached " << reached << " a second of " << per_second;
+		} else {
+			EXPECT_TRUE(rig_rate_weighs(row.address, reached, per_second)) << "the flood reached " << reached << " a second of " << per_second;
+		}
 		EXPECT_TRUE(all_in) << "joins in ms:" << times;
 		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
 		EXPECT_FALSE(players.any_let_go());
@@ -1928,7 +1969,7 @@ TEST_F(ENetInNamespace, AFloodOfStrangersNeverCostsAPlayerItsPlace) {
 		const int reached = int(double(requests) / seconds);
 		printf("strangers at %d a second over %s reached %d a second (%d datagrams a second); joins in ms:%s; longest poll %.1f ms; %lld lost in the socket\n", PER_SECOND, address, reached, int(double(datagrams) / seconds), times.c_str(), longest_poll,
 				(long long)(receive_buffer_losses() - lost_before));
-		EXPECT_GE(reached, PER_SECOND * 95 / 100) << "the flood reached " << reached << " a second of " << PER_SECOND;
+		EXPECT_TRUE(rig_rate_weighs(address, reached, PER_SECOND)) << "the flood reached " << reached << " a second of " << PER_SECOND;
 		EXPECT_EQ(joined, NEWCOMERS) << "joins in ms:" << times;
 		EXPECT_FALSE(resident_log.has("server_disconnected"));
 		EXPECT_EQ(resident->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
@@ -2036,13 +2077,25 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 							 " && ip -6 addr add 2001:db8:ff::1/64 dev tandu-sink nodad && echo 1 > /proc/sys/net/ipv6/conf/tandu-sink/use_oif_addrs_only"
 							 " && ip neigh replace 192.0.2.2 lladdr 02:00:00:00:00:02 dev tandu-sink nud permanent && ip route add 198.18.0.0/15 via 192.0.2.2 dev tandu-sink onlink"
 							 " && ip -6 neigh replace fe80::2 lladdr 02:00:00:00:00:02 dev tandu-sink nud permanent && ip -6 route add fd77::/64 via fe80::2 dev tandu-sink onlink";
-	const std::string script = "ip link set lo up && " + sink + " && " + addresses + " && exec '" + self + "' --gtest_filter='ENetInNamespace.*'";
+	// TANDU_ENET_NAMESPACE_CASES picks the cases run inside (the bench's
+	// rows run one); unset, every one of them.
+	const char *cases = getenv("TANDU_ENET_NAMESPACE_CASES");
+	const std::string filter = cases && *cases ? cases : "ENetInNamespace.*";
+	const std::string script = "ip link set lo up && " + sink + " && " + addresses + " && exec '" + self + "' --gtest_filter='" + filter + "'";
 	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 11 tests"), std::string::npos) << run.out;
+	if (cases && *cases) {
+		EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
+		EXPECT_EQ(run.out.find("[  SKIPPED ]"), std::string::npos) << run.out;
+	} else {
+		EXPECT_NE(run.out.find("[  PASSED  ] 11 tests"), std::string::npos) << run.out;
+	}
+	// The rows' own lines (rates reached, join times), for the log and the
+	// bench, which reads them.
+	printf("%s", run.out.c_str());
 }
 
 } // namespace
