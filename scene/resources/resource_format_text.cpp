@@ -1181,6 +1181,16 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 				_find_resources(values[i], false, p_depth + 1);
 			}
 		} break;
+		case Variant::STRING:
+		case Variant::NODE_PATH:
+		case Variant::POOL_STRING_ARRAY: {
+			// The reader refuses a longer literal: saved, the file would not
+			// load.
+			if (!VariantWriter::strings_read_back(p_variant)) {
+				REPORT_ERROR("A string in '" + localized_path + "' is longer than the " + itos(VariantParser::MAX_STRING_LENGTH) + " characters loading takes; the file is not saved.");
+				collect_error = ERR_INVALID_DATA;
+			}
+		} break;
 		default: {
 		}
 	}

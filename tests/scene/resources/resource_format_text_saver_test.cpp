@@ -314,6 +314,49 @@ TEST_F(TextSaverTest, ValuesNestedTooDeepAreRefusedBeforeTheFileIsTouched) {
 	}
 }
 
+// A string longer than the reader takes, wherever a value holds it, is
+// refused before the file is touched: saved, the file would not load. One
+// at the limit saves and loads.
+TEST_F(TextSaverTest, StringsPastWhatLoadingTakesAreRefusedBeforeTheFileIsTouched) {
+	const String at_limit = String().rpad(VariantParser::MAX_STRING_LENGTH, "x");
+	const String past_limit = at_limit + "y";
+	struct Case {
+		const char *name;
+		Variant value;
+		bool saved;
+	};
+	Array in_array;
+	in_array.push_back(past_limit);
+	Dictionary as_key;
+	as_key[past_limit] = 1;
+	PoolStringArray strings;
+	strings.push_back(past_limit);
+	const Case cases[] = {
+		{ "a string at the limit", at_limit, true },
+		{ "a string", past_limit, false },
+		{ "a node path", NodePath(past_limit), false },
+		{ "in an array", in_array, false },
+		{ "a dictionary key", as_key, false },
+		{ "in a string array", strings, false },
+	};
+	const std::string refusal = "A string in 'res://long.tres' is longer than the " + std::to_string(VariantParser::MAX_STRING_LENGTH) + " characters loading takes; the file is not saved.";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write("long.tres", "keep");
+		Ref<Resource> main = named_resource("main");
+		main->set_meta("value", c.value);
+		if (c.saved) {
+			ASSERT_EQ(saver->save(path("long.tres"), main), OK);
+			Ref<Resource> back = load("long.tres");
+			ASSERT_TRUE(back.is_valid());
+			EXPECT_EQ(String(back->get_meta("value")).length(), VariantParser::MAX_STRING_LENGTH);
+			continue;
+		}
+		EXPECT_REPORT(EXPECT_EQ(saver->save(path("long.tres"), main), ERR_INVALID_DATA), refusal);
+		EXPECT_EQ(read_file(dir.file("long.tres")), "keep");
+	}
+}
+
 // A value nested as deep as the notation reads is kept whole, in a resource
 // file and as a node's value in a scene (where each is written on its own).
 TEST_F(TextSaverTest, ValuesNestedToTheLimitSaveAndReadBack) {
