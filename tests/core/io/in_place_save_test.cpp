@@ -3,6 +3,8 @@
 // meets: the file is the old save or the new one, whole, at every instant,
 // and a file that is neither is never read as a good save.
 #include "core/io/config_file.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
 #include "drivers/unix/in_place_output.h"
 
@@ -69,6 +71,10 @@ std::string cut_save_text(int p_number, size_t p_bytes) {
 // text, or empty when the save does not load.
 struct CutSaveSaver {
 	const char *name;
+	// The saved file's name, whose extension picks a resource's format.
+	const char *file;
+	// What the save returns when it cannot be made.
+	Error refused;
 	Error (*save)(const std::string &p_path, const std::string &p_text);
 	std::string (*load)(const std::string &p_path);
 };
@@ -111,9 +117,28 @@ std::string cut_save_load_file(const std::string &p_path) {
 	return std::string((const char *)bytes.ptr(), size_t(bytes.size()));
 }
 
+// A resource in the binary format, the text as its name.
+Error cut_save_save_resource(const std::string &p_path, const std::string &p_text) {
+	Ref<Resource> resource;
+	resource.instance();
+	resource->set_name(cut_save_str(p_text));
+	return ResourceSaver::save(cut_save_str(p_path), resource);
+}
+
+std::string cut_save_load_resource(const std::string &p_path) {
+	Error err = OK;
+	Ref<Resource> loaded = ResourceLoader::load(cut_save_str(p_path), "", true, &err);
+	if (err != OK || loaded.is_null()) {
+		return std::string();
+	}
+	const CharString text = loaded->get_name().utf8();
+	return std::string(text.get_data(), size_t(text.length()));
+}
+
 const CutSaveSaver CUT_SAVE_SAVERS[] = {
-	{ "ConfigFile", cut_save_save_config, cut_save_load_config },
-	{ "PlainWrite", cut_save_save_file, cut_save_load_file },
+	{ "ConfigFile", "save.cfg", ERR_FILE_CANT_WRITE, cut_save_save_config, cut_save_load_config },
+	{ "PlainWrite", "save.dat", ERR_FILE_CANT_WRITE, cut_save_save_file, cut_save_load_file },
+	{ "BinaryResource", "save.res", ERR_CANT_CREATE, cut_save_save_resource, cut_save_load_resource },
 };
 
 // Runs p_work in a child and waits for it, at most
@@ -205,7 +230,7 @@ TEST_P(FullCopyOnWriteDiskSaveTest, TheFileIsTheOldSaveOrTheNewAndReadsAsIt) {
 		ASSERT_EQ(mkdir(keep_folder.c_str(), 0700), 0);
 		InPlaceOutput::set_keep_folder(cut_save_str(keep_folder));
 	}
-	const std::string target = disk.file("save");
+	const std::string target = disk.file(saver.file);
 	const std::string old_text = cut_save_text(1, COW_SAVE_BYTES);
 	const std::string new_text = cut_save_text(2, COW_SAVE_BYTES);
 	ASSERT_EQ(saver.save(target, old_text), OK);
@@ -238,7 +263,7 @@ TEST_P(FullCopyOnWriteDiskSaveTest, TheFileIsTheOldSaveOrTheNewAndReadsAsIt) {
 		// the old bytes back met it full as well: the file is no save and
 		// does not load, saying where its old bytes are, until there is
 		// room again; then it reads as the old save.
-		EXPECT_EQ(err, ERR_FILE_CANT_WRITE);
+		EXPECT_EQ(err, saver.refused);
 		ASSERT_FALSE(reports.empty());
 		EXPECT_NE(reports[0].find("holds a save cut short during its copy, whose old bytes are kept in " + keep_folder + "/" + kept[0]), std::string::npos) << reports[0];
 		ASSERT_EQ(unlink(disk.file("filler").c_str()), 0);
@@ -247,7 +272,7 @@ TEST_P(FullCopyOnWriteDiskSaveTest, TheFileIsTheOldSaveOrTheNewAndReadsAsIt) {
 		EXPECT_TRUE(tandu_test::read_file(target) == old_bytes) << "with room again, the file is not the old save";
 		EXPECT_TRUE(tandu_test::read_file(disk.file("other name")) == old_bytes);
 	} else {
-		EXPECT_EQ(err, ERR_FILE_CANT_WRITE);
+		EXPECT_EQ(err, saver.refused);
 		EXPECT_TRUE(bytes == old_bytes) << "the failed save left " << bytes.size() << " bytes that are not the old save";
 		EXPECT_TRUE(loaded == old_text) << "the file does not read as the old save (" << loaded.size() << " characters read)";
 	}
@@ -303,7 +328,7 @@ TEST_P(KilledInPlaceSaveTest, TheNextStartReadsTheOldSaveWhole) {
 	const CutSaveKill &kill_at = std::get<1>(GetParam());
 	tandu_test::TempDir dir;
 	tandu_test::TempDir elsewhere;
-	const std::string target = dir.file("save");
+	const std::string target = dir.file(saver.file);
 	ASSERT_EQ(saver.save(target, cut_save_text(1, KILLED_OLD_BYTES)), OK);
 	const std::string old_bytes = tandu_test::read_file(target);
 	ASSERT_EQ(link(target.c_str(), dir.file("other name").c_str()), 0);
@@ -327,8 +352,9 @@ TEST_P(KilledInPlaceSaveTest, TheNextStartReadsTheOldSaveWhole) {
 	EXPECT_TRUE(tandu_test::read_file(dir.file("other name")) == old_bytes);
 	EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>());
 	ASSERT_EQ(saver.save(target, cut_save_text(3, KILLED_NEW_BYTES)), OK);
-	EXPECT_TRUE(saver.load(dir.file("other name")) == cut_save_text(3, KILLED_NEW_BYTES)) << "the save after does not read back";
-	EXPECT_EQ(tandu_test::folder_names(dir.path()), (std::vector<std::string>{ "other name", "save" }));
+	EXPECT_TRUE(saver.load(target) == cut_save_text(3, KILLED_NEW_BYTES)) << "the save after does not read back";
+	EXPECT_TRUE(tandu_test::read_file(dir.file("other name")) == tandu_test::read_file(target));
+	EXPECT_EQ(tandu_test::folder_names(dir.path()), (std::vector<std::string>{ "other name", saver.file }));
 }
 
 std::string killed_case_name(const ::testing::TestParamInfo<std::tuple<CutSaveSaver, CutSaveKill, bool>> &p_info) {
@@ -359,7 +385,7 @@ TEST_P(RandomlyKilledInPlaceSaveTest, EveryKillLeavesTheOldSaveOrTheNew) {
 	const RandomKillCase &c = GetParam();
 	tandu_test::TempDir dir;
 	tandu_test::TempDir elsewhere;
-	const std::string target = dir.file("save");
+	const std::string target = dir.file(c.saver.file);
 	void *mapping = mmap(nullptr, sizeof(RandomKillProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
 	ASSERT_NE(mapping, MAP_FAILED);
 	RandomKillProgress *progress = new (mapping) RandomKillProgress();
@@ -368,7 +394,7 @@ TEST_P(RandomlyKilledInPlaceSaveTest, EveryKillLeavesTheOldSaveOrTheNew) {
 	ASSERT_EQ(link(target.c_str(), dir.file("other name").c_str()), 0);
 	// The bytes save p_number leaves, saved where no kill falls.
 	const auto bytes_of = [&](int p_number) {
-		const std::string path = elsewhere.file("save");
+		const std::string path = elsewhere.file(c.saver.file);
 		return c.saver.save(path, cut_save_text(p_number, c.bytes)) == OK ? tandu_test::read_file(path) : std::string();
 	};
 	// Pauses up to two saves long, so that kills fall on every instant of
@@ -439,12 +465,13 @@ TEST_P(RandomlyKilledInPlaceSaveTest, EveryKillLeavesTheOldSaveOrTheNew) {
 	}
 	EXPECT_EQ(wrong, 0);
 	EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>());
-	EXPECT_EQ(tandu_test::folder_names(dir.path()), (std::vector<std::string>{ "other name", "save" }));
+	EXPECT_EQ(tandu_test::folder_names(dir.path()), (std::vector<std::string>{ "other name", c.saver.file }));
 	munmap(mapping, sizeof(RandomKillProgress));
 }
 
 INSTANTIATE_TEST_SUITE_P(Savers, RandomlyKilledInPlaceSaveTest,
-		::testing::Values(RandomKillCase{ CUT_SAVE_SAVERS[0], 1024 * 1024, 200 }, RandomKillCase{ CUT_SAVE_SAVERS[1], 4 * 1024 * 1024, 200 }),
+		::testing::Values(RandomKillCase{ CUT_SAVE_SAVERS[0], 1024 * 1024, 200 }, RandomKillCase{ CUT_SAVE_SAVERS[1], 4 * 1024 * 1024, 200 },
+				RandomKillCase{ CUT_SAVE_SAVERS[2], 1024 * 1024, 100 }),
 		[](const ::testing::TestParamInfo<RandomKillCase> &p_info) { return std::string(p_info.param.saver.name); });
 
 // A big save in a process with little memory to spare: written in place it
