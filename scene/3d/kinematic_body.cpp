@@ -150,6 +150,17 @@ bool KinematicBody::separate_raycast_shapes(bool p_infinite_inertia, Collision &
 	return true;
 }
 
+void KinematicBody::_stand_on(const Collision &p_collision) {
+	on_floor = true;
+	floor_velocity = p_collision.collider_velocity;
+	// A kinematic floor is placed where its mover puts it, into what stands
+	// on it. A rigid one is moved by the solver, which keeps it out of a
+	// character: that floor lifts nothing, the carry does it all.
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	const bool placed = ps && ps->body_get_mode(p_collision.collider_rid) == PhysicsServer::BODY_MODE_KINEMATIC;
+	placed_floor_normal = placed ? p_collision.normal : Vector3();
+}
+
 bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity) {
 	colliders.push_back(p_collision);
 	r_motion = p_collision.remainder;
@@ -157,9 +168,7 @@ bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &
 	if (p_floor_normal == Vector3()) {
 		on_wall = true;
 	} else if (n.dot(p_floor_normal) >= p_floor_limit) {
-		on_floor = true;
-		floor_velocity = p_collision.collider_velocity;
-		floor_normal = n;
+		_stand_on(p_collision);
 		if (p_stop_on_slope && (p_direction + p_floor_normal).length() < KINEMATIC_STOP_ON_SLOPE_THRESHOLD) {
 			// Pushed straight into the floor: stay where the step began.
 			Transform gt = get_global_transform();
@@ -182,14 +191,14 @@ Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Ve
 	Vector3 velocity = _locked(p_linear_velocity);
 	const float delta = Engine::get_singleton()->is_in_physics_frame() ? get_physics_process_delta_time() : get_process_delta_time();
 	// The floor's velocity of the last call carries the body along, but
-	// not out of the floor: a floor that rose since then has pushed into
-	// the body, and the move's recovery already lifts it by that rise.
-	// Carried up as well, a rider on a rising floor went twice its height
-	// and was off the floor every other step.
+	// not out of a kinematic floor: one that rose since then has been
+	// placed into the body, and the move's recovery already lifts it by
+	// that rise. Carried up as well, a rider on a rising platform went
+	// twice its height and was off the floor every other step.
 	Vector3 carried = floor_velocity;
-	const real_t rise = carried.dot(floor_normal);
+	const real_t rise = carried.dot(placed_floor_normal);
 	if (rise > 0) {
-		carried -= floor_normal * rise;
+		carried -= placed_floor_normal * rise;
 	}
 	Vector3 motion = (carried + velocity) * delta;
 
@@ -198,7 +207,7 @@ Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Ve
 	on_wall = false;
 	colliders.clear();
 	floor_velocity = Vector3();
-	floor_normal = Vector3();
+	placed_floor_normal = Vector3();
 
 	const real_t speed = p_linear_velocity.length();
 	const Vector3 direction = speed > 0 ? p_linear_velocity / speed : Vector3();
@@ -252,9 +261,7 @@ Vector3 KinematicBody::move_and_slide_with_snap(const Vector3 &p_linear_velocity
 		if (!(angle < p_floor_max_angle)) {
 			return ret;
 		}
-		on_floor = true;
-		floor_velocity = col.collider_velocity;
-		floor_normal = col.normal;
+		_stand_on(col);
 		if (p_stop_on_slope) {
 			// Move the snap only along the floor normal.
 			col.travel = p_floor_normal * p_floor_normal.dot(col.travel);

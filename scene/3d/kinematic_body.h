@@ -36,9 +36,10 @@ private:
 	uint16_t locked_axis = 0;
 	real_t margin = 0.001;
 	Vector3 floor_velocity;
-	// The normal of the contact that gave floor_velocity: the next slide
-	// leaves the floor's rise along it to the move's recovery.
-	Vector3 floor_normal;
+	// The normal of the contact that gave floor_velocity when that floor is
+	// a kinematic body, zero otherwise: the next slide leaves the floor's
+	// rise along it to the move's recovery.
+	Vector3 placed_floor_normal;
 	bool on_floor = false;
 	bool on_ceiling = false;
 	bool on_wall = false;
@@ -51,6 +52,7 @@ private:
 	Ref<KinematicCollision> _get_slide_collision(int p_index);
 	// Records one slide contact: floor, wall or ceiling. True when the
 	// body stopped on a slope, the slide then ending at once.
+	void _stand_on(const Collision &p_collision);
 	bool _slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity);
 
 	// Records that scripts keep outlive the body: they forget it as soon

@@ -7,6 +7,7 @@
 
 #include "modules/bullet/bullet_physics_server.h"
 #include "scene/3d/kinematic_body.h"
+#include "scene/3d/rigid_body.h"
 #include "scene/resources/capsule_shape.h"
 
 #include <cmath>
@@ -201,6 +202,34 @@ TEST_P(RidingBothServersTest, ARiderOnARisingPlatformStaysOnItsFloorEveryStep) {
 		EXPECT_LE(worst_height, 0.02f);
 		// Carried along with what the floor does along itself, a step behind.
 		EXPECT_LE(worst_along, Vector2(row.velocity.x, row.velocity.z).length() * STEP + 0.01f);
+		memdelete(rider);
+		memdelete(platform);
+		step();
+	}
+}
+
+// A rigid floor pushed up by its velocity: the solver keeps it out of the
+// rider, so it is the rider's carry alone that makes room for it. Rigid
+// bodies are obstacles to the rider here on both servers (infinite inertia
+// off), as a game that rides them passes.
+TEST_P(RidingBothServersTest, ARiderOnARigidBodyPushedUpLetsItRise) {
+	for (float speed : { 2.0f, 5.0f }) {
+		SCOPED_TRACE(testing::Message() << "rising at " << speed);
+		RigidBody *platform = add<RigidBody>(root(), "Platform", Vector3());
+		add_box(platform, Vector3(2, 0.25, 2));
+		platform->set_gravity_scale(0);
+		KinematicBody *rider = add_rider(Vector3(0, 0.25, 0));
+		step();
+		Vector3 velocity;
+		const int steps = 90;
+		ride(steps, false, [&]() { platform->set_linear_velocity(Vector3(0, speed, 0)); }, [&]() {
+			velocity.y -= GRAVITY * STEP;
+			velocity = rider->move_and_slide(velocity, UP, false, 4, 0.785398f, false); }, [](int) {});
+		const float top = platform->get_global_transform().origin.y + 0.25f;
+		const float feet = rider->get_global_transform().origin.y - RIDER_HALF_HEIGHT;
+		// Held down by its rider, it rose half of this or less.
+		EXPECT_GE(top, 0.8f * speed * steps * STEP);
+		EXPECT_NEAR(feet, top, 0.1f);
 		memdelete(rider);
 		memdelete(platform);
 		step();
