@@ -43,7 +43,7 @@ class ROVozazuFunction {
 public:
 	// One per line of ROVOZAZU_OPCODES (rovozazu_opcodes.h), in its order.
 	enum Opcode {
-#define ROVOZAZU_OPCODE_ENUM(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) OPCODE_##m_name,
+#define ROVOZAZU_OPCODE_ENUM(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) OPCODE_##m_name,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_ENUM)
 #undef ROVOZAZU_OPCODE_ENUM
 		OPCODE_MAX
@@ -53,15 +53,24 @@ public:
 	// included, without its counted operands. A handler steps past its
 	// instruction by it.
 	static constexpr int opcode_words[OPCODE_MAX] = {
-#define ROVOZAZU_OPCODE_WORDS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) m_words,
+#define ROVOZAZU_OPCODE_WORDS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) m_words,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_WORDS)
 #undef ROVOZAZU_OPCODE_WORDS
 	};
 	static constexpr int words_of(Opcode p_opcode) { return opcode_words[p_opcode]; }
-	// Whether each opcode's own work may run code outside the machine (the
-	// list's calls_out): what may free the instance a frame runs on.
+	// Whether each handler's own work may run code outside the machine (the
+	// handler list's calls_out), one constant a handler: a second line for
+	// one handler is a redefinition, and an opcode whose handler has none
+	// names no constant.
+	struct HandlerCallsOut {
+#define ROVOZAZU_HANDLER_CALLS_OUT(m_handler, m_calls_out) static constexpr bool m_handler = m_calls_out != 0;
+		ROVOZAZU_OPCODE_HANDLERS(ROVOZAZU_HANDLER_CALLS_OUT)
+#undef ROVOZAZU_HANDLER_CALLS_OUT
+	};
+	// The same for each opcode, from its handler: what may free the
+	// instance a frame runs on.
 	static constexpr bool opcode_calls_out[OPCODE_MAX] = {
-#define ROVOZAZU_OPCODE_CALLS_OUT(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) m_calls_out != 0,
+#define ROVOZAZU_OPCODE_CALLS_OUT(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) HandlerCallsOut::m_handler,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_CALLS_OUT)
 #undef ROVOZAZU_OPCODE_CALLS_OUT
 	};
@@ -144,6 +153,8 @@ public:
 
 	// "OPCODE_END" for OPCODE_END; null past the last opcode.
 	static const char *get_opcode_name(int p_opcode);
+	// The opcode's layout in the list (rovozazu_opcodes.h); null past it.
+	static const char *get_opcode_layout(int p_opcode);
 	// The length in words of the instruction at p_instruction (its opcode
 	// below OPCODE_MAX), the counted operands included.
 	static int get_instruction_length(const int *p_instruction);

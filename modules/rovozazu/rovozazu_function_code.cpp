@@ -47,18 +47,22 @@ constexpr bool layout_fits(const char *p_layout, int p_words, int p_count_word, 
 }
 
 const OpcodeShape opcode_shapes[] = {
-#define ROVOZAZU_OPCODE_SHAPE(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) { "OPCODE_" #m_name, m_words, m_count_word, m_words_per_count, m_layout },
+#define ROVOZAZU_OPCODE_SHAPE(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) { "OPCODE_" #m_name, m_words, m_count_word, m_words_per_count, m_layout },
 	ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_SHAPE)
 #undef ROVOZAZU_OPCODE_SHAPE
 };
 static_assert(sizeof(opcode_shapes) / sizeof(opcode_shapes[0]) == ROVozazuFunction::OPCODE_MAX, "one shape per opcode");
-#define ROVOZAZU_OPCODE_LAYOUT_FITS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout, m_calls_out) static_assert(layout_fits(m_layout, m_words, m_count_word, m_words_per_count), "OPCODE_" #m_name "'s layout and lengths agree");
+#define ROVOZAZU_OPCODE_LAYOUT_FITS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) static_assert(layout_fits(m_layout, m_words, m_count_word, m_words_per_count), "OPCODE_" #m_name "'s layout and lengths agree");
 ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_LAYOUT_FITS)
 #undef ROVOZAZU_OPCODE_LAYOUT_FITS
 } // namespace
 
 const char *ROVozazuFunction::get_opcode_name(int p_opcode) {
 	return unsigned(p_opcode) < unsigned(OPCODE_MAX) ? opcode_shapes[p_opcode].name : nullptr;
+}
+
+const char *ROVozazuFunction::get_opcode_layout(int p_opcode) {
+	return unsigned(p_opcode) < unsigned(OPCODE_MAX) ? opcode_shapes[p_opcode].layout : nullptr;
 }
 
 int ROVozazuFunction::get_instruction_length(const int *p_instruction) {
@@ -86,7 +90,8 @@ void ROVozazuFunction::convert_frame_words(int *p_code, int p_size) {
 
 String ROVozazuFunction::_dump_operand(char p_kind, int p_word) const {
 	switch (p_kind) {
-		case 'a': {
+		case 'a':
+		case 'v': {
 			const int index = operand_index(p_word);
 			switch (operand_kind(p_word)) {
 				case ADDR_STACK:

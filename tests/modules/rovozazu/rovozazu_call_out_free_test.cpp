@@ -115,6 +115,7 @@ const Snippet SNIPPETS[] = {
 	{ "SET_MEMBER", "connect(\"renamed\", helper, \"kill\")\n\tname = \"renamed_row\"" },
 	{ "ASSIGN", "dropper = null" },
 	{ "ASSIGN_TYPED_NATIVE", "typed_dropper = other" },
+	{ "ASSIGN_TYPED_SCRIPT", "var d: ScriptDropper = ScriptDropper.new()\n\td.victim = helper.victim\n\tvar untyped = ScriptDropper.new()\n\td = untyped" },
 	{ "CALL", "helper.kill()" },
 	{ "CALL_RETURN", "var r = helper.kill()" },
 	{ "CALL_BUILTIN", "var t = var2str(helper)" },
@@ -144,6 +145,12 @@ func set_hp(v):
 	hp = v
 	if hp <= 0:
 		helper.kill()
+# Frees its victim as its last count goes, typed by its class.
+class ScriptDropper extends Reference:
+	var victim
+	func _notification(what):
+		if what == 1 and victim != null and is_instance_valid(victim):
+			victim.free()
 func _kill():
 	helper.kill()
 func _kill_value():
