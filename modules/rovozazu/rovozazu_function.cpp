@@ -1567,6 +1567,21 @@ static _NO_INLINE_ void _take_saved_self(SelfState &r_state, ROVozazuFunction::C
 	r_state.script = p_state.script.ptr();
 }
 
+// Self about to leave the frame (returned, stored, passed, saved at a
+// yield): a Reference that handles hold is counted from here on, so that
+// the value outlives whatever count the caller holds (the one that let
+// this frame go without its own, see _take_self). A Reference whose first
+// count is still to come (its initialiser runs) and any other object stay
+// the plain value, as does self once the owner let go of the instance.
+static _NO_INLINE_ void _count_self(SelfState &r_state, Object *p_owner) {
+	Reference *owner = static_cast<Reference *>(p_owner);
+	if (!owner->is_held_by_handles()) {
+		return;
+	}
+	r_state.self = REF(owner);
+	r_state.self_pending = false;
+}
+
 // The object and the signal of yield(object, "signal"), or why they are
 // refused.
 static _NO_INLINE_ const char *_yield_signal(const Variant &p_object, const Variant &p_signal, Object *&r_object, StringName &r_signal) {
@@ -1823,6 +1838,13 @@ static _NO_INLINE_ const char *_iterate_general(bool p_begin, Variant &r_counter
 	if (!m_var) {                  \
 		goto vm_fail;              \
 	}
+// The same for an operand whose value the instruction hands on (a v of the
+// opcode list's layout).
+#define GET_KEPT(m_var, m_word)         \
+	Variant *m_var = addr_kept(m_word); \
+	if (!m_var) {                       \
+		goto vm_fail;                   \
+	}
 #define FAIL(m_text)       \
 	{                      \
 		err_text = m_text; \
@@ -1833,7 +1855,7 @@ static _NO_INLINE_ const char *_iterate_general(bool p_begin, Variant &r_counter
 	{                                             \
 		bool ok = true;                           \
 		for (int i = 0; i < m_count && ok; i++) { \
-			m_args[i] = addr(pc[m_first + i]);    \
+			m_args[i] = addr_kept(pc[m_first + i]); \
 			ok = m_args[i] != nullptr;            \
 		}                                         \
 		if (!ok) {                                \
@@ -2033,6 +2055,22 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		}
 	};
 
+	// Self counted before it leaves the frame, where it is a Reference that
+	// no count of this frame's own holds yet.
+	auto keep_self = [&]() __attribute__((always_inline)) {
+		LET_GO_OF_FREED_INSTANCE();
+		if (p_instance && p_instance->base_ref && !self_state->self.is_ref()) {
+			_count_self(*self_state, p_instance->owner);
+		}
+	};
+	// An operand whose value the instruction hands on beyond the frame.
+	auto addr_kept = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		if (unlikely(!is_frame_word(p_word) && operand_kind(p_word) == ADDR_SELF)) {
+			keep_self();
+		}
+		return addr(p_word);
+	};
+
 	// Every frame this loop runs (its own, a resumed one, those of the calls
 	// run inside it) has its argument array right after its slots, so the
 	// array is found from the frame rather than kept beside it.
@@ -2166,8 +2204,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_set_indexed: {
 				GET(dst, pc[ACCESS_BASE]);
-				GET(index, pc[ACCESS_KEY]);
-				GET(value, pc[ACCESS_VALUE]);
+				GET_KEPT(index, pc[ACCESS_KEY]);
+				GET_KEPT(value, pc[ACCESS_VALUE]);
 				bool valid;
 				dst->set(*index, *value, &valid);
 				if (!valid) {
@@ -2191,7 +2229,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_set_named: {
 				GET(dst, pc[ACCESS_BASE]);
-				GET(value, pc[ACCESS_VALUE]);
+				GET_KEPT(value, pc[ACCESS_VALUE]);
 				const StringName &index = fn->global_name_data[pc[ACCESS_KEY]];
 				bool valid;
 				// An engine object without a script answers from its class's
@@ -2252,7 +2290,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
-				GET(src, pc[MEMBER_VALUE]);
+				GET_KEPT(src, pc[MEMBER_VALUE]);
 				bool valid = false;
 				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[MEMBER_NAME]], p_instance->owner, p_instance->owner_class_key, *src, valid)) {
 					const CallSite site = { fn, pc, innermost_call_site };
@@ -2283,7 +2321,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_assign: {
 				GET(dst, pc[ASSIGN_DST]);
-				GET(src, pc[ASSIGN_SRC]);
+				GET_KEPT(src, pc[ASSIGN_SRC]);
 				_assign(*dst, *src);
 				pc += words_of(OPCODE_ASSIGN);
 			} DISPATCH();
@@ -2300,7 +2338,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			op_assign_typed_builtin: {
 				Variant::Type type = Variant::Type(pc[TYPED_TYPE]);
 				GET(dst, pc[TYPED_DST]);
-				GET(src, pc[TYPED_SRC]);
+				GET_KEPT(src, pc[TYPED_SRC]);
 				// A typed variable holds its type: convert, or refuse.
 				if (src->get_type() == type) {
 					*dst = *src;
@@ -2316,7 +2354,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			op_assign_typed_class: {
 				GET(type, pc[TYPED_TYPE]);
 				GET(dst, pc[TYPED_DST]);
-				GET(src, pc[TYPED_SRC]);
+				GET_KEPT(src, pc[TYPED_SRC]);
 				// A native type that names no class takes no value but null.
 				ROVozazuDataType dt;
 				_class_data_type(pc[0] == OPCODE_ASSIGN_TYPED_NATIVE, *type, dt);
@@ -2328,7 +2366,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_cast_to_builtin: {
 				Variant::Type to_type = Variant::Type(pc[CAST_TYPE]);
-				GET(src, pc[CAST_SRC]);
+				GET_KEPT(src, pc[CAST_SRC]);
 				GET(dst, pc[CAST_DST]);
 				Variant::CallError ce;
 				const Variant *arg = src;
@@ -2344,7 +2382,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_cast_to_class: {
 				GET(to_type, pc[CAST_TYPE]);
-				GET(src, pc[CAST_SRC]);
+				GET_KEPT(src, pc[CAST_SRC]);
 				GET(dst, pc[CAST_DST]);
 				ROVozazuDataType dt;
 				if (!_class_data_type(pc[0] == OPCODE_CAST_TO_NATIVE, *to_type, dt)) {
@@ -2382,7 +2420,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (argc > 0 && array.resize(argc) == OK) {
 					Variant *elements = array.ptrw();
 					for (int i = 0; i < argc; i++) {
-						Variant *v = addr(pc[LIST_ITEMS + i]);
+						Variant *v = addr_kept(pc[LIST_ITEMS + i]);
 						if (!v) {
 							goto vm_fail;
 						}
@@ -2405,8 +2443,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				Dictionary dict;
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					Variant *k = addr(pc[LIST_ITEMS + i * 2]);
-					Variant *v = addr(pc[LIST_ITEMS + i * 2 + 1]);
+					Variant *k = addr_kept(pc[LIST_ITEMS + i * 2]);
+					Variant *v = addr_kept(pc[LIST_ITEMS + i * 2 + 1]);
 					ok = k && v;
 					if (ok) {
 						dict[*k] = *v;
@@ -2587,8 +2625,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					}
 					ipofs = words_of(OPCODE_YIELD_SIGNAL);
 				}
+				// The state keeps self until the call ends or the state goes.
+				keep_self();
 				make_self();
-				LET_GO_OF_FREED_INSTANCE();
 				Ref<ROVozazuFunctionState> gfs = fn->_suspend(stack, int(pc - code), int(pc - code) + ipofs, self_state->self, p_instance, self_state->instance_gone, defarg);
 				retvalue = gfs;
 				if (signal_object) {
@@ -2655,7 +2694,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 						}
 					}
 				}
-				GET(r, pc[RETURN_VALUE]);
+				GET_KEPT(r, pc[RETURN_VALUE]);
 				_assign(retvalue, *r);
 				// Most returns are of calls run inside the loop: straight to
 				// their caller.
@@ -3028,5 +3067,6 @@ vm_end:
 #undef GET
 #undef FAIL
 #undef GET_ARGS
+#undef GET_KEPT
 #undef FRAME_OPERATOR
 #undef LET_GO_OF_FREED_INSTANCE
