@@ -517,9 +517,30 @@ void ROVozazuInstance::owner_lets_go() {
 		MutexLock lock(_language_lock());
 		script->instances.erase(owner);
 	}
-	if (hold_state.fetch_or(HOLD_LET_GO, std::memory_order_acq_rel) == 0) {
+	// The main thread's running calls count as one in hold_state from now
+	// on, so that the last call on any thread destroys the instance. Read
+	// from another thread, main_calls is only a snapshot: freeing an object
+	// there while the main thread runs its script is not safe anyway.
+	const bool main_running = main_calls.load(std::memory_order_acquire) > 0;
+	if (main_running) {
+		main_calls_counted.store(true, std::memory_order_relaxed);
+	}
+	if (hold_state.fetch_add(HOLD_LET_GO + (main_running ? HOLD_ONE_CALL : 0), std::memory_order_acq_rel) == 0 && !main_running) {
 		memdelete(this);
 	}
+}
+
+void ROVozazuInstance::_main_calls_ended() {
+	if (main_calls_counted.exchange(false, std::memory_order_acq_rel) && hold_state.fetch_sub(HOLD_ONE_CALL, std::memory_order_acq_rel) == HOLD_ONE_CALL + HOLD_LET_GO) {
+		_destroy();
+	}
+}
+
+bool ROVozazuInstance::_find_plain_holds() {
+	const Thread::ID main = Thread::get_main_id();
+	holds_plainly_here = main != 0 && Thread::get_caller_id() == main;
+	holds_checked_under = main;
+	return holds_plainly_here;
 }
 
 void ROVozazuInstance::_destroy() {

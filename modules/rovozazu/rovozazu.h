@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/map.h"
+#include "core/os/thread.h"
 #include "core/script_language.h"
 #include "core/set.h"
 #include "core/went.h"
@@ -143,12 +144,34 @@ class ROVozazuInstance : public ScriptInstance {
 	// Unique for the life of the process: a call suspended on this instance
 	// tells it from a newer one made at the same address.
 	const uint64_t serial;
-	// Twice the calls running on the instance, on any thread (see Hold),
-	// plus one once its owner let go of it (owner_lets_go). One word, so
-	// that the last of the two to happen, on whichever thread, destroys it.
+	// Twice the calls running on the instance on threads other than the
+	// main one (see Hold), plus one once its owner let go of it
+	// (owner_lets_go). One word, so that the last of the two to happen, on
+	// whichever thread, destroys it.
 	std::atomic<uint32_t> hold_state{ 0 };
 	static constexpr uint32_t HOLD_LET_GO = 1;
 	static constexpr uint32_t HOLD_ONE_CALL = 2;
+	// The calls running on the instance on the main thread, where nearly
+	// every call runs: written by that thread alone, with plain loads and
+	// stores, so that a call there costs no locked instruction. Others only
+	// read it as the owner lets go, which then counts them in hold_state
+	// as one call (main_calls_counted) until the last of them returns.
+	std::atomic<uint32_t> main_calls{ 0 };
+	std::atomic<bool> main_calls_counted{ false };
+	// Whether this thread counts its holds in main_calls: the main thread,
+	// once one is named (until then every thread takes the locked count).
+	// Found again when another thread is named.
+	static inline thread_local Thread::ID holds_checked_under = 0;
+	static inline thread_local bool holds_plainly_here = false;
+	static _NO_INLINE_ bool _find_plain_holds();
+	static _FORCE_INLINE_ bool _holds_plainly() {
+		if (likely(holds_checked_under == Thread::get_main_id())) {
+			return holds_plainly_here;
+		}
+		return _find_plain_holds();
+	}
+	// The main thread's last call returned after the owner let go.
+	_NO_INLINE_ void _main_calls_ended();
 
 	void _ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
 	// The per-frame function that each class of the chain keeps in
@@ -205,9 +228,25 @@ public:
 	// its script and with it the code running) waits for the last running
 	// call to let go. The functions then see a let-go instance: its members
 	// and self report as freed.
-	_FORCE_INLINE_ void hold() { hold_state.fetch_add(HOLD_ONE_CALL, std::memory_order_relaxed); }
-	_FORCE_INLINE_ void release() {
-		if (unlikely(hold_state.fetch_sub(HOLD_ONE_CALL, std::memory_order_acq_rel) == HOLD_ONE_CALL + HOLD_LET_GO)) {
+	// hold() says how it counted the call, and release() is given the same,
+	// so that a pair stays one even if another thread is named the main one
+	// in between.
+	_FORCE_INLINE_ bool hold() {
+		if (likely(_holds_plainly())) {
+			main_calls.store(main_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+			return true;
+		}
+		hold_state.fetch_add(HOLD_ONE_CALL, std::memory_order_relaxed);
+		return false;
+	}
+	_FORCE_INLINE_ void release(bool p_plain) {
+		if (likely(p_plain)) {
+			const uint32_t left = main_calls.load(std::memory_order_relaxed) - 1;
+			main_calls.store(left, std::memory_order_release);
+			if (unlikely(left == 0) && unlikely(hold_state.load(std::memory_order_acquire) & HOLD_LET_GO)) {
+				_main_calls_ended();
+			}
+		} else if (unlikely(hold_state.fetch_sub(HOLD_ONE_CALL, std::memory_order_acq_rel) == HOLD_ONE_CALL + HOLD_LET_GO)) {
 			_destroy();
 		}
 	}
@@ -218,13 +257,14 @@ public:
 	class Hold {
 	public:
 		_FORCE_INLINE_ explicit Hold(ROVozazuInstance *p_instance) :
-				instance(p_instance) { instance->hold(); }
-		_FORCE_INLINE_ ~Hold() { instance->release(); }
+				instance(p_instance), plain(p_instance->hold()) {}
+		_FORCE_INLINE_ ~Hold() { instance->release(plain); }
 		Hold(const Hold &) = delete;
 		Hold &operator=(const Hold &) = delete;
 
 	private:
 		ROVozazuInstance *const instance;
+		const bool plain;
 	};
 	void owner_lets_go() override;
 

@@ -140,8 +140,9 @@ struct ForeignCallSave {
 	// The caller's state, which the loop goes back to when the callee returns.
 	SelfState *caller;
 	// The callee's instance, held until the callee returns (as a call of its
-	// own would hold it).
+	// own would hold it), and how (ROVozazuInstance::hold).
 	ROVozazuInstance *held;
+	bool held_plainly;
 	SelfState callee;
 };
 static_assert(sizeof(ForeignCallSave) % alignof(Variant) == 0, "the frame record that follows, and so its slots, stay aligned");
@@ -1968,9 +1969,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// The instance's storage stays until this call returns, whatever frees
 	// its owner meanwhile, here or on another thread.
 	ROVozazuInstance *const held_instance = p_instance;
-	if (held_instance) {
-		held_instance->hold();
-	}
+	const bool held_plainly = held_instance && held_instance->hold();
 	Object *outer_held_self = held_self;
 	if (self_state->self.get_type() == Variant::OBJECT && self_state->self.is_ref()) {
 		held_self = p_instance ? p_instance->owner : nullptr;
@@ -2951,7 +2950,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				save->outer = foreign_save;
 				save->caller = caller_state;
 				save->held = target;
-				target->hold();
+				save->held_plainly = target->hold();
 				SelfState &callee_state = save->callee;
 				memnew_placement(&callee_state.self, Variant);
 				callee_state.script = target->script.ptr();
@@ -3043,7 +3042,7 @@ vm_end:
 		self_record = self_state->self_record;
 		foreign_save = save->outer;
 		area_top = reinterpret_cast<char *>(save);
-		save->held->release();
+		save->held->release(save->held_plainly);
 		LET_GO_OF_FREED_INSTANCE();
 		DISPATCH();
 	}
@@ -3058,7 +3057,7 @@ vm_end:
 		_release_kept_scripts();
 	}
 	if (held_instance) {
-		held_instance->release();
+		held_instance->release(held_plainly);
 	}
 	return retvalue;
 }

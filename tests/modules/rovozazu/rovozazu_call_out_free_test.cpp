@@ -232,7 +232,30 @@ std::string run_row(SceneTree *p_tree, const Ref<ROVozazu> &p_row, const Ref<ROV
 	return fault;
 }
 
-TEST_F(ROVozazuCallOutFree, EveryOperationThatCallsOutFreeingTheNodeOrItsParentLeavesTheFunctionWithoutItsInstance) {
+// The main thread counts the calls running on an instance without a locked
+// instruction, every other thread with one: the rows run once on a thread
+// that no main thread names and once with the test's thread named the main
+// one.
+struct MainThreadAccess : Thread {
+	static ID make_caller_main() {
+		const ID previous = _main_thread_id;
+		_main_thread_id = Thread::get_caller_id();
+		return previous;
+	}
+	static void restore(ID p_previous) { _main_thread_id = p_previous; }
+};
+
+class AsMainThread {
+public:
+	AsMainThread() :
+			previous(MainThreadAccess::make_caller_main()) {}
+	~AsMainThread() { MainThreadAccess::restore(previous); }
+
+private:
+	const Thread::ID previous;
+};
+
+void sweep_every_operation_that_calls_out() {
 	const Ref<ROVozazu> helper = compiled(HELPER);
 	const Ref<ROVozazu> dropper = compiled(DROPPER);
 	ASSERT_TRUE(helper.is_valid());
@@ -302,6 +325,16 @@ TEST_F(ROVozazuCallOutFree, EveryOperationThatCallsOutFreeingTheNodeOrItsParentL
 	EXPECT_TRUE(not_reached.empty());
 	EXPECT_TRUE(faults.empty());
 	EXPECT_GT(rows, 0);
+}
+
+TEST_F(ROVozazuCallOutFree, EveryOperationThatCallsOutFreeingTheNodeOrItsParentLeavesTheFunctionWithoutItsInstance) {
+	sweep_every_operation_that_calls_out();
+}
+
+TEST_F(ROVozazuCallOutFree, EveryOperationThatCallsOutFreeingTheNodeOrItsParentOnTheMainThread) {
+	const AsMainThread main;
+	ASSERT_NE(Thread::get_main_id(), Thread::ID(0));
+	sweep_every_operation_that_calls_out();
 }
 
 // `Events.emit_signal("level_done", score)` with a first handler that frees
@@ -440,7 +473,7 @@ TEST_F(ROVozazuCallOutFree, ALevelOfTheChainThatFreesItsNodeEndsTheWalkOverTheLe
 // as the Thread reference's games do, by a Semaphore): the thread's
 // function ends on its next use of a member, with a report, and nothing it
 // reads is freed.
-TEST_F(ROVozazuCallOutFree, ANodeFreedWhileAThreadRunsItsMethodLeavesTheThreadOnWholeMemory) {
+void free_a_node_while_a_thread_runs_its_method() {
 	const Ref<ROVozazu> worker = compiled(R"(extends Node
 var count = 0
 var text = "counted"
@@ -478,6 +511,16 @@ func work(started):
 		EXPECT_NE(m.find(GONE_TEXT), std::string::npos) << m;
 	}
 	EXPECT_GT(ended_early, 0);
+}
+
+TEST_F(ROVozazuCallOutFree, ANodeFreedWhileAThreadRunsItsMethodLeavesTheThreadOnWholeMemory) {
+	free_a_node_while_a_thread_runs_its_method();
+}
+
+// The main thread frees the node, its own count plain, the thread's locked.
+TEST_F(ROVozazuCallOutFree, ANodeTheMainThreadFreesWhileAThreadRunsItsMethodLeavesTheThreadOnWholeMemory) {
+	const AsMainThread main;
+	free_a_node_while_a_thread_runs_its_method();
 }
 
 // G > P > C: P is freed, and a handler of P's or C's exit from the tree
