@@ -19,6 +19,7 @@
 #include "process_launcher.h"
 
 #include "core/os/memory.h"
+#include "core/os/thread.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -412,6 +413,12 @@ const long MAX_ROUNDS = 100000;
 // executable (startup_bench.cpp).
 int tandu_bench_serve_engine_frames();
 
+// The cases run on the thread that the engine's start-up would name the
+// main one (Main::setup): the engine's main-thread roads are the ones timed.
+struct BenchMainThread : Thread {
+	static void name_caller() { _main_thread_id = get_caller_id(); }
+};
+
 int main(int argc, char **argv) {
 	if (argc == 2 && strcmp(argv[1], "--tandu_serve_engine_frames") == 0) {
 		return tandu_bench_serve_engine_frames();
@@ -420,6 +427,7 @@ int main(int argc, char **argv) {
 	// The allocator as the engine's platform sets it up, for every case and
 	// its reference alike.
 	Memory::keep_freed_heap();
+	BenchMainThread::name_caller();
 	std::string results_path = take_flag(argc, argv, "tandu_results", "", true);
 	// The repetitions are the rounds: the library runs one at a call.
 	std::string repetitions = take_flag(argc, argv, "benchmark_repetitions", "1", true);

@@ -1,8 +1,10 @@
-// The ROVozazu virtual machine on ten small programs, each against the
+// The ROVozazu virtual machine on eleven small programs, each against the
 // same program in Lua 5.4, in LuaJIT 2.1 with its compiler off (a second
 // interpreter, opened at run time) and in CPython 3 (`python3`, a child
 // process that times each run itself): fib(27), a 3M-iteration integer loop,
-// a 2M float loop, 1M method calls on an object, array append 1M and sum, a
+// a 2M float loop, 1M method calls on an object, 300k rounds of the calls a
+// game makes (its own function, an object in a local, one in a member),
+// array append 1M and sum, a
 // dictionary of 200k string keys inserted and looked up, 200k `%` formats,
 // 20k appends to one string, 500k three-element array literals and 200k
 // pseudo-random integers made and sorted. CPython runs each program as a
@@ -271,6 +273,7 @@ ROVOZAZU_VM_CASE(6, rovozazu_format)
 ROVOZAZU_VM_CASE(7, rovozazu_string_append)
 ROVOZAZU_VM_CASE(8, rovozazu_array_literal)
 ROVOZAZU_VM_CASE(9, rovozazu_sort)
+ROVOZAZU_VM_CASE(10, rovozazu_game_calls)
 
 // --- Game-shaped cases ---
 
@@ -499,6 +502,7 @@ ROVOZAZU_VM_REGISTER(fib27);
 ROVOZAZU_VM_REGISTER(int_loop);
 ROVOZAZU_VM_REGISTER(float_loop);
 ROVOZAZU_VM_REGISTER(method_calls);
+ROVOZAZU_VM_REGISTER(game_calls);
 ROVOZAZU_VM_REGISTER(array);
 ROVOZAZU_VM_REGISTER(dictionary);
 ROVOZAZU_VM_REGISTER(format);

@@ -55,6 +55,14 @@ inline const Program programs[] = {
 			"func run():\n\tvar a = []\n\tvar x = 12345\n\tfor i in range(200000):\n\t\tx = (x * 48271) % 2147483647\n\t\ta.append(x)\n\ta.sort()\n\treturn a[0]\n",
 			"local a = {}\nlocal x = 12345\nfor i = 1, 200000 do x = (x * 48271) % 2147483647 a[i] = x end\ntable.sort(a)\nreturn a[1]\n",
 			"def run():\n    a = []\n    x = 12345\n    for i in range(200000):\n        x = (x * 48271) % 2147483647\n        a.append(x)\n    a.sort()\n    return a[0]\n" },
+	// The calls a game's script makes, 300k rounds of each: one of its own
+	// functions, a method of an object it keeps in a local, and one of an
+	// object it keeps in a member (the general call; the local's takes the
+	// machine's short form).
+	{ "game_calls",
+			"class Counter:\n\tvar n = 0\n\tfunc add(k):\n\t\tn += k\nvar held = Counter.new()\nfunc bump(k):\n\treturn k + 1\nfunc run():\n\tvar c = Counter.new()\n\tfor i in range(300000):\n\t\tvar k = bump(i)\n\t\tc.add(k)\n\t\theld.add(k)\n\treturn c.n\n",
+			"local C = {} C.__index = C\nfunction C.add(self, k) self.n = self.n + k end\nlocal G = {} G.__index = G\nfunction G.bump(self, k) return k + 1 end\nlocal g = setmetatable({held = setmetatable({n = 0}, C)}, G)\nlocal c = setmetatable({n = 0}, C)\nfor i = 0, 299999 do local k = g:bump(i) c:add(k) g.held:add(k) end\nreturn c.n\n",
+			"class C:\n    def __init__(self):\n        self.n = 0\n    def add(self, k):\n        self.n += k\nclass G:\n    def __init__(self):\n        self.held = C()\n    def bump(self, k):\n        return k + 1\n    def run(self):\n        c = C()\n        for i in range(300000):\n            k = self.bump(i)\n            c.add(k)\n            self.held.add(k)\n        return c.n\ng = G()\ndef run():\n    return g.run()\n" },
 };
 
 inline const int program_count = sizeof(programs) / sizeof(programs[0]);

@@ -164,12 +164,6 @@ class ROVozazuInstance : public ScriptInstance {
 	static inline thread_local Thread::ID holds_checked_under = 0;
 	static inline thread_local bool holds_plainly_here = false;
 	static _NO_INLINE_ bool _find_plain_holds();
-	static _FORCE_INLINE_ bool _holds_plainly() {
-		if (likely(holds_checked_under == Thread::get_main_id())) {
-			return holds_plainly_here;
-		}
-		return _find_plain_holds();
-	}
 	// The main thread's last call returned after the owner let go.
 	_NO_INLINE_ void _main_calls_ended();
 
@@ -228,16 +222,22 @@ public:
 	// its script and with it the code running) waits for the last running
 	// call to let go. The functions then see a let-go instance: its members
 	// and self report as freed.
-	// hold() says how it counted the call, and release() is given the same,
-	// so that a pair stays one even if another thread is named the main one
-	// in between.
-	_FORCE_INLINE_ bool hold() {
-		if (likely(_holds_plainly())) {
-			main_calls.store(main_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-			return true;
+	// Whether this thread counts its calls plainly (see main_calls). A
+	// hold and its release are given the same answer, so that a pair stays
+	// one even if another thread is named the main one in between; a loop
+	// of calls asks once.
+	static _FORCE_INLINE_ bool holds_plainly() {
+		if (likely(holds_checked_under == Thread::get_main_id())) {
+			return holds_plainly_here;
 		}
-		hold_state.fetch_add(HOLD_ONE_CALL, std::memory_order_relaxed);
-		return false;
+		return _find_plain_holds();
+	}
+	_FORCE_INLINE_ void hold(bool p_plain) {
+		if (likely(p_plain)) {
+			main_calls.store(main_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+		} else {
+			hold_state.fetch_add(HOLD_ONE_CALL, std::memory_order_relaxed);
+		}
 	}
 	_FORCE_INLINE_ void release(bool p_plain) {
 		if (likely(p_plain)) {
@@ -257,7 +257,7 @@ public:
 	class Hold {
 	public:
 		_FORCE_INLINE_ explicit Hold(ROVozazuInstance *p_instance) :
-				instance(p_instance), plain(p_instance->hold()) {}
+				instance(p_instance), plain(holds_plainly()) { instance->hold(plain); }
 		_FORCE_INLINE_ ~Hold() { instance->release(plain); }
 		Hold(const Hold &) = delete;
 		Hold &operator=(const Hold &) = delete;

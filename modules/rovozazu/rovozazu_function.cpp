@@ -42,6 +42,11 @@ uint64_t last_generation = 0;
 
 // Script calls on this thread right now (the frames are on its stack).
 thread_local int call_depth = 0;
+// Instances whose owner let go of them on this thread so far (see
+// instance_freeing): a machine loop that checked its record of a call on
+// self when the count stood where it stands now knows that no instance of
+// this thread, its own among them, was let go since.
+thread_local uint32_t instances_let_go = 0;
 // Scripts whose instance went while a script call ran on this thread, kept
 // until the outermost call ends (see instance_freeing).
 thread_local Vector<Ref<ROVozazu>> *kept_scripts = nullptr;
@@ -140,9 +145,8 @@ struct ForeignCallSave {
 	// The caller's state, which the loop goes back to when the callee returns.
 	SelfState *caller;
 	// The callee's instance, held until the callee returns (as a call of its
-	// own would hold it), and how (ROVozazuInstance::hold).
+	// own would hold it).
 	ROVozazuInstance *held;
-	bool held_plainly;
 	SelfState callee;
 };
 static_assert(sizeof(ForeignCallSave) % alignof(Variant) == 0, "the frame record that follows, and so its slots, stay aligned");
@@ -273,6 +277,7 @@ bool ROVozazuFunction::is_alive(uint64_t p_generation) {
 }
 
 void ROVozazuFunction::instance_freeing(const Ref<ROVozazu> &p_script) {
+	instances_let_go++;
 	if (call_depth > 0 && p_script.is_valid()) {
 		if (!kept_scripts) {
 			kept_scripts = memnew(Vector<Ref<ROVozazu>>);
@@ -1969,7 +1974,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// The instance's storage stays until this call returns, whatever frees
 	// its owner meanwhile, here or on another thread.
 	ROVozazuInstance *const held_instance = p_instance;
-	const bool held_plainly = held_instance && held_instance->hold();
+	// Asked once for the loop: its calls on other objects hold them alike.
+	const bool holds_plainly = ROVozazuInstance::holds_plainly();
+	if (held_instance) {
+		held_instance->hold(holds_plainly);
+	}
 	Object *outer_held_self = held_self;
 	if (self_state->self.get_type() == Variant::OBJECT && self_state->self.is_ref()) {
 		held_self = p_instance ? p_instance->owner : nullptr;
@@ -1981,8 +1990,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// The last call record a call on self was found to reach our own
 	// function with. Every frame of this loop shares the instance, whose
 	// owner, class and script stay while it lives, so a record once checked
-	// holds until the epoch moves.
+	// holds until the epoch moves or the owner lets go of the instance,
+	// which moves instances_let_go past let_go_seen. Only a loop whose
+	// thread counts its calls plainly (the main thread) keeps one: an object
+	// the main thread frees while another thread runs its function does not
+	// move that thread's count, so a call on self there asks the instance
+	// each time (the general call).
 	const CallRecord *self_record = &no_call_record;
+	uint32_t let_go_seen = 0;
 
 	auto make_self = [&]() __attribute__((always_inline)) {
 		if (self_state->self_pending) {
@@ -2477,7 +2492,10 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					const CallRecord *record = fn->call_caches[name_index].load(std::memory_order_acquire);
 					if (_reaches_self_function(record, p_instance)) {
 						own_function = record->function;
-						self_record = record;
+						if (holds_plainly) {
+							self_record = record;
+							let_go_seen = instances_let_go;
+						}
 					}
 				} else if (base_kind == ADDR_STACK) {
 					Variant &b = _slot(stack, base_word);
@@ -2789,7 +2807,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// call's.
 				const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
 				// A let-go instance has no record: the general call says so.
-				if (record != self_record || unlikely(p_instance && p_instance->is_let_go())) {
+				if (record != self_record || unlikely(let_go_seen != instances_let_go)) {
 					goto op_call_method;
 				}
 				// Known equal to the loop's record, which lives in memory: kept
@@ -2950,7 +2968,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				save->outer = foreign_save;
 				save->caller = caller_state;
 				save->held = target;
-				save->held_plainly = target->hold();
+				target->hold(holds_plainly);
 				SelfState &callee_state = save->callee;
 				memnew_placement(&callee_state.self, Variant);
 				callee_state.script = target->script.ptr();
@@ -3042,7 +3060,7 @@ vm_end:
 		self_record = self_state->self_record;
 		foreign_save = save->outer;
 		area_top = reinterpret_cast<char *>(save);
-		save->held->release(save->held_plainly);
+		save->held->release(holds_plainly);
 		LET_GO_OF_FREED_INSTANCE();
 		DISPATCH();
 	}
@@ -3057,7 +3075,7 @@ vm_end:
 		_release_kept_scripts();
 	}
 	if (held_instance) {
-		held_instance->release(held_plainly);
+		held_instance->release(holds_plainly);
 	}
 	return retvalue;
 }

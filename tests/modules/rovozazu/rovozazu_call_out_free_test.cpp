@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -521,6 +522,40 @@ TEST_F(ROVozazuCallOutFree, ANodeFreedWhileAThreadRunsItsMethodLeavesTheThreadOn
 TEST_F(ROVozazuCallOutFree, ANodeTheMainThreadFreesWhileAThreadRunsItsMethodLeavesTheThreadOnWholeMemory) {
 	const AsMainThread main;
 	free_a_node_while_a_thread_runs_its_method();
+}
+
+// A call of one of the node's own functions after a setter freed the node:
+// the call, whose record the function's first call left at hand, is refused
+// as a call on the freed instance, on a thread no main thread names and on
+// the main thread, which keeps that record.
+TEST_F(ROVozazuCallOutFree, AnOwnFunctionCalledAfterASetterFreedTheNodeIsRefused) {
+	const Ref<ROVozazu> script = compiled(R"(extends Node
+var hp = 1 setget set_hp
+func set_hp(v):
+	free()
+func _after():
+	print("after")
+func run():
+	_after()
+	self.hp = 0
+	_after()
+	return 7
+)");
+	ASSERT_TRUE(script.is_valid());
+	for (int main = 0; main < 2; main++) {
+		SCOPED_TRACE(main ? "on the main thread" : "no main thread named");
+		std::unique_ptr<AsMainThread> as_main(main ? new AsMainThread : nullptr);
+		Node *node = memnew(Node);
+		node->set_script(script.get_ref_ptr());
+		const ObjectID id = node->get_instance_id();
+		ReportCapture capture;
+		Variant::CallError ce;
+		const Variant result = node->call("run", nullptr, 0, ce);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(result, Variant(7));
+		EXPECT_EQ(capture.printed, "after\n");
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Attempt to call function '_after' after the instance was freed while its function ran." });
+	}
 }
 
 // G > P > C: P is freed, and a handler of P's or C's exit from the tree
