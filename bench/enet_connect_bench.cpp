@@ -239,7 +239,7 @@ void BM_ENetIPv6NewSender(benchmark::State &state) {
 	for (auto _ : state) {
 		for (int i = 0; i < NEW_SENDERS; i++) {
 			new_sender_address(ip, n++);
-			enet_layer::set_address_ip(&address, ip);
+			enet_layer::set_address_ip(server->get_host(), &address, ip);
 		}
 		benchmark::DoNotOptimize(address.host);
 	}

@@ -231,9 +231,9 @@ void ENetConnectGate::_recall(ENetHost *p_host, Hint &r_hint) {
 }
 
 void ENetConnectGate::_send_answer(ENetHost *p_host, const Hint &p_hint, uint32_t p_now) {
-	// The sender's name in the socket layer may have gone to another
-	// address since (IPv6 senders share a table): then nothing is sent.
-	const IP_Address named = enet_layer::get_address_ip(p_hint.address);
+	// The sender's name in the host's table may have gone to another
+	// address since (IPv6 senders share it): then nothing is sent.
+	const IP_Address named = enet_layer::get_address_ip(p_host, p_hint.address);
 	if (!named.is_valid() || memcmp(named.get_ipv6(), p_hint.ip, 16) != 0) {
 		return;
 	}
@@ -342,7 +342,7 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 		return DROPPED;
 	}
 	// Keyed by the sender's whole address, as the socket layer gives it.
-	const IP_Address ip = enet_layer::get_address_ip(p_host->receivedAddress);
+	const IP_Address ip = enet_layer::get_address_ip(p_host, p_host->receivedAddress);
 	if (!ip.is_valid()) {
 		return DROPPED;
 	}

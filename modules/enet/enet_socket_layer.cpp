@@ -7,7 +7,10 @@
 #include "core/vector.h"
 
 #include <arpa/inet.h>
+
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -29,164 +32,234 @@ struct IPv6Entry {
 	bool used = false;
 };
 
-// Token k (1 up to MAX_IPV6_ENDPOINTS) is the host value of 0.x.y.z with
-// x.y.z = k; the entry is k - 1.
-IPv6Entry ipv6_entries[enet_layer::MAX_IPV6_ENDPOINTS];
-HashMap<Endpoint16, int, Endpoint16Hasher, Endpoint16Comparator> ipv6_index;
-uint64_t ipv6_clock = 0;
-// The hosts whose peers hold entries.
-Vector<ENetHost *> watched_hosts;
-// Set once a full table refused a sender; cleared when an entry is given
-// again, so a flood is told in one line.
-bool refusal_told = false;
-// The token of a refused sender: past the table, so nothing is sent to it.
-const uint32_t REFUSED_TOKEN = uint32_t(enet_layer::MAX_IPV6_ENDPOINTS) + 1;
+// The IPv6 senders one host has heard. Token k (1 up to
+// MAX_IPV6_ENDPOINTS) is the host value of 0.x.y.z with x.y.z = k; the
+// entry is k - 1.
+struct AddressTable {
+	IPv6Entry entries[enet_layer::MAX_IPV6_ENDPOINTS];
+	HashMap<Endpoint16, int, Endpoint16Hasher, Endpoint16Comparator> index;
+	uint64_t clock = 0;
+	// Set once a full table refused a sender; cleared when an entry is
+	// given again, so a flood is told in one line.
+	bool refusal_told = false;
+	// Which entries no peer held at the last count, and the clock then. An
+	// entry heard from since may have been taken by a peer (a peer gets its
+	// address only from a datagram heard or a connect made, both of which
+	// stamp the entry), so only one neither held then nor heard from since
+	// may go. Counting the peers once per round of the table, not once per
+	// new sender, keeps a flood of new senders from costing a pass over
+	// every peer each.
+	bool held_at_count[enet_layer::MAX_IPV6_ENDPOINTS] = {};
+	uint64_t counted_at = 0;
+	int eviction_hand = 0;
+	int held_counts = 0;
+};
 
-// ENet's sockets by handle; a handle is an index, ENET_SOCKET_NULL none.
-Vector<Ref<NetSocket>> sockets;
+// One socket ENet asked for, the host it serves once watched, and that
+// host's table (made at its first IPv6 sender, some 140 KiB).
+struct SocketRecord {
+	Ref<NetSocket> socket;
+	const ENetHost *host = nullptr;
+	AddressTable *table = nullptr;
 
-uint32_t time_base = 0;
+	SocketRecord() = default;
+	SocketRecord(const SocketRecord &) = delete;
+	SocketRecord &operator=(const SocketRecord &) = delete;
+	~SocketRecord() {
+		if (table) {
+			memdelete(table);
+		}
+	}
+};
+
+// ENet's sockets by handle: a handle is the index of a slot, ENET_SOCKET_NULL
+// none. Slots live in chunks made once and kept to the end, so that a
+// look-up (one a datagram) takes no lock: a slot is set and cleared under
+// the lock, and read by the thread servicing the host that owns it.
+const int SOCKET_CHUNK_SIZE = 256;
+// 65,536 sockets, past the descriptors a process may open.
+const int SOCKET_CHUNKS = 256;
+std::atomic<std::atomic<SocketRecord *> *> socket_chunks[SOCKET_CHUNKS] = {};
+std::mutex sockets_lock;
+// Slots made so far (chunks times their size); written under the lock.
+int socket_slots = 0;
+
+std::atomic<uint32_t> time_base{ 0 };
 
 const uint8_t MAPPED_PREFIX[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
+// The token of a refused sender: past the table, so nothing is sent to it.
+const uint32_t REFUSED_TOKEN = uint32_t(enet_layer::MAX_IPV6_ENDPOINTS) + 1;
 
 bool is_token(uint32_t p_host) {
 	return p_host != ENET_HOST_ANY && (ntohl(p_host) >> 24) == 0;
 }
 
-// Marks the entries a peer of a watched host holds: one in any state but
+std::atomic<SocketRecord *> *slot_of(ENetSocket p_socket) {
+	if (p_socket < 0 || p_socket >= SOCKET_CHUNKS * SOCKET_CHUNK_SIZE) {
+		return nullptr;
+	}
+	std::atomic<SocketRecord *> *chunk = socket_chunks[p_socket / SOCKET_CHUNK_SIZE].load(std::memory_order_acquire);
+	return chunk ? &chunk[p_socket % SOCKET_CHUNK_SIZE] : nullptr;
+}
+
+SocketRecord *record_of(ENetSocket p_socket) {
+	std::atomic<SocketRecord *> *slot = slot_of(p_socket);
+	return slot ? slot->load(std::memory_order_acquire) : nullptr;
+}
+
+SocketRecord *record_of(const ENetHost *p_host) {
+	return p_host ? record_of(p_host->socket) : nullptr;
+}
+
+// Gives the record a handle; ENET_SOCKET_NULL when every slot is taken or
+// no chunk can be made.
+ENetSocket add_record(SocketRecord *p_record) {
+	std::lock_guard<std::mutex> guard(sockets_lock);
+	for (int i = 0; i < socket_slots; i++) {
+		std::atomic<SocketRecord *> *slot = slot_of(i);
+		if (!slot->load(std::memory_order_relaxed)) {
+			slot->store(p_record, std::memory_order_release);
+			return i;
+		}
+	}
+	if (socket_slots >= SOCKET_CHUNKS * SOCKET_CHUNK_SIZE) {
+		return ENET_SOCKET_NULL;
+	}
+	std::atomic<SocketRecord *> *chunk = memnew_arr(std::atomic<SocketRecord *>, SOCKET_CHUNK_SIZE);
+	if (!chunk) {
+		return ENET_SOCKET_NULL;
+	}
+	for (int i = 0; i < SOCKET_CHUNK_SIZE; i++) {
+		chunk[i].store(nullptr, std::memory_order_relaxed);
+	}
+	const int handle = socket_slots;
+	chunk[0].store(p_record, std::memory_order_relaxed);
+	socket_chunks[handle / SOCKET_CHUNK_SIZE].store(chunk, std::memory_order_release);
+	socket_slots += SOCKET_CHUNK_SIZE;
+	return handle;
+}
+
+// Takes the record out of its slot; the caller frees it.
+SocketRecord *take_record(ENetSocket p_socket) {
+	std::lock_guard<std::mutex> guard(sockets_lock);
+	std::atomic<SocketRecord *> *slot = slot_of(p_socket);
+	return slot ? slot->exchange(nullptr, std::memory_order_acq_rel) : nullptr;
+}
+
+// Marks the entries a peer of the table's host holds: one in any state but
 // disconnected (a zombie may still be told apart from a newcomer by it).
-void mark_held_entries(bool *r_held) {
-	for (int h = 0; h < watched_hosts.size(); h++) {
-		const ENetHost *host = watched_hosts[h];
-		for (size_t i = 0; i < host->peerCount; i++) {
-			const ENetPeer &peer = host->peers[i];
-			if (peer.state == ENET_PEER_STATE_DISCONNECTED || !is_token(peer.address.host)) {
-				continue;
-			}
-			const uint32_t k = ntohl(peer.address.host);
-			if (k >= 1 && k <= uint32_t(enet_layer::MAX_IPV6_ENDPOINTS)) {
-				r_held[k - 1] = true;
-			}
+void mark_held_entries(const ENetHost *p_host, bool *r_held) {
+	if (!p_host) {
+		return;
+	}
+	for (size_t i = 0; i < p_host->peerCount; i++) {
+		const ENetPeer &peer = p_host->peers[i];
+		if (peer.state == ENET_PEER_STATE_DISCONNECTED || !is_token(peer.address.host)) {
+			continue;
+		}
+		const uint32_t k = ntohl(peer.address.host);
+		if (k >= 1 && k <= uint32_t(enet_layer::MAX_IPV6_ENDPOINTS)) {
+			r_held[k - 1] = true;
 		}
 	}
 }
-
-// Which entries no peer held at the last count, and the clock then. An
-// entry heard from since may have been taken by a peer (a peer gets its
-// address only from a datagram heard or a connect made, both of which stamp
-// the entry), so only one neither held then nor heard from since may go.
-// Counting the peers once per round of the table, not once per new sender,
-// keeps a flood of new senders from costing a pass over every peer each.
-bool held_at_count[enet_layer::MAX_IPV6_ENDPOINTS];
-uint64_t counted_at = 0;
-int eviction_hand = 0;
-int held_counts = 0;
 
 // The entry a new address may take: a free one, else one no peer held at
 // the last count and heard from before it, the next of those in a round of
 // the table (the table is counted again when a round finds none); -1 when
 // peers hold them all.
-int free_entry() {
-	if (ipv6_index.size() < enet_layer::MAX_IPV6_ENDPOINTS) {
+int free_entry(AddressTable &r_table, const ENetHost *p_host) {
+	if (r_table.index.size() < enet_layer::MAX_IPV6_ENDPOINTS) {
 		for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
-			if (!ipv6_entries[i].used) {
+			if (!r_table.entries[i].used) {
 				return i;
 			}
 		}
 	}
 	for (int pass = 0; pass < 2; pass++) {
 		for (int n = 0; n < enet_layer::MAX_IPV6_ENDPOINTS; n++) {
-			const int i = eviction_hand;
-			eviction_hand = (eviction_hand + 1) % enet_layer::MAX_IPV6_ENDPOINTS;
-			if (!held_at_count[i] && ipv6_entries[i].last_seen <= counted_at) {
+			const int i = r_table.eviction_hand;
+			r_table.eviction_hand = (r_table.eviction_hand + 1) % enet_layer::MAX_IPV6_ENDPOINTS;
+			if (!r_table.held_at_count[i] && r_table.entries[i].last_seen <= r_table.counted_at) {
 				return i;
 			}
 		}
-		memset(held_at_count, 0, sizeof(held_at_count));
-		mark_held_entries(held_at_count);
-		counted_at = ipv6_clock;
-		held_counts++;
+		memset(r_table.held_at_count, 0, sizeof(r_table.held_at_count));
+		mark_held_entries(p_host, r_table.held_at_count);
+		r_table.counted_at = r_table.clock;
+		r_table.held_counts++;
 	}
 	return -1;
 }
 
-// The token of an address, given an entry when it has none; REFUSED_TOKEN
-// (in network order) when none can be given.
-uint32_t token_for(const uint8_t *p_ip16) {
-	Endpoint16 key;
-	memcpy(key.bytes, p_ip16, 16);
-	ipv6_clock++;
-	const int *found = ipv6_index.getptr(key);
-	if (found) {
-		ipv6_entries[*found].last_seen = ipv6_clock;
-		return htonl(uint32_t(*found + 1));
-	}
-	const int slot = free_entry();
-	if (slot < 0) {
-		if (!refusal_told) {
-			refusal_told = true;
-			IP_Address sender;
-			sender.set_ipv6(p_ip16);
-			REPORT_ERROR("Ignoring IPv6 sender " + String(sender) + ": peers hold all " + itos(enet_layer::MAX_IPV6_ENDPOINTS) + " address entries (told once until one is free).");
+void tell_refusal(AddressTable *r_table, const uint8_t *p_ip16, const String &p_why) {
+	if (r_table) {
+		if (r_table->refusal_told) {
+			return;
 		}
+		r_table->refusal_told = true;
+	}
+	IP_Address sender;
+	sender.set_ipv6(p_ip16);
+	REPORT_ERROR("Ignoring IPv6 sender " + String(sender) + ": " + p_why);
+}
+
+// The token of an address in the record's table, given an entry when it
+// has none; REFUSED_TOKEN (in network order) when none can be given.
+uint32_t token_for(SocketRecord *r_record, const uint8_t *p_ip16) {
+	if (!r_record) {
+		tell_refusal(nullptr, p_ip16, "an IPv6 address is named only in a host's table, and none was given.");
 		return htonl(REFUSED_TOKEN);
 	}
-	refusal_told = false;
-	if (ipv6_entries[slot].used) {
-		ipv6_index.erase(ipv6_entries[slot].address);
+	if (!r_record->table) {
+		r_record->table = memnew(AddressTable);
+		if (!r_record->table) {
+			tell_refusal(nullptr, p_ip16, "no memory for the host's address table.");
+			return htonl(REFUSED_TOKEN);
+		}
 	}
-	ipv6_entries[slot].address = key;
-	ipv6_entries[slot].last_seen = ipv6_clock;
-	ipv6_entries[slot].used = true;
-	ipv6_index[key] = slot;
+	AddressTable &table = *r_record->table;
+	Endpoint16 key;
+	memcpy(key.bytes, p_ip16, 16);
+	table.clock++;
+	const int *found = table.index.getptr(key);
+	if (found) {
+		table.entries[*found].last_seen = table.clock;
+		return htonl(uint32_t(*found + 1));
+	}
+	const int slot = free_entry(table, r_record->host);
+	if (slot < 0) {
+		tell_refusal(&table, p_ip16, "peers hold all " + itos(enet_layer::MAX_IPV6_ENDPOINTS) + " address entries (told once until one is free).");
+		return htonl(REFUSED_TOKEN);
+	}
+	table.refusal_told = false;
+	if (table.entries[slot].used) {
+		table.index.erase(table.entries[slot].address);
+	}
+	table.entries[slot].address = key;
+	table.entries[slot].last_seen = table.clock;
+	table.entries[slot].used = true;
+	table.index[key] = slot;
 	return htonl(uint32_t(slot + 1));
 }
 
-NetSocket *socket_of(ENetSocket p_socket) {
-	if (p_socket < 0 || p_socket >= sockets.size()) {
-		return nullptr;
-	}
-	return const_cast<NetSocket *>(sockets[p_socket].ptr());
-}
-
-} // namespace
-
-namespace enet_layer {
-
-bool set_address_ip(ENetAddress *r_address, const uint8_t *p_ip16) {
+bool set_address_in(SocketRecord *r_record, ENetAddress *r_address, const uint8_t *p_ip16) {
 	if (memcmp(p_ip16, MAPPED_PREFIX, 12) == 0) {
 		memcpy(&r_address->host, p_ip16 + 12, 4);
 		return true;
 	}
-	r_address->host = token_for(p_ip16);
+	r_address->host = token_for(r_record, p_ip16);
 	return r_address->host != htonl(REFUSED_TOKEN);
 }
 
-bool set_address_ip(ENetAddress *r_address, const IP_Address &p_ip) {
-	return set_address_ip(r_address, p_ip.get_ipv6());
-}
-
-void watch_host(ENetHost *p_host) {
-	if (p_host && watched_hosts.find(p_host) < 0) {
-		watched_hosts.push_back(p_host);
-	}
-}
-
-void forget_host(ENetHost *p_host) {
-	const int at = watched_hosts.find(p_host);
-	if (at >= 0) {
-		watched_hosts.remove(at);
-	}
-}
-
-IP_Address get_address_ip(const ENetAddress &p_address) {
+IP_Address address_in(const SocketRecord *p_record, const ENetAddress &p_address) {
 	IP_Address ip;
 	if (is_token(p_address.host)) {
-		uint32_t k = ntohl(p_address.host);
-		if (k == 0 || k > uint32_t(MAX_IPV6_ENDPOINTS) || !ipv6_entries[k - 1].used) {
+		const uint32_t k = ntohl(p_address.host);
+		if (!p_record || !p_record->table || k == 0 || k > uint32_t(enet_layer::MAX_IPV6_ENDPOINTS) || !p_record->table->entries[k - 1].used) {
 			return IP_Address();
 		}
-		ip.set_ipv6(ipv6_entries[k - 1].address.bytes);
+		ip.set_ipv6(p_record->table->entries[k - 1].address.bytes);
 		return ip;
 	}
 	uint8_t v4[4];
@@ -195,32 +268,72 @@ IP_Address get_address_ip(const ENetAddress &p_address) {
 	return ip;
 }
 
-int get_ipv6_endpoint_count() {
-	return ipv6_index.size();
+} // namespace
+
+namespace enet_layer {
+
+bool set_address_ip(const ENetHost *p_host, ENetAddress *r_address, const uint8_t *p_ip16) {
+	return set_address_in(record_of(p_host), r_address, p_ip16);
 }
 
-int get_held_entry_counts() {
-	return held_counts;
+bool set_address_ip(const ENetHost *p_host, ENetAddress *r_address, const IP_Address &p_ip) {
+	return set_address_ip(p_host, r_address, p_ip.get_ipv6());
+}
+
+IP_Address get_address_ip(const ENetHost *p_host, const ENetAddress &p_address) {
+	return address_in(record_of(p_host), p_address);
+}
+
+Error bind_host(ENetHost *p_host, const IP_Address &p_ip, uint16_t p_port) {
+	SocketRecord *record = record_of(p_host);
+	FAIL_IF_V(!record || record->socket.is_null(), ERR_UNCONFIGURED);
+	ENetAddress address;
+	memset(&address, 0, sizeof(address));
+	if (!p_ip.is_wildcard() && !set_address_in(record, &address, p_ip.get_ipv6())) {
+		return ERR_CANT_CREATE;
+	}
+	address.port = p_port;
+	const Error err = record->socket->bind(p_ip.is_wildcard() ? IP_Address("*") : p_ip, p_port);
+	if (err != OK) {
+		return err;
+	}
+	p_host->address = address;
+	return OK;
+}
+
+void watch_host(ENetHost *p_host) {
+	SocketRecord *record = record_of(p_host);
+	if (record) {
+		record->host = p_host;
+	}
+}
+
+void forget_host(ENetHost *p_host) {
+	SocketRecord *record = record_of(p_host);
+	if (record && record->host == p_host) {
+		record->host = nullptr;
+	}
+}
+
+int get_ipv6_endpoint_count(const ENetHost *p_host) {
+	const SocketRecord *record = record_of(p_host);
+	return record && record->table ? record->table->index.size() : 0;
+}
+
+int get_held_entry_counts(const ENetHost *p_host) {
+	const SocketRecord *record = record_of(p_host);
+	return record && record->table ? record->table->held_counts : 0;
 }
 
 void release_tables() {
-	watched_hosts.clear();
-	refusal_told = false;
-	memset(held_at_count, 0, sizeof(held_at_count));
-	counted_at = 0;
-	eviction_hand = 0;
-	held_counts = 0;
-	ipv6_index.clear();
-	for (int i = 0; i < MAX_IPV6_ENDPOINTS; i++) {
-		ipv6_entries[i] = IPv6Entry();
-	}
-	for (int i = 0; i < sockets.size(); i++) {
-		if (sockets[i].is_valid()) {
-			Ref<NetSocket> sock = sockets[i];
-			sock->close();
+	std::lock_guard<std::mutex> guard(sockets_lock);
+	for (int i = 0; i < socket_slots; i++) {
+		SocketRecord *record = slot_of(i)->exchange(nullptr, std::memory_order_acq_rel);
+		if (record) {
+			record->socket->close();
+			memdelete(record);
 		}
 	}
-	sockets.clear();
 }
 
 } // namespace enet_layer
@@ -241,25 +354,24 @@ enet_uint32 enet_host_random_seed(void) {
 }
 
 enet_uint32 enet_time_get(void) {
-	return enet_uint32(OS::get_singleton()->get_ticks_msec()) - time_base;
+	return enet_uint32(OS::get_singleton()->get_ticks_msec()) - time_base.load(std::memory_order_relaxed);
 }
 
 void enet_time_set(enet_uint32 p_new_time) {
-	time_base = enet_uint32(OS::get_singleton()->get_ticks_msec()) - p_new_time;
+	time_base.store(enet_uint32(OS::get_singleton()->get_ticks_msec()) - p_new_time, std::memory_order_relaxed);
 }
 
 int enet_address_set_host_ip(ENetAddress *address, const char *hostName) {
 	IP_Address ip = IP_Address(String::utf8(hostName));
 	FAIL_IF_V(!ip.is_valid(), -1);
-	enet_layer::set_address_ip(address, ip);
-	return 0;
+	// No host is named here, so an IPv6 address has no table to be named in.
+	return set_address_in(nullptr, address, ip.get_ipv6()) ? 0 : -1;
 }
 
 int enet_address_set_host(ENetAddress *address, const char *hostName) {
 	IP_Address ip = IP::get_singleton()->resolve_hostname(String::utf8(hostName), IP::TYPE_ANY);
 	FAIL_IF_V(!ip.is_valid(), -1);
-	enet_layer::set_address_ip(address, ip);
-	return 0;
+	return set_address_in(nullptr, address, ip.get_ipv6()) ? 0 : -1;
 }
 
 int enet_address_get_host_ip(const ENetAddress *address, char *hostName, size_t nameLength) {
@@ -280,35 +392,42 @@ ENetSocket enet_socket_create(ENetSocketType type) {
 	IP::Type ip_type = IP::TYPE_ANY;
 	sock->open(NetSocket::SOCKET_UDP, ip_type);
 	sock->set_blocking_enabled(false);
-	for (int i = 0; i < sockets.size(); i++) {
-		if (sockets[i].is_null()) {
-			sockets.set(i, sock);
-			return i;
-		}
+	SocketRecord *record = memnew(SocketRecord);
+	if (!record) {
+		sock->close();
+		return ENET_SOCKET_NULL;
 	}
-	sockets.push_back(sock);
-	return sockets.size() - 1;
+	record->socket = sock;
+	const ENetSocket handle = add_record(record);
+	if (handle == ENET_SOCKET_NULL) {
+		sock->close();
+		memdelete(record);
+	}
+	return handle;
 }
 
 void enet_socket_destroy(ENetSocket socket) {
-	NetSocket *sock = socket_of(socket);
-	if (!sock) {
+	SocketRecord *record = take_record(socket);
+	if (!record) {
 		return;
 	}
-	sock->close();
-	sockets.set(socket, Ref<NetSocket>());
+	record->socket->close();
+	memdelete(record);
 }
 
+// ENet binds only with an address of its own table-less form: IPv4 or the
+// wildcard. An IPv6 bind goes through enet_layer::bind_host once the host
+// (and so its table) exists.
 int enet_socket_bind(ENetSocket socket, const ENetAddress *address) {
-	NetSocket *sock = socket_of(socket);
-	if (!sock || !address) {
+	SocketRecord *record = record_of(socket);
+	if (!record || !address) {
 		return -1;
 	}
-	IP_Address local = address->host == ENET_HOST_ANY ? IP_Address("*") : enet_layer::get_address_ip(*address);
+	IP_Address local = address->host == ENET_HOST_ANY ? IP_Address("*") : address_in(record, *address);
 	if (!local.is_valid() && !local.is_wildcard()) {
 		return -1;
 	}
-	return sock->bind(local, address->port) == OK ? 0 : -1;
+	return record->socket->bind(local, address->port) == OK ? 0 : -1;
 }
 
 int enet_socket_get_address(ENetSocket socket, ENetAddress *address) {
@@ -329,11 +448,12 @@ int enet_socket_connect(ENetSocket socket, const ENetAddress *address) {
 
 int enet_socket_send(ENetSocket socket, const ENetAddress *address, const ENetBuffer *buffers, size_t bufferCount) {
 	FAIL_IF_V(address == nullptr, -1);
-	NetSocket *sock = socket_of(socket);
-	if (!sock) {
+	SocketRecord *record = record_of(socket);
+	if (!record) {
 		return -1;
 	}
-	IP_Address dest = enet_layer::get_address_ip(*address);
+	NetSocket *sock = record->socket.ptr();
+	IP_Address dest = address_in(record, *address);
 	if (!dest.is_valid()) {
 		// A token whose address left the table: nothing can reach it.
 		return -1;
@@ -364,10 +484,11 @@ int enet_socket_send(ENetSocket socket, const ENetAddress *address, const ENetBu
 
 int enet_socket_receive(ENetSocket socket, ENetAddress *address, ENetBuffer *buffers, size_t bufferCount) {
 	FAIL_IF_V(bufferCount != 1, -1);
-	NetSocket *sock = socket_of(socket);
-	if (!sock) {
+	SocketRecord *record = record_of(socket);
+	if (!record) {
 		return -1;
 	}
+	NetSocket *sock = record->socket.ptr();
 	// Datagrams from 0.0.0.0/8 would read as IPv6 tokens: no real peer
 	// sends from there, so they are passed over (a bounded number per call).
 	// The socket never blocks, so the read itself says when nothing waits:
@@ -387,7 +508,7 @@ int enet_socket_receive(ENetSocket socket, ENetAddress *address, ENetBuffer *buf
 		if (memcmp(ip16, MAPPED_PREFIX, 12) == 0 && ip16[12] == 0) {
 			continue;
 		}
-		if (!enet_layer::set_address_ip(address, ip16)) {
+		if (!set_address_in(record, address, ip16)) {
 			// A new IPv6 sender while peers hold every entry.
 			continue;
 		}
@@ -409,8 +530,12 @@ int enet_socket_wait(ENetSocket socket, enet_uint32 *condition, enet_uint32 time
 // already; the rest stay the system's.
 static const int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 
+// Told once for the process, whichever thread's host meets it first.
+static std::atomic<bool> short_buffer_told{ false };
+
 int enet_socket_set_option(ENetSocket socket, ENetSocketOption option, int value) {
-	NetSocket *sock = socket_of(socket);
+	SocketRecord *record = record_of(socket);
+	NetSocket *sock = record ? record->socket.ptr() : nullptr;
 	if (!sock || option != ENET_SOCKOPT_RCVBUF) {
 		return -1;
 	}
@@ -419,16 +544,15 @@ int enet_socket_set_option(ENetSocket socket, ENetSocketOption option, int value
 	}
 	// Where the system's cap is below ENet's size: told once, as it holds
 	// for every host alike.
-	static bool short_buffer_told = false;
-	if (sock->get_receive_buffer_size() < value && !short_buffer_told) {
-		short_buffer_told = true;
+	if (sock->get_receive_buffer_size() < value && !short_buffer_told.exchange(true)) {
 		REPORT_WARNING("ENet's socket got a receive buffer of " + itos(sock->get_receive_buffer_size()) + " bytes of the " + itos(value) + " it asked for; busy servers lose datagrams.");
 	}
 	return 0;
 }
 
 int enet_socket_get_option(ENetSocket socket, ENetSocketOption option, int *value) {
-	NetSocket *sock = socket_of(socket);
+	SocketRecord *record = record_of(socket);
+	NetSocket *sock = record ? record->socket.ptr() : nullptr;
 	if (!sock || !value || option != ENET_SOCKOPT_RCVBUF) {
 		return -1;
 	}

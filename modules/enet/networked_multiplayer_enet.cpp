@@ -157,8 +157,8 @@ void NetworkedMultiplayerENet::_hurry_half_open() {
 
 // An address as the half-open rules count it: an IPv4 address, or the /64
 // of an IPv6 one, which one sender holds whole.
-static void _address_group(const ENetAddress &p_address, uint8_t *r_group) {
-	const IP_Address ip = enet_layer::get_address_ip(p_address);
+static void _address_group(const ENetHost *p_host, const ENetAddress &p_address, uint8_t *r_group) {
+	const IP_Address ip = enet_layer::get_address_ip(p_host, p_address);
 	memcpy(r_group, ip.get_ipv6(), 16);
 	if (!ip.is_ipv4()) {
 		memset(r_group + 8, 0, 8);
@@ -215,7 +215,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	const enet_uint32 connect_id = connect_gate.get_admitted_connect_id();
 	const uint32_t now = p_host->serviceTime;
 	uint8_t newcomer[16];
-	_address_group(p_host->receivedAddress, newcomer);
+	_address_group(p_host, p_host->receivedAddress, newcomer);
 	if (half_open_marks.size() != int(p_host->peerCount) && half_open_marks.resize(int(p_host->peerCount)) != OK) {
 		// ENet alone decides, as without the rules.
 		return 0;
@@ -250,7 +250,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 			mark.marked = true;
 		}
 		HalfOpenPeer entry;
-		_address_group(peer.address, entry.address);
+		_address_group(p_host, peer.address, entry.address);
 		entry.age = ENET_TIME_DIFFERENCE(now, mark.since);
 		entry.index = int(i);
 		if (memcmp(entry.address, newcomer, 16) == 0) {
@@ -341,20 +341,20 @@ Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int
 	FAIL_IF_V(p_in_bandwidth < 0, ERR_INVALID_PARAMETER);
 	FAIL_IF_V(p_out_bandwidth < 0, ERR_INVALID_PARAMETER);
 
-	ENetAddress address;
-	memset(&address, 0, sizeof(address));
-	if (!bind_ip.is_wildcard()) {
-		enet_layer::set_address_ip(&address, bind_ip);
-	}
-	address.port = uint16_t(p_port);
-
 	// The game's slots and the room of half-open peers, within what ENet
 	// can number; a count ENet refuses is passed on as it is.
 	size_t peer_count = size_t(p_max_clients);
 	if (p_max_clients <= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
 		peer_count = size_t(MIN(p_max_clients + HALF_OPEN_ROOM, int(ENET_PROTOCOL_MAXIMUM_PEER_ID)));
 	}
-	host = enet_host_create(&address, peer_count, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	// Made unbound and bound here, so that an IPv6 bind address is named in
+	// the host's own table.
+	host = enet_host_create(nullptr, peer_count, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	FAIL_IF_V(!host, ERR_CANT_CREATE);
+	if (enet_layer::bind_host(host, bind_ip, uint16_t(p_port)) != OK) {
+		enet_host_destroy(host);
+		host = nullptr;
+	}
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
 	max_players = p_max_clients;
 	half_open_marks.clear();
@@ -382,16 +382,11 @@ Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_por
 	FAIL_IF_V(p_in_bandwidth < 0, ERR_INVALID_PARAMETER);
 	FAIL_IF_V(p_out_bandwidth < 0, ERR_INVALID_PARAMETER);
 
-	if (p_client_port != 0) {
-		ENetAddress c_client;
-		memset(&c_client, 0, sizeof(c_client));
-		if (!bind_ip.is_wildcard()) {
-			enet_layer::set_address_ip(&c_client, bind_ip);
-		}
-		c_client.port = uint16_t(p_client_port);
-		host = enet_host_create(&c_client, 1, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
-	} else {
-		host = enet_host_create(nullptr, 1, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	host = enet_host_create(nullptr, 1, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	FAIL_IF_V(!host, ERR_CANT_CREATE);
+	if (p_client_port != 0 && enet_layer::bind_host(host, bind_ip, uint16_t(p_client_port)) != OK) {
+		enet_host_destroy(host);
+		host = nullptr;
 	}
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
 	// Its peers keep their IPv6 address entries from here on.
@@ -415,7 +410,7 @@ Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_por
 
 	ENetAddress address;
 	memset(&address, 0, sizeof(address));
-	const bool addressed = enet_layer::set_address_ip(&address, ip);
+	const bool addressed = enet_layer::set_address_ip(host, &address, ip);
 	if (!addressed) {
 		enet_layer::forget_host(host);
 		enet_host_destroy(host);
@@ -1118,7 +1113,7 @@ IP_Address NetworkedMultiplayerENet::get_peer_address(int p_peer_id) const {
 	FAIL_IF_V(!peer_map.has(p_peer_id), IP_Address());
 	FAIL_IF_V(!is_server() && p_peer_id != 1, IP_Address());
 	FAIL_IF_V(peer_map[p_peer_id] == nullptr, IP_Address());
-	return enet_layer::get_address_ip(peer_map[p_peer_id]->address);
+	return enet_layer::get_address_ip(host, peer_map[p_peer_id]->address);
 }
 
 int NetworkedMultiplayerENet::get_peer_port(int p_peer_id) const {

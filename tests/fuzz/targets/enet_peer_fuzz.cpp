@@ -153,12 +153,12 @@ TANDU_FUZZ_TARGET(enet_peer) {
 	}
 	ENetHost *raw_client = enet_host_create(nullptr, 1, 4, 0, 0);
 	ENetAddress addr = {};
-	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
 	addr.port = server_port;
 	ENetPeer *to_server = enet_host_connect(raw_client, &addr, 4, 4242);
 
 	ENetAddress raw_addr = {};
-	enet_layer::set_address_ip(&raw_addr, IP_Address("127.0.0.1"));
+	enet_layer::set_address_ip(nullptr, &raw_addr, IP_Address("127.0.0.1"));
 	raw_addr.port = raw_server_port;
 	ENetHost *raw_server = enet_host_create(&raw_addr, 4, 3, 0, 0);
 	Ref<NetworkedMultiplayerENet> client;

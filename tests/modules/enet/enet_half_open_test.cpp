@@ -1039,7 +1039,7 @@ int most_half_open_of_one_address(const Ref<NetworkedMultiplayerENet> &p_server)
 		if (host->peers[i].state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
 			continue;
 		}
-		const IP_Address ip = enet_layer::get_address_ip(host->peers[i].address);
+		const IP_Address ip = enet_layer::get_address_ip(host, host->peers[i].address);
 		std::string key((const char *)ip.get_ipv6(), ip.is_ipv4() ? 16 : 8);
 		most = std::max(most, ++held[key]);
 	}

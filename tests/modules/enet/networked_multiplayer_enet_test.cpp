@@ -467,7 +467,7 @@ TEST_F(ENetNetworkTest, ClientsAskingWithAReservedIdAgainAndAgainAreCounted) {
 		ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
 		ASSERT_TRUE(raw);
 		ENetAddress addr = {};
-		enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+		enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
 		addr.port = uint16_t(port);
 		ENetPeer *peer = enet_host_connect(raw, &addr, 3, 0);
 		ASSERT_TRUE(peer);
@@ -642,7 +642,7 @@ TEST_F(ENetNetworkTest, ServersRefuseDuplicateAndReservedIdsAndWhileRefusing) {
 		ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
 		ASSERT_TRUE(raw);
 		ENetAddress addr = {};
-		enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+		enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
 		addr.port = uint16_t(port);
 		ENetPeer *peer = enet_host_connect(raw, &addr, 3, k.id);
 		ASSERT_TRUE(peer);
@@ -685,7 +685,7 @@ TEST_F(ENetNetworkTest, HostilePacketsAreDroppedAndTheConnectionKept) {
 	// A raw client with a valid id sends what a peer never would.
 	ENetHost *raw = enet_host_create(nullptr, 1, 4, 0, 0);
 	ENetAddress addr = {};
-	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
 	addr.port = uint16_t(port);
 	const enet_uint32 raw_id = 4242;
 	ENetPeer *peer = enet_host_connect(raw, &addr, 4, raw_id);
@@ -752,7 +752,7 @@ TEST_F(ENetNetworkTest, AClientIgnoresAnnouncementsOfTheServerItselfAndKnownIds)
 	// A raw server announces what a real one never would.
 	port = free_udp_port();
 	ENetAddress addr = {};
-	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
 	addr.port = uint16_t(port);
 	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
 	ASSERT_TRUE(raw);
@@ -811,7 +811,7 @@ TEST_F(ENetNetworkTest, AClientIgnoresAnnouncementsOfTheServerItselfAndKnownIds)
 TEST_F(ENetNetworkTest, AClientHearsOfNoMorePeersThanAServerCanHold) {
 	port = free_udp_port();
 	ENetAddress addr = {};
-	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
 	addr.port = uint16_t(port);
 	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
 	ASSERT_TRUE(raw);
@@ -874,7 +874,7 @@ TEST_F(ENetNetworkTest, AHostileServersMadeUpSendersGetABoundedPathCache) {
 	ensure_scene_types();
 	port = free_udp_port();
 	ENetAddress addr = {};
-	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
 	addr.port = uint16_t(port);
 	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
 	ASSERT_TRUE(raw);
@@ -1503,9 +1503,14 @@ struct WatchedHostRecord {
 		memset(peers.data(), 0, sizeof(ENetPeer) * peers.size());
 		host.peers = peers.data();
 		host.peerCount = peers.size();
+		// The layer keeps a host's table with its socket.
+		host.socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
 		enet_layer::watch_host(&host);
 	}
-	~WatchedHostRecord() { enet_layer::forget_host(&host); }
+	~WatchedHostRecord() {
+		enet_layer::forget_host(&host);
+		enet_socket_destroy(host.socket);
+	}
 };
 
 IP_Address held_entry_sender(int p_index) {
@@ -1525,14 +1530,14 @@ TEST_P(HeldEntryTest, NewSendersTakeNoEntryAPeerHolds) {
 	const HeldEntryCase &c = GetParam();
 	WatchedHostRecord record(1);
 	ENetPeer &peer = record.peers[0];
-	ASSERT_TRUE(enet_layer::set_address_ip(&peer.address, IP_Address("::1")));
+	ASSERT_TRUE(enet_layer::set_address_ip(&record.host, &peer.address, IP_Address("::1")));
 	peer.state = c.state;
 	for (int i = 0; i < 2 * enet_layer::MAX_IPV6_ENDPOINTS; i++) {
 		ENetAddress a = {};
-		EXPECT_TRUE(enet_layer::set_address_ip(&a, held_entry_sender(i)));
+		EXPECT_TRUE(enet_layer::set_address_ip(&record.host, &a, held_entry_sender(i)));
 	}
-	EXPECT_EQ(enet_layer::get_ipv6_endpoint_count(), enet_layer::MAX_IPV6_ENDPOINTS);
-	EXPECT_EQ(enet_layer::get_address_ip(peer.address) == IP_Address("::1"), c.kept);
+	EXPECT_EQ(enet_layer::get_ipv6_endpoint_count(&record.host), enet_layer::MAX_IPV6_ENDPOINTS);
+	EXPECT_EQ(enet_layer::get_address_ip(&record.host, peer.address) == IP_Address("::1"), c.kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(PeerStates, HeldEntryTest,
@@ -1550,17 +1555,17 @@ INSTANTIATE_TEST_SUITE_P(PeerStates, HeldEntryTest,
 TEST_F(HeldEntryTest, AFloodOfNewSendersCountsThePeersOncePerRound) {
 	WatchedHostRecord record(288);
 	for (int i = 0; i < 288; i++) {
-		ASSERT_TRUE(enet_layer::set_address_ip(&record.peers[i].address, held_entry_sender(100000 + i)));
+		ASSERT_TRUE(enet_layer::set_address_ip(&record.host, &record.peers[i].address, held_entry_sender(100000 + i)));
 		record.peers[i].state = ENET_PEER_STATE_CONNECTED;
 	}
 	const int ROUNDS = 4;
 	for (int i = 0; i < ROUNDS * enet_layer::MAX_IPV6_ENDPOINTS; i++) {
 		ENetAddress a = {};
-		ASSERT_TRUE(enet_layer::set_address_ip(&a, held_entry_sender(i)));
+		ASSERT_TRUE(enet_layer::set_address_ip(&record.host, &a, held_entry_sender(i)));
 	}
-	EXPECT_LE(enet_layer::get_held_entry_counts(), ROUNDS + 2);
+	EXPECT_LE(enet_layer::get_held_entry_counts(&record.host), ROUNDS + 2);
 	for (int i = 0; i < 288; i++) {
-		EXPECT_EQ(enet_layer::get_address_ip(record.peers[i].address), IP_Address(held_entry_sender(100000 + i)));
+		EXPECT_EQ(enet_layer::get_address_ip(&record.host, record.peers[i].address), IP_Address(held_entry_sender(100000 + i)));
 	}
 }
 
@@ -1569,51 +1574,56 @@ TEST_F(HeldEntryTest, AFloodOfNewSendersCountsThePeersOncePerRound) {
 TEST_F(HeldEntryTest, AFullTableRefusesNewSendersInOneLine) {
 	WatchedHostRecord record(enet_layer::MAX_IPV6_ENDPOINTS);
 	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
-		ASSERT_TRUE(enet_layer::set_address_ip(&record.peers[i].address, held_entry_sender(i)));
+		ASSERT_TRUE(enet_layer::set_address_ip(&record.host, &record.peers[i].address, held_entry_sender(i)));
 		record.peers[i].state = ENET_PEER_STATE_CONNECTED;
 	}
 	ENetAddress first = {}, second = {};
 	EXPECT_REPORT({
-		EXPECT_FALSE(enet_layer::set_address_ip(&first, IP_Address("2001:db8:131::1")));
-		EXPECT_FALSE(enet_layer::set_address_ip(&second, IP_Address("2001:db8:131::2")));
+		EXPECT_FALSE(enet_layer::set_address_ip(&record.host, &first, IP_Address("2001:db8:131::1")));
+		EXPECT_FALSE(enet_layer::set_address_ip(&record.host, &second, IP_Address("2001:db8:131::2")));
 	},
 			"Ignoring IPv6 sender 2001:db8:131:0:0:0:0:1: peers hold all 4096 address entries (told once until one is free).");
-	EXPECT_FALSE(enet_layer::get_address_ip(first).is_valid());
+	EXPECT_FALSE(enet_layer::get_address_ip(&record.host, first).is_valid());
 	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
-		ASSERT_TRUE(enet_layer::get_address_ip(record.peers[i].address) == held_entry_sender(i)) << i;
+		ASSERT_TRUE(enet_layer::get_address_ip(&record.host, record.peers[i].address) == held_entry_sender(i)) << i;
 	}
 	record.peers[7].state = ENET_PEER_STATE_DISCONNECTED;
-	EXPECT_TRUE(enet_layer::set_address_ip(&second, IP_Address("2001:db8:131::2")));
+	EXPECT_TRUE(enet_layer::set_address_ip(&record.host, &second, IP_Address("2001:db8:131::2")));
 	EXPECT_EQ(second.host, record.peers[7].address.host);
 }
 
 TEST(ENetSocketLayer, AddressesClockAndReceivesFollowENetsConventions) {
 	ensure_enet_registered();
+	// IPv6 addresses are named in a host's own table.
+	ENetHost *named = enet_host_create(nullptr, 1, 3, 0, 0);
+	ASSERT_TRUE(named);
 	// IPv4 keeps its own four bytes; IPv6 reads back from its token.
 	ENetAddress v4 = {};
-	enet_layer::set_address_ip(&v4, IP_Address("10.1.2.3"));
+	enet_layer::set_address_ip(named, &v4, IP_Address("10.1.2.3"));
 	const uint8_t *b = (const uint8_t *)&v4.host;
 	EXPECT_EQ(b[0], 10);
 	EXPECT_EQ(b[3], 3);
-	EXPECT_TRUE(enet_layer::get_address_ip(v4).is_ipv4());
-	EXPECT_EQ(std::string(String(enet_layer::get_address_ip(v4)).utf8().get_data()), "10.1.2.3");
+	EXPECT_TRUE(enet_layer::get_address_ip(named, v4).is_ipv4());
+	EXPECT_EQ(std::string(String(enet_layer::get_address_ip(named, v4)).utf8().get_data()), "10.1.2.3");
 
 	ENetAddress v6a = {}, v6b = {}, v6c = {};
-	enet_layer::set_address_ip(&v6a, IP_Address("fe80::1"));
-	enet_layer::set_address_ip(&v6b, IP_Address("fe80::1"));
-	enet_layer::set_address_ip(&v6c, IP_Address("fe80::2"));
+	enet_layer::set_address_ip(named, &v6a, IP_Address("fe80::1"));
+	enet_layer::set_address_ip(named, &v6b, IP_Address("fe80::1"));
+	enet_layer::set_address_ip(named, &v6c, IP_Address("fe80::2"));
 	EXPECT_EQ(v6a.host, v6b.host);
 	EXPECT_NE(v6a.host, v6c.host);
 	EXPECT_EQ(((const uint8_t *)&v6a.host)[0], 0);
-	EXPECT_EQ(std::string(String(enet_layer::get_address_ip(v6c)).utf8().get_data()), "fe80:0:0:0:0:0:0:2");
+	EXPECT_EQ(std::string(String(enet_layer::get_address_ip(named, v6c)).utf8().get_data()), "fe80:0:0:0:0:0:0:2");
 
 	// The table is bounded: old addresses make room for new ones.
 	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS + 10; i++) {
 		ENetAddress a = {};
 		String text = "2001:db8::" + String::num_int64(i, 16);
-		enet_layer::set_address_ip(&a, IP_Address(text));
+		enet_layer::set_address_ip(named, &a, IP_Address(text));
 	}
-	EXPECT_EQ(enet_layer::get_ipv6_endpoint_count(), enet_layer::MAX_IPV6_ENDPOINTS);
+	EXPECT_EQ(enet_layer::get_ipv6_endpoint_count(named), enet_layer::MAX_IPV6_ENDPOINTS);
+
+	enet_host_destroy(named);
 
 	enet_time_set(123456);
 	EXPECT_LE(enet_time_get() - 123456u, 2u);
