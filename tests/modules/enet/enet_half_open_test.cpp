@@ -1,6 +1,7 @@
 #include "modules/enet/enet_socket_layer.h"
 #include "modules/enet/networked_multiplayer_enet.h"
 
+#include "enet_lobby_threads.h"
 #include "enet_test_util.h"
 #include "support/child_process.h"
 #include "support/test_os.h"
@@ -2050,6 +2051,123 @@ TEST_F(ENetInNamespace, AForgedFloodForgetsNoAnswerBeforeItsEcho) {
 	}
 }
 
+struct DatagramLobbyRow {
+	const char *name;
+	// New sending addresses a lobby hears, in all, and for how long.
+	int senders_per_lobby;
+	int msec;
+};
+
+// Sends p_count datagrams to p_port, each from an address of its own of
+// 2001:db8:a::/48 (from p_first on), p_per_second a second, until p_stop.
+void send_from_new_addresses(int p_port, int p_first, int p_count, int p_per_second, const std::atomic<bool> &p_stop) {
+	sockaddr_in6 to = {};
+	to.sin6_family = AF_INET6;
+	to.sin6_addr = in6addr_loopback;
+	to.sin6_port = htons(uint16_t(p_port));
+	const auto start = std::chrono::steady_clock::now();
+	for (int i = 0; i < p_count && !p_stop; i++) {
+		const int n = p_first + i;
+		char text[64];
+		snprintf(text, sizeof(text), "2001:db8:a:%x::%x", (n >> 12) & 0xffff, (n & 0xfff) + 1);
+		sockaddr_in6 from = {};
+		from.sin6_family = AF_INET6;
+		inet_pton(AF_INET6, text, &from.sin6_addr);
+		const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+		if (fd >= 0) {
+			if (bind(fd, (const sockaddr *)&from, sizeof(from)) == 0) {
+				sendto(fd, "junk", 4, 0, (const sockaddr *)&to, sizeof(to));
+			}
+			close(fd);
+		}
+		const auto due = start + std::chrono::microseconds(int64_t(i + 1) * 1000000 / p_per_second);
+		std::this_thread::sleep_until(due);
+	}
+}
+
+// Four lobbies on threads of their own, each a server with an IPv6 player
+// exchanging packets, while new IPv6 senders reach every lobby, more of
+// them than a lobby's address table holds: each lobby keeps its player, at
+// ::1, and their packets keep going both ways.
+TEST_F(ENetInNamespace, LongLivedLobbiesOnThreadsKeepTheirPlayersUnderIPv6Datagrams) {
+	const DatagramLobbyRow rows[] = {
+		{ "1,000 new senders a second, within a table", 2000, 2000 },
+		{ "3,000 new senders a second, past a table", 6000, 2000 },
+	};
+	const int LOBBIES = 4;
+	for (const DatagramLobbyRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		int ports[LOBBIES];
+		for (int i = 0; i < LOBBIES; i++) {
+			ports[i] = free_udp_port(true);
+		}
+		ReportCapture quiet;
+		LobbyThreads lobbies;
+		const LobbyRun run = lobbies.run_lobbies(LOBBIES, 120000, [&](int p_lobby) {
+			const std::string where = "lobby " + std::to_string(p_lobby);
+			Ref<NetworkedMultiplayerENet> server;
+			server.instance();
+			Ref<NetworkedMultiplayerENet> player;
+			player.instance();
+			if (server->create_server(ports[p_lobby], 4) != OK || player->create_client("::1", ports[p_lobby]) != OK) {
+				lobbies.fault(where + ": did not open");
+				return;
+			}
+			if (!lobby_player_joins(server.ptr(), player.ptr(), 5000, lobbies.stop)) {
+				lobbies.fault(where + ": the player did not join");
+				return;
+			}
+			const int id = player->get_unique_id();
+			std::atomic<bool> sent{ false };
+			std::thread sender([&]() {
+				send_from_new_addresses(ports[p_lobby], p_lobby * row.senders_per_lobby, row.senders_per_lobby, row.senders_per_lobby * 1000 / row.msec, lobbies.stop);
+				sent = true;
+			});
+			int to_server = 0, to_player = 0;
+			uint64_t next_send = 0;
+			while (!sent && !lobbies.stop) {
+				const uint64_t now = OS::get_singleton()->get_ticks_msec();
+				if (now >= next_send) {
+					next_send = now + 20;
+					player->set_target_peer(1);
+					player->put_packet((const uint8_t *)"up", 2);
+					server->set_target_peer(id);
+					server->put_packet((const uint8_t *)"down", 4);
+				}
+				server->poll();
+				player->poll();
+				const uint8_t *data = nullptr;
+				int size = 0;
+				while (server->get_available_packet_count() > 0 && server->get_packet(&data, size) == OK) {
+					to_server++;
+				}
+				while (player->get_available_packet_count() > 0 && player->get_packet(&data, size) == OK) {
+					to_player++;
+				}
+				OS::get_singleton()->delay_usec(500);
+			}
+			sender.join();
+			// The datagrams reached the lobby (ENet counts each it read).
+			if (server->get_host()->totalReceivedPackets < enet_uint32(row.senders_per_lobby / 2)) {
+				lobbies.fault(where + ": the new senders' datagrams did not arrive");
+			}
+			if (player->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED) {
+				lobbies.fault(where + ": the player was let go");
+			}
+			if (!(server->get_peer_address(id) == IP_Address("::1"))) {
+				lobbies.fault(where + ": the server no longer knows its player at ::1");
+			}
+			if (to_server == 0 || to_player == 0) {
+				lobbies.fault(where + ": packets stopped (" + std::to_string(to_server) + " up, " + std::to_string(to_player) + " down)");
+			}
+			player->close_connection(0);
+			server->close_connection(0);
+		});
+		EXPECT_TRUE(run.finished) << "the lobbies did not finish within 120 s";
+		EXPECT_EQ(run.faults, std::vector<std::string>{});
+	}
+}
+
 TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	char buf[4096];
 	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -2091,7 +2209,7 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 		EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
 		EXPECT_EQ(run.out.find("[  SKIPPED ]"), std::string::npos) << run.out;
 	} else {
-		EXPECT_NE(run.out.find("[  PASSED  ] 11 tests"), std::string::npos) << run.out;
+		EXPECT_NE(run.out.find("[  PASSED  ] 12 tests"), std::string::npos) << run.out;
 	}
 	// The rows' own lines (rates reached, join times), for the log and the
 	// bench, which reads them.
