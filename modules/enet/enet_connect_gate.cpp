@@ -63,8 +63,8 @@ bool ENetConnectGate::restart() {
 	return true;
 }
 
-uint32_t ENetConnectGate::_keyed_value(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_period) const {
-	uint8_t input[sizeof(secret) + 16 + 2 + 4];
+uint32_t ENetConnectGate::_keyed_value(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_period, uint8_t p_generation) const {
+	uint8_t input[sizeof(secret) + 16 + 2 + 4 + 1];
 	memcpy(input, secret, sizeof(secret));
 	uint8_t *at = input + sizeof(secret);
 	memcpy(at, p_ip16, 16);
@@ -72,27 +72,40 @@ uint32_t ENetConnectGate::_keyed_value(const uint8_t *p_ip16, uint16_t p_port, u
 	*at++ = uint8_t(p_port);
 	*at++ = uint8_t(p_port >> 8);
 	memcpy(at, &p_period, 4);
+	at += 4;
+	*at = p_generation;
 	sha256_context context;
 	sha256_init(&context);
-	sha256_hash(&context, input, sizeof(input));
+	// The first proof of a sender keys without the generation.
+	sha256_hash(&context, input, p_generation == 0 ? sizeof(input) - 1 : sizeof(input));
 	uint8_t digest[32];
 	sha256_done(&context, digest);
 	return (uint32_t(digest[0]) << 24) | (uint32_t(digest[1]) << 16) | (uint32_t(digest[2]) << 8) | uint32_t(digest[3]);
 }
 
 uint32_t ENetConnectGate::cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) const {
+	return _cookie(p_ip16, p_port, p_now, 0);
+}
+
+uint32_t ENetConnectGate::_cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now, uint8_t p_generation) const {
 	const uint32_t period = p_now / COOKIE_PERIOD_MSEC;
-	return (_keyed_value(p_ip16, p_port, period) & ~uint32_t(1)) | (period & 1);
+	return (_keyed_value(p_ip16, p_port, period, p_generation) & ~uint32_t(1)) | (period & 1);
 }
 
 // The period bit says which of the two periods' keys made it, so that one
 // value is weighed.
-bool ENetConnectGate::_is_cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_value, uint32_t p_now) const {
+bool ENetConnectGate::_is_cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_value, uint32_t p_now, uint8_t p_generation) const {
 	uint32_t period = p_now / COOKIE_PERIOD_MSEC;
 	if ((period & 1) != (p_value & 1)) {
 		period--;
 	}
-	return ((_keyed_value(p_ip16, p_port, period) & ~uint32_t(1)) | (period & 1)) == p_value;
+	return ((_keyed_value(p_ip16, p_port, period, p_generation) & ~uint32_t(1)) | (period & 1)) == p_value;
+}
+
+// A value made in p_period is good in that period and the next, as
+// _is_cookie weighs it.
+static bool _period_holds(uint32_t p_period, uint32_t p_now) {
+	return p_now / ENetConnectGate::COOKIE_PERIOD_MSEC - p_period <= 1;
 }
 
 uint32_t ENetConnectGate::_index(const uint8_t *p_ip16, uint16_t p_port, int p_size) const {
@@ -144,7 +157,7 @@ ENetConnectGate::Proven *ENetConnectGate::_proven_of(const uint8_t *p_ip16, uint
 	return nullptr;
 }
 
-void ENetConnectGate::_prove(const uint8_t *p_ip16, uint16_t p_port, bool p_bind, enet_uint32 p_connect_id, uint32_t p_now) {
+void ENetConnectGate::_prove(const uint8_t *p_ip16, uint16_t p_port, bool p_bind, enet_uint32 p_connect_id, uint8_t p_generation, uint32_t p_now) {
 	Proven *bucket = proven.ptrw() + int(_index(p_ip16, p_port, PROVEN_BUCKETS)) * PROVEN_WAYS;
 	Proven *entry = nullptr;
 	for (int way = 0; way < PROVEN_WAYS && !entry; way++) {
@@ -174,6 +187,7 @@ void ENetConnectGate::_prove(const uint8_t *p_ip16, uint16_t p_port, bool p_bind
 	}
 	entry->bound = p_bind;
 	entry->connect_id = p_connect_id;
+	entry->generation = p_generation;
 	entry->time = p_now;
 }
 
@@ -192,7 +206,7 @@ bool ENetConnectGate::_read_echo(const uint8_t *p_commands, size_t p_length, uin
 	return true;
 }
 
-void ENetConnectGate::_remember(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) {
+void ENetConnectGate::_remember(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint8_t p_generation, uint32_t p_now) {
 	const int index = int(_index(p_ip16, p_port, HINT_TABLE_SIZE));
 	Hint &hint = hints.write_proxy[index];
 	const bool same_sender = hint.used && hint.port == p_port && memcmp(hint.ip, p_ip16, 16) == 0;
@@ -206,9 +220,14 @@ void ENetConnectGate::_remember(ENetHost *p_host, const ENetProtocolConnect &p_r
 	hint.sent_time = p_sent_time;
 	hint.client_peer = ENET_NET_TO_HOST_16(p_request.outgoingPeerID);
 	hint.address = p_host->receivedAddress;
-	if (!answering || (hint.value & 1) != ((p_now / COOKIE_PERIOD_MSEC) & 1)) {
-		hint.value = cookie(p_ip16, p_port, p_now);
+	// The same request answered again keeps its value while that holds, so
+	// that the echo of any of its answers proves it.
+	if (!answering || hint.generation != p_generation || hint.value_period != p_now / COOKIE_PERIOD_MSEC) {
+		hint.value = _cookie(p_ip16, p_port, p_now, p_generation);
+		hint.value_period = p_now / COOKIE_PERIOD_MSEC;
+		hint.generation = p_generation;
 	}
+	hint.spent = false;
 	hint.answers_left = ANSWERS_AGAIN;
 	// Too long to keep: the request is answered all the same, and the
 	// sender's own next one goes in once proven.
@@ -293,8 +312,9 @@ void ENetConnectGate::begin_poll(ENetHost *p_host) {
 		waiting_first = (waiting_first + 1) % waiting.size();
 		waiting_count--;
 		Hint &hint = hints.write_proxy[w.hint];
-		// Proven, replaced by another request, or answered enough.
-		if (!hint.used || hint.connect_id != w.connect_id || hint.answers_left == 0 || ENET_TIME_DIFFERENCE(now, hint.time) >= PROVEN_MSEC) {
+		// Proven, replaced by another request, answered enough, or its
+		// value no longer good.
+		if (!hint.used || hint.connect_id != w.connect_id || hint.answers_left == 0 || hint.spent || !_period_holds(hint.value_period, now) || ENET_TIME_DIFFERENCE(now, hint.time) >= PROVEN_MSEC) {
 			continue;
 		}
 		hint.answers_left--;
@@ -367,6 +387,10 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 				entry->connect_id = request.connectID;
 				return LET_REQUEST_IN;
 			}
+			// Another request of a sender whose proof went to one: answered
+			// with a value of the next generation, so that the old proof,
+			// echoed again, is told from the new one.
+			const uint8_t generation = entry ? uint8_t(entry->generation + 1) : 0;
 			Hint *hint = _hint_of(ip16, port, now);
 			if (hint && hint->connect_id == request.connectID && ENET_TIME_DIFFERENCE(now, hint->answered_at) < RESEND_QUIET_MSEC) {
 				return DROPPED;
@@ -381,7 +405,7 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 				return DROPPED;
 			}
 			const uint64_t started = OS::get_singleton()->get_ticks_usec();
-			_remember(p_host, request, sent_time, ip16, port, now);
+			_remember(p_host, request, sent_time, ip16, port, generation, now);
 			Hint &kept = hints.write_proxy[int(_index(ip16, port, HINT_TABLE_SIZE))];
 			kept.answered_at = now;
 			_send_answer(p_host, kept, now);
@@ -395,19 +419,32 @@ ENetConnectGate::Verdict ENetConnectGate::screen(ENetHost *p_host, bool p_room) 
 				return DROPPED;
 			}
 			Hint *hint = _hint_of(ip16, port, now);
-			// The kept request's own cookie costs no hash.
-			if (!(hint && value == hint->value) && !_is_cookie(ip16, port, value, now)) {
+			const Proven *entry = _proven_of(ip16, port, now);
+			// An echo proves one request: of a sender already proven, only
+			// an answer of the next generation proves again.
+			const uint8_t generation = entry ? uint8_t(entry->generation + 1) : 0;
+			// The kept request's own cookie costs no hash, while it holds.
+			const bool kept_value = hint && value == hint->value && hint->generation == generation && _period_holds(hint->value_period, now);
+			if (kept_value && hint->spent) {
+				// Its echo came already: this one is a replay.
 				return DROPPED;
 			}
-			if (!hint || hint->length == 0 || !p_room) {
+			if (!kept_value && !_is_cookie(ip16, port, value, now, generation)) {
+				return DROPPED;
+			}
+			const bool hint_answered = hint && hint->generation == generation;
+			if (hint_answered) {
+				hint->spent = true;
+			}
+			if (!hint_answered || hint->length == 0 || !p_room) {
 				// The proof is kept: the client's next request goes in.
 				if (hint) {
 					hint->answers_left = 0;
 				}
-				_prove(ip16, port, false, 0, now);
+				_prove(ip16, port, false, 0, generation, now);
 				return DROPPED;
 			}
-			_prove(ip16, port, true, hint->connect_id, now);
+			_prove(ip16, port, true, hint->connect_id, generation, now);
 			admitted_connect_id = hint->connect_id;
 			_recall(p_host, *hint);
 			return LET_REQUEST_IN;

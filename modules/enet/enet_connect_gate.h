@@ -18,8 +18,8 @@
 // every state, connecting included). Its sequence number and sent time, the
 // two fields a client's acknowledgement echoes unchanged, carry a 32-bit
 // cookie: 31 bits keyed by a secret drawn at each start, the sender's
-// address and port and the key's period (COOKIE_PERIOD_MSEC), and one bit
-// that names the period. Every datagram is weighed against one value at
+// address and port, the key's period (COOKIE_PERIOD_MSEC) and the sender's
+// generation of proofs, and one bit that names the period. Every datagram is weighed against one value at
 // most, all 31 bits at once: a sender that never reads what comes back
 // gets its address proven once in 2^31 datagrams.
 //
@@ -35,7 +35,9 @@
 // request goes to ENet at once (two round trips in all); when not, the
 // client's next request (at most a second later) goes in. A proof lets in
 // one request: the first after it, or the one it recalled, and that one
-// again when the client resends it.
+// again when the client resends it. Another request from a sender whose
+// proof went to one is answered with a value of the next generation, so
+// that the old echo, sent again, proves nothing more.
 //
 // On a lossy path a try needs the request, the answer and the echo to
 // arrive. The client sends its request again on its own schedule; the door
@@ -68,17 +70,16 @@ public:
 	// of younger ones is not kept; its client proves again at its next try.
 	static const uint32_t PROVEN_HOLD_MSEC = 2000;
 	// Requests kept, in a table indexed by a keyed hash of the address,
-	// each until another answered request lands on its entry: a flood
-	// answered 40,000 times a second (100,000 forged requests a second on
-	// a test machine) leaves a kept request there 0.8 s on average, so the
-	// echo of a player 300 ms away finds its request seven times in ten
-	// and lets it in at once, where 4,096 entries kept one in twenty and
-	// the rest waited for ENet's next try, up to 2 s later. 32,768 entries
-	// of some 124 bytes, under 4 MiB.
+	// each until another answered request lands on its entry: sized so
+	// that under a flood of answered requests a distant player's echo
+	// mostly still finds its request and lets it in at once, rather than
+	// waiting for ENet's next try (bench/README.md has the figures).
+	// 32,768 entries of some 132 bytes, under 5 MiB.
 	static const int HINT_TABLE_SIZE = 32768;
 	// The cookie's key changes this often; an echo of the period before is
-	// still taken, so an answer stays good for 8 to 16 s, past any round
-	// trip and the answers sent again.
+	// still taken, so an answer stays good until the end of the period
+	// after its own, 8.2 to 16.4 s, past any round trip and the answers
+	// sent again, and no longer, whether its request is kept or not.
 	static const uint32_t COOKIE_PERIOD_MSEC = 8192;
 	// A request answered this recently is not answered again: a client asks
 	// again after half a second at the soonest, and a sender that repeats
@@ -101,13 +102,12 @@ public:
 	// the poll's reading time, the rest left to read what comes.
 	static const uint64_t ANSWER_BUDGET_USEC = 4000;
 	// Requests seen lately, a fingerprint each in a table indexed by a keyed
-	// hash of sender and connect id: at 100,000 new requests a second an
-	// entry outlives the half second to a client's first resend 19 times
-	// in 20, and the second to its next 9 in 10 (ENet resends 0.5, 1.5 and
-	// 3.5 s after the first), so a player whose request went unanswered is
-	// answered at its next; at 2^18 entries, 8 and 7 in 10, about one
-	// player in 70 was first answered only at 3.5 s. 2^20 entries of 4
-	// bytes, 4 MiB.
+	// hash of sender and connect id, so that a request sent again (an ENet
+	// client resends its own 0.5, 1.5 and 3.5 s after the first) is told
+	// from a new one and answered even past the poll's budget: the table
+	// is sized for an entry to outlive a client's first resends under a
+	// flood of new requests (bench/README.md has the figures). 2^20
+	// entries of 4 bytes, 4 MiB.
 	static const int SEEN_TABLE_SIZE = 1 << 20;
 	// Requests waiting to be answered again; past it a request gets its
 	// first answer only.
@@ -147,8 +147,8 @@ public:
 	// request carries it.
 	enet_uint32 get_admitted_connect_id() const { return admitted_connect_id; }
 
-	// The cookie an answer to this sender carries at p_now (milliseconds of
-	// ENet's clock).
+	// The cookie a first answer to this sender carries at p_now
+	// (milliseconds of ENet's clock).
 	uint32_t cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now) const;
 
 	// What the door did since its start (for tests and benchmarks).
@@ -164,6 +164,9 @@ private:
 		bool used = false;
 		// Set once a request went in on the proof: then only that one.
 		bool bound = false;
+		// Counts the sender's proofs (modulo 256): an answer to it carries
+		// a value of the next.
+		uint8_t generation = 0;
 		enet_uint32 connect_id = 0;
 		uint32_t time = 0;
 	};
@@ -184,9 +187,13 @@ private:
 		// The client's own peer number, which its answers name.
 		uint16_t client_peer = 0;
 		// Where the answers go, as the socket layer named the sender, and
-		// the value they carry.
+		// the value they carry, with the period and generation it was made
+		// for; spent once an echo of it proved the sender.
 		ENetAddress address;
 		uint32_t value = 0;
+		uint32_t value_period = 0;
+		uint8_t generation = 0;
+		bool spent = false;
 		uint8_t bytes[HINT_BYTES];
 	};
 	// A kept request waiting to be answered again.
@@ -221,15 +228,17 @@ private:
 	uint64_t unanswered = 0;
 
 	uint32_t _index(const uint8_t *p_ip16, uint16_t p_port, int p_size) const;
-	uint32_t _keyed_value(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_period) const;
-	bool _is_cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_value, uint32_t p_now) const;
+	uint32_t _keyed_value(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_period, uint8_t p_generation) const;
+	uint32_t _cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now, uint8_t p_generation) const;
+	bool _is_cookie(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_value, uint32_t p_now, uint8_t p_generation) const;
 	Hint *_hint_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
 	Proven *_proven_of(const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
-	// Keeps the address proven; bound to p_connect_id when p_bind.
-	void _prove(const uint8_t *p_ip16, uint16_t p_port, bool p_bind, enet_uint32 p_connect_id, uint32_t p_now);
+	// Keeps the address proven, at p_generation; bound to p_connect_id
+	// when p_bind.
+	void _prove(const uint8_t *p_ip16, uint16_t p_port, bool p_bind, enet_uint32 p_connect_id, uint8_t p_generation, uint32_t p_now);
 	// The value an echo brings back, or false when the datagram is no echo.
 	static bool _read_echo(const uint8_t *p_commands, size_t p_length, uint32_t &r_value);
-	void _remember(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint32_t p_now);
+	void _remember(ENetHost *p_host, const ENetProtocolConnect &p_request, uint16_t p_sent_time, const uint8_t *p_ip16, uint16_t p_port, uint8_t p_generation, uint32_t p_now);
 	void _recall(ENetHost *p_host, Hint &r_hint);
 	void _send_answer(ENetHost *p_host, const Hint &p_hint, uint32_t p_now);
 	void _wait_for_echo(int p_hint, enet_uint32 p_connect_id, uint32_t p_due);

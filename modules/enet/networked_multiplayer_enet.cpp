@@ -201,7 +201,7 @@ void NetworkedMultiplayerENet::_strike(const uint8_t *p_site, uint32_t p_now) {
 // it likes, could hold every slot for ENet's 30 s each: so an address holds
 // at most HALF_OPEN_PER_ADDRESS half-open peers, and a newcomer that finds
 // every slot taken takes the place of the oldest half-open peer of the
-// address holding the most (more than the newcomer's own), which is told by
+// address holding the most (more than the newcomer's own that count), told by
 // a disconnect. Only a proven sender gets here, so a forger spraying other
 // addresses moves nobody.
 //
@@ -223,7 +223,11 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	half_open_scan.resize_shrink(0);
 	// ENet makes the new peer in its first free slot.
 	int first_free = -1;
+	// The newcomer's address's half-open peers, and of them those that count
+	// against it when it asks for another's place: those past the guard, and
+	// its own port's (a client that gave up its handshake for another).
 	int own = 0;
+	int own_counted = 0;
 	for (size_t i = 0; i < p_host->peerCount; i++) {
 		ENetPeer &peer = p_host->peers[i];
 		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
@@ -255,6 +259,8 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 		entry.index = int(i);
 		if (memcmp(entry.address, newcomer, 16) == 0) {
 			own++;
+			const bool same_port = peer.address.host == p_host->receivedAddress.host && peer.address.port == p_host->receivedAddress.port;
+			own_counted += entry.age >= HALF_OPEN_GUARD_MSEC || same_port ? 1 : 0;
 		}
 		if (half_open_scan.push_back(entry)) {
 			return 0;
@@ -274,12 +280,15 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 		}
 		// Every slot taken: the address holding the most half-open peers
 		// gives up its oldest past the guard, when it holds more than the
-		// newcomer's own.
+		// newcomer's own that count. Players of one household joining
+		// together, each from a port of its own, find their siblings still
+		// in their handshakes, and those do not count: they finish within a
+		// round trip, where a sender's that never finish age and count.
 		HalfOpenPeer *scan = half_open_scan.ptrw();
 		const int count = half_open_scan.size();
 		std::sort(scan, scan + count);
 		int victim = -1;
-		int most = own;
+		int most = own_counted;
 		for (int first = 0; first < count;) {
 			int last = first + 1;
 			while (last < count && memcmp(scan[last].address, scan[first].address, 16) == 0) {
@@ -287,8 +296,11 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 			}
 			// Each address's oldest leads it; of two holding as many, the
 			// one whose oldest waited longer.
+			// Never the newcomer's own: an address gains nothing by taking
+			// its own place.
 			const int held = last - first;
-			if (scan[first].age >= HALF_OPEN_GUARD_MSEC && (held > most || (held == most && victim >= 0 && scan[first].age > scan[victim].age))) {
+			const bool others = memcmp(scan[first].address, newcomer, 16) != 0;
+			if (others && scan[first].age >= HALF_OPEN_GUARD_MSEC && (held > most || (held == most && victim >= 0 && scan[first].age > scan[victim].age))) {
 				most = held;
 				victim = first;
 			}

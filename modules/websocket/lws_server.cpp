@@ -201,37 +201,44 @@ void LWSServer::_accept_connections() {
 	}
 }
 
-// A server full of connections that are held open (quiet ones answering
-// pings, handshakes sent a byte a second) from a few networks would keep
-// every newcomer out until they let go. So a newcomer takes the place of a
-// connection of the network holding most, as long as that network keeps at
-// least as many as the newcomer's then holds: networks are evened out, the
+// A full server turns newcomers away, as long as its connections are
+// players: a connection the server accepted is a player's until it closes
+// or the game ends it. What a newcomer may take the place of is a connection
+// that is no player yet, still in its handshake (held open by a byte a
+// second, or never sent), or one gone quiet past its ping (pinged and not
+// heard from since), which its relay would end anyway. Of those, one of
+// the network holding the most goes, as long as that network keeps at least
+// as many as the newcomer's then holds: networks are evened out, the
 // biggest first, and a network never gains by taking its own place. Within
-// it goes a connection still in its handshake (no player yet), else the one
-// taken last (the player who has been there shortest).
+// it, a handshake goes before a quiet one, and the one taken last first.
 bool LWSServer::_make_room(const String &p_address, int p_holding) {
-	const String *most = nullptr;
-	int most_held = 0;
-	for (const String *key = address_connections.next(nullptr); key; key = address_connections.next(key)) {
-		const int held = address_connections[*key];
-		if (held > most_held) {
-			most = key;
-			most_held = held;
-		}
-	}
-	if (!most || most_held < p_holding + 2) {
-		return false;
-	}
-	const String network = *most;
 	Map<int, Taken>::Element *chosen = nullptr;
+	int chosen_held = 0;
 	for (Map<int, Taken>::Element *E = relays.front(); E; E = E->next()) {
 		const Taken &taken = E->get();
-		if (taken.address != network) {
+		const bool pending = taken.peer_id == 0;
+		if (!pending && (given_up.has(taken.peer_id) || !taken.relay->is_unanswered_ping())) {
 			continue;
 		}
-		const bool pending = taken.peer_id == 0;
-		const bool chosen_pending = chosen && chosen->get().peer_id == 0;
-		if (!chosen || (pending && !chosen_pending) || (pending == chosen_pending && taken.order > chosen->get().order)) {
+		const int *held = address_connections.getptr(taken.address);
+		const int network_held = held ? *held : 0;
+		if (network_held < p_holding + 2) {
+			continue;
+		}
+		if (!chosen) {
+			chosen = E;
+			chosen_held = network_held;
+			continue;
+		}
+		const bool chosen_pending = chosen->get().peer_id == 0;
+		if (network_held != chosen_held) {
+			if (network_held > chosen_held) {
+				chosen = E;
+				chosen_held = network_held;
+			}
+			continue;
+		}
+		if ((pending && !chosen_pending) || (pending == chosen_pending && taken.order > chosen->get().order)) {
 			chosen = E;
 		}
 	}

@@ -47,9 +47,10 @@ private:
 	void _detach_peers();
 	Error _open_listen_socket(int p_port);
 	void _accept_connections();
-	// With every connection taken: gives one up for a newcomer from the
-	// network p_address, which holds p_holding, when another network holds
-	// at least two more (see the .cpp). False when none is given up.
+	// With every connection taken: gives up one still in its handshake or
+	// quiet past its ping, never a player's, for a newcomer from the network
+	// p_address, which holds p_holding, when that one's network holds at
+	// least two more (see the .cpp). False when none is given up.
 	bool _make_room(const String &p_address, int p_holding);
 	void _pump_relays();
 	void _release(Map<int, Taken>::Element *p_taken);

@@ -46,9 +46,10 @@ public:
 	// many when that is more (players behind one router), and never all of
 	// them: quiet connections from one host leave room for the others. An
 	// IPv6 /56 counts as one address, since one host may hold many /64s of
-	// one. A newcomer finding the server full takes the place of one of the
-	// connections of the address holding most, when it holds two more than
-	// the newcomer's.
+	// one. A newcomer finding the server full takes the place of a
+	// connection still in its handshake or quiet past its ping, of the
+	// address holding most, when it holds two more than the newcomer's;
+	// a server full of players turns newcomers away.
 	static const int MIN_CONNECTIONS_PER_ADDRESS = 8;
 	int get_max_connections_per_address() const;
 	void set_bind_ip(const IP_Address &p_ip);

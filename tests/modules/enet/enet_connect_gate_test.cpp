@@ -183,6 +183,93 @@ TEST_F(ENetConnectGateTest, AProofLetsInOnlyTheRequestItAnswered) {
 	EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(7777));
 }
 
+struct AnswerAgeCase {
+	const char *name;
+	// How long after its answer the echo comes.
+	uint32_t echo_after_msec;
+	bool proves;
+};
+
+// An answer is good until the end of the period after its own, 8.2 to
+// 16.4 s after it, whether the door still keeps its request or not: an
+// echo later than that proves nothing. ENet's clock is moved on for the
+// late rows.
+TEST_F(ENetConnectGateTest, AnAnswerIsGoodUntilThePeriodAfterItsOwn) {
+	const AnswerAgeCase cases[] = {
+		{ "at once", 0, true },
+		{ "4 s later", 4000, true },
+		{ "17 s later", 17000, false },
+		{ "20 s later", 20000, false },
+		{ "29 s later, its request still kept", 29000, false },
+	};
+	for (const AnswerAgeCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		server->close_connection(0);
+		ASSERT_EQ(server->create_server(port, 4), OK);
+		RawSender sender(port);
+		sender.send(connect_datagram(6060));
+		const std::vector<std::vector<uint8_t>> got = answers(server, sender);
+		ASSERT_FALSE(got.empty());
+		enet_time_set(enet_time_get() + c.echo_after_msec);
+		sender.send(echo_of(got[0]));
+		pump_until([&]() { return peers_made(server) > 0; }, [&]() { server->poll(); }, c.proves ? 1000 : 200);
+		EXPECT_EQ(peers_made(server), c.proves ? 1 : 0);
+		EXPECT_EQ(server->get_connect_gate().get_proven(), c.proves ? 1u : 0u);
+	}
+}
+
+struct ReplayCase {
+	const char *name;
+	// Whether the old echo comes again before the second request, or
+	// while the second request's answer is out.
+	bool before_the_request;
+};
+
+// An echo proves one request: the echo of the first request's answer, sent
+// again once that request went in, lets no second request of the same
+// address and port in. The second request is answered anew, and the echo
+// of that answer lets it in.
+TEST_F(ENetConnectGateTest, AnEchoSentAgainLetsNoSecondRequestIn) {
+	const ReplayCase cases[] = {
+		{ "the old echo, then a second request", true },
+		{ "a second request, then the old echo", false },
+	};
+	for (const ReplayCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		server->close_connection(0);
+		ASSERT_EQ(server->create_server(port, 4), OK);
+		RawSender sender(port);
+		sender.send(connect_datagram(7100));
+		const std::vector<std::vector<uint8_t>> first = answers(server, sender);
+		ASSERT_EQ(first.size(), 1u);
+		sender.send(echo_of(first[0]));
+		ASSERT_TRUE(pump_until([&]() { return peers_made(server) == 1; }, [&]() { server->poll(); }, 1000));
+		// The first client gives up; its peer goes.
+		enet_peer_reset(&server->get_host()->peers[0]);
+		sender.take();
+
+		std::vector<std::vector<uint8_t>> second;
+		if (c.before_the_request) {
+			sender.send(echo_of(first[0]));
+			pump_until([]() { return false; }, [&]() { server->poll(); }, 50);
+			sender.send(connect_datagram(7200));
+			second = answers(server, sender);
+		} else {
+			sender.send(connect_datagram(7200));
+			second = answers(server, sender);
+			sender.send(echo_of(first[0]));
+		}
+		pump_until([&]() { return peers_made(server) > 0; }, [&]() { server->poll(); }, 200);
+		EXPECT_EQ(peers_made(server), 0) << "the old echo let the second request in";
+		// The second request was answered with a proof request of its own.
+		ASSERT_FALSE(second.empty());
+		EXPECT_EQ(second[0].size(), sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge));
+		sender.send(echo_of(second[0]));
+		ASSERT_TRUE(pump_until([&]() { return peers_made(server) == 1; }, [&]() { server->poll(); }, 1000));
+		EXPECT_EQ(server->get_host()->peers[0].connectID, enet_uint32(7200));
+	}
+}
+
 // Acknowledgements one after another, as a client's datagram may carry
 // them: the echo of p_answer at p_at among others that echo nothing.
 std::vector<uint8_t> echoes_of(const std::vector<uint8_t> &p_answer, int p_count, int p_at) {

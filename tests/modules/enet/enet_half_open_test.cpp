@@ -1725,6 +1725,96 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 	}
 }
 
+struct HouseholdRow {
+	const char *name;
+	const char *server;
+	// The sender's addresses, by number.
+	std::function<IP_Address(int)> sender;
+	int senders;
+	// The household's players' addresses, by number: one address (behind
+	// one router) or addresses of one /64.
+	std::function<IP_Address(int)> player;
+};
+
+// Eight players behind one address, or of one /64, 150 ms away, joining at
+// once while a sender proves requests from hundreds of addresses 3,000 times
+// a second and never finishes: every player of the household joins within
+// 5 s, as one player does, and stays.
+TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSender) {
+	const HouseholdRow rows[] = {
+		{ "600 /64s of one /48, a household behind one IPv6 address", "::1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:a:%x::1", n); return IP_Address(a); }, 600,
+				[](int) { return IP_Address("2001:db8:b001::1"); } },
+		{ "600 /64s of one /48, a household of one /64", "::1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:a:%x::1", n); return IP_Address(a); }, 600,
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:b002::%x", n + 1); return IP_Address(a); } },
+		{ "300 /64s of one /48, a household behind one IPv6 address", "::1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:a:%x::1", n); return IP_Address(a); }, 300,
+				[](int) { return IP_Address("2001:db8:b003::1"); } },
+		{ "600 IPv4 addresses, a household behind one IPv4 address", "127.0.0.1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "127.20.%d.%d", n / 200, n % 200 + 1); return IP_Address(a); }, 600,
+				[](int) { return IP_Address("127.0.3.1"); } },
+		{ "300 IPv4 addresses, a household behind one IPv4 address", "127.0.0.1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "127.21.%d.%d", n / 200, n % 200 + 1); return IP_Address(a); }, 300,
+				[](int) { return IP_Address("127.0.3.2"); } },
+	};
+	const int PROOFS_PER_SECOND = 3000;
+	const int HOUSEHOLD = 8;
+	const int ROUND_TRIP_MSEC = 150;
+	for (const HouseholdRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		ASSERT_TRUE(room_for_descriptors(row.senders + 64));
+		const IP_Address server_ip(row.server);
+		Ref<NetworkedMultiplayerENet> server;
+		server.instance();
+		const int port = free_udp_port(!server_ip.is_ipv4());
+		server->set_bind_ip(server_ip);
+		ASSERT_EQ(server->create_server(port), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
+		ReportCapture capture;
+
+		std::vector<IP_Address> addresses;
+		for (int n = 0; n < row.senders; n++) {
+			addresses.push_back(row.sender(n));
+		}
+		ManyAddressProver prover(addresses, server_ip, port, PROOFS_PER_SECOND);
+		// The sender fills the room and goes on turning it over.
+		frames_until([]() { return false; }, [&]() { server->poll(); }, 2000);
+		EXPECT_EQ(prover.opened, row.senders);
+
+		std::vector<IP_Address> household;
+		for (int i = 0; i < HOUSEHOLD; i++) {
+			household.push_back(row.player(i));
+		}
+		RelayLinks links(distant_paths(server_ip, port, household, std::vector<int>(HOUSEHOLD, ROUND_TRIP_MSEC)));
+		ASSERT_TRUE(links.is_open());
+		DistantPlayers players;
+		players.join(row.server, links, HOUSEHOLD);
+		const auto joined_at = std::chrono::steady_clock::now();
+		auto frame = [&]() {
+			server->poll();
+			players.poll(server_log, msec_since(joined_at));
+		};
+		const bool all_in = frames_until([&]() { return players.all_in(server_log); }, frame, 5000);
+		frames_until([]() { return false; }, frame, 2000);
+		const int proofs = prover.proofs;
+		prover.stop();
+		std::string times;
+		for (int64_t t : players.joined_msec) {
+			times += " " + std::to_string(t);
+		}
+		printf("household row %s: %d proofs; joins in ms:%s\n", row.name, proofs, times.c_str());
+		EXPECT_TRUE(all_in) << "joins in ms:" << times;
+		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
+		EXPECT_FALSE(players.any_let_go());
+		// The sender was at it all along.
+		EXPECT_GT(proofs, PROOFS_PER_SECOND);
+		players.close_all();
+		server->close_connection(0);
+	}
+}
+
 struct DistantFloodRow {
 	const char *address;
 	int per_second;
@@ -2070,14 +2160,9 @@ void send_from_new_addresses(int p_port, int p_first, int p_count, int p_per_sec
 		const int n = p_first + i;
 		char text[64];
 		snprintf(text, sizeof(text), "2001:db8:a:%x::%x", (n >> 12) & 0xffff, (n & 0xfff) + 1);
-		sockaddr_in6 from = {};
-		from.sin6_family = AF_INET6;
-		inet_pton(AF_INET6, text, &from.sin6_addr);
-		const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+		const int fd = bound_socket(IP_Address(text), true);
 		if (fd >= 0) {
-			if (bind(fd, (const sockaddr *)&from, sizeof(from)) == 0) {
-				sendto(fd, "junk", 4, 0, (const sockaddr *)&to, sizeof(to));
-			}
+			sendto(fd, "junk", 4, 0, (const sockaddr *)&to, sizeof(to));
 			close(fd);
 		}
 		const auto due = start + std::chrono::microseconds(int64_t(i + 1) * 1000000 / p_per_second);
@@ -2209,7 +2294,7 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 		EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
 		EXPECT_EQ(run.out.find("[  SKIPPED ]"), std::string::npos) << run.out;
 	} else {
-		EXPECT_NE(run.out.find("[  PASSED  ] 12 tests"), std::string::npos) << run.out;
+		EXPECT_NE(run.out.find("[  PASSED  ] 13 tests"), std::string::npos) << run.out;
 	}
 	// The rows' own lines (rates reached, join times), for the log and the
 	// bench, which reads them.

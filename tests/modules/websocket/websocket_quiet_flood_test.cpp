@@ -282,6 +282,9 @@ struct HeldServerCase {
 	bool slow;
 	// The connections the server takes of them.
 	int held;
+	// Whether they fill the server with connections past their handshake,
+	// which answer pings: players, whose places no newcomer takes.
+	bool full_of_players;
 };
 
 void PrintTo(const HeldServerCase &p_case, std::ostream *r_out) {
@@ -298,10 +301,13 @@ std::vector<std::string> held_sources(const char *p_prefix, int p_count) {
 
 class WebSocketHeldServerInNamespace : public ::testing::TestWithParam<HeldServerCase> {};
 
-// The server full of held connections, an honest client from elsewhere
-// joins three tries in three, each well within a slow handshake's ten
-// seconds: it takes the place of one of the held ones. An IPv6 host's /64s
-// of one /56 count as one network, which holds its share and no more.
+// The server full of held connections still in their handshake, an honest
+// client from elsewhere joins three tries in three, each well within a slow
+// handshake's ten seconds: it takes the place of one of the held ones. An
+// IPv6 host's /64s of one /56 count as one network, which holds its share
+// and no more, so the client finds room. A server full of connections past
+// their handshake that answer their pings is full of players: the client
+// is turned away, and none of them goes.
 TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 	const HeldServerCase &c = GetParam();
 	if (!getenv(HELD_NAMESPACE_ENV)) {
@@ -366,7 +372,7 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 		},
 				20);
 	}
-	EXPECT_EQ(joined, 3);
+	EXPECT_EQ(joined, c.full_of_players ? 0 : 3);
 	// Each honest join cost the sender one connection at most.
 	EXPECT_GE(total(&QuietFlood::open), c.held - 3);
 	EXPECT_LE(total(&QuietFlood::open), c.held);
@@ -375,10 +381,10 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Senders, WebSocketHeldServerInNamespace,
 		::testing::Values(
-				HeldServerCase{ "FourIPv4AddressesOfOneHost", held_sources("127.0.5.", 4), 256, false, 1024 },
-				HeldServerCase{ "FourIPv6SubnetsOfOneHost", std::vector<std::string>(std::begin(HELD_IPV6_SOURCES), std::end(HELD_IPV6_SOURCES)), 256, false, 256 },
-				HeldServerCase{ "SixteenIPv4Addresses", held_sources("127.0.6.", 16), 64, false, 1024 },
-				HeldServerCase{ "SlowHandshakesFromEightAddresses", held_sources("127.0.7.", 8), 128, true, 1024 }),
+				HeldServerCase{ "FourIPv4AddressesOfOneHost", held_sources("127.0.5.", 4), 256, false, 1024, true },
+				HeldServerCase{ "FourIPv6SubnetsOfOneHost", std::vector<std::string>(std::begin(HELD_IPV6_SOURCES), std::end(HELD_IPV6_SOURCES)), 256, false, 256, false },
+				HeldServerCase{ "SixteenIPv4Addresses", held_sources("127.0.6.", 16), 64, false, 1024, true },
+				HeldServerCase{ "SlowHandshakesFromEightAddresses", held_sources("127.0.7.", 8), 128, true, 1024, false }),
 		[](const ::testing::TestParamInfo<HeldServerCase> &p_info) { return std::string(p_info.param.name); });
 
 TEST(WebSocketHeldServer, RunsInANetworkOfItsOwn) {

@@ -1,0 +1,235 @@
+#include "modules/websocket/websocket_server.h"
+
+#include "support/test_os.h"
+#include "websocket_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+const char *const FULL_UPGRADE_REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+										 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+
+int full_server_port() {
+	const int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(a);
+	bind(fd, (sockaddr *)&a, len);
+	getsockname(fd, (sockaddr *)&a, &len);
+	close(fd);
+	return ntohs(a.sin_port);
+}
+
+// A WebSocket client over a raw socket from a source address of its own
+// choosing: a player who sends a message every half second once in, and
+// answers pings; or one that never sends its request (still in its
+// handshake when the server fills).
+class RawWebSocketPlayer {
+	int fd = -1;
+	bool sends_request;
+	std::string received;
+	std::chrono::steady_clock::time_point next_message = std::chrono::steady_clock::now();
+
+	void _send(const std::string &p_bytes) {
+		if (fd >= 0 && send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
+			_close();
+		}
+	}
+	void _close() {
+		if (fd >= 0) {
+			close(fd);
+			fd = -1;
+		}
+	}
+	// A frame from the client: masked, with a zero key.
+	static std::string _frame(uint8_t p_opcode, const std::string &p_payload) {
+		return std::string(1, char(0x80 | p_opcode)) + char(0x80 | p_payload.size()) + std::string(4, '\0') + p_payload;
+	}
+
+public:
+	bool upgraded = false;
+	bool requested = false;
+
+	RawWebSocketPlayer(const char *p_source, int p_port, bool p_sends_request) :
+			sends_request(p_sends_request) {
+		sockaddr_in from = {};
+		from.sin_family = AF_INET;
+		inet_pton(AF_INET, p_source, &from.sin_addr);
+		sockaddr_in to = {};
+		to.sin_family = AF_INET;
+		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		to.sin_port = htons(uint16_t(p_port));
+		fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		if (fd < 0 || bind(fd, (const sockaddr *)&from, sizeof(from)) != 0) {
+			_close();
+			return;
+		}
+		connect(fd, (const sockaddr *)&to, sizeof(to));
+	}
+	~RawWebSocketPlayer() { _close(); }
+	RawWebSocketPlayer(const RawWebSocketPlayer &) = delete;
+	RawWebSocketPlayer &operator=(const RawWebSocketPlayer &) = delete;
+
+	bool is_open() const { return fd >= 0; }
+
+	void pump() {
+		if (fd < 0) {
+			return;
+		}
+		if (sends_request && !requested) {
+			pollfd ready = { fd, POLLOUT, 0 };
+			if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
+				requested = true;
+				_send(FULL_UPGRADE_REQUEST);
+			}
+		}
+		char buf[1024];
+		const ssize_t n = fd >= 0 ? recv(fd, buf, sizeof(buf), MSG_DONTWAIT) : -1;
+		if (n > 0) {
+			received.append(buf, size_t(n));
+		} else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
+			_close();
+			return;
+		}
+		const size_t head_end = received.find("\r\n\r\n");
+		if (!upgraded && head_end != std::string::npos) {
+			upgraded = received.rfind("HTTP/1.1 101", 0) == 0;
+			received.erase(0, head_end + 4);
+			if (!upgraded) {
+				_close();
+				return;
+			}
+		}
+		while (upgraded && received.size() >= 2 && (uint8_t(received[1]) & 0x7F) < 126 && received.size() >= 2 + size_t(uint8_t(received[1]) & 0x7F)) {
+			const size_t length = uint8_t(received[1]) & 0x7F;
+			if ((uint8_t(received[0]) & 0x0F) == 0x9) {
+				_send(_frame(0xA, received.substr(2, length)));
+			}
+			received.erase(0, 2 + length);
+		}
+		const auto now = std::chrono::steady_clock::now();
+		if (upgraded && now >= next_message) {
+			next_message = now + std::chrono::milliseconds(500);
+			_send(_frame(0x2, "move"));
+		}
+	}
+};
+
+struct FullServerRow {
+	const char *name;
+	// The players: how many behind the shared address, and how many each
+	// from an address of its own.
+	int shared;
+	int alone;
+	// Connections of one more address that never send their request.
+	int handshaking;
+	// The strangers: how many addresses, and connections from each.
+	int stranger_addresses;
+	int per_stranger;
+	// Whether the strangers get in (in place of the handshakes).
+	bool strangers_in;
+};
+
+// A server of 32 connections full of players, each sending a message every
+// half second, some of them behind one address: strangers from one address
+// with 4 connections, or from 16 addresses with one each, are turned away
+// and every player stays. Where some connections are still in their
+// handshake, strangers take their places, and still no player goes.
+TEST(WebSocketFullServer, StrangersNeverCloseAPlayerAlreadyIn) {
+	ensure_websocket_registered();
+	const FullServerRow rows[] = {
+		{ "8 behind one address, a stranger address with 4", 8, 24, 0, 1, 4, false },
+		{ "8 behind one address, 16 stranger addresses", 8, 24, 0, 16, 1, false },
+		{ "each from its own address, a stranger address with 4", 0, 32, 0, 1, 4, false },
+		{ "each from its own address, 16 stranger addresses", 0, 32, 0, 16, 1, false },
+		{ "8 behind one address and 8 handshakes, 4 stranger addresses", 8, 16, 8, 4, 1, true },
+	};
+	const int MAX_CONNECTIONS = 32;
+	for (const FullServerRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+		ASSERT_TRUE(server.is_valid());
+		server->set_max_connections(MAX_CONNECTIONS);
+		WebSocketSignalLog log;
+		log.watch_server(server.ptr());
+		const int port = full_server_port();
+		ASSERT_EQ(server->listen(port), OK);
+
+		std::vector<std::unique_ptr<RawWebSocketPlayer>> players;
+		for (int i = 0; i < row.shared; i++) {
+			players.emplace_back(new RawWebSocketPlayer("127.0.8.1", port, true));
+		}
+		for (int i = 0; i < row.alone; i++) {
+			const std::string source = "127.0.9." + std::to_string(i + 1);
+			players.emplace_back(new RawWebSocketPlayer(source.c_str(), port, true));
+		}
+		std::vector<std::unique_ptr<RawWebSocketPlayer>> handshakes;
+		for (int i = 0; i < row.handshaking; i++) {
+			handshakes.emplace_back(new RawWebSocketPlayer("127.0.10.1", port, false));
+		}
+		const auto pump = [&]() {
+			server->poll();
+			for (std::unique_ptr<RawWebSocketPlayer> &p : players) {
+				p->pump();
+			}
+			for (std::unique_ptr<RawWebSocketPlayer> &h : handshakes) {
+				h->pump();
+			}
+		};
+		const auto players_in = [&]() {
+			int n = 0;
+			for (const std::unique_ptr<RawWebSocketPlayer> &p : players) {
+				n += p->upgraded && p->is_open();
+			}
+			return n;
+		};
+		ASSERT_TRUE(ws_pump_until([&]() { return players_in() == int(players.size()); }, pump, 10000)) << players_in() << " players in";
+		ASSERT_EQ(log.count("client_connected default"), int(players.size()));
+		// A frame or two from each player before the strangers come.
+		ws_pump_until([]() { return false; }, pump, 600);
+
+		std::vector<std::unique_ptr<RawWebSocketPlayer>> strangers;
+		for (int a = 0; a < row.stranger_addresses; a++) {
+			const std::string source = "127.0.11." + std::to_string(a + 1);
+			for (int i = 0; i < row.per_stranger; i++) {
+				strangers.emplace_back(new RawWebSocketPlayer(source.c_str(), port, true));
+			}
+		}
+		const auto strangers_pump = [&]() {
+			pump();
+			for (std::unique_ptr<RawWebSocketPlayer> &s : strangers) {
+				s->pump();
+			}
+		};
+		// Long enough for a closed player's close to show, and for a
+		// player's messages to go on.
+		ws_pump_until([]() { return false; }, strangers_pump, 1500);
+		int strangers_in = 0;
+		for (const std::unique_ptr<RawWebSocketPlayer> &s : strangers) {
+			strangers_in += s->upgraded && s->is_open();
+		}
+		EXPECT_EQ(players_in(), int(players.size()));
+		EXPECT_EQ(log.count("client_disconnected clean") + log.count("client_disconnected unclean"), 0);
+		EXPECT_EQ(strangers_in, row.strangers_in ? int(strangers.size()) : 0);
+		server->stop();
+	}
+}
+
+} // namespace
