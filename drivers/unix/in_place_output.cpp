@@ -251,6 +251,10 @@ static void _copied_a_piece() {
 	_in_place_reached(InPlaceOutput::STEP_COPYING);
 }
 
+static void _kept_a_piece() {
+	_in_place_reached(InPlaceOutput::STEP_KEEPING);
+}
+
 // Puts the old bytes of the record open at p_record (p_old_length of them)
 // back over p_target and syncs it. Only the pieces that differ are written:
 // on a copy-on-write disk that the copy filled, each written block needs a
@@ -409,7 +413,7 @@ Error InPlaceOutput::_keep_old_bytes(const struct stat &p_target, int64_t p_new_
 		struct stat made;
 		struct stat named;
 		const bool kept = flock(fd, LOCK_EX | LOCK_NB) == 0 && _in_place_write_all(fd, header, RECORD_HEADER_BYTES, 0) &&
-				_copy_between(target_fd, 0, fd, RECORD_HEADER_BYTES, old_length, buffer.ptrw(), nullptr) &&
+				_copy_between(target_fd, 0, fd, RECORD_HEADER_BYTES, old_length, buffer.ptrw(), _kept_a_piece) &&
 				_in_place_write_all(fd, RECORD_CLOSING_MARK, 8, RECORD_HEADER_BYTES + old_length) && fsync(fd) == 0 && fsync(folder_fd) == 0 &&
 				fstat(fd, &made) == 0 && fstatat(folder_fd, name_utf8.get_data(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
 				made.st_ino == named.st_ino && made.st_dev == named.st_dev;

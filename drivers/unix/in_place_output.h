@@ -52,6 +52,7 @@ public:
 	// The instants of a commit, handed to an observer that tests set to stop
 	// a save at each one.
 	enum Step {
+		STEP_KEEPING, // A piece of the old bytes is in the record.
 		STEP_KEPT,    // The old bytes are kept, synced and named.
 		STEP_COPYING, // A piece of the new bytes is over the target.
 		STEP_COPIED,  // The target holds the new save, synced.

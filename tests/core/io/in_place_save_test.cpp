@@ -313,6 +313,8 @@ void cut_save_kill_observer(InPlaceOutput::Step p_step) {
 }
 
 const CutSaveKill CUT_SAVE_KILLS[] = {
+	// The record is not whole: the next open drops it.
+	{ "OldBytesPartKept", InPlaceOutput::STEP_KEEPING, 2 },
 	{ "OldBytesKept", InPlaceOutput::STEP_KEPT, 1 },
 	{ "FirstPieceCopied", InPlaceOutput::STEP_COPYING, 1 },
 	{ "ThirdPieceCopied", InPlaceOutput::STEP_COPYING, 3 },
