@@ -476,6 +476,61 @@ INSTANTIATE_TEST_SUITE_P(Savers, RandomlyKilledInPlaceSaveTest,
 				RandomKillCase{ CUT_SAVE_SAVERS[2], 1024 * 1024, 100 }),
 		[](const ::testing::TestParamInfo<RandomKillCase> &p_info) { return std::string(p_info.param.saver.name); });
 
+// A keep folder the save cannot use as its own: the in-place save is
+// refused before the target is touched, with the target as it was. One that
+// others could write in (or plant a record in) is not used.
+TEST_F(CutSaveTest, AKeepFolderThatCannotBeTheGamesOwnRefusesTheSave) {
+	struct Case {
+		const char *name;
+		// Makes the keep folder's place in p_dir; its path.
+		std::string (*make)(const tandu_test::TempDir &p_dir);
+	};
+	const Case cases[] = {
+		{ "InAMissingFolder", [](const tandu_test::TempDir &p_dir) { return p_dir.file("missing/kept"); } },
+		{ "AFileInItsPlace", [](const tandu_test::TempDir &p_dir) { return p_dir.write("kept", "a file"); } },
+		{ "OpenToEveryone", [](const tandu_test::TempDir &p_dir) {
+			 const std::string folder = p_dir.file("kept");
+			 mkdir(folder.c_str(), 0700);
+			 chmod(folder.c_str(), 0777);
+			 return folder;
+		 } },
+		{ "ALinkToAFolder", [](const tandu_test::TempDir &p_dir) {
+			 const std::string folder = p_dir.file("real");
+			 mkdir(folder.c_str(), 0700);
+			 symlink(folder.c_str(), p_dir.file("kept").c_str());
+			 return p_dir.file("kept");
+		 } },
+	};
+	for (const CutSaveSaver &saver : CUT_SAVE_SAVERS) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(saver.name) + " " + c.name);
+			tandu_test::TempDir dir;
+			tandu_test::TempDir place;
+			const std::string target = dir.file(saver.file);
+			ASSERT_EQ(saver.save(target, cut_save_text(1, 4096)), OK);
+			const std::string old_bytes = tandu_test::read_file(target);
+			ASSERT_EQ(link(target.c_str(), dir.file("other name").c_str()), 0);
+			const std::vector<std::string> place_before = tandu_test::folder_names(place.path());
+			const std::string folder = c.make(place);
+			InPlaceOutput::set_keep_folder(cut_save_str(folder));
+			Error err = OK;
+			{
+				tandu_test::ReportCapture capture;
+				err = saver.save(target, cut_save_text(2, 4096));
+			}
+			EXPECT_NE(err, OK);
+			EXPECT_TRUE(tandu_test::read_file(target) == old_bytes) << "the refused save changed the file";
+			EXPECT_TRUE(saver.load(target) == cut_save_text(1, 4096));
+			EXPECT_EQ(tandu_test::folder_names(dir.path()), (std::vector<std::string>{ "other name", saver.file }));
+			struct stat st;
+			if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+				EXPECT_EQ(tandu_test::folder_names(folder), std::vector<std::string>()) << "something was kept where others may write";
+			}
+			InPlaceOutput::set_keep_folder(cut_save_str(keep.path()));
+		}
+	}
+}
+
 // A big save in a process with little memory to spare: written in place it
 // holds no more memory than written plainly (a new file beside the old),
 // whatever its size. Memory here is the address space the process maps and
