@@ -518,12 +518,13 @@ void ROVozazuInstance::owner_lets_go() {
 		script->instances.erase(owner);
 	}
 	// The main thread's running calls count as one in hold_state from now
-	// on, so that the last call on any thread destroys the instance. Read
-	// from another thread, main_calls is only a snapshot: freeing an object
-	// there while the main thread runs its script is not safe anyway.
-	const bool main_running = main_calls.load(std::memory_order_acquire) > 0;
-	if (main_running) {
-		main_calls_counted.store(true, std::memory_order_relaxed);
+	// on, so that the last call on any thread destroys the instance. Only
+	// the main thread marks them: freeing an object on another thread while
+	// the main thread runs its script is not safe (Object's reference says
+	// so), and there the storage is kept rather than freed under it.
+	const uint32_t main_running = main_calls.load(std::memory_order_acquire);
+	if (main_running && holds_plainly()) {
+		main_calls.store(main_running | MAIN_CALLS_LET_GO, std::memory_order_relaxed);
 	}
 	if (hold_state.fetch_add(HOLD_LET_GO + (main_running ? HOLD_ONE_CALL : 0), std::memory_order_acq_rel) == 0 && !main_running) {
 		memdelete(this);
@@ -531,7 +532,8 @@ void ROVozazuInstance::owner_lets_go() {
 }
 
 void ROVozazuInstance::_main_calls_ended() {
-	if (main_calls_counted.exchange(false, std::memory_order_acq_rel) && hold_state.fetch_sub(HOLD_ONE_CALL, std::memory_order_acq_rel) == HOLD_ONE_CALL + HOLD_LET_GO) {
+	main_calls.store(0, std::memory_order_relaxed);
+	if (hold_state.fetch_sub(HOLD_ONE_CALL, std::memory_order_acq_rel) == HOLD_ONE_CALL + HOLD_LET_GO) {
 		_destroy();
 	}
 }

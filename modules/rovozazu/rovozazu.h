@@ -153,11 +153,12 @@ class ROVozazuInstance : public ScriptInstance {
 	static constexpr uint32_t HOLD_ONE_CALL = 2;
 	// The calls running on the instance on the main thread, where nearly
 	// every call runs: written by that thread alone, with plain loads and
-	// stores, so that a call there costs no locked instruction. Others only
-	// read it as the owner lets go, which then counts them in hold_state
-	// as one call (main_calls_counted) until the last of them returns.
+	// stores, so that a call there costs no locked instruction. The owner
+	// letting go meanwhile counts them in hold_state as one call and marks
+	// them (MAIN_CALLS_LET_GO), so that the last of them to return gives
+	// that call back. Other threads only read it.
 	std::atomic<uint32_t> main_calls{ 0 };
-	std::atomic<bool> main_calls_counted{ false };
+	static constexpr uint32_t MAIN_CALLS_LET_GO = 1u << 31;
 	// Whether this thread counts its holds in main_calls: the main thread,
 	// once one is named (until then every thread takes the locked count).
 	// Found again when another thread is named.
@@ -243,7 +244,7 @@ public:
 		if (likely(p_plain)) {
 			const uint32_t left = main_calls.load(std::memory_order_relaxed) - 1;
 			main_calls.store(left, std::memory_order_release);
-			if (unlikely(left == 0) && unlikely(hold_state.load(std::memory_order_acquire) & HOLD_LET_GO)) {
+			if (unlikely(left == MAIN_CALLS_LET_GO)) {
 				_main_calls_ended();
 			}
 		} else if (unlikely(hold_state.fetch_sub(HOLD_ONE_CALL, std::memory_order_acq_rel) == HOLD_ONE_CALL + HOLD_LET_GO)) {

@@ -2023,9 +2023,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			case ADDR_CLASS:
 				return &self_state->script->self_value;
 			case ADDR_MEMBER:
-				LET_GO_OF_FREED_INSTANCE();
-				if (!p_instance) {
-					err_text = self_state->instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
+				// Refused, and the call ends, where the owner let go of the
+				// instance: asked here without letting go of it in the loop's
+				// state, which an operand's look-up leaves as it was.
+				if (!p_instance || unlikely(p_instance->is_let_go())) {
+					err_text = p_instance || self_state->instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
 					return nullptr;
 				}
 				if (index >= p_instance->members.size()) {
@@ -2070,10 +2072,10 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	};
 
 	// Self counted before it leaves the frame, where it is a Reference that
-	// no count of this frame's own holds yet.
+	// no count of this frame's own holds yet (and its owner still holds the
+	// instance). Like addr, it leaves the loop's state as it was.
 	auto keep_self = [&]() __attribute__((always_inline)) {
-		LET_GO_OF_FREED_INSTANCE();
-		if (p_instance && p_instance->base_ref && !self_state->self.is_ref()) {
+		if (p_instance && p_instance->base_ref && !self_state->self.is_ref() && !p_instance->is_let_go()) {
 			_count_self(*self_state, p_instance->owner);
 		}
 	};
@@ -2642,6 +2644,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					}
 					ipofs = words_of(OPCODE_YIELD_SIGNAL);
 				}
+				LET_GO_OF_FREED_INSTANCE();
 				// The state keeps self until the call ends or the state goes.
 				keep_self();
 				make_self();
