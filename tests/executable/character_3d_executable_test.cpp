@@ -12,8 +12,9 @@
 // is, as the slide says.
 //
 // A SpringArm behind a player backing towards a wall: its camera comes in
-// to the wall and stays in front of it, at a forced frame rate and in real
-// time, with no error line.
+// to the wall and stays in front of it, with no error line, at forced frame
+// rates that give one idle frame a step, twelve (a fast machine in real
+// time) and a third of one (a loaded machine in real time).
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -126,7 +127,11 @@ TEST(Character3DExecutableTest, ASpringArmsCameraComesInToTheWallAndStaysInFront
 	const double wall_face = 3;
 	const std::vector<std::string> files = { "project.tandu", "main.tscn", "main.tu", "player.tu" };
 	for (const Server &server : SERVERS) {
-		for (const char *options : { "--fixed-fps 60", "" }) {
+		// Forced rates rather than real time: the idle frames a step gets then
+		// come from the rate, not from how busy the machine is. The twelve a
+		// step are not drawn: the arm places its camera in idle processing,
+		// and drawing them took seconds that the test reads nothing from.
+		for (const char *options : { "--fixed-fps 60", "--fixed-fps 720 --disable-render-loop", "--fixed-fps 20" }) {
 			SCOPED_TRACE(std::string(server.setting) + " [" + options + "]");
 			const std::string output = run_on("spring_arm_3d", files, server, options);
 			const std::vector<std::string> arm = lines_starting(output, "arm ");
