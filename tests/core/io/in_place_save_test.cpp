@@ -476,6 +476,87 @@ INSTANTIATE_TEST_SUITE_P(Savers, RandomlyKilledInPlaceSaveTest,
 				RandomKillCase{ CUT_SAVE_SAVERS[2], 1024 * 1024, 100 }),
 		[](const ::testing::TestParamInfo<RandomKillCase> &p_info) { return std::string(p_info.param.saver.name); });
 
+// A game saving many files in place, one after another, killed at random:
+// after each kill every file reads as the last save of it that returned or
+// the one under way, whole, and nothing is kept once each has been read.
+const int MANY_FILES = 8;
+const size_t MANY_FILES_BYTES = 256 * 1024;
+const int MANY_FILES_KILLS = 100;
+
+struct ManyFilesProgress {
+	std::atomic<int> begun[MANY_FILES];
+	std::atomic<int> done[MANY_FILES];
+	std::atomic<int> rounds;
+};
+
+TEST_F(CutSaveTest, ManyFilesKilledAtRandomEachReadAsTheOldSaveOrTheNew) {
+	const CutSaveSaver &saver = CUT_SAVE_SAVERS[0];
+	tandu_test::TempDir dir;
+	void *mapping = mmap(nullptr, sizeof(ManyFilesProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(mapping, MAP_FAILED);
+	ManyFilesProgress *progress = static_cast<ManyFilesProgress *>(mapping);
+	std::vector<std::string> targets;
+	for (int i = 0; i < MANY_FILES; i++) {
+		targets.push_back(dir.file("slot " + std::to_string(i) + ".cfg"));
+		ASSERT_EQ(saver.save(targets[i], cut_save_text(i, MANY_FILES_BYTES)), OK);
+		ASSERT_EQ(link(targets[i].c_str(), dir.file("other name " + std::to_string(i)).c_str()), 0);
+		progress->begun[i] = 0;
+		progress->done[i] = 0;
+	}
+	std::mt19937 pauses(182);
+	std::uniform_int_distribution<int> pause_us(0, 40000);
+	int number = 0;
+	int wrong = 0;
+	const int kills = MANY_FILES_KILLS / CUT_SAVE_SLOWDOWN;
+	for (int kill_count = 0; kill_count < kills && wrong <= 3; kill_count++) {
+		progress->rounds = 0;
+		fflush(nullptr);
+		const pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if (pid == 0) {
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
+			for (int n = number + 1;; n++) {
+				for (int i = 0; i < MANY_FILES; i++) {
+					progress->begun[i] = n;
+					if (saver.save(targets[i], cut_save_text(n * MANY_FILES + i, MANY_FILES_BYTES)) == OK) {
+						progress->done[i] = n;
+					}
+				}
+				progress->rounds++;
+			}
+		}
+		// Killed once it is under way, at a random instant of its saves.
+		for (int waited = 0; progress->begun[0] == number && waited < CUT_SAVE_CHILD_DEADLINE_MS; waited++) {
+			usleep(1000);
+		}
+		usleep(useconds_t(pause_us(pauses)));
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+		ASSERT_NE(progress->begun[0], number) << "the saving child did not start within " << CUT_SAVE_CHILD_DEADLINE_MS << " ms";
+		for (int i = 0; i < MANY_FILES; i++) {
+			const int begun = progress->begun[i];
+			const int done = progress->done[i];
+			const std::string loaded = saver.load(targets[i]);
+			const bool old_or_new = loaded == cut_save_text(done * MANY_FILES + i, MANY_FILES_BYTES) || loaded == cut_save_text(begun * MANY_FILES + i, MANY_FILES_BYTES);
+			if (!old_or_new || tandu_test::read_file(targets[i]) != tandu_test::read_file(dir.file("other name " + std::to_string(i)))) {
+				wrong++;
+				ADD_FAILURE() << "kill " << kill_count << ", file " << i << ": neither save " << done << " nor save " << begun << " whole";
+			}
+			number = std::max(number, begun);
+		}
+		EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>()) << "kept after every file was read, kill " << kill_count;
+		// The next round starts from saves that all returned.
+		for (int i = 0; i < MANY_FILES; i++) {
+			ASSERT_EQ(saver.save(targets[i], cut_save_text(number * MANY_FILES + i, MANY_FILES_BYTES)), OK);
+			progress->begun[i] = number;
+			progress->done[i] = number;
+		}
+	}
+	EXPECT_EQ(wrong, 0);
+	EXPECT_EQ(tandu_test::folder_names(dir.path()).size(), size_t(2 * MANY_FILES));
+	munmap(mapping, sizeof(ManyFilesProgress));
+}
+
 // A keep folder the save cannot use as its own: the in-place save is
 // refused before the target is touched, with the target as it was. One that
 // others could write in (or plant a record in) is not used.
