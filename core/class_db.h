@@ -208,6 +208,16 @@ public:
 		}
 	}
 
+	// Binds an engine hook that reads its object arguments unchecked: a call
+	// that gives one no live object of its class is refused by the binding
+	// with an argument error (MethodBind::needs_object_arguments).
+	template <class M>
+	static MethodBind *bind_method_needing_objects(const char *p_name, M p_method) {
+		MethodBind *bind = create_method_bind(p_method);
+		bind->set_needs_object_arguments();
+		return bind_methodfi(METHOD_FLAGS_DEFAULT, bind, p_name, nullptr, 0);
+	}
+
 	// Binds a member taking its arguments as values, any number of them.
 	// Only the argument count of the description is kept.
 	template <class T>

@@ -7,6 +7,10 @@ void MethodBind::_refuse_ptrcall() {
 	FAIL_NOW();
 }
 
+void MethodBind::_refuse_missing_object(int p_arg) const {
+	REPORT_ERROR(String("Method '") + instance_class + "::" + String(name) + "' needs an object of class " + get_argument_class(p_arg) + " as argument " + itos(p_arg + 1) + ".");
+}
+
 void MethodBind::set_default_arguments(const Vector<Variant> &p_defargs) {
 	default_arguments = p_defargs;
 	default_argument_count = default_arguments.size();

@@ -31,6 +31,12 @@ class MethodBind {
 	// The method only hands values on to the calls it makes (see
 	// Object::CallOutScope::Forwarding).
 	bool forwards_values = false;
+	// Every object argument must hold a live object of its class: the
+	// method is an engine hook the engine calls only so (an input handler,
+	// a signal target bound to the node that emits), and it reads its
+	// argument unchecked. A script that calls it with null or with an
+	// object of another class gets an argument error, not a call.
+	bool needs_objects = false;
 
 protected:
 	void _set_instance_class(const char *p_class) { instance_class = p_class; }
@@ -59,6 +65,9 @@ protected:
 	}
 
 	static void _refuse_ptrcall();
+	// The report of a native call that gave no object of its class for
+	// argument p_arg (from 0) of a method that needs one.
+	void _refuse_missing_object(int p_arg) const;
 
 private:
 	static const Variant _nil;
@@ -79,9 +88,15 @@ public:
 	_FORCE_INLINE_ bool has_return() const { return _returns; }
 	_FORCE_INLINE_ bool is_forwarding() const { return forwards_values; }
 	void set_forwarding() { forwards_values = true; }
+	_FORCE_INLINE_ bool needs_object_arguments() const { return needs_objects; }
+	void set_needs_object_arguments() { needs_objects = true; }
 
 	// The class that the method belongs to.
 	const char *get_instance_class() const { return instance_class; }
+	// The class an object argument (from 0) is taken as (a pointer, a counted
+	// reference or an ObjectArgument of it), or null for an argument of any
+	// other type or past the declared ones.
+	virtual const char *get_argument_class(int p_arg) const { return nullptr; }
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) = 0;
 	// One untyped pointer per declared argument, no defaults; r_ret points at
 	// storage for the result (integers as 64 bits, floats as doubles, bool as
@@ -174,6 +189,47 @@ struct VariantCaster<const T *, std::enable_if_t<std::is_base_of<Object, T>::val
 template <class T>
 struct VariantCaster<ObjectArgument<T>> {
 	static _FORCE_INLINE_ ObjectArgument<T> cast(const Variant &p_variant) { return ObjectArgument<T>::from_variant(p_variant); }
+};
+
+template <class T>
+class Ref;
+
+// The class of an object parameter type, or null for any other type.
+// given() tells whether a value holds a live object of that class (true for
+// any other type), and given_native() the same of a native argument slot.
+template <class T, class = void>
+struct ArgumentClass {
+	static const char *name() { return nullptr; }
+	static bool given(const Variant &p_value) { return true; }
+	static bool given_native(const void *p_slot) { return true; }
+};
+
+template <class T>
+struct ObjectArgumentClass {
+	static const char *name() { return T::get_class_static(); }
+	static bool given(const Variant &p_value) { return Object::cast_to<T>((Object *)p_value) != nullptr; }
+};
+
+template <class T>
+struct ArgumentClass<T *, std::enable_if_t<std::is_base_of<Object, T>::value && !std::is_const<T>::value>> : ObjectArgumentClass<T> {
+	// The slot holds the object's address itself.
+	static bool given_native(const void *p_slot) { return p_slot != nullptr; }
+};
+
+template <class T>
+struct ArgumentClass<const T *, std::enable_if_t<std::is_base_of<Object, T>::value>> : ObjectArgumentClass<T> {
+	static bool given_native(const void *p_slot) { return p_slot != nullptr; }
+};
+
+template <class T>
+struct ArgumentClass<Ref<T>> : ObjectArgumentClass<T> {
+	// The slot points at the caller's Ref.
+	static bool given_native(const void *p_slot) { return p_slot && reinterpret_cast<const Ref<T> *>(p_slot)->is_valid(); }
+};
+
+template <class T>
+struct ArgumentClass<ObjectArgument<T>> : ObjectArgumentClass<T> {
+	static bool given_native(const void *p_slot) { return p_slot != nullptr; }
 };
 
 // A native result as a Variant.
@@ -273,18 +329,67 @@ public:
 	// exact type and calls it in place of the virtual ptrcall.
 	_FORCE_INLINE_ M get_method() const { return method; }
 
+private:
+	// The first object argument that holds no object of its class, or -1.
+	template <size_t... I>
+	_NO_INLINE_ int _missing_object(const Variant **p_args, int p_arg_count, std::index_sequence<I...>) const {
+		const bool given[] = { ArgumentClass<std::decay_t<P>>::given(int(I) < p_arg_count ? *p_args[I] : _get_default_argument_ref(I))..., true };
+		for (int i = 0; i < int(sizeof...(P)); i++) {
+			if (!given[i]) {
+				return i;
+			}
+		}
+		return -1;
+	}
+
+	template <size_t... I>
+	_NO_INLINE_ int _missing_native_object(const void **p_args, std::index_sequence<I...>) const {
+		const bool given[] = { ArgumentClass<std::decay_t<P>>::given_native(p_args[I])..., true };
+		for (int i = 0; i < int(sizeof...(P)); i++) {
+			if (!given[i]) {
+				return i;
+			}
+		}
+		return -1;
+	}
+
+public:
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		r_error.error = Variant::CallError::CALL_OK;
 		if (!_check_argument_count(p_arg_count, r_error)) {
 			return Variant();
+		}
+		if (unlikely(needs_object_arguments())) {
+			const int missing = _missing_object(p_args, p_arg_count, std::index_sequence_for<P...>());
+			if (missing >= 0) {
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+				r_error.argument = missing;
+				r_error.expected = Variant::OBJECT;
+				return Variant();
+			}
 		}
 		const Object::CallOutScope call_out(p_object);
 		return _call(p_object, p_args, p_arg_count, std::index_sequence_for<P...>());
 	}
 
 	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) override {
+		if (unlikely(needs_object_arguments())) {
+			const int missing = _missing_native_object(p_args, std::index_sequence_for<P...>());
+			if (missing >= 0) {
+				_refuse_missing_object(missing);
+				if constexpr (!std::is_void<R>::value) {
+					PtrToArg<std::decay_t<R>>::encode(std::decay_t<R>(), r_ret);
+				}
+				return;
+			}
+		}
 		const Object::CallOutScope call_out(p_object);
 		_ptrcall(p_object, p_args, r_ret, std::index_sequence_for<P...>());
+	}
+
+	virtual const char *get_argument_class(int p_arg) const override {
+		const char *const classes[] = { ArgumentClass<std::decay_t<P>>::name()..., nullptr };
+		return p_arg >= 0 && p_arg < int(sizeof...(P)) ? classes[p_arg] : nullptr;
 	}
 
 	MethodBindT(M p_method, const char *p_instance_class) :

@@ -148,7 +148,7 @@ bool VisibilityEnabler2D::is_enabler_enabled(Enabler p_enabler) const {
 void VisibilityEnabler2D::_bind_methods() {
 	ClassDB::bind_method("set_enabler", &VisibilityEnabler2D::set_enabler);
 	ClassDB::bind_method("is_enabler_enabled", &VisibilityEnabler2D::is_enabler_enabled);
-	ClassDB::bind_method("_node_removed", &VisibilityEnabler2D::_node_removed);
+	ClassDB::bind_method_needing_objects("_node_removed", &VisibilityEnabler2D::_node_removed);
 
 	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_animations"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_ANIMATIONS);
 	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "freeze_bodies"), "set_enabler", "is_enabler_enabled", ENABLER_FREEZE_BODIES);

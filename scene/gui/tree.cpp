@@ -1598,7 +1598,7 @@ void Tree::_notification(int p_what) {
 
 void Tree::_bind_methods() {
 	ClassDB::bind_method("_range_click_timeout", &Tree::_range_click_timeout);
-	ClassDB::bind_method("_gui_input", &Tree::_gui_input);
+	ClassDB::bind_method_needing_objects("_gui_input", &Tree::_gui_input);
 	ClassDB::bind_method("_popup_select", &Tree::popup_select);
 	ClassDB::bind_method("_text_editor_enter", &Tree::text_editor_enter);
 	ClassDB::bind_method("_text_editor_modal_close", &Tree::_text_editor_modal_close);

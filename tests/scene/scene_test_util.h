@@ -206,6 +206,13 @@ inline std::set<std::string> defined_setting_names() {
 	return names;
 }
 
+// The classes of the engine itself, as the registry stood once the scene
+// classes were registered: tests register classes of their own after.
+inline std::vector<StringName> &engine_class_names() {
+	static std::vector<StringName> names;
+	return names;
+}
+
 // The scene classes, registered once for the whole binary (the core comes up
 // before the first test; the scene layer rides on it).
 inline void ensure_scene_types() {
@@ -225,6 +232,11 @@ inline void ensure_scene_types() {
 	if (!registered) {
 		const std::set<std::string> before = defined_setting_names();
 		tandu_test::register_scene_types_with_server();
+		List<StringName> classes;
+		ClassDB::get_class_list(&classes);
+		for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+			engine_class_names().push_back(E->get());
+		}
 		ClassDB::register_class<TraceNode>();
 		::testing::UnitTest::GetInstance()->listeners().Append(teardown);
 		registered = true;

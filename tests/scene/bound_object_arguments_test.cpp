@@ -1,0 +1,229 @@
+// Every bound method of the registry that takes an object, called the way a
+// script calls it (Object::call) with null and with an object of another
+// class in each object argument: the method runs to its own answer or the
+// binding refuses the call with an argument error naming the argument, and
+// nothing crashes. Each method is tried on an object outside the tree and,
+// for a node, on one inside it.
+
+#include "scene_test_util.h"
+
+#include "core/method_bind.h"
+#include "core/object_db.h"
+#include "core/os/input_event.h"
+#include "servers/physics/physics_server_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
+#include "support/audio_test_driver.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bound_object_arguments_test {
+
+using namespace tandu_test;
+
+struct ObjectArgumentRow {
+	StringName owner;
+	StringName method;
+	MethodBind *bind = nullptr;
+};
+
+// Each method of the engine's classes with an object argument, under the
+// class that binds it (the classes tests register are not the engine's).
+std::vector<ObjectArgumentRow> object_argument_rows() {
+	std::vector<ObjectArgumentRow> rows;
+	for (const StringName &owner : engine_class_names()) {
+		List<MethodInfo> methods;
+		ClassDB::get_method_list(owner, &methods, true);
+		for (const List<MethodInfo>::Element *M = methods.front(); M; M = M->next()) {
+			MethodBind *bind = ClassDB::get_method(owner, M->get().name);
+			if (!bind) {
+				continue;
+			}
+			for (int i = 0; i < bind->get_argument_count(); i++) {
+				if (bind->get_argument_class(i)) {
+					rows.push_back({ owner, M->get().name, bind });
+					break;
+				}
+			}
+		}
+	}
+	return rows;
+}
+
+// A server of the registry: making one takes the place of the one the
+// engine runs on, and freeing it leaves the engine without one.
+bool is_server_class(const StringName &p_class) {
+	for (StringName c = p_class; c != StringName(); c = ClassDB::get_parent_class_nocheck(c)) {
+		if (String(c).ends_with("Server") || String(c) == "DodazoRuzudu") {
+			return true;
+		}
+	}
+	return false;
+}
+
+// An object of the class, or of the first class made from it that can be.
+Object *instance_of(const StringName &p_class) {
+	if (is_server_class(p_class)) {
+		return nullptr;
+	}
+	if (ClassDB::can_instance(p_class)) {
+		return ClassDB::instance(p_class);
+	}
+	List<StringName> inheriters;
+	ClassDB::get_inheriters_from_class(p_class, &inheriters);
+	for (const List<StringName>::Element *E = inheriters.front(); E; E = E->next()) {
+		const bool engine_class = std::find(engine_class_names().begin(), engine_class_names().end(), E->get()) != engine_class_names().end();
+		if (engine_class && ClassDB::can_instance(E->get()) && !is_server_class(E->get())) {
+			return ClassDB::instance(E->get());
+		}
+	}
+	return nullptr;
+}
+
+void release(Object *p_object) {
+	if (!Object::cast_to<Reference>(p_object)) {
+		memdelete(p_object);
+	}
+}
+
+// The servers a game has in place while its scripts run.
+class BoundObjectArguments : public TreeTest {
+protected:
+	std::unique_ptr<RecordingVisualServer> visual;
+	PhysicsServer *physics = nullptr;
+	Physics2DServer *physics_2d = nullptr;
+	std::unique_ptr<ManualAudioServer> audio;
+
+	void SetUp() override {
+		if (!DodazoRuzudu::get_singleton()) {
+			visual.reset(new RecordingVisualServer);
+		}
+		physics = memnew(PhysicsServerSW);
+		physics->init();
+		physics_2d = memnew(Physics2DServerSW);
+		physics_2d->init();
+		audio.reset(new ManualAudioServer);
+		TreeTest::SetUp();
+	}
+	void TearDown() override {
+		TreeTest::TearDown();
+		audio.reset();
+		physics_2d->finish();
+		memdelete(physics_2d);
+		physics->finish();
+		memdelete(physics);
+		visual.reset();
+	}
+};
+
+TEST_F(BoundObjectArguments, NullOrAnotherClassGetsTheMethodsAnswerOrAnArgumentError) {
+	const std::vector<ObjectArgumentRow> rows = object_argument_rows();
+	// Enough of the registry to mean something: the scene's classes alone
+	// bind hundreds.
+	EXPECT_GT(rows.size(), 300u);
+	Object *stranger = memnew(Object);
+	Ref<Reference> stranger_reference;
+	stranger_reference.instance();
+	int refused = 0;
+	for (const ObjectArgumentRow &row : rows) {
+		for (bool in_tree : { false, true }) {
+			for (bool wrong_class : { false, true }) {
+				Object *target = instance_of(row.owner);
+				if (!target) {
+					continue;
+				}
+				Ref<Reference> hold(Object::cast_to<Reference>(target));
+				const ObjectID id = target->get_instance_id();
+				Node *node = Object::cast_to<Node>(target);
+				if (in_tree && !node) {
+					release(target);
+					continue;
+				}
+				if (in_tree) {
+					root()->add_child(node);
+				}
+				SCOPED_TRACE(std::string(utf8(row.owner)) + "." + utf8(row.method) + (wrong_class ? " with another class" : " with null") + (in_tree ? ", in the tree" : ""));
+				const MethodBind *bind = row.bind;
+				Vector<Variant> args;
+				int first_object = -1;
+				for (int i = 0; i < bind->get_argument_count(); i++) {
+					const char *argument_class = bind->get_argument_class(i);
+					if (argument_class && first_object < 0) {
+						first_object = i;
+					}
+					if (argument_class && wrong_class) {
+						const bool counted = ClassDB::is_parent_class(argument_class, "Reference");
+						args.push_back(counted ? Variant(stranger_reference.ptr()) : Variant(stranger));
+					} else {
+						args.push_back(Variant());
+					}
+				}
+				Vector<const Variant *> pointers;
+				for (int i = 0; i < args.size(); i++) {
+					pointers.push_back(&args[i]);
+				}
+				// Another class only where the argument takes something narrower
+				// than any object.
+				const char *first_class = bind->get_argument_class(first_object);
+				const bool stranger_fits = wrong_class && (String(first_class) == "Object" || String(first_class) == "Reference");
+				Variant::CallError error;
+				target->call(row.method, pointers.ptrw(), pointers.size(), error);
+				if (bind->needs_object_arguments() && !stranger_fits) {
+					EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+					EXPECT_EQ(error.argument, first_object);
+					EXPECT_EQ(error.expected, Variant::OBJECT);
+					refused++;
+				}
+				MessageQueue::get_singleton()->flush();
+				if (!hold.is_valid()) {
+					if (Object *left = ObjectDB::get_instance(id)) {
+						memdelete(left);
+					}
+				}
+			}
+		}
+	}
+	// The hooks that read their argument unchecked are among the rows.
+	EXPECT_GE(refused, 4);
+	memdelete(stranger);
+}
+
+// The hooks a game reached with null, by name: refused by the binding, with
+// the argument named, through the path a script's call takes.
+TEST_F(BoundObjectArguments, TheHooksAGameCrashedWithAreRefused) {
+	const struct {
+		const char *owner;
+		const char *method;
+	} hooks[] = { { "Tree", "_gui_input" }, { "VisibilityEnabler2D", "_node_removed" } };
+	Object *stranger = memnew(Object);
+	for (const auto &hook : hooks) {
+		for (bool wrong_class : { false, true }) {
+			SCOPED_TRACE(std::string(hook.owner) + "." + hook.method);
+			Node *node = Object::cast_to<Node>(ClassDB::instance(hook.owner));
+			ASSERT_NE(node, nullptr);
+			root()->add_child(node);
+			const Variant argument = wrong_class ? Variant(stranger) : Variant();
+			const Variant *pointers[] = { &argument };
+			Variant::CallError error;
+			node->call(hook.method, pointers, 1, error);
+			EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+			EXPECT_EQ(error.argument, 0);
+			EXPECT_EQ(utf8(Variant::get_call_error_text(node, hook.method, pointers, 1, error)),
+					std::string("'") + hook.owner + "::" + hook.method + "': Cannot convert argument 1 from " + (wrong_class ? "Object" : "Nil") + " to Object.");
+			// A native caller's null is refused too, with a report.
+			MethodBind *bind = ClassDB::get_method(hook.owner, hook.method);
+			ASSERT_NE(bind, nullptr);
+			Ref<InputEvent> no_event;
+			const void *native[] = { String(hook.owner) == "Tree" ? (const void *)&no_event : nullptr };
+			EXPECT_REPORT(bind->ptrcall(node, native, nullptr), std::string("Method '") + hook.owner + "::" + hook.method + "' needs an object of class " + bind->get_argument_class(0) + " as argument 1.");
+			memdelete(node);
+		}
+	}
+	memdelete(stranger);
+}
+
+} // namespace bound_object_arguments_test
