@@ -940,6 +940,15 @@ void RigidBodyBullet::assert_no_constraints() {
 			bt_body.removeConstraintRef(constraint);
 		}
 	}
+	while (colliding_joints.size()) {
+		ConstraintBullet *joint = colliding_joints[colliding_joints.size() - 1];
+		joint->destroy_internal_constraint();
+		// Removing it from its world drops it from the list; one the list
+		// still names (no world) goes here.
+		if (colliding_joints.size() && colliding_joints[colliding_joints.size() - 1] == joint) {
+			colliding_joints.remove(colliding_joints.size() - 1);
+		}
+	}
 }
 
 void RigidBodyBullet::_internal_set_mass(real_t p_mass) {

@@ -10,6 +10,7 @@
 #include <LinearMath/btMotionState.h>
 
 class btConvexShape;
+class ConstraintBullet;
 class RigidBodyBullet;
 
 // How Bullet and a body exchange transforms: Bullet reads a kinematic body's
@@ -146,6 +147,12 @@ private:
 	int entering_index = -1;
 	bool entry_wakes = false;
 
+	// The joints in a world that let this body collide with the other one.
+	// Bullet counts a constraint on its bodies only when it keeps them
+	// apart, so these are known here alone; the body takes them out of the
+	// world as it leaves, or they would reach it after it is deleted.
+	Vector<ConstraintBullet *> colliding_joints;
+
 	void _internal_set_mass(real_t p_mass);
 	// Wakes the body when it is in a space.
 	void _wake_in_space();
@@ -265,6 +272,9 @@ public:
 
 	void reload_kinematic_shapes();
 	void assert_no_constraints();
+	// Kept by the space as it adds and removes constraints.
+	void add_colliding_joint(ConstraintBullet *p_joint) { colliding_joints.push_back(p_joint); }
+	void remove_colliding_joint(ConstraintBullet *p_joint) { colliding_joints.erase(p_joint); }
 
 	int get_overriding_area_count() const { return areaWhereIamCount; }
 	AreaBullet *get_overriding_area(int p_index) const { return areasWhereIam[p_index]; }

@@ -524,11 +524,27 @@ static void _wake_joined(btTypedConstraint *p_constraint) {
 	p_constraint->getRigidBodyB().activate();
 }
 
+// The engine body behind one end of a constraint, or null for the world's
+// fixed body, which has no user pointer.
+static RigidBodyBullet *_joined_body(btRigidBody &p_body) {
+	return static_cast<RigidBodyBullet *>(static_cast<CollisionObjectBullet *>(p_body.getUserPointer()));
+}
+
 void SpaceBullet::add_constraint(ConstraintBullet *p_constraint, bool p_disable_collisions_between_linked_bodies) {
 	p_constraint->set_space(this);
-	_world()->addConstraint(p_constraint->get_bt_constraint(), p_disable_collisions_between_linked_bodies);
+	btTypedConstraint *bt_constraint = p_constraint->get_bt_constraint();
+	_world()->addConstraint(bt_constraint, p_disable_collisions_between_linked_bodies);
 	constraints.push_back(p_constraint);
-	_wake_joined(p_constraint->get_bt_constraint());
+	if (!p_disable_collisions_between_linked_bodies) {
+		// Bullet itself keeps no record of this one on the bodies.
+		if (RigidBodyBullet *a = _joined_body(bt_constraint->getRigidBodyA())) {
+			a->add_colliding_joint(p_constraint);
+		}
+		if (RigidBodyBullet *b = _joined_body(bt_constraint->getRigidBodyB())) {
+			b->add_colliding_joint(p_constraint);
+		}
+	}
+	_wake_joined(bt_constraint);
 }
 
 void SpaceBullet::remove_constraint(ConstraintBullet *p_constraint) {
@@ -537,8 +553,17 @@ void SpaceBullet::remove_constraint(ConstraintBullet *p_constraint) {
 		return;
 	}
 	constraints.remove(index);
-	_world()->removeConstraint(p_constraint->get_bt_constraint());
-	_wake_joined(p_constraint->get_bt_constraint());
+	btTypedConstraint *bt_constraint = p_constraint->get_bt_constraint();
+	_world()->removeConstraint(bt_constraint);
+	// Whatever the flag says now: it may have changed since the constraint
+	// was added.
+	if (RigidBodyBullet *a = _joined_body(bt_constraint->getRigidBodyA())) {
+		a->remove_colliding_joint(p_constraint);
+	}
+	if (RigidBodyBullet *b = _joined_body(bt_constraint->getRigidBodyB())) {
+		b->remove_colliding_joint(p_constraint);
+	}
+	_wake_joined(bt_constraint);
 	p_constraint->set_space(nullptr);
 }
 
