@@ -127,9 +127,25 @@ void Resource::setup_local_to_scene() {
 
 // Node derives from Object alone, with no other or virtual base, so the
 // scene root's address is its Object's address. The core cannot see Node's
-// definition to convert it; the scene layer that sets local_scene can.
+// definition to convert it; the scene layer that sets the root can, and the
+// id names that node alone (ids are never reused). A root given that was
+// no live object has no id and is handed back as given, to native callers
+// only.
+void Resource::_set_local_scene(Node *p_scene) {
+	Object *scene = reinterpret_cast<Object *>(p_scene);
+	local_scene = p_scene;
+	local_scene_id = scene && ObjectDB::instance_validate(scene) ? scene->get_instance_id() : 0;
+}
+
+Node *Resource::get_local_scene() const {
+	if (!local_scene_id) {
+		return local_scene;
+	}
+	return ObjectDB::get_instance(local_scene_id) ? local_scene : nullptr;
+}
+
 Object *Resource::_get_local_scene_object() const {
-	return reinterpret_cast<Object *>(local_scene);
+	return local_scene_id ? ObjectDB::get_instance(local_scene_id) : nullptr;
 }
 
 void Resource::_bind_methods() {

@@ -34,8 +34,12 @@ class Resource : public Reference {
 	int subindex = 0;
 
 	bool local_to_scene = false;
-	// The scene root this copy belongs to; not owned.
+	// The scene root this copy belongs to, not owned, and its id: the
+	// resource may outlive the scene (a script keeps it), and a freed root
+	// must read as none, never as whatever took its address.
 	Node *local_scene = nullptr;
+	ObjectID local_scene_id = 0;
+	void _set_local_scene(Node *p_scene);
 
 	// Membership in ResourceLoader::remapped_list, under the cache's lock.
 	SelfList<Resource> remap_link;
@@ -76,7 +80,8 @@ public:
 
 	void set_local_to_scene(bool p_enable) { local_to_scene = p_enable; }
 	bool is_local_to_scene() const { return local_to_scene; }
-	Node *get_local_scene() const { return local_scene; }
+	// The scene root while it lives, else null.
+	Node *get_local_scene() const;
 
 	// A new resource of the same class with the stored properties copied.
 	// Containers are copied (deeply with p_subresources); sub-resources are

@@ -127,7 +127,7 @@ Ref<Resource> Resource::duplicate_for_local_scene(Node *p_for_scene, Map<Ref<Res
 	FAIL_IF_V(!r, Ref<Resource>());
 	Ref<Resource> copy(r);
 
-	r->local_scene = p_for_scene;
+	r->_set_local_scene(p_for_scene);
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 		const PropertyInfo &pi = E->get();
@@ -164,7 +164,7 @@ void Resource::configure_for_local_scene(Node *p_for_scene, Map<Ref<Resource>, R
 	List<PropertyInfo> plist;
 	get_property_list(&plist);
 
-	local_scene = p_for_scene;
+	_set_local_scene(p_for_scene);
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 		const PropertyInfo &pi = E->get();
