@@ -538,6 +538,13 @@ void GridMap::_octant_clean_up(const OctantKey &p_key) {
 
 void GridMap::_notification(int p_what) {
 	switch (p_what) {
+		case NOTIFICATION_PREDELETE: {
+			// A free inside a handler keeps the memory until the step ends:
+			// the library must not tell a map that is gone for the game.
+			if (mesh_library.is_valid()) {
+				mesh_library->unregister_owner(this);
+			}
+		} break;
 		case NOTIFICATION_ENTER_WORLD: {
 			Spatial *c = this;
 			while (c) {

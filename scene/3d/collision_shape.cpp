@@ -26,6 +26,13 @@ void CollisionShape::_update_in_shape_owner(bool p_xform_only) {
 
 void CollisionShape::_notification(int p_what) {
 	switch (p_what) {
+		case NOTIFICATION_PREDELETE: {
+			// A free inside a handler keeps the memory until the step ends:
+			// the shape must not tell a node that is gone for the game.
+			if (shape.is_valid()) {
+				shape->unregister_owner(this);
+			}
+		} break;
 		case NOTIFICATION_PARENTED: {
 			parent = Object::cast_to<CollisionObject>(get_parent());
 			if (parent) {

@@ -49,8 +49,21 @@ static bool _is_finite(const Transform2D &p_transform) {
 	return is_finite(p_transform);
 }
 
+// Textures that outlive the viewport answer as unbound.
+void Viewport::_unbind_textures() {
+	for (Set<ViewportTexture *>::Element *E = viewport_textures.front(); E; E = E->next()) {
+		E->get()->source_viewport = nullptr;
+	}
+	viewport_textures.clear();
+}
+
 void Viewport::_notification(int p_what) {
 	switch (p_what) {
+		case NOTIFICATION_PREDELETE: {
+			// A free inside a handler keeps the memory until the step ends:
+			// its textures let go of it as the free starts.
+			_unbind_textures();
+		} break;
 		case NOTIFICATION_ENTER_TREE: {
 			if (get_parent()) {
 				parent_viewport = get_parent()->get_viewport();
@@ -968,10 +981,7 @@ Viewport::Viewport() {
 
 Viewport::~Viewport() {
 	_picking_finish();
-	// Textures that outlive the viewport answer as unbound.
-	for (Set<ViewportTexture *>::Element *E = viewport_textures.front(); E; E = E->next()) {
-		E->get()->source_viewport = nullptr;
-	}
+	_unbind_textures();
 	if (viewport_rid.is_valid() && DodazoRuzudu::get_singleton()) {
 		DodazoRuzudu::get_singleton()->free(viewport_rid);
 	}

@@ -223,6 +223,7 @@ private:
 	Ref<InputEvent> _make_input_local(const Ref<InputEvent> &p_event);
 	void _picking_init();
 	void _picking_finish();
+	void _unbind_textures();
 	void _picking_queue(const Ref<InputEvent> &p_event);
 	void _process_picking();
 	void _collision_object_input_event(CollisionObject *p_object, Camera *p_camera, const Ref<InputEvent> &p_input_event, const Vector3 &p_pos, const Vector3 &p_normal, int p_shape);
