@@ -17,7 +17,13 @@ KinematicBody2D::KinematicBody2D() :
 }
 
 KinematicBody2D::~KinematicBody2D() {
-	// Records that scripts keep outlive the body: they forget it.
+	_forget_records();
+}
+
+// Records that scripts keep outlive the body: they forget it as its
+// deletion starts, since a free inside a handler keeps the memory, and so
+// a record's answers, until the step ends.
+void KinematicBody2D::_forget_records() {
 	if (motion_cache.is_valid()) {
 		motion_cache->owner = nullptr;
 	}
@@ -277,6 +283,9 @@ void KinematicBody2D::_direct_state_changed(Object *p_state) {
 }
 
 void KinematicBody2D::_notification(int p_what) {
+	if (p_what == NOTIFICATION_PREDELETE) {
+		_forget_records();
+	}
 	if (p_what == NOTIFICATION_ENTER_TREE) {
 		last_valid_transform = get_global_transform();
 	}

@@ -46,6 +46,7 @@ private:
 	Ref<KinematicCollision2D> _move(const Vector2 &p_motion, bool p_infinite_inertia = true, bool p_exclude_raycast_shapes = true, bool p_test_only = false);
 	Ref<KinematicCollision2D> _get_slide_collision(int p_index);
 	void _direct_state_changed(Object *p_state);
+	void _forget_records();
 
 protected:
 	void _notification(int p_what);
