@@ -19,10 +19,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
 namespace websocket_executable_test {
+
+// How long the server game may take to start and listen: far longer than
+// it takes on a busy machine, short of the game's own run.
+const int LISTEN_DEADLINE_SEC = 8;
 
 const char *SERVER_SCRIPT = R"(extends Node
 
@@ -37,6 +42,10 @@ func _ready():
 		print("listen failed ", err)
 	get_tree().network_peer = server
 	multiplayer.connect("network_peer_packet", self, "_on_raw")
+	# The test starts the clients once this is there.
+	var f = File.new()
+	f.open("user://listening", File.WRITE)
+	f.close()
 
 remote func note(text):
 	seen.append(text)
@@ -64,7 +73,6 @@ var seen = []
 var b = 0
 var elapsed = 0.0
 var sent = false
-var announced = false
 
 func _ready():
 	var client = WebSocketClient.new()
@@ -72,6 +80,13 @@ func _ready():
 	if err != OK:
 		print("connect failed ", err)
 	get_tree().network_peer = client
+	get_tree().connect("network_peer_connected", self, "_on_peer_connected")
+
+# B tells each other client, as the server relays its joining, which one
+# it is: whichever of the two joined first.
+func _on_peer_connected(id):
+	if OS.get_environment("TEST_ROLE") == "b" and id != 1:
+		rpc_id(id, "i_am_b")
 
 remote func note(text):
 	seen.append(text)
@@ -81,9 +96,6 @@ remote func i_am_b():
 
 func _process(delta):
 	elapsed += delta
-	if OS.get_environment("TEST_ROLE") == "b" and not announced and elapsed > 1.5:
-		announced = true
-		rpc("i_am_b")
 	if OS.get_environment("TEST_ROLE") == "a" and not sent and b != 0:
 		sent = true
 		rpc_id(-1, "note", "to all but the server")
@@ -140,7 +152,12 @@ TEST(WebSocketExecutableTest, GamesCallThroughTheServersRelayAndMalformedFramesA
 	bool server_ok = false, a_ok = false, b_ok = false;
 	std::thread server([&] { server_ok = tandu_test::run_command(command("server", "s"), &server_output); });
 	// The clients start once the server listens.
-	usleep(1500000);
+	const std::string listening = data_home + "/tandu/app_userdata/server/listening";
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LISTEN_DEADLINE_SEC);
+	while (access(listening.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_EQ(access(listening.c_str(), F_OK), 0) << "the server game never listened";
 	std::thread a([&] { a_ok = tandu_test::run_command(command("client", "a"), &a_output); });
 	std::thread b([&] { b_ok = tandu_test::run_command(command("client", "b"), &b_output); });
 	tandu_test::ChildRun hostile = tandu_test::run_child_process("/usr/bin/python3",
