@@ -87,10 +87,7 @@ void InPlaceOutput::set_step_observer(StepObserver p_observer) {
 	in_place_step_observer.store(p_observer);
 }
 
-void InPlaceOutput::set_keep_folder(const String &p_folder) {
-	std::lock_guard<std::mutex> hold(keep_folder_mutex);
-	keep_folder_override = p_folder;
-}
+
 
 // The keep folders of the user data folder p_os names and of the system's
 // temporary folder, as the header says.
@@ -114,6 +111,15 @@ static Vector<CharString> keep_folders_found_bytes;
 static const OS *keep_folders_os = nullptr;
 static const ProjectSettings *keep_folders_settings = nullptr;
 static uint32_t keep_folders_settings_changes = 0;
+// The temporary one is named for the user: a process that changes its user
+// (a child of a test, a launcher dropping root) works them out anew.
+static uid_t keep_folders_user = 0;
+
+void InPlaceOutput::set_keep_folder(const String &p_folder) {
+	std::lock_guard<std::mutex> hold(keep_folder_mutex);
+	keep_folder_override = p_folder;
+	keep_folders_found.clear(); // The others are worked out again.
+}
 
 // The keep folders, in the order they are tried, and their paths in the
 // system's bytes when r_bytes is given.
@@ -131,7 +137,8 @@ static Vector<String> _keep_folders(Vector<CharString> *r_bytes = nullptr) {
 	const OS *os = OS::get_singleton();
 	const ProjectSettings *settings = ProjectSettings::get_singleton();
 	const uint32_t changes = settings ? settings->get_changes() : 0;
-	if (keep_folders_found.empty() || os != keep_folders_os || settings != keep_folders_settings || changes != keep_folders_settings_changes) {
+	const uid_t user = geteuid();
+	if (keep_folders_found.empty() || os != keep_folders_os || settings != keep_folders_settings || changes != keep_folders_settings_changes || user != keep_folders_user) {
 		keep_folders_found = _work_out_keep_folders(os);
 		keep_folders_found_bytes.clear();
 		for (int i = 0; i < keep_folders_found.size(); i++) {
@@ -140,6 +147,7 @@ static Vector<String> _keep_folders(Vector<CharString> *r_bytes = nullptr) {
 		keep_folders_os = os;
 		keep_folders_settings = settings;
 		keep_folders_settings_changes = changes;
+		keep_folders_user = user;
 	}
 	if (r_bytes) {
 		*r_bytes = keep_folders_found_bytes;

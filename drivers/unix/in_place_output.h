@@ -61,7 +61,7 @@ public:
 	static void set_step_observer(StepObserver p_observer);
 
 	// The one keep folder used from now on, for tests; empty gives back the
-	// ones above.
+	// ones above, worked out anew (from TMPDIR as it is then).
 	static void set_keep_folder(const String &p_folder);
 
 	// The name a record of the file p_target has in a keep folder.

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <functional>
 #include <new>
 #include <poll.h>
@@ -610,6 +611,58 @@ TEST_F(CutSaveTest, AKeepFolderThatCannotBeTheGamesOwnRefusesTheSave) {
 			InPlaceOutput::set_keep_folder(cut_save_str(keep.path()));
 		}
 	}
+}
+
+// A process that changes its user (a launcher dropping root, a test's
+// child) keeps its bytes in the keep folder of the user it is now, never in
+// one named for the user it was, which would then belong to another.
+TEST(KeepFolderUserTest, AProcessThatChangesItsUserKeepsInAFolderOfItsOwn) {
+	if (geteuid() != 0) {
+		GTEST_SKIP() << "changing a process's user takes root";
+	}
+	const uid_t other = 65534;
+	// A temporary folder of the test's own, whatever other runs left in the
+	// system's; open to every user, as the system's is.
+	tandu_test::TempDir system;
+	ASSERT_EQ(chmod(system.path().c_str(), 01777), 0);
+	const char *was = getenv("TMPDIR");
+	const std::string temporary_before = was ? was : "";
+	setenv("TMPDIR", system.path().c_str(), 1);
+	InPlaceOutput::set_keep_folder(String());
+	const std::string roots = system.file("tandu-unfinished-saves-0");
+	tandu_test::TempDir dir;
+	ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+	const std::string folder = dir.file("shared");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	const std::string target = folder + "/save.dat";
+	ASSERT_EQ(cut_save_save_file(target, "old"), OK);
+	ASSERT_EQ(chown(target.c_str(), other, other), 0);
+	// Taking no new file from the other user, the folder has the save
+	// written in place; root works the keep folders out first.
+	ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+	ASSERT_EQ(cut_save_load_file(target), "old");
+	const int status = cut_save_run_child([&]() {
+		if (setresgid(other, other, other) != 0 || setgroups(0, nullptr) != 0 || setresuid(other, other, other) != 0) {
+			return 100;
+		}
+		return int(cut_save_save_file(target, "new"));
+	});
+	chmod(folder.c_str(), 0755);
+	if (was) {
+		setenv("TMPDIR", temporary_before.c_str(), 1);
+	} else {
+		unsetenv("TMPDIR");
+	}
+	InPlaceOutput::set_keep_folder(String());
+	ASSERT_NE(status, -2) << "the saving child did not end within " << CUT_SAVE_CHILD_DEADLINE_MS << " ms";
+	ASSERT_NE(status, 100) << "the child could not become user " << other;
+	EXPECT_EQ(status, int(OK));
+	EXPECT_EQ(tandu_test::read_file(target), "new");
+	struct stat st;
+	if (lstat(roots.c_str(), &st) == 0) {
+		EXPECT_EQ(st.st_uid, uid_t(0)) << roots << " was made by user " << other;
+	}
+	EXPECT_EQ(lstat(system.file("tandu-unfinished-saves-" + std::to_string(other)).c_str(), &st), 0) << "the other user's keep folder was not used";
 }
 
 // A big save in a process with little memory to spare: written in place it
