@@ -1576,9 +1576,9 @@ static _NO_INLINE_ void _take_saved_self(SelfState &r_state, ROVozazuFunction::C
 // Self about to leave the frame (returned, stored, passed, saved at a
 // yield): a Reference that handles hold is counted from here on, so that
 // the value outlives whatever count the caller holds (the one that let
-// this frame go without its own, see _take_self). A Reference whose first
-// count is still to come (its initialiser runs) and any other object stay
-// the plain value, as does self once the owner let go of the instance.
+// this frame go without its own, see _take_self). A Reference that no
+// handle holds yet and any other object stay the plain value, as does self
+// once the owner let go of the instance.
 static _NO_INLINE_ void _count_self(SelfState &r_state, Object *p_owner) {
 	Reference *owner = static_cast<Reference *>(p_owner);
 	if (!owner->is_held_by_handles()) {
