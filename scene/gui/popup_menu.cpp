@@ -475,13 +475,21 @@ void PopupMenu::clear() {
 	_item_added();
 }
 
+Timer *PopupMenu::_live_submenu_timer() const {
+	return ObjectDB::get_instance(submenu_timer_id) == submenu_timer ? submenu_timer : nullptr;
+}
+
 void PopupMenu::set_submenu_popup_delay(float p_time) {
 	// Written so that a delay that is not a number takes the least one too.
-	submenu_timer->set_wait_time(!(p_time > 0) ? MIN_SUBMENU_DELAY : p_time);
+	submenu_delay = !(p_time > 0) ? MIN_SUBMENU_DELAY : p_time;
+	if (Timer *timer = _live_submenu_timer()) {
+		timer->set_wait_time(submenu_delay);
+	}
 }
 
 float PopupMenu::get_submenu_popup_delay() const {
-	return submenu_timer->get_wait_time();
+	Timer *timer = _live_submenu_timer();
+	return timer ? timer->get_wait_time() : submenu_delay;
 }
 
 void PopupMenu::get_translatable_strings(List<String> *p_strings) const {
@@ -1075,8 +1083,14 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 		if (!items[over].submenu.empty() && over != pending_submenu) {
 			pending_submenu = over;
 			// A submenu opens after the hover has rested for the delay, so that
-			// sweeping across items does not flash their submenus.
-			submenu_timer->start();
+			// sweeping across items does not flash their submenus; without its
+			// timer, at once.
+			if (Timer *timer = _live_submenu_timer()) {
+				timer->start();
+			} else {
+				_submenu_timeout();
+				return;
+			}
 		}
 		if (over != mouse_over) {
 			mouse_over = over;
@@ -1300,7 +1314,8 @@ PopupMenu::PopupMenu() {
 	set_focus_mode(FOCUS_ALL);
 	set_as_toplevel(true);
 	submenu_timer = memnew(Timer);
-	submenu_timer->set_wait_time(0.3);
+	submenu_timer_id = submenu_timer->get_instance_id();
+	submenu_timer->set_wait_time(submenu_delay);
 	submenu_timer->set_one_shot(true);
 	submenu_timer->connect("timeout", this, "_submenu_timeout");
 	add_child(submenu_timer);

@@ -59,7 +59,13 @@ private:
 		HIDE_KIND_MULTISTATE,
 	};
 
+	// The menu's own timer, which a script may free (get_children hands it
+	// out): used only while its id still names it. The delay is kept here
+	// too, for a menu whose timer is gone.
 	Timer *submenu_timer = nullptr;
+	ObjectID submenu_timer_id = 0;
+	float submenu_delay = 0.3;
+	Timer *_live_submenu_timer() const;
 	List<Rect2> autohide_areas;
 	Vector<Item> items;
 	int popup_button_mask = 0;
