@@ -533,10 +533,15 @@ TEST(HTTPClient, NamesThatDoNotResolveEndInCantResolve) {
 }
 
 TEST(HTTPClient, AnInterruptEndsABlockingWaitOnAStalledServer) {
-	ScriptedServer stalled([](ServerConnection &p_conn, int) {
+	// Set once the server stops waiting for the client to close: a poll the
+	// interrupt ended returns while it still waits, however slow the run.
+	std::atomic<bool> server_gave_up{ false };
+	ScriptedServer stalled([&](ServerConnection &p_conn, int) {
 		p_conn.read_request();
 		p_conn.send_bytes("HTTP/1.1 200 OK\r\n");
-		p_conn.wait_client_close(10000);
+		if (!p_conn.wait_client_close(10000)) {
+			server_gave_up = true;
+		}
 	});
 	stalled.start();
 	Ref<HTTPClient> client = connected_to(stalled.port());
@@ -547,10 +552,9 @@ TEST(HTTPClient, AnInterruptEndsABlockingWaitOnAStalledServer) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		client->interrupt();
 	});
-	const auto start = std::chrono::steady_clock::now();
 	EXPECT_EQ(client->poll(), ERR_CONNECTION_ERROR);
+	EXPECT_FALSE(server_gave_up) << "the poll waited for the server to give up";
 	canceller.join();
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
 }
 

@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -560,18 +561,23 @@ TEST_F(HTTPRequestTest, RequestsAreRefusedOutsideTheTreeWhileBusyAndForBadURLs) 
 }
 
 TEST_F(HTTPRequestTest, CancellingAThreadedRequestEndsAStalledWorker) {
-	ScriptedServer stalled([](ServerConnection &p_conn, int) {
+	// Set once the server stops waiting for the client to close: a cancel
+	// that ended the worker returns while it still waits, however slow the
+	// run.
+	std::atomic<bool> server_gave_up{ false };
+	ScriptedServer stalled([&](ServerConnection &p_conn, int) {
 		p_conn.read_request();
 		p_conn.send_bytes("HTTP/1.1 200 OK\r\n");
-		p_conn.wait_client_close(10000);
+		if (!p_conn.wait_client_close(10000)) {
+			server_gave_up = true;
+		}
 	});
 	stalled.start();
 	HTTPRequest *r = add_request(true);
 	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(stalled.port()) + "/"), OK);
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	const auto start = std::chrono::steady_clock::now();
 	r->cancel_request();
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+	EXPECT_FALSE(server_gave_up) << "the cancel waited for the server to give up";
 	tree->idle(0.001);
 	EXPECT_TRUE(recorder.completions.empty());
 	memdelete(r);
