@@ -1393,6 +1393,18 @@ TEST_F(ENetNetworkTest, ChannelsPastWhatAConnectionHasAreRefused) {
 	EXPECT_EQ(capture.messages()[1].rfind("Counted and did not tell ", 0), 0u) << capture.messages()[1];
 }
 
+// The test platform with its clock, counting the delays asked of it
+// instead of sleeping them.
+class DelayCountingOS : public TestOS {
+public:
+	mutable int delays = 0;
+	mutable uint64_t waited_usec = 0;
+	void delay_usec(uint32_t p_usec) const override {
+		delays++;
+		waited_usec += p_usec;
+	}
+};
+
 TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
 	ensure_enet_registered();
 	Ref<ENetPeerClass> p;
@@ -1430,9 +1442,12 @@ TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
 	EXPECT_EQ(p->get_host()->maximumPacketSize, size_t(1 << 24));
 	EXPECT_EQ(p->get_host()->maximumWaitingData, size_t(1 << 24));
 	EXPECT_EQ(p->get_host()->channelLimit, 5u);
-	uint64_t before = OS::get_singleton()->get_ticks_usec();
-	p->close_connection(2000000);
-	EXPECT_LT(OS::get_singleton()->get_ticks_usec() - before, 1000000u);
+	{
+		// Counted rather than timed: a clock would weigh the machine too.
+		ScopedOS<DelayCountingOS> counting;
+		p->close_connection(2000000);
+		EXPECT_EQ(counting.os.delays, 0) << "the close waited " << counting.os.waited_usec << " us";
+	}
 	EXPECT_EQ(p->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 
 	// A second server on a port in use cannot be made.
