@@ -17,6 +17,7 @@ void CoreStringNames::destroy() {
 
 CoreStringNames::CoreStringNames() :
 		free(StaticCString::create("free")),
+		call_deferred(StaticCString::create("call_deferred")),
 		changed(StaticCString::create("changed")),
 		__meta__(StaticCString::create("__meta__")),
 		script(StaticCString::create("script")),

@@ -16,6 +16,7 @@ public:
 	static CoreStringNames *get_singleton() { return singleton; }
 
 	StringName free;
+	StringName call_deferred;
 	StringName changed;
 	StringName __meta__;
 	StringName script;

@@ -247,33 +247,39 @@ void Object::_drop_connections_and_id() {
 	// of it once this object can no longer be found (ConnectionLoss).
 	Vector<Pair<StringName, ObjectID>> lost_targets;
 	const StringName *S = nullptr;
-	last_emitted.store(nullptr, std::memory_order_relaxed);
-	while ((S = signal_map.next(nullptr))) {
-		StringName signal_name = *S;
-		Signal *s = &signal_map[signal_name];
-		const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s->slot_map.get_array();
-		for (int i = 0; i < s->slot_map.array_size(); i++) {
-			if (!slots[i].live) {
-				continue;
+	{
+		// A shared target's list, or this object's table, may be read by
+		// another thread meanwhile.
+		const SharedStateLock lock(this);
+		last_emitted.store(nullptr, std::memory_order_relaxed);
+		while ((S = signal_map.next(nullptr))) {
+			StringName signal_name = *S;
+			Signal *s = &signal_map[signal_name];
+			const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s->slot_map.get_array();
+			for (int i = 0; i < s->slot_map.array_size(); i++) {
+				if (!slots[i].live) {
+					continue;
+				}
+				const Signal::Slot &slot = slots[i].value;
+				const SharedStateLock target_lock(slot.conn.target);
+				slot.conn.target->connections.erase(slot.cE);
+				if (ConnectionLoss::is_watched(slot.conn.method)) {
+					lost_targets.push_back(Pair<StringName, ObjectID>(slot.conn.method, slot.conn.target->get_instance_id()));
+				}
 			}
-			const Signal::Slot &slot = slots[i].value;
-			slot.conn.target->connections.erase(slot.cE);
-			if (ConnectionLoss::is_watched(slot.conn.method)) {
-				lost_targets.push_back(Pair<StringName, ObjectID>(slot.conn.method, slot.conn.target->get_instance_id()));
-			}
+			signal_map.erase(signal_name);
 		}
-		signal_map.erase(signal_name);
-	}
 
-	// Incoming connections: each source disconnects, which also removes the
-	// record here. A record that the source cannot find is dropped, so the
-	// loop always ends.
-	while (connections.size()) {
-		List<Connection>::Element *first = connections.front();
-		Connection c = first->get();
-		c.source->_disconnect(c.signal, c.target, c.method, true);
-		if (connections.front() == first) {
-			connections.erase(first);
+		// Incoming connections: each source disconnects, which also removes the
+		// record here. A record that the source cannot find is dropped, so the
+		// loop always ends.
+		while (connections.size()) {
+			List<Connection>::Element *first = connections.front();
+			Connection c = first->get();
+			c.source->_disconnect(c.signal, c.target, c.method, true);
+			if (connections.front() == first) {
+				connections.erase(first);
+			}
 		}
 	}
 
@@ -597,11 +603,14 @@ StringName Object::tr(const StringName &p_message) const {
 	return TranslationServer::get_singleton()->translate(p_message);
 }
 
+// A resource's receptors are nodes on any thread that show it.
 void Object::add_change_receptor(Object *p_receptor) {
+	const SharedStateLock lock(this);
 	change_receptors.insert(p_receptor);
 }
 
 void Object::remove_change_receptor(Object *p_receptor) {
+	const SharedStateLock lock(this);
 	change_receptors.erase(p_receptor);
 }
 
@@ -1162,6 +1171,10 @@ Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::Call
 }
 
 Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	return call_deferred_by_id(get_instance_id(), p_args, p_argcount, r_error);
+}
+
+Variant Object::call_deferred_by_id(ObjectID p_id, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	if (p_argcount < 1) {
 		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
 		r_error.argument = 0;
@@ -1180,7 +1193,7 @@ Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Vari
 	FAIL_NULL_V(queue, Variant());
 	// A script's deferred call that fails is reported when it runs: its
 	// caller has gone on by then and cannot.
-	queue->push_call(get_instance_id(), method, &p_args[1], p_argcount - 1, true);
+	queue->push_call(p_id, method, &p_args[1], p_argcount - 1, true);
 	return Variant();
 }
 

@@ -354,7 +354,11 @@ private:
 	// After an emission walked p_slots: removes its one-shot slots whose
 	// targets are still alive.
 	void _disconnect_one_shots(const StringName &p_signal, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count);
+	// _disconnect's change under the lock; r_told_id is the target to tell
+	// of the loss once the lock is let go, or stays 0.
+	void _disconnect_slot(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force, ObjectID &r_told_id);
 	void _clear_internal_resource_paths(const Variant &p_var);
+	_FORCE_INLINE_ bool _shared_between_threads() const { return counted_by_handles; }
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();
 	// Drops every connection on both sides and the entry in ObjectDB: what
@@ -369,6 +373,26 @@ private:
 	static void _release_detached();
 
 public:
+	// Guards the state that objects on different threads reach through one
+	// counted object (a texture, a mesh or a shape their nodes share): its
+	// signal table, its list of incoming connections and its change
+	// receptors. A plain object (a node) is one thread's and takes no lock,
+	// so a game's per-frame emissions and connections between nodes cost
+	// nothing more; only where a counted object is one of the ends is the
+	// one process-wide lock taken, for the change or for an emission's copy
+	// of the slots, never while a slot runs. Recursive: a source's
+	// disconnect runs inside its target's teardown.
+	class SharedStateLock {
+		bool held = false;
+
+	public:
+		explicit SharedStateLock(const Object *p_object);
+		SharedStateLock(const Object *p_a, const Object *p_b);
+		~SharedStateLock();
+		SharedStateLock(const SharedStateLock &) = delete;
+		SharedStateLock &operator=(const SharedStateLock &) = delete;
+	};
+
 	// The name of one class, made by the first object of the class and
 	// shared by every later one: making a name from text takes the name
 	// table's lock, too dear for each object. Each class's slot is a static
@@ -551,6 +575,11 @@ public:
 	void set_deferred(const StringName &p_property, const Variant &p_value);
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// The script-facing call_deferred (the method's name, then its
+	// arguments) for the object with this id, touching nothing of the
+	// object: a thread hands work to a node that the main thread may free
+	// meanwhile, and the queue finds it gone by its id when the call is due.
+	static Variant call_deferred_by_id(ObjectID p_id, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 	// Signals.
 	void add_user_signal(const MethodInfo &p_signal);

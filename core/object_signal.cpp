@@ -13,6 +13,8 @@
 #include "core/script_call_site.h"
 #include "core/script_language.h"
 
+#include <mutex>
+
 namespace {
 
 // Pointers to the emission's arguments followed by a slot's bound values,
@@ -44,6 +46,34 @@ public:
 };
 
 } // namespace
+
+// The lock of shared state.
+
+// Never destroyed: objects that outlive the statics at exit still take it.
+static std::recursive_mutex &_shared_state_mutex() {
+	static std::recursive_mutex *mutex = new std::recursive_mutex;
+	return *mutex;
+}
+
+Object::SharedStateLock::SharedStateLock(const Object *p_object) :
+		held(p_object && p_object->_shared_between_threads()) {
+	if (held) {
+		_shared_state_mutex().lock();
+	}
+}
+
+Object::SharedStateLock::SharedStateLock(const Object *p_a, const Object *p_b) :
+		held((p_a && p_a->_shared_between_threads()) || (p_b && p_b->_shared_between_threads())) {
+	if (held) {
+		_shared_state_mutex().lock();
+	}
+}
+
+Object::SharedStateLock::~SharedStateLock() {
+	if (held) {
+		_shared_state_mutex().unlock();
+	}
+}
 
 // Connection records.
 
@@ -105,6 +135,7 @@ Object::Connection::Connection(const Variant &p_variant) {
 void Object::add_user_signal(const MethodInfo &p_signal) {
 	FAIL_IF(p_signal.name == "");
 	FAIL_IF(ClassDB::has_signal(get_class_name(), p_signal.name));
+	const SharedStateLock lock(this);
 	FAIL_IF(signal_map.has(p_signal.name));
 
 	Signal s;
@@ -114,6 +145,7 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 }
 
 bool Object::_has_user_signal(const StringName &p_name) const {
+	const SharedStateLock lock(this);
 	const Signal *s = signal_map.getptr(p_name);
 	return s && s->user.name.length() > 0;
 }
@@ -225,14 +257,27 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
-	// The signal the last emission found is asked first.
-	Signal *s = last_emitted.load(std::memory_order_relaxed);
-	if (unlikely(!s || s->name != p_name)) {
-		s = signal_map.getptr(p_name);
-		if (!s) {
-			return ERR_UNAVAILABLE;
+	// A shared object's slots may change on another thread while this walk
+	// runs: it walks a copy taken under the lock (one count on the shared
+	// array), and finds each target by id, since another thread may free
+	// one meanwhile. A plain object's walk reads its table in place.
+	const bool shared = _shared_between_threads();
+	LazyVMap<Signal::Target, Signal::Slot> shared_slots;
+	Signal *s;
+	{
+		const SharedStateLock lock(this);
+		// The signal the last emission found is asked first.
+		s = last_emitted.load(std::memory_order_relaxed);
+		if (unlikely(!s || s->name != p_name)) {
+			s = signal_map.getptr(p_name);
+			if (!s) {
+				return ERR_UNAVAILABLE;
+			}
+			last_emitted.store(s, std::memory_order_relaxed);
 		}
-		last_emitted.store(s, std::memory_order_relaxed);
+		if (shared) {
+			shared_slots = s->slot_map;
+		}
 	}
 	// The emission walks the slots as they are now: connects and disconnects
 	// made by the called methods change the table at once but not this walk.
@@ -247,7 +292,8 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		SignalEmission &e;
 		~Unlink() { emissions_in_progress = e.outer; }
 	} unlink{ emission };
-	const LazyVMap<Signal::Target, Signal::Slot> &table = s->slot_map;
+	emission.slots_removed = shared;
+	const LazyVMap<Signal::Target, Signal::Slot> &table = shared ? shared_slots : s->slot_map;
 	const int ssize = table.array_size();
 	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = table.get_array();
 
@@ -471,6 +517,7 @@ static String _connected_twice_text(const Object *p_source, const StringName &p_
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
+	const SharedStateLock lock(this, p_to_object);
 	Signal *s = signal_map.getptr(p_signal);
 	if (!s) {
 		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal);
@@ -523,6 +570,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 
 bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
 	FAIL_NULL_V(p_to_object, false);
+	const SharedStateLock lock(this);
 	const Signal *s = signal_map.getptr(p_signal);
 	if (!s) {
 		// A valid signal that nothing is connected to has no entry.
@@ -547,6 +595,18 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 
 void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force) {
 	FAIL_NULL(p_to_object);
+	ObjectID told_id = 0;
+	{
+		const SharedStateLock lock(this, p_to_object);
+		_disconnect_slot(p_signal, p_to_object, p_to_method, p_force, told_id);
+	}
+	// Told with the lock let go: a listener may connect anew or wait.
+	if (told_id) {
+		ConnectionLoss::tell(p_to_method, told_id);
+	}
+}
+
+void Object::_disconnect_slot(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force, ObjectID &r_told_id) {
 	// A freed object's connections went as it was detached; its destructors,
 	// run later, may still disconnect what they made.
 	const bool detached = predelete_state == 5 || p_to_object->predelete_state == 5;
@@ -587,7 +647,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 		signal_map.erase(p_signal);
 	}
 	if (told) {
-		ConnectionLoss::tell(target.method, target._id);
+		r_told_id = target._id;
 	}
 }
 
@@ -603,6 +663,7 @@ void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 
 	ClassDB::get_signal_list(get_class_name(), p_signals);
 
+	const SharedStateLock lock(this);
 	const StringName *S = nullptr;
 	while ((S = signal_map.next(S))) {
 		const Signal &s = signal_map.get(*S);
@@ -624,6 +685,7 @@ Array Object::_get_signal_list() const {
 }
 
 void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
+	const SharedStateLock lock(this);
 	const Signal *s = signal_map.getptr(p_signal);
 	if (!s) {
 		return;
@@ -637,6 +699,7 @@ void Object::get_signal_connection_list(const StringName &p_signal, List<Connect
 }
 
 void Object::get_all_signal_connections(List<Connection> *p_connections) const {
+	const SharedStateLock lock(this);
 	const StringName *S = nullptr;
 	while ((S = signal_map.next(S))) {
 		const Signal &s = signal_map.get(*S);
@@ -650,6 +713,7 @@ void Object::get_all_signal_connections(List<Connection> *p_connections) const {
 }
 
 bool Object::has_persistent_signal_connections() const {
+	const SharedStateLock lock(this);
 	const StringName *S = nullptr;
 	while ((S = signal_map.next(S))) {
 		const Signal &s = signal_map.get(*S);
@@ -664,6 +728,7 @@ bool Object::has_persistent_signal_connections() const {
 }
 
 void Object::get_signals_connected_to_this(List<Connection> *p_connections) const {
+	const SharedStateLock lock(this);
 	for (const List<Connection>::Element *E = connections.front(); E; E = E->next()) {
 		p_connections->push_back(E->get());
 	}
@@ -696,6 +761,7 @@ Array Object::_get_signal_connection_list(const String &p_signal) const {
 
 Array Object::_get_incoming_connections() const {
 	Array ret;
+	const SharedStateLock lock(this);
 	for (const List<Connection>::Element *E = connections.front(); E; E = E->next()) {
 		Dictionary conn_data;
 		conn_data["source"] = E->get().source;

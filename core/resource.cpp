@@ -12,31 +12,51 @@ void Resource::register_custom_data_to_otdb() {
 	ClassDB::add_resource_base_extension("res", "Resource");
 }
 
+// Where a live holder that keeps the path is handed back instead of
+// reported: set by _set_path_or_holder on this thread, for one refusal.
+static thread_local Ref<Resource> *path_refused_by = nullptr;
+
 void Resource::set_path(const String &p_path, bool p_take_over) {
 	if (path_cache == p_path) {
 		return;
 	}
+	Ref<Resource> holder = _change_path(p_path, p_take_over);
+	if (holder.is_valid()) {
+		if (path_refused_by) {
+			*path_refused_by = holder;
+			path_refused_by = nullptr;
+			return;
+		}
+		bool exists = true;
+		FAIL_IF(exists);
+	}
+}
 
+Ref<Resource> Resource::_set_path_or_holder(const String &p_path) {
+	Ref<Resource> holder;
+	Ref<Resource> *outer = path_refused_by;
+	path_refused_by = &holder;
+	// The class's own set_path runs, with its steps beside the cache's.
+	set_path(p_path);
+	path_refused_by = outer;
+	return holder;
+}
+
+Ref<Resource> Resource::_change_path(const String &p_path, bool p_take_over) {
 	if (!path_cache.empty()) {
-		ResourceCache::_erase(path_cache);
+		ResourceCache::_erase(path_cache, this);
 	}
 	path_cache = String();
 
-	if (ResourceCache::has(p_path)) {
-		if (p_take_over) {
-			ResourceCache::_clear_holder_name(p_path);
-		} else {
-			bool exists = ResourceCache::has(p_path);
-			FAIL_IF(exists);
+	if (!p_path.empty()) {
+		Ref<Resource> holder = ResourceCache::_claim(p_path, this, p_take_over);
+		if (holder.is_valid()) {
+			return holder;
 		}
 	}
-
 	path_cache = p_path;
-	if (!path_cache.empty()) {
-		ResourceCache::_insert(path_cache, this);
-	}
-
 	_resource_path_changed();
+	return Ref<Resource>();
 }
 
 void Resource::_set_path(const String &p_path) {
@@ -55,6 +75,8 @@ void Resource::register_owner(Object *p_owner) {
 	FAIL_NULL(p_owner);
 	const ObjectID id = p_owner->get_instance_id();
 	FAIL_IF_MSG(id == 0, "An object without an id can't own a resource.");
+	// The owners of a shared resource (a shape) are nodes on any thread.
+	const SharedStateLock lock(this);
 	if (!owners.has(id)) {
 		owners.set(id, true);
 		owner_registrations++;
@@ -63,6 +85,7 @@ void Resource::register_owner(Object *p_owner) {
 
 void Resource::unregister_owner(Object *p_owner) {
 	FAIL_NULL(p_owner);
+	const SharedStateLock lock(this);
 	owners.erase(p_owner->get_instance_id());
 }
 
@@ -77,24 +100,34 @@ void Resource::notify_change_to_owners() {
 	// registered once, and those registered meanwhile if they come after
 	// the last one told. The resource is held throughout, as an owner may
 	// drop what it held of it.
-	if (owners.empty()) {
-		return;
+	Vector<ObjectID> ids;
+	uint32_t registrations;
+	{
+		const SharedStateLock lock(this);
+		if (owners.empty()) {
+			return;
+		}
+		ids = owners.get_keys();
+		registrations = owner_registrations;
 	}
 	const RES keep(this);
-	Vector<ObjectID> ids = owners.get_keys();
-	uint32_t registrations = owner_registrations;
 	ObjectID last_told = 0;
 	for (int i = 0;; i++) {
-		if (owner_registrations != registrations) {
-			registrations = owner_registrations;
-			ids = owners.get_keys();
-			i = _first_id_after(ids, last_told);
-		}
-		if (i >= ids.size()) {
-			break;
+		bool registered;
+		{
+			const SharedStateLock lock(this);
+			if (owner_registrations != registrations) {
+				registrations = owner_registrations;
+				ids = owners.get_keys();
+				i = _first_id_after(ids, last_told);
+			}
+			if (i >= ids.size()) {
+				break;
+			}
+			registered = owners.has(ids[i]);
 		}
 		const ObjectID id = ids[i];
-		if (!owners.has(id)) {
+		if (!registered) {
 			continue; // Unregistered by an owner told before.
 		}
 		last_told = id;
@@ -197,7 +230,7 @@ Resource::Resource()
 
 Resource::~Resource() {
 	if (!path_cache.empty()) {
-		ResourceCache::_erase(path_cache);
+		ResourceCache::_erase(path_cache, this);
 	}
 	if (!owners.empty()) {
 		REPORT_WARNING("Resource is still owned");

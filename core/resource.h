@@ -46,6 +46,9 @@ class Resource : public Reference {
 
 	void _set_path(const String &p_path);
 	void _take_over_path(const String &p_path);
+	// Leaves the former path and claims p_path (ResourceCache::_claim):
+	// the live holder that keeps it, or null once this one holds it.
+	Ref<Resource> _change_path(const String &p_path, bool p_take_over);
 	Object *_get_local_scene_object() const;
 
 protected:
@@ -73,6 +76,11 @@ public:
 	// the resource is left without a path. With take-over, the entry changes
 	// hands and the old holder's name is cleared; it keeps its path string.
 	virtual void set_path(const String &p_path, bool p_take_over = false);
+	// set_path without take-over for a load's result: when another live
+	// resource holds the path (another thread's copy of the same file, read
+	// at the same time, entered first) this one stays without a path and
+	// that one is given back, with no report. Null when this one took it.
+	Ref<Resource> _set_path_or_holder(const String &p_path);
 	String get_path() const { return path_cache; }
 
 	void set_subindex(int p_subindex) { subindex = p_subindex; }

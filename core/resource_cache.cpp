@@ -2,10 +2,12 @@
 
 #include "core/os/memory.h"
 #include "core/os/rw_lock.h"
+#include "core/reference.h"
 #include "core/resource.h"
 
 RWLock *ResourceCache::lock = nullptr;
 HashMap<String, Resource *> ResourceCache::resources;
+Vector<const Resource *> ResourceCache::replaced_dying;
 
 void ResourceCache::setup() {
 	lock = RWLock::create();
@@ -46,26 +48,39 @@ void ResourceCache::_write_unlock() {
 	}
 }
 
-void ResourceCache::_erase(const String &p_path) {
+void ResourceCache::_erase(const String &p_path, const Resource *p_resource) {
 	_write_lock();
-	resources.erase(p_path);
-	_write_unlock();
-}
-
-void ResourceCache::_insert(const String &p_path, Resource *p_resource) {
-	_write_lock();
-	resources[p_path] = p_resource;
-	_write_unlock();
-}
-
-void ResourceCache::_clear_holder_name(const String &p_path) {
-	_write_lock();
-	Resource **holder = resources.getptr(p_path);
-	if (holder && *holder) {
-		// The old holder keeps its path string; only the entry changes hands.
-		(*holder)->set_name(String());
+	const int replaced = replaced_dying.find(p_resource);
+	if (replaced >= 0) {
+		replaced_dying.remove(replaced);
+	} else {
+		resources.erase(p_path);
 	}
 	_write_unlock();
+}
+
+Ref<Resource> ResourceCache::_claim(const String &p_path, Resource *p_resource, bool p_take_over) {
+	// Let go of outside the lock: the last count going destroys the
+	// resource, whose destructor takes the lock.
+	Ref<Resource> holder;
+	_write_lock();
+	Resource **entry = resources.getptr(p_path);
+	if (entry && *entry != p_resource) {
+		holder = Ref<Resource>(*entry);
+		if (holder.is_null()) {
+			// Being destroyed by another thread: it is no holder any more.
+			replaced_dying.push_back(*entry);
+		} else if (!p_take_over) {
+			_write_unlock();
+			return holder;
+		} else {
+			// The old holder keeps its path string; only the entry changes hands.
+			holder->set_name(String());
+		}
+	}
+	resources[p_path] = p_resource;
+	_write_unlock();
+	return Ref<Resource>();
 }
 
 bool ResourceCache::has(const String &p_path) {

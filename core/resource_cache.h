@@ -3,6 +3,7 @@
 #include "core/hash_map.h"
 #include "core/list.h"
 #include "core/ustring.h"
+#include "core/vector.h"
 
 class RWLock;
 class Resource;
@@ -20,17 +21,24 @@ class ResourceCache {
 	// Guards the map and ResourceLoader::remapped_list; each operation holds
 	// it for one step only and never while calling out.
 	static RWLock *lock;
-	static HashMap<String, Resource *> resources;
 
-	// Erases the entry under the path, whichever resource it names: after a
-	// take-over the old holder's death or move drops the new holder's entry
-	// too (the new holder keeps its path, uncached).
-	static void _erase(const String &p_path);
-	// Enters the resource under the path, replacing whatever held it.
-	static void _insert(const String &p_path, Resource *p_resource);
-	// Clears the name of the resource that holds the path, ahead of a
-	// take-over of its entry.
-	static void _clear_holder_name(const String &p_path);
+	static HashMap<String, Resource *> resources;
+	// Holders whose entries went to another resource while their counts had
+	// already fallen to zero (another thread was destroying them): their
+	// destruction then leaves the new holder's entry alone.
+	static Vector<const Resource *> replaced_dying;
+
+	// Erases the entry under the path as p_resource leaves it, whichever
+	// resource it names: after a take-over the old holder's death or move
+	// drops the new holder's entry too (the new holder keeps its path,
+	// uncached). A replaced dying holder erases nothing.
+	static void _erase(const String &p_path, const Resource *p_resource);
+	// Enters p_resource under the path in one step under the lock. A live
+	// other holder keeps the entry unless p_take_over (its name is cleared
+	// then) and is given back, counted, when it keeps it; one whose count
+	// already fell to zero counts as no holder. Null when p_resource holds
+	// the entry now.
+	static Ref<Resource> _claim(const String &p_path, Resource *p_resource, bool p_take_over);
 
 	// The lock is absent before setup() and after clear(); the core's order
 	// keeps every cache use between them, and outside it the cache is used

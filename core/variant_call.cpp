@@ -1,6 +1,8 @@
 #include "core/variant_call.h"
 
+#include "core/core_string_names.h"
 #include "core/method_info.h"
+#include "core/object.h"
 #include "core/os/memory.h"
 #include "core/variant_internal.h"
 
@@ -159,6 +161,11 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 		Object *obj = _get_obj_checked();
 		if (!obj) {
 			r_error.error = CallError::CALL_ERROR_INSTANCE_IS_NULL;
+			return;
+		}
+		if (p_method == CoreStringNames::get_singleton()->call_deferred && !is_ref()) {
+			// Another thread may free it from here on: only its id is used.
+			Object::call_deferred_by_id(_get_obj().id, p_args, p_argcount, r_error);
 			return;
 		}
 		Variant ret = VariantObjectAccess::call(obj, p_method, p_args, p_argcount, r_error);

@@ -521,7 +521,13 @@ Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hi
 	}
 
 	if (!p_no_cache) {
-		res->set_path(local_path);
+		// The main thread reads beside a thread reading the same file
+		// (ResourceFileReadScope): the copy that entered the cache first is
+		// the one both callers get.
+		Ref<Resource> held = res->_set_path_or_holder(local_path);
+		if (held.is_valid()) {
+			res = held;
+		}
 	}
 	if (translation_remapped) {
 		res->set_as_translation_remapped(true);

@@ -1355,6 +1355,16 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 	bool done = false;
 	const bool base_in_frame = p_base_kind == ROVozazuFunction::ADDR_STACK;
 	const bool self_call = p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance;
+	if (!self_call && p_method == CoreStringNames::get_singleton()->call_deferred && p_base.get_type() == Variant::OBJECT && !p_base.is_ref()) {
+		// The way a thread hands work to a node the main thread may free
+		// meanwhile: past the check that it lives, only its id is used.
+		if (!p_base._get_obj_checked()) {
+			r_err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+			return;
+		}
+		Object::call_deferred_by_id(VariantInternal::object_id(p_base), p_args, p_argcount, r_err);
+		return;
+	}
 	{
 		// Self is the instance's owner, alive while the instance is.
 		bool counted = false;

@@ -219,11 +219,12 @@ Error ResourceInteractiveLoaderText::_parse_sub_resource(VariantParser::Stream *
 	if (references_disabled) {
 		r_res = Ref<Resource>();
 	} else {
-		if (!ResourceCache::has(path)) {
+		const Map<int, Resource *>::Element *given = sub_resources.find(index);
+		r_res = given ? Ref<Resource>(given->get()) : ResourceCache::get_ref(path);
+		if (r_res.is_null()) {
 			r_err_str = "Can't load cached sub-resource: " + path;
 			return ERR_PARSE_ERROR;
 		}
-		r_res = Ref<Resource>(ResourceCache::get(path));
 	}
 
 	VariantParser::get_token(p_stream, token, r_line, r_err_str);
@@ -556,15 +557,28 @@ Error ResourceInteractiveLoaderText::poll() {
 		String path = source_path + "::" + itos(id);
 
 		Ref<Resource> res;
-		if (!ResourceCache::has(path)) {
+		// One still alive from an older copy of the file is held from here:
+		// the copy may be freed on another thread while this one is read.
+		// One that thread is destroying counts as not cached.
+		Ref<Resource> cached = ResourceCache::get_ref(path);
+		if (cached.is_null()) {
 			res = _instance_resource(type);
 			if (res.is_null()) {
 				return load_error;
 			}
 			keep_alive.push_back(res);
-			res->set_path(path);
+			// Another thread's copy entering first leaves this one uncached,
+			// its references resolving to it all the same.
+			res->_set_path_or_holder(path);
 			sub_ids_defined.insert(id);
-		} else if (sub_ids_defined.has(id)) {
+			sub_resources[id] = res.ptr();
+		} else {
+			keep_alive.push_back(cached);
+			if (!sub_resources.has(id)) {
+				sub_resources[id] = cached.ptr();
+			}
+		}
+		if (cached.is_valid() && sub_ids_defined.has(id)) {
 			REPORT_WARNING("Sub-resource id " + itos(id) + " is defined again at " + source_path + ":" + itos(line) + "; the values of this definition are dropped and its references find the first.");
 		}
 

@@ -62,6 +62,10 @@ private:
 	// The sub-resource ids this load defined: a later tag with one of them
 	// finds its own file's resource in the cache, and its values are lost.
 	Set<int> sub_ids_defined;
+	// What each sub_resource id of this file gave, held by keep_alive:
+	// references resolve to it even where the cache's entry went meanwhile
+	// (an older copy of the file being freed on another thread erases it).
+	Map<int, Resource *> sub_resources;
 	Error load_error = OK;
 	Ref<Resource> main_resource;
 	// The sub-resource whose property lines are being read: a reference to

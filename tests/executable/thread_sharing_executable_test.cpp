@@ -1,0 +1,254 @@
+// Games whose threads share what the Thread reference lets a thread make
+// with the main thread and with each other, the way a loading thread's level
+// shares its textures and meshes with what is on screen:
+//   - each kind a thread may make, holding one shared resource, made and
+//     freed on a thread while the main thread shows and frees its own with
+//     the same resource every frame, and on eight threads at once;
+//   - a text scene whose sprites' textures are its sub-resources, loaded
+//     anew on one thread and on eight while the main thread frees the
+//     copies before them, and one file loaded by the main thread and a
+//     thread at once;
+//   - deferred calls from a thread to nodes the main thread frees.
+// Each run must end by itself with exit status 0 and no report.
+
+#include "support/child_process.h"
+#include "support/small_screen.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A hung game fails its row instead of the whole binary.
+const int SHARING_RUN_TIMEOUT_SEC = 180;
+
+const char *SHARING_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Sharing\"\nrun/main_scene=\"res://main.tscn\"\n";
+
+const char *SHARING_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
+							"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+							"[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+
+// A scene of SCENE_SPRITES sprites, each showing one of two textures that
+// are the file's own sub-resources.
+const int SCENE_SPRITES = 50;
+
+std::string sprites_scene() {
+	std::string text = "[tu_scene load_steps=3 format=2]\n\n"
+					   "[sub_resource type=\"GradientTexture\" id=1]\nwidth = 8\n\n"
+					   "[sub_resource type=\"GradientTexture\" id=2]\nwidth = 16\n\n"
+					   "[node name=\"Level\" type=\"Node2D\"]\n\n";
+	for (int i = 0; i < SCENE_SPRITES; i++) {
+		text += "[node name=\"S" + std::to_string(i) + "\" type=\"Sprite\" parent=\".\"]\ntexture = SubResource( " + std::to_string(1 + i % 2) + " )\n\n";
+	}
+	return text;
+}
+
+struct SharingRun {
+	std::string out;
+	std::string err;
+	int status = -1;
+	bool timed_out = false;
+};
+
+SharingRun run_sharing_game(const std::string &p_script) {
+	tandu_test::TempDir dir;
+	mkdir(dir.file("game").c_str(), 0755);
+	mkdir(dir.file("data").c_str(), 0755);
+	dir.write("game/project.tandu", SHARING_PROJECT);
+	dir.write("game/main.tscn", SHARING_SCENE);
+	dir.write("game/main.tu", p_script);
+	dir.write("game/level.tscn", sprites_scene());
+	std::vector<std::string> env = { "XDG_DATA_HOME=" + dir.file("data"), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	for (const std::string &entry : tandu_test::small_screen_env(64, 48)) {
+		env.push_back(entry);
+	}
+	const tandu_test::ChildRun child = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, SHARING_RUN_TIMEOUT_SEC);
+	SharingRun run;
+	run.out = child.out;
+	run.err = tandu_test::without_colour_codes(child.err);
+	run.status = child.status;
+	run.timed_out = child.timed_out;
+	return run;
+}
+
+bool has_line(const std::string &p_text, const std::string &p_line) {
+	return ("\n" + p_text).find("\n" + p_line + "\n") != std::string::npos;
+}
+
+void expect_clean_run(const std::string &p_script, const std::string &p_line) {
+	const SharingRun run = run_sharing_game(p_script);
+	EXPECT_FALSE(run.timed_out);
+	EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 4000);
+	EXPECT_TRUE(has_line(run.out, p_line)) << p_line << "\n"
+										   << run.out << run.err.substr(0, 4000);
+	EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+	EXPECT_EQ(run.err.find("runtime error:"), std::string::npos) << run.err.substr(0, 4000);
+}
+
+// One kind of what the Thread reference says a thread may make, holding the
+// resource all threads share.
+struct SharedKind {
+	const char *name;
+	// Lines of _ready that set `shared`.
+	std::string make_shared;
+	// The body of make(), which gives one new object holding `shared`.
+	std::string make;
+	// Made and freed by each thread.
+	int each;
+};
+
+const std::string SHARED_TEXTURE = "\tvar img = Image.new()\n\timg.create(8, 8, false, Image.FORMAT_RGBA8)\n"
+								   "\tshared = ImageTexture.new()\n\tshared.create_from_image(img)\n";
+
+std::string with_shape(const char *p_object) {
+	return std::string("\tvar n = ") + p_object + ".new()\n\tvar c = CollisionShape2D.new()\n\tc.shape = shared\n\tn.add_child(c)\n\treturn n\n";
+}
+
+const std::vector<SharedKind> &shared_kinds() {
+	static const std::vector<SharedKind> kinds = {
+		{ "Sprites sharing an ImageTexture", SHARED_TEXTURE, "\tvar n = Sprite.new()\n\tn.texture = shared\n\treturn n\n", 4000 },
+		{ "TextureRects sharing an ImageTexture", SHARED_TEXTURE, "\tvar n = TextureRect.new()\n\tn.texture = shared\n\treturn n\n", 4000 },
+		{ "MeshInstances sharing a CubeMesh", "\tshared = CubeMesh.new()\n", "\tvar n = MeshInstance.new()\n\tn.mesh = shared\n\treturn n\n", 4000 },
+		{ "StaticBody2Ds sharing a shape", "\tshared = RectangleShape2D.new()\n", with_shape("StaticBody2D"), 2000 },
+		{ "Area2Ds sharing a shape", "\tshared = CircleShape2D.new()\n", with_shape("Area2D"), 2000 },
+		{ "instances of one cached PackedScene", "\tshared = load(\"res://level.tscn\")\n", "\treturn shared.instance()\n", 40 },
+	};
+	return kinds;
+}
+
+// How the threads share: one thread beside the main thread, which shows
+// and frees per_frame objects of its own each frame, or eight threads.
+struct Sharing {
+	const char *name;
+	int threads;
+	int per_frame;
+};
+
+const Sharing SHARINGS[] = {
+	{ "shared with the main thread", 1, 200 },
+	{ "shared by 8 threads", 8, 0 },
+};
+
+// Threads make and free their objects; the main thread shows its own and
+// frees them the next frame, until every thread is done; then it prints
+// how many the threads made.
+std::string sharing_script(const SharedKind &p_kind, const Sharing &p_sharing, int p_per_frame) {
+	return "extends Node\n\nvar threads_wanted = " + std::to_string(p_sharing.threads) + "\nvar each = " + std::to_string(p_kind.each) +
+		   "\nvar per_frame = " + std::to_string(p_per_frame) +
+		   "\nvar shared\nvar lock = Mutex.new()\nvar finished = 0\nvar threads = []\nvar shown = []\nvar quitting = false\n\n"
+		   "func make():\n" +
+		   p_kind.make +
+		   "\nfunc work(_u):\n\tvar count = 0\n\tfor i in range(each):\n\t\tvar n = make()\n\t\tn.free()\n\t\tcount += 1\n"
+		   "\tlock.lock()\n\tfinished += 1\n\tlock.unlock()\n\treturn count\n\n"
+		   "func _ready():\n" +
+		   p_kind.make_shared +
+		   "\tfor i in range(threads_wanted):\n\t\tvar t = Thread.new()\n\t\tt.start(self, \"work\")\n\t\tthreads.append(t)\n\n"
+		   "func _process(_delta):\n\tif quitting:\n\t\treturn\n\tfor n in shown:\n\t\tn.free()\n\tshown = []\n"
+		   "\tfor i in range(per_frame):\n\t\tvar n = make()\n\t\tadd_child(n)\n\t\tshown.append(n)\n"
+		   "\tlock.lock()\n\tvar all_done = finished == threads_wanted\n\tlock.unlock()\n\tif not all_done:\n\t\treturn\n"
+		   "\tvar made = 0\n\tfor t in threads:\n\t\tmade += t.wait_to_finish()\n"
+		   "\tfor n in shown:\n\t\tn.free()\n\tshown = []\n\tshared = null\n\tprint(\"made \", made)\n\tquitting = true\n\tget_tree().quit()\n";
+}
+
+TEST(ThreadSharingExecutableTest, WhatAThreadMayMakeSharesItsResourceWithTheMainThreadAndOtherThreads) {
+	for (const SharedKind &kind : shared_kinds()) {
+		for (const Sharing &sharing : SHARINGS) {
+			SCOPED_TRACE(std::string(kind.name) + ", " + sharing.name);
+			// The main thread shows fewer scenes a frame than single objects.
+			const int per_frame = kind.each < 100 ? sharing.per_frame / SCENE_SPRITES : sharing.per_frame;
+			expect_clean_run(sharing_script(kind, sharing, per_frame), "made " + std::to_string(kind.each * sharing.threads));
+		}
+	}
+}
+
+// Threads load the sprites' scene anew (no cache) 40 times each and hand
+// each copy's instance to the main thread, which frees the one before: an
+// older copy's textures go while the next copy is read. Prints how many
+// loads gave nothing.
+std::string scene_loads_script(int p_threads) {
+	return "extends Node\n\nvar threads_wanted = " + std::to_string(p_threads) +
+		   "\nvar lock = Mutex.new()\nvar finished = 0\nvar threads = []\nvar shown = null\nvar quitting = false\n\n"
+		   "func load_copies(_u):\n\tvar missed = 0\n\tfor i in range(40):\n"
+		   "\t\tvar scene = ResourceLoader.load(\"res://level.tscn\", \"\", true)\n"
+		   "\t\tif scene == null:\n\t\t\tmissed += 1\n\t\telse:\n\t\t\tcall_deferred(\"show_copy\", scene.instance())\n"
+		   "\tlock.lock()\n\tfinished += 1\n\tlock.unlock()\n\treturn missed\n\n"
+		   "func show_copy(n):\n\tif shown != null:\n\t\tshown.free()\n\tshown = n\n\tadd_child(n)\n\n"
+		   "func _ready():\n\tfor i in range(threads_wanted):\n\t\tvar t = Thread.new()\n\t\tt.start(self, \"load_copies\")\n\t\tthreads.append(t)\n\n"
+		   "func _process(_delta):\n\tif quitting:\n\t\treturn\n"
+		   "\tlock.lock()\n\tvar all_done = finished == threads_wanted\n\tlock.unlock()\n\tif not all_done:\n\t\treturn\n"
+		   "\tvar missed = 0\n\tfor t in threads:\n\t\tmissed += t.wait_to_finish()\n"
+		   "\tquitting = true\n\tcall_deferred(\"finish\", missed)\n\n"
+		   // After the last copies handed over have been shown.
+		   "func finish(missed):\n\tif shown != null:\n\t\tshown.free()\n\tprint(\"missed \", missed)\n\tget_tree().quit()\n";
+}
+
+TEST(ThreadSharingExecutableTest, ATextSceneLoadedOnThreadsWhileItsOlderCopiesGoLoadsWhole) {
+	for (const int threads : { 1, 8 }) {
+		SCOPED_TRACE(std::to_string(threads) + " thread(s)");
+		expect_clean_run(scene_loads_script(threads), "missed 0");
+	}
+}
+
+// The main thread and one thread load one file, with the cache, 200
+// rounds; each round's two results are compared, then let go of so that
+// the next round reads the file anew. p_save makes user://shared.res.
+std::string main_and_thread_load_script(const std::string &p_save) {
+	return "extends Node\n\nvar start = Semaphore.new()\nvar lock = Mutex.new()\nvar theirs = null\nvar done = false\n"
+		   "var mine = null\nvar running = true\nvar thread\nvar rounds = 0\nvar same = 0\nvar loading = false\n\n"
+		   "func loader(_u):\n\twhile true:\n\t\tstart.wait()\n\t\tif not running:\n\t\t\treturn\n"
+		   "\t\tvar res = ResourceLoader.load(\"user://shared.res\")\n"
+		   "\t\tlock.lock()\n\t\ttheirs = res\n\t\tdone = true\n\t\tlock.unlock()\n\n"
+		   "func _ready():\n" +
+		   p_save +
+		   "\tthread = Thread.new()\n\tthread.start(self, \"loader\")\n\n"
+		   "func _process(_delta):\n\tif not running:\n\t\treturn\n"
+		   "\tif not loading:\n\t\tloading = true\n\t\tstart.post()\n\t\tmine = ResourceLoader.load(\"user://shared.res\")\n\t\treturn\n"
+		   "\tlock.lock()\n\tvar finished = done\n\tlock.unlock()\n\tif not finished:\n\t\treturn\n"
+		   "\tif mine != null and mine == theirs:\n\t\tsame += 1\n\tmine = null\n\ttheirs = null\n\tdone = false\n\tloading = false\n\trounds += 1\n"
+		   "\tif rounds < 200:\n\t\treturn\n"
+		   "\trunning = false\n\tstart.post()\n\tthread.wait_to_finish()\n\tprint(\"same \", same)\n\tget_tree().quit()\n";
+}
+
+// A sound whose samples sit in a sub-resource of the file.
+const char *SAVE_SOUND = "\tvar sample = AudioStreamSample.new()\n\tvar data = PoolByteArray()\n\tdata.resize(1 << 16)\n"
+						 "\tsample.data = data\n\tvar sound = AudioStreamRandomPitch.new()\n\tsound.audio_stream = sample\n"
+						 "\tResourceSaver.save(\"user://shared.res\", sound)\n";
+
+TEST(ThreadSharingExecutableTest, TheMainThreadAndAThreadLoadingOneFileGetOneCopy) {
+	expect_clean_run(main_and_thread_load_script(SAVE_SOUND), "same 200");
+}
+
+// A thread hands a call to each of 20 nodes, again and again, while the
+// main thread frees every other one: a call to a freed node is dropped
+// with its report, never made. Prints how many calls the live nodes had.
+const char *DEFERRED_TO_FREED_SCRIPT = "extends Node\n\n"
+									   "class Target:\n\textends Node\n\tvar bumps = 0\n\tfunc bump():\n\t\tbumps += 1\n\n"
+									   "var targets = []\nvar lock = Mutex.new()\nvar running = true\nvar thread\nvar frames = 0\n\n"
+									   "func hand_over(_u):\n\twhile true:\n\t\tlock.lock()\n\t\tvar go = running\n\t\tlock.unlock()\n\t\tif not go:\n\t\t\treturn\n"
+									   "\t\tfor t in targets:\n\t\t\tif is_instance_valid(t):\n\t\t\t\tt.call_deferred(\"bump\")\n\n"
+									   "func _ready():\n\tfor i in range(20):\n\t\tvar t = Target.new()\n\t\tadd_child(t)\n\t\ttargets.append(t)\n"
+									   "\tthread = Thread.new()\n\tthread.start(self, \"hand_over\")\n\n"
+									   "func _process(_delta):\n\tframes += 1\n"
+									   "\tif frames <= 10:\n\t\ttargets[(frames - 1) * 2].free()\n\t\treturn\n"
+									   "\tif frames < 20:\n\t\treturn\n"
+									   "\tlock.lock()\n\trunning = false\n\tlock.unlock()\n\tif thread.is_active():\n\t\tthread.wait_to_finish()\n"
+									   "\tif frames < 22:\n\t\treturn\n"
+									   "\tvar bumped = 0\n\tfor i in range(10):\n\t\tif targets[i * 2 + 1].bumps > 0:\n\t\t\tbumped += 1\n"
+									   "\tprint(\"bumped \", bumped)\n\tget_tree().quit()\n";
+
+TEST(ThreadSharingExecutableTest, AThreadsDeferredCallToANodeTheMainThreadFreesIsNeverMade) {
+	const SharingRun run = run_sharing_game(DEFERRED_TO_FREED_SCRIPT);
+	EXPECT_FALSE(run.timed_out);
+	EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 4000);
+	EXPECT_TRUE(has_line(run.out, "bumped 10")) << run.out << run.err.substr(0, 4000);
+	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+}
+
+} // namespace
