@@ -28,7 +28,9 @@ namespace {
 // A hung game fails its row instead of the whole binary.
 const int SHARING_RUN_TIMEOUT_SEC = 180;
 
-const char *SHARING_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Sharing\"\nrun/main_scene=\"res://main.tscn\"\n";
+// A queue room for the calls eight threads hand over between two frames.
+const char *SHARING_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Sharing\"\nrun/main_scene=\"res://main.tscn\"\n"
+							  "\n[memory]\n\nlimits/message_queue/max_size_kb=16384\n";
 
 const char *SHARING_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
 							"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
@@ -75,6 +77,14 @@ SharingRun run_sharing_game(const std::string &p_script) {
 	run.status = child.status;
 	run.timed_out = child.timed_out;
 	return run;
+}
+
+int count_of(const std::string &p_text, const std::string &p_part) {
+	int count = 0;
+	for (size_t at = p_text.find(p_part); at != std::string::npos; at = p_text.find(p_part, at + p_part.size())) {
+		count++;
+	}
+	return count;
 }
 
 bool has_line(const std::string &p_text, const std::string &p_line) {
@@ -225,30 +235,101 @@ TEST(ThreadSharingExecutableTest, TheMainThreadAndAThreadLoadingOneFileGetOneCop
 	expect_clean_run(main_and_thread_load_script(SAVE_SOUND), "same 200");
 }
 
-// A thread hands a call to each of 20 nodes, again and again, while the
-// main thread frees every other one: a call to a freed node is dropped
-// with its report, never made. Prints how many calls the live nodes had.
-const char *DEFERRED_TO_FREED_SCRIPT = "extends Node\n\n"
-									   "class Target:\n\textends Node\n\tvar bumps = 0\n\tfunc bump():\n\t\tbumps += 1\n\n"
-									   "var targets = []\nvar lock = Mutex.new()\nvar running = true\nvar thread\nvar frames = 0\n\n"
-									   "func hand_over(_u):\n\twhile true:\n\t\tlock.lock()\n\t\tvar go = running\n\t\tlock.unlock()\n\t\tif not go:\n\t\t\treturn\n"
-									   "\t\tfor t in targets:\n\t\t\tif is_instance_valid(t):\n\t\t\t\tt.call_deferred(\"bump\")\n\n"
-									   "func _ready():\n\tfor i in range(20):\n\t\tvar t = Target.new()\n\t\tadd_child(t)\n\t\ttargets.append(t)\n"
-									   "\tthread = Thread.new()\n\tthread.start(self, \"hand_over\")\n\n"
-									   "func _process(_delta):\n\tframes += 1\n"
-									   "\tif frames <= 10:\n\t\ttargets[(frames - 1) * 2].free()\n\t\treturn\n"
-									   "\tif frames < 20:\n\t\treturn\n"
-									   "\tlock.lock()\n\trunning = false\n\tlock.unlock()\n\tif thread.is_active():\n\t\tthread.wait_to_finish()\n"
-									   "\tif frames < 22:\n\t\treturn\n"
-									   "\tvar bumped = 0\n\tfor i in range(10):\n\t\tif targets[i * 2 + 1].bumps > 0:\n\t\t\tbumped += 1\n"
-									   "\tprint(\"bumped \", bumped)\n\tget_tree().quit()\n";
+// Eight threads hand a call to each of 200 nodes, again and again, while
+// the main thread frees 20 of them a frame, makes decoys where their memory
+// was and replaces them: a call to a node freed meanwhile is reported or
+// dropped, never made on whatever took its place. Prints how many decoys
+// had a call.
+const char *DEFERRED_TO_FREED_SCRIPT =
+		"extends Node\n"
+		"\n"
+		"class Target:\n"
+		"\textends Node\n"
+		"\tvar bumps = 0\n"
+		"\tfunc bump():\n"
+		"\t\tbumps += 1\n"
+		"\n"
+		"var targets = []\n"
+		"var decoys = []\n"
+		"var lock = Mutex.new()\n"
+		"var running = true\n"
+		"var workers = []\n"
+		"var frames = 0\n"
+		"var rounds = 400\n"
+		"var quitting = false\n"
+		"\n"
+		"func hand(t):\n"
+		"\tif is_instance_valid(t):\n"
+		"\t\tt.call_deferred(\"bump\")\n"
+		"\n"
+		"func hand_over(_u):\n"
+		"\twhile true:\n"
+		"\t\tlock.lock()\n"
+		"\t\tvar go = running\n"
+		"\t\tvar now = targets.duplicate()\n"
+		"\t\tlock.unlock()\n"
+		"\t\tif not go:\n"
+		"\t\t\treturn\n"
+		"\t\tfor t in now:\n"
+		"\t\t\thand(t)\n"
+		"\t\tOS.delay_usec(20)\n"
+		"\n"
+		"func _ready():\n"
+		"\tfor i in range(200):\n"
+		"\t\tvar t = Target.new()\n"
+		"\t\tadd_child(t)\n"
+		"\t\ttargets.append(t)\n"
+		"\tfor i in range(8):\n"
+		"\t\tvar w = Thread.new()\n"
+		"\t\tw.start(self, \"hand_over\")\n"
+		"\t\tworkers.append(w)\n"
+		"\n"
+		"func _process(_delta):\n"
+		"\tif quitting:\n"
+		"\t\treturn\n"
+		"\tframes += 1\n"
+		"\tif frames <= rounds:\n"
+		"\t\tfor k in range(20):\n"
+		"\t\t\tlock.lock()\n"
+		"\t\t\tvar gone = targets[k * 9]\n"
+		"\t\t\tlock.unlock()\n"
+		"\t\t\tgone.free()\n"
+		"\t\t\tfor i in range(2):\n"
+		"\t\t\t\tvar d = Target.new()\n"
+		"\t\t\t\tadd_child(d)\n"
+		"\t\t\t\tdecoys.append(d)\n"
+		"\t\t\tvar t = Target.new()\n"
+		"\t\t\tadd_child(t)\n"
+		"\t\t\tlock.lock()\n"
+		"\t\t\ttargets[k * 9] = t\n"
+		"\t\t\tlock.unlock()\n"
+		"\t\treturn\n"
+		"\tif not workers.empty():\n"
+		"\t\tlock.lock()\n"
+		"\t\trunning = false\n"
+		"\t\tlock.unlock()\n"
+		"\t\tfor w in workers:\n"
+		"\t\t\tw.wait_to_finish()\n"
+		"\t\tworkers = []\n"
+		"\t\treturn\n"
+		"\tvar stray = 0\n"
+		"\tfor d in decoys:\n"
+		"\t\tif d.bumps > 0:\n"
+		"\t\t\tstray += 1\n"
+		"\tprint(\"stray \", stray)\n"
+		"\tquitting = true\n"
+		"\tget_tree().quit()\n";
 
 TEST(ThreadSharingExecutableTest, AThreadsDeferredCallToANodeTheMainThreadFreesIsNeverMade) {
 	const SharingRun run = run_sharing_game(DEFERRED_TO_FREED_SCRIPT);
 	EXPECT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 4000);
-	EXPECT_TRUE(has_line(run.out, "bumped 10")) << run.out << run.err.substr(0, 4000);
+	EXPECT_TRUE(has_line(run.out, "stray 0")) << run.out << run.err.substr(0, 4000);
 	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+	// The one report a game may see: the node went between its check and
+	// the call.
+	const std::string gone = "Attempt to call function 'call_deferred' on a null instance.";
+	EXPECT_EQ(count_of(run.err, "ERROR"), count_of(run.err, gone)) << run.err.substr(0, 4000);
 }
 
 } // namespace

@@ -736,3 +736,64 @@ TEST_F(CustomLoaderTest, BadScriptPathsAreReported) {
 	ResourceLoader::remove_custom_loaders();
 	EXPECT_EQ(ResourceLoader::get_loader_count(), count - 1);
 }
+
+namespace {
+
+// Runs its farewell while it is being destroyed: its count has fallen to
+// zero but it still holds its path in the cache, as a copy another thread
+// is freeing does.
+class FarewellResource : public Resource {
+public:
+	std::function<void()> farewell;
+	~FarewellResource() {
+		if (farewell) {
+			farewell();
+		}
+	}
+};
+
+} // namespace
+
+// What else holds the path when a load ends: another copy of the file that
+// entered the cache while this one was read (the main thread and a thread
+// reading one file at once) is given to this caller too; one that is being
+// destroyed is no holder, and leaves the new copy's entry when it goes.
+// Neither is reported.
+TEST_F(ResourceLoaderTest, ALoadEndingBesideAnotherCopyOfItsFileGivesOneCachedCopy) {
+	Ref<FakeLoader> l = fake("copy", { "copy" });
+	Ref<Resource> first_in;
+	l->on_load = [&](const String &p_path, const String &, Error *r_error) {
+		first_in.instance();
+		first_in->set_path(p_path);
+		if (r_error) {
+			*r_error = OK;
+		}
+		Ref<Resource> mine;
+		mine.instance();
+		return mine;
+	};
+	{
+		ReportCapture capture;
+		Ref<Resource> got = ResourceLoader::load("res://a.copy");
+		EXPECT_TRUE(capture.reports.empty()) << (capture.reports.empty() ? "" : capture.reports[0].message);
+		ASSERT_TRUE(got.is_valid());
+		EXPECT_EQ(got, first_in);
+		EXPECT_EQ(ResourceCache::get("res://a.copy"), first_in.ptr());
+	}
+	first_in.unref();
+
+	l->on_load = nullptr;
+	Ref<Resource> reloaded;
+	{
+		FarewellResource *going = memnew(FarewellResource);
+		going->set_path("res://b.copy");
+		going->farewell = [&]() { reloaded = ResourceLoader::load("res://b.copy"); };
+		ReportCapture capture;
+		Ref<Resource> last(going);
+		last.unref();
+		EXPECT_TRUE(capture.reports.empty()) << (capture.reports.empty() ? "" : capture.reports[0].message);
+	}
+	ASSERT_TRUE(reloaded.is_valid());
+	EXPECT_EQ(utf8(reloaded->get_path()), "res://b.copy");
+	EXPECT_EQ(ResourceCache::get("res://b.copy"), reloaded.ptr());
+}

@@ -915,3 +915,82 @@ TEST_F(TextLoaderTest, ASubResourceIdDefinedTwiceIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// Stands in for another thread letting go of an older copy of a file while
+// this copy is read: setting "release" drops the one count the test holds
+// on that copy's sub-resource.
+class OlderCopyReleaser : public Resource {
+	TDCLASS(OlderCopyReleaser, Resource);
+
+public:
+	static Ref<Resource> older;
+
+	void set_release(bool p_release) {
+		if (p_release) {
+			older.unref();
+		}
+	}
+	bool get_release() const { return false; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_release", &OlderCopyReleaser::set_release);
+		ClassDB::bind_method("get_release", &OlderCopyReleaser::get_release);
+		ADD_PROPERTY(PropertyInfo(Variant::BOOL, "release"), "set_release", "get_release");
+	}
+};
+
+Ref<Resource> OlderCopyReleaser::older;
+
+// A sub-resource found cached (an older copy's, still alive) is held by the
+// load that resolves references to it: the older copy going meanwhile, as
+// on another thread, leaves every reference to it whole.
+TEST_F(TextLoaderTest, ACachedSubResourceWhoseOlderCopyGoesMidLoadStaysForItsReferences) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<OlderCopyReleaser>();
+		registered = true;
+	}
+	const std::string releaser = "[sub_resource type=\"OlderCopyReleaser\" id=2]\nrelease = true\n\n";
+	struct Case {
+		const char *name;
+		const char *file;
+		std::string text;
+	};
+	const Case cases[] = {
+		{ "from the main resource", "main.tres", "[tu_resource type=\"Resource\" format=2]\n\n[sub_resource type=\"Resource\" id=1]\n\n" + releaser + "[resource]\n__meta__ = { \"r\": SubResource( 1 ) }\n" },
+		{ "from a later sub-resource", "later.tres", "[tu_resource type=\"Resource\" format=2]\n\n[sub_resource type=\"Resource\" id=1]\n\n" + releaser + "[sub_resource type=\"Resource\" id=3]\n__meta__ = { \"r\": SubResource( 1 ) }\n\n[resource]\n__meta__ = { \"r\": SubResource( 3 ) }\n" },
+		{ "from a scene's node", "node.tscn", "[tu_scene load_steps=3 format=2]\n\n[sub_resource type=\"Resource\" id=1]\n\n" + releaser + "[node name=\"Root\" type=\"Node\"]\n__meta__ = { \"r\": SubResource( 1 ) }\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		OlderCopyReleaser::older.instance();
+		OlderCopyReleaser::older->set_name("older");
+		OlderCopyReleaser::older->set_path(path(std::string(c.file) + "::1"));
+		std::vector<std::string> messages;
+		Error err = OK;
+		Ref<Resource> res = load_text(c.file, c.text, &messages, &err);
+		EXPECT_EQ(err, ERR_FILE_EOF);
+		EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+		ASSERT_TRUE(res.is_valid());
+		Ref<Resource> held;
+		Ref<PackedScene> scene = res;
+		if (scene.is_valid()) {
+			Node *root = scene->instance();
+			ASSERT_NE(root, nullptr);
+			held = root->get_meta("r");
+			memdelete(root);
+		} else {
+			held = res->get_meta("r");
+			if (held.is_valid() && held->has_meta("r")) {
+				held = held->get_meta("r");
+			}
+		}
+		ASSERT_TRUE(held.is_valid());
+		EXPECT_EQ(utf8(held->get_name()), "older");
+	}
+}
+
+} // namespace
