@@ -9,6 +9,7 @@
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
 #include "core/object.h"
+#include "core/resource.h"
 
 #include <lua.hpp>
 
@@ -204,6 +205,32 @@ void emit_signal_slots(benchmark::State &state) {
 	}
 }
 
+// The same emission from a resource, whose slots threads may change while
+// it emits (a shared texture or mesh): it walks a copy of its slots taken
+// under the shared-state lock and finds each target by id. Beside the plain
+// source's emission, which takes neither.
+template <int N>
+void emit_signal_shared_source(benchmark::State &state) {
+	setup_object_model();
+	Ref<Resource> source;
+	source.instance();
+	std::vector<BenchTarget *> targets;
+	for (int i = 0; i < N; i++) {
+		targets.push_back(memnew(BenchTarget));
+		source->connect("changed", targets.back(), "on_signal");
+	}
+	StringName signal = "changed";
+	Variant amount = 1;
+	const Variant *args[1] = { &amount };
+	for (auto _ : state) {
+		source->emit_signal(signal, args, 1);
+	}
+	source.unref();
+	for (BenchTarget *t : targets) {
+		memdelete(t);
+	}
+}
+
 // N direct calls a round, as many as the emission makes, with the same
 // argument. on_signal is out of line and writes its target, so the compiler
 // keeps every call (only the list's bounds stay in registers): a
@@ -287,4 +314,6 @@ TANDU_BENCH_PEER(object_get_vs_lua, object_get, lua_get_field);
 TANDU_BENCH_FLOOR(emit_signal_1_slot, emit_signal_slots<1>, member_call_loop<1>);
 TANDU_BENCH_FLOOR(emit_signal_10_slots, emit_signal_slots<10>, member_call_loop<10>);
 TANDU_BENCH_FLOOR(emit_signal_100_slots, emit_signal_slots<100>, member_call_loop<100>);
+TANDU_BENCH_PATHS(emit_signal_shared_vs_plain_1_slot, emit_signal_shared_source<1>, emit_signal_slots<1>);
+TANDU_BENCH_PATHS(emit_signal_shared_vs_plain_10_slots, emit_signal_shared_source<10>, emit_signal_slots<10>);
 TANDU_BENCH_FLOOR(object_db_get_instance_10000, object_db_get_instance, unordered_map_lookup);

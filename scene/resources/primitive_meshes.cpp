@@ -244,6 +244,16 @@ void PrimitiveMesh::_update() const {
 	const_cast<PrimitiveMesh *>(this)->emit_changed();
 }
 
+void PrimitiveMesh::_generate_pending() const {
+	std::lock_guard<std::recursive_mutex> guard(first_use_lock);
+	if (!pending_request) {
+		return;
+	}
+	generating = true;
+	_update();
+	generating = false;
+}
+
 void PrimitiveMesh::_request_update() {
 	if (pending_request) {
 		return;
@@ -252,16 +262,16 @@ void PrimitiveMesh::_request_update() {
 }
 
 int PrimitiveMesh::get_surface_count() const {
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	return 1;
 }
 
 int PrimitiveMesh::surface_get_array_len(int p_idx) const {
 	FAIL_INDEX_V(p_idx, 1, -1);
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	return vs ? vs->mesh_surface_get_array_len(mesh, 0) : -1;
@@ -269,8 +279,8 @@ int PrimitiveMesh::surface_get_array_len(int p_idx) const {
 
 int PrimitiveMesh::surface_get_array_index_len(int p_idx) const {
 	FAIL_INDEX_V(p_idx, 1, -1);
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	return vs ? vs->mesh_surface_get_array_index_len(mesh, 0) : -1;
@@ -282,24 +292,24 @@ int PrimitiveMesh::surface_get_array_index_len(int p_idx) const {
 // server the mesh holds nothing, as before.
 Array PrimitiveMesh::surface_get_arrays(int p_surface) const {
 	FAIL_INDEX_V(p_surface, 1, Array());
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	return DodazoRuzudu::get_singleton() ? _generate_arrays() : Array();
 }
 
 Array PrimitiveMesh::surface_get_blend_shape_arrays(int p_surface) const {
 	FAIL_INDEX_V(p_surface, 1, Array());
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	return Array();
 }
 
 uint32_t PrimitiveMesh::surface_get_format(int p_idx) const {
 	FAIL_INDEX_V(p_idx, 1, 0);
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	return vs ? vs->mesh_surface_get_format(mesh, 0) : 0;
@@ -315,15 +325,15 @@ Ref<Material> PrimitiveMesh::surface_get_material(int p_idx) const {
 }
 
 AABB PrimitiveMesh::get_aabb() const {
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	return aabb;
 }
 
 RID PrimitiveMesh::get_rid() const {
-	if (pending_request) {
-		_update();
+	if (pending_request || generating) {
+		_generate_pending();
 	}
 	return mesh;
 }

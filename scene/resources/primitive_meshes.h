@@ -3,12 +3,18 @@
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 
+#include <atomic>
+#include <mutex>
+
 // A mesh of one surface generated from a few parameters. The surface is made
 // on first use (a loaded mesh sets all its properties first and is generated
 // once), then again at once after every change.
 //
-// No locks: a mesh is used by one thread at a time; read operations may
-// generate.
+// A mesh is changed by one thread at a time, but its first use, which
+// generates, may come on several threads at once: a loading thread's level
+// and the screen sharing one mesh. The first to read generates, with its
+// announcement to the mesh's users; the others wait for both. Later reads
+// take no lock.
 class PrimitiveMesh : public Mesh {
 	TDCLASS(PrimitiveMesh, Mesh);
 
@@ -17,9 +23,16 @@ class PrimitiveMesh : public Mesh {
 	AABB custom_aabb;
 	Ref<Material> material;
 	bool flip_faces = false;
-	mutable bool pending_request = true;
+	mutable std::atomic<bool> pending_request{ true };
+	// Set while the first generation and its announcement run.
+	mutable std::atomic<bool> generating{ false };
+	// Held by the first generation; recursive, as the users it tells read
+	// the mesh again.
+	mutable std::recursive_mutex first_use_lock;
 
 	void _update() const;
+	// Generates if still pending, once, whichever threads ask.
+	void _generate_pending() const;
 	// The generator's arrays with the faces flipped when asked.
 	Array _generate_arrays() const;
 

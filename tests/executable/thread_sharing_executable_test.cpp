@@ -235,8 +235,8 @@ TEST(ThreadSharingExecutableTest, TheMainThreadAndAThreadLoadingOneFileGetOneCop
 	expect_clean_run(main_and_thread_load_script(SAVE_SOUND), "same 200");
 }
 
-// Eight threads hand a call to each of 200 nodes, again and again, while
-// the main thread frees 20 of them a frame, makes decoys where their memory
+// Eight threads hand a call to each of 200 nodes, 20 times a frame each,
+// while the main thread frees 20 of them a frame, makes decoys where their memory
 // was and replaces them: a call to a node freed meanwhile is reported or
 // dropped, never made on whatever took its place. Prints how many decoys
 // had a call.
@@ -263,13 +263,23 @@ const char *DEFERRED_TO_FREED_SCRIPT =
 		"\t\tt.call_deferred(\"bump\")\n"
 		"\n"
 		"func hand_over(_u):\n"
+		"\tvar passes = 0\n"
+		"\tvar seen = -1\n"
 		"\twhile true:\n"
 		"\t\tlock.lock()\n"
 		"\t\tvar go = running\n"
 		"\t\tvar now = targets.duplicate()\n"
+		"\t\tvar frame = frames\n"
 		"\t\tlock.unlock()\n"
 		"\t\tif not go:\n"
 		"\t\t\treturn\n"
+		"\t\tif frame != seen:\n"
+		"\t\t\tseen = frame\n"
+		"\t\t\tpasses = 0\n"
+		"\t\tif passes >= 20:\n"
+		"\t\t\tOS.delay_usec(100)\n"
+		"\t\t\tcontinue\n"
+		"\t\tpasses += 1\n"
 		"\t\tfor t in now:\n"
 		"\t\t\thand(t)\n"
 		"\t\tOS.delay_usec(20)\n"
@@ -287,7 +297,9 @@ const char *DEFERRED_TO_FREED_SCRIPT =
 		"func _process(_delta):\n"
 		"\tif quitting:\n"
 		"\t\treturn\n"
+		"\tlock.lock()\n"
 		"\tframes += 1\n"
+		"\tlock.unlock()\n"
 		"\tif frames <= rounds:\n"
 		"\t\tfor k in range(20):\n"
 		"\t\t\tlock.lock()\n"
