@@ -20,9 +20,9 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	if (path_cache == p_path) {
 		return;
 	}
-	Ref<Resource> holder = _change_path(p_path, p_take_over);
-	if (holder.is_valid()) {
-		if (path_refused_by) {
+	Ref<Resource> holder;
+	if (!_change_path(p_path, p_take_over, holder)) {
+		if (path_refused_by && holder.is_valid()) {
 			*path_refused_by = holder;
 			path_refused_by = nullptr;
 			return;
@@ -42,21 +42,18 @@ Ref<Resource> Resource::_set_path_or_holder(const String &p_path) {
 	return holder;
 }
 
-Ref<Resource> Resource::_change_path(const String &p_path, bool p_take_over) {
+bool Resource::_change_path(const String &p_path, bool p_take_over, Ref<Resource> &r_holder) {
 	if (!path_cache.empty()) {
 		ResourceCache::_erase(path_cache, this);
 	}
 	path_cache = String();
 
-	if (!p_path.empty()) {
-		Ref<Resource> holder = ResourceCache::_claim(p_path, this, p_take_over);
-		if (holder.is_valid()) {
-			return holder;
-		}
+	if (!p_path.empty() && !ResourceCache::_claim(p_path, this, p_take_over, r_holder)) {
+		return false;
 	}
 	path_cache = p_path;
 	_resource_path_changed();
-	return Ref<Resource>();
+	return true;
 }
 
 void Resource::_set_path(const String &p_path) {

@@ -46,9 +46,10 @@ class Resource : public Reference {
 
 	void _set_path(const String &p_path);
 	void _take_over_path(const String &p_path);
-	// Leaves the former path and claims p_path (ResourceCache::_claim):
-	// the live holder that keeps it, or null once this one holds it.
-	Ref<Resource> _change_path(const String &p_path, bool p_take_over);
+	// Leaves the former path and claims p_path (ResourceCache::_claim);
+	// false, with the counted holder in r_holder where handles hold it,
+	// when a live other keeps it.
+	bool _change_path(const String &p_path, bool p_take_over, Ref<Resource> &r_holder);
 	Object *_get_local_scene_object() const;
 
 protected:

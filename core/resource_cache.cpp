@@ -18,6 +18,7 @@ void ResourceCache::clear() {
 		REPORT_ERROR("Resources Still in use at Exit!");
 	}
 	resources.clear();
+	replaced_dying.clear();
 	if (lock) {
 		memdelete(lock);
 		lock = nullptr;
@@ -59,28 +60,36 @@ void ResourceCache::_erase(const String &p_path, const Resource *p_resource) {
 	_write_unlock();
 }
 
-Ref<Resource> ResourceCache::_claim(const String &p_path, Resource *p_resource, bool p_take_over) {
+bool ResourceCache::_claim(const String &p_path, Resource *p_resource, bool p_take_over, Ref<Resource> &r_holder) {
 	// Let go of outside the lock: the last count going destroys the
 	// resource, whose destructor takes the lock.
 	Ref<Resource> holder;
 	_write_lock();
 	Resource **entry = resources.getptr(p_path);
 	if (entry && *entry != p_resource) {
-		holder = Ref<Resource>(*entry);
-		if (holder.is_null()) {
+		Resource *other = *entry;
+		// One no handle has taken yet is alive but gets no count here: the
+		// first handle would own it, and letting go of it would destroy it.
+		const bool counted = other->is_held_by_handles();
+		if (counted) {
+			holder = Ref<Resource>(other);
+		}
+		const bool alive = counted ? holder.is_valid() : other->reference_get_count() > 0;
+		if (!alive) {
 			// Being destroyed by another thread: it is no holder any more.
-			replaced_dying.push_back(*entry);
+			replaced_dying.push_back(other);
 		} else if (!p_take_over) {
 			_write_unlock();
-			return holder;
+			r_holder = holder;
+			return false;
 		} else {
 			// The old holder keeps its path string; only the entry changes hands.
-			holder->set_name(String());
+			other->set_name(String());
 		}
 	}
 	resources[p_path] = p_resource;
 	_write_unlock();
-	return Ref<Resource>();
+	return true;
 }
 
 bool ResourceCache::has(const String &p_path) {

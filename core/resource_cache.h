@@ -33,12 +33,12 @@ class ResourceCache {
 	// drops the new holder's entry too (the new holder keeps its path,
 	// uncached). A replaced dying holder erases nothing.
 	static void _erase(const String &p_path, const Resource *p_resource);
-	// Enters p_resource under the path in one step under the lock. A live
-	// other holder keeps the entry unless p_take_over (its name is cleared
-	// then) and is given back, counted, when it keeps it; one whose count
-	// already fell to zero counts as no holder. Null when p_resource holds
-	// the entry now.
-	static Ref<Resource> _claim(const String &p_path, Resource *p_resource, bool p_take_over);
+	// Enters p_resource under the path in one step under the lock; true
+	// when it holds the entry now. A live other holder keeps the entry
+	// unless p_take_over (its name is cleared then): false, with r_holder
+	// set to it, counted, where handles hold it. One whose count already
+	// fell to zero counts as no holder.
+	static bool _claim(const String &p_path, Resource *p_resource, bool p_take_over, Ref<Resource> &r_holder);
 
 	// The lock is absent before setup() and after clear(); the core's order
 	// keeps every cache use between them, and outside it the cache is used

@@ -87,15 +87,15 @@ int count_of(const std::string &p_text, const std::string &p_part) {
 	return count;
 }
 
-bool has_line(const std::string &p_text, const std::string &p_line) {
+bool has_output_line(const std::string &p_text, const std::string &p_line) {
 	return ("\n" + p_text).find("\n" + p_line + "\n") != std::string::npos;
 }
 
-void expect_clean_run(const std::string &p_script, const std::string &p_line) {
+void expect_sharing_game_runs(const std::string &p_script, const std::string &p_line) {
 	const SharingRun run = run_sharing_game(p_script);
 	EXPECT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 4000);
-	EXPECT_TRUE(has_line(run.out, p_line)) << p_line << "\n"
+	EXPECT_TRUE(has_output_line(run.out, p_line)) << p_line << "\n"
 										   << run.out << run.err.substr(0, 4000);
 	EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
 	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
@@ -173,7 +173,7 @@ TEST(ThreadSharingExecutableTest, WhatAThreadMayMakeSharesItsResourceWithTheMain
 			SCOPED_TRACE(std::string(kind.name) + ", " + sharing.name);
 			// The main thread shows fewer scenes a frame than single objects.
 			const int per_frame = kind.each < 100 ? sharing.per_frame / SCENE_SPRITES : sharing.per_frame;
-			expect_clean_run(sharing_script(kind, sharing, per_frame), "made " + std::to_string(kind.each * sharing.threads));
+			expect_sharing_game_runs(sharing_script(kind, sharing, per_frame), "made " + std::to_string(kind.each * sharing.threads));
 		}
 	}
 }
@@ -202,7 +202,7 @@ std::string scene_loads_script(int p_threads) {
 TEST(ThreadSharingExecutableTest, ATextSceneLoadedOnThreadsWhileItsOlderCopiesGoLoadsWhole) {
 	for (const int threads : { 1, 8 }) {
 		SCOPED_TRACE(std::to_string(threads) + " thread(s)");
-		expect_clean_run(scene_loads_script(threads), "missed 0");
+		expect_sharing_game_runs(scene_loads_script(threads), "missed 0");
 	}
 }
 
@@ -227,12 +227,12 @@ std::string main_and_thread_load_script(const std::string &p_save) {
 }
 
 // A sound whose samples sit in a sub-resource of the file.
-const char *SAVE_SOUND = "\tvar sample = AudioStreamSample.new()\n\tvar data = PoolByteArray()\n\tdata.resize(1 << 16)\n"
+const char *SAVE_SHARED_SOUND = "\tvar sample = AudioStreamSample.new()\n\tvar data = PoolByteArray()\n\tdata.resize(1 << 16)\n"
 						 "\tsample.data = data\n\tvar sound = AudioStreamRandomPitch.new()\n\tsound.audio_stream = sample\n"
 						 "\tResourceSaver.save(\"user://shared.res\", sound)\n";
 
 TEST(ThreadSharingExecutableTest, TheMainThreadAndAThreadLoadingOneFileGetOneCopy) {
-	expect_clean_run(main_and_thread_load_script(SAVE_SOUND), "same 200");
+	expect_sharing_game_runs(main_and_thread_load_script(SAVE_SHARED_SOUND), "same 200");
 }
 
 // Eight threads hand a call to each of 200 nodes, 20 times a frame each,
@@ -336,7 +336,7 @@ TEST(ThreadSharingExecutableTest, AThreadsDeferredCallToANodeTheMainThreadFreesI
 	const SharingRun run = run_sharing_game(DEFERRED_TO_FREED_SCRIPT);
 	EXPECT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 4000);
-	EXPECT_TRUE(has_line(run.out, "stray 0")) << run.out << run.err.substr(0, 4000);
+	EXPECT_TRUE(has_output_line(run.out, "stray 0")) << run.out << run.err.substr(0, 4000);
 	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
 	// The one report a game may see: the node went between its check and
 	// the call.
