@@ -354,9 +354,6 @@ private:
 	// After an emission walked p_slots: removes its one-shot slots whose
 	// targets are still alive.
 	void _disconnect_one_shots(const StringName &p_signal, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count);
-	// _disconnect's change under the lock; r_told_id is the target to tell
-	// of the loss once the lock is let go, or stays 0.
-	void _disconnect_slot(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force, ObjectID &r_told_id);
 	void _clear_internal_resource_paths(const Variant &p_var);
 	_FORCE_INLINE_ bool _shared_between_threads() const { return counted_by_handles; }
 	// Deletes this object for "free", unless handles still hold it.

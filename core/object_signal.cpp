@@ -595,18 +595,18 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 
 void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force) {
 	FAIL_NULL(p_to_object);
-	ObjectID told_id = 0;
-	{
-		const SharedStateLock lock(this, p_to_object);
-		_disconnect_slot(p_signal, p_to_object, p_to_method, p_force, told_id);
-	}
-	// Told with the lock let go: a listener may connect anew or wait.
-	if (told_id) {
-		ConnectionLoss::tell(p_to_method, told_id);
-	}
-}
-
-void Object::_disconnect_slot(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force, ObjectID &r_told_id) {
+	// Told once the lock is let go (declared first, it goes last): a
+	// listener may connect anew or wait.
+	struct TellLoss {
+		StringName method;
+		ObjectID target = 0;
+		~TellLoss() {
+			if (target) {
+				ConnectionLoss::tell(method, target);
+			}
+		}
+	} tell_loss;
+	const SharedStateLock lock(this, p_to_object);
 	// A freed object's connections went as it was detached; its destructors,
 	// run later, may still disconnect what they made.
 	const bool detached = predelete_state == 5 || p_to_object->predelete_state == 5;
@@ -647,7 +647,8 @@ void Object::_disconnect_slot(const StringName &p_signal, Object *p_to_object, c
 		signal_map.erase(p_signal);
 	}
 	if (told) {
-		r_told_id = target._id;
+		tell_loss.method = target.method;
+		tell_loss.target = target._id;
 	}
 }
 
