@@ -1,12 +1,14 @@
 // Characters riding what they stand on, each row on the built-in server and
 // on Bullet: still capsules moved each physics step as a game moves them
 // (gravity in the velocity, the result fed back), on KinematicBody platforms
-// that a script turns or lifts in the same steps.
+// that a script turns, lifts or moves along in the same steps, on one
+// another's heads, and left alone on a slope.
 
 #include "scene/3d/physics_nodes_3d_test_util.h"
 
 #include "modules/bullet/bullet_physics_server.h"
 #include "scene/3d/kinematic_body.h"
+#include "scene/3d/physics_body.h"
 #include "scene/3d/rigid_body.h"
 #include "scene/resources/capsule_shape.h"
 
@@ -40,8 +42,8 @@ protected:
 	}
 
 	// A still character standing with its feet at p_feet.
-	KinematicBody *add_rider(const Vector3 &p_feet) {
-		KinematicBody *rider = add<KinematicBody>(root(), "Rider", p_feet + Vector3(0, RIDER_HALF_HEIGHT, 0));
+	KinematicBody *add_rider(const Vector3 &p_feet, const char *p_name = "Rider") {
+		KinematicBody *rider = add<KinematicBody>(root(), p_name, p_feet + Vector3(0, RIDER_HALF_HEIGHT, 0));
 		Ref<CapsuleShape> capsule = memnew(CapsuleShape);
 		capsule->set_radius(RIDER_RADIUS);
 		capsule->set_height(2 * (RIDER_HALF_HEIGHT - RIDER_RADIUS));
@@ -232,6 +234,196 @@ TEST_P(RidingBothServersTest, ARiderOnARigidBodyPushedUpLetsItRise) {
 		EXPECT_NEAR(feet, top, 0.1f);
 		memdelete(rider);
 		memdelete(platform);
+		step();
+	}
+}
+
+// A character on another's head, the one below on a platform that stands,
+// moves along or rises; in each step the platform moves, then the one below,
+// then the one on top, each as a game moves a still character.
+TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
+	enum Top {
+		STAYS, // on its floor every step, carried a step or two behind
+		HOPS, // off its floor at many steps, but still on the other's head
+		FALLS, // slid off the other's head onto the platform
+	};
+	enum Floor {
+		KEEPS, // the one below on its floor at every step but the first
+		LOSES, // off it at many steps
+		EITHER, // the one below is not what the row looks at
+	};
+	struct Outcome {
+		Top top;
+		Floor below;
+		float below_lag_min, below_lag_max; // farthest from its place on the platform
+	};
+	struct Row {
+		const char *name;
+		Vector3 velocity; // the platform's, units a second
+		bool box_below; // else a capsule like the one on top
+		bool snap_top, snap_below;
+		Outcome on[2]; // BUILT_IN, BULLET
+	};
+	const float ANY = 1e6; // no bound
+	const Row rows[] = {
+		{ "capsules, still", Vector3(), false, false, false, { { STAYS, KEEPS, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
+		{ "capsules, along at 2", Vector3(2, 0, 0), false, false, false, { { FALLS, KEEPS, 0, 0.08 }, { FALLS, KEEPS, 0, 0.08 } } },
+		{ "capsules, along at 5", Vector3(0, 0, 5), false, false, false, { { FALLS, KEEPS, 0, 0.18 }, { FALLS, KEEPS, 0, 0.18 } } },
+		{ "capsules, along at 2, snaps", Vector3(2, 0, 0), false, true, true, { { FALLS, KEEPS, 0, 0.08 }, { FALLS, KEEPS, 0, 0.08 } } },
+		{ "capsules, rising at 2", Vector3(0, 2, 0), false, false, false, { { FALLS, EITHER, 0, ANY }, { FALLS, EITHER, 0, ANY } } },
+		{ "box below, along at 2", Vector3(2, 0, 0), true, false, false, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, along at 5", Vector3(0, 0, -5), true, false, false, { { STAYS, KEEPS, 0, 0.18 }, { STAYS, KEEPS, 0, 0.18 } } },
+		// The built-in server's one below loses its floor under a snap.
+		{ "box below, along at 2, snap on top", Vector3(2, 0, 0), true, true, false, { { STAYS, LOSES, 1.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, along at 2, snap below", Vector3(2, 0, 0), true, false, true, { { STAYS, LOSES, 1.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, along at 2, snaps", Vector3(-2, 0, 0), true, true, true, { { STAYS, LOSES, 1.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, still, snaps", Vector3(), true, true, true, { { STAYS, LOSES, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
+		// Rising: the one below loses its floor on both; the built-in server
+		// carries it a step into the platform, Bullet's platform rises further
+		// into it and the one on top hops.
+		{ "box below, rising at 2", Vector3(0, 2, 0), true, false, false, { { STAYS, LOSES, 0.02, 0.1 }, { HOPS, LOSES, 0.15, 0.3 } } },
+		{ "box below, rising at 5", Vector3(0, 5, 0), true, false, false, { { STAYS, LOSES, 0.07, 0.25 }, { HOPS, LOSES, 0.4, 0.6 } } },
+	};
+	const int steps = 130;
+	// Off its floor at this many steps or more is "many"; keeping it allows
+	// the first step, where the one below meets its floor.
+	const int many = steps * 3 / 10;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		const Outcome &expected = row.on[GetParam()];
+		const float below_top = 0.25f + 2 * RIDER_HALF_HEIGHT;
+		KinematicBody *platform = add_platform(Vector3(), Vector3(8, 0.25, 8));
+		KinematicBody *below;
+		if (row.box_below) {
+			below = add<KinematicBody>(root(), "Below", Vector3(0, 0.25 + RIDER_HALF_HEIGHT, 0));
+			add_box(below, Vector3(RIDER_RADIUS, RIDER_HALF_HEIGHT, RIDER_RADIUS));
+		} else {
+			below = add_rider(Vector3(0, 0.25, 0), "Below");
+		}
+		KinematicBody *top = add_rider(Vector3(0, below_top, 0), "Top");
+		step();
+		const Vector3 place = below->get_global_transform().origin;
+		Vector3 below_velocity, top_velocity;
+		int below_off = 0, top_off = 0;
+		float below_lag = 0, top_lag = 0;
+		for (int i = 0; i < steps; i++) {
+			in_physics_frame([&]() {
+				platform->set_translation(platform->get_translation() + row.velocity * STEP);
+				move(below, below_velocity, row.snap_below);
+				move(top, top_velocity, row.snap_top);
+			});
+			step();
+			below_off += below->is_on_floor() ? 0 : 1;
+			top_off += top->is_on_floor() ? 0 : 1;
+			const Vector3 at = below->get_global_transform().origin;
+			below_lag = MAX(below_lag, at.distance_to(platform->get_global_transform().xform(place)));
+			const Vector3 head = top->get_global_transform().origin - at;
+			top_lag = MAX(top_lag, Vector2(head.x, head.z).length());
+		}
+		const Vector3 head = top->get_global_transform().origin - below->get_global_transform().origin;
+		// The top's feet against the other's top.
+		const float feet = head.y - 2 * RIDER_HALF_HEIGHT;
+		const float along = Vector2(row.velocity.x, row.velocity.z).length();
+		switch (expected.top) {
+			case STAYS:
+				EXPECT_EQ(top_off, 0);
+				EXPECT_LE(top_lag, 2 * along * STEP + 0.01f);
+				// Pressed a little in where the one below is pushed up into it.
+				EXPECT_NEAR(feet, 0, 0.2f);
+				break;
+			case HOPS:
+				EXPECT_GE(top_off, many);
+				EXPECT_LE(top_lag, 2 * along * STEP + 0.01f);
+				EXPECT_NEAR(feet, 0, 0.4f);
+				break;
+			case FALLS:
+				EXPECT_GT(top_off, 0);
+				EXPECT_LE(feet, -1.5f);
+				EXPECT_GE(Vector2(head.x, head.z).length(), 2 * RIDER_RADIUS);
+				break;
+		}
+		if (expected.below == KEEPS) {
+			EXPECT_LE(below_off, 1);
+		} else if (expected.below == LOSES) {
+			EXPECT_GE(below_off, many);
+		}
+		EXPECT_GE(below_lag, expected.below_lag_min);
+		EXPECT_LE(below_lag, expected.below_lag_max);
+		memdelete(top);
+		memdelete(below);
+		memdelete(platform);
+		step();
+	}
+}
+
+// A character left alone on a 45 degree slope for 130 steps from rest: how
+// far it goes down. Its floor angle is 46 degrees unless the row puts it at
+// the slope's own 45, where the snap's test (below the angle, no margin)
+// holds at the steps where rounding leaves the contact a hair inside it.
+TEST_P(RidingBothServersTest, AStillCharacterOnASlopeGoesDownAsFarAsItsServerLetsIt) {
+	struct Row {
+		const char *name;
+		bool snap;
+		bool stop_on_slope;
+		bool stands; // zeroes what it moves along each step, as with no input
+		bool at_limit;
+		float down_min[2], down_max[2]; // BUILT_IN, BULLET
+	};
+	const Row rows[] = {
+		{ "gravity kept", false, false, false, false, { 16.0, 16.0 }, { 16.8, 16.8 } },
+		// Bullet's snap lands it a little further down at each step.
+		{ "gravity kept, snap", true, false, false, false, { 17.2, 21.2 }, { 18.0, 22.2 } },
+		{ "standing", false, false, true, false, { 0.45, 0.45 }, { 0.55, 0.55 } },
+		{ "standing, snap", true, false, true, false, { 1.6, 5.6 }, { 1.8, 6.0 } },
+		// More than without the snap, less than with it at every step.
+		{ "standing, snap, at the limit", true, false, true, true, { 0.55, 1.0 }, { 1.5, 5.4 } },
+		{ "gravity kept, stop on slope", false, true, false, false, { 0, 0 }, { 0.1, 0.1 } },
+		{ "gravity kept, snap, stop on slope", true, true, false, false, { 0, 0 }, { 0.1, 0.1 } },
+		{ "standing, snap, stop on slope", true, true, true, false, { 0, 0 }, { 0.1, 0.1 } },
+		{ "standing, snap, stop on slope, at the limit", true, true, true, true, { 0, 0 }, { 0.1, 0.1 } },
+	};
+	const real_t angle = Math_PI / 4;
+	const Vector3 normal = Basis(Vector3(0, 0, 1), angle).xform(UP);
+	const int steps = 130;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		const float floor_angle = row.at_limit ? angle : Math::deg2rad(46.0f);
+		StaticBody *slope = add<StaticBody>(root(), "Slope", Vector3());
+		slope->set_rotation(Vector3(0, 0, angle));
+		add_box(slope, Vector3(40, 0.5, 40));
+		// The lower end of the capsule touching the slope's top face.
+		KinematicBody *rider = add_rider(Vector3());
+		rider->set_translation(normal * (0.5 + RIDER_RADIUS) + Vector3(0, RIDER_HALF_HEIGHT - RIDER_RADIUS, 0));
+		step();
+		const Vector3 start = rider->get_global_transform().origin;
+		Vector3 velocity;
+		int off_floor = 0;
+		for (int i = 0; i < steps; i++) {
+			in_physics_frame([&]() {
+				if (row.stands) {
+					velocity.x = velocity.z = 0;
+				}
+				velocity.y -= GRAVITY * STEP;
+				if (row.snap) {
+					velocity = rider->move_and_slide_with_snap(velocity, SNAP, UP, row.stop_on_slope, 4, floor_angle);
+				} else {
+					velocity = rider->move_and_slide(velocity, UP, row.stop_on_slope, 4, floor_angle);
+				}
+			});
+			step();
+			off_floor += rider->is_on_floor() ? 0 : 1;
+		}
+		const Vector3 moved = rider->get_global_transform().origin - start;
+		EXPECT_EQ(off_floor, 0);
+		if (row.down_min[GetParam()] > 0) {
+			// Along the slope, downhill: as far down as across.
+			EXPECT_NEAR(moved.x, moved.y, 0.02f);
+			EXPECT_LT(moved.x, 0.0f);
+		}
+		EXPECT_GE(moved.length(), row.down_min[GetParam()]);
+		EXPECT_LE(moved.length(), row.down_max[GetParam()]);
+		memdelete(rider);
+		memdelete(slope);
 		step();
 	}
 }
