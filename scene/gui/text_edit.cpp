@@ -401,10 +401,12 @@ void TextEdit::cursor_set_blink_enabled(bool p_enabled) {
 	caret_blink_enabled = p_enabled;
 	// Started outside the tree too (a scene sets the property before the
 	// editor enters it): the timer counts once it is inside.
-	if (p_enabled) {
-		caret_blink_timer->start();
-	} else {
-		caret_blink_timer->stop();
+	if (Timer *timer = caret_blink_timer.get()) {
+		if (p_enabled) {
+			timer->start();
+		} else {
+			timer->stop();
+		}
 	}
 	draw_caret = true;
 }
@@ -413,11 +415,14 @@ void TextEdit::cursor_set_blink_speed(float p_speed) {
 	// A timer waiting no number of seconds would never fire again.
 	FAIL_IF(!std::isfinite(p_speed));
 	FAIL_IF(p_speed <= 0);
-	caret_blink_timer->set_wait_time(p_speed);
+	caret_blink_speed = p_speed;
+	if (Timer *timer = caret_blink_timer.get()) {
+		timer->set_wait_time(p_speed);
+	}
 }
 
 float TextEdit::cursor_get_blink_speed() const {
-	return caret_blink_timer->get_wait_time();
+	return caret_blink_speed;
 }
 
 void TextEdit::cursor_set_block_mode(bool p_enable) {
@@ -760,26 +765,30 @@ TextEdit::TextEdit() {
 	v_scroll->connect("value_changed", this, "_scroll_moved");
 	v_scroll->connect("scrolling", this, "_v_scroll_input");
 
-	caret_blink_timer = memnew(Timer);
-	add_child(caret_blink_timer);
-	caret_blink_timer->set_wait_time(TEXT_EDIT_BLINK_DEFAULT_SEC);
-	caret_blink_timer->connect("timeout", this, "_toggle_draw_caret");
+	Timer *blink = memnew(Timer);
+	caret_blink_timer = blink;
+	add_child(blink);
+	caret_blink_speed = TEXT_EDIT_BLINK_DEFAULT_SEC;
+	blink->set_wait_time(caret_blink_speed);
+	blink->connect("timeout", this, "_toggle_draw_caret");
 	cursor_set_blink_enabled(false);
 
-	idle_detect = memnew(Timer);
-	add_child(idle_detect);
-	idle_detect->set_one_shot(true);
-	idle_detect->set_wait_time(text_edit_idle_time());
+	Timer *idle = memnew(Timer);
+	idle_detect = idle;
+	add_child(idle);
+	idle->set_one_shot(true);
+	idle->set_wait_time(text_edit_idle_time());
 	// A pause in typing closes the open operation, so the next keystroke
 	// starts a new undo step.
-	idle_detect->connect("timeout", this, "_push_current_op");
+	idle->connect("timeout", this, "_push_current_op");
 
-	click_select_held = memnew(Timer);
-	add_child(click_select_held);
-	click_select_held->set_wait_time(TEXT_EDIT_CLICK_HELD_SEC);
+	Timer *held = memnew(Timer);
+	click_select_held = held;
+	add_child(held);
+	held->set_wait_time(TEXT_EDIT_CLICK_HELD_SEC);
 	// While a drag-select is held the selection follows the mouse on this
 	// timer too, so that it keeps scrolling with the mouse still past an edge.
-	click_select_held->connect("timeout", this, "_click_selection_held");
+	held->connect("timeout", this, "_click_selection_held");
 
 	menu = memnew(PopupMenu);
 	menu_id = menu->get_instance_id();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/held_object.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/set.h"
@@ -375,9 +376,15 @@ private:
 	double _v_step() const;
 	void _h_set(double p_value);
 	void _v_set(double p_value);
-	Timer *caret_blink_timer = nullptr;
-	Timer *idle_detect = nullptr;
-	Timer *click_select_held = nullptr;
+	// The editor's own timers, ordinary children a script may free: without
+	// the caret's the caret stays lit, without the idle one an undo step
+	// ends only where typing breaks for other reasons, and without the held
+	// click's a selection follows the mouse only as it moves. The blink
+	// speed is kept here too, for an editor whose timer is gone.
+	HeldObject<Timer> caret_blink_timer;
+	HeldObject<Timer> idle_detect;
+	HeldObject<Timer> click_select_held;
+	float caret_blink_speed = 0;
 	// The context menu get_menu() hands out: a script may free it, so it is
 	// used only while its id still names it.
 	PopupMenu *menu = nullptr;

@@ -217,8 +217,10 @@ String TextEdit::_base_get_text(int p_from_line, int p_from_column, int p_to_lin
 }
 
 void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r_end_line, int *r_end_char) {
-	if (!setting_text && idle_detect->is_inside_tree()) {
-		idle_detect->start();
+	if (Timer *idle = idle_detect.get()) {
+		if (!setting_text && idle->is_inside_tree()) {
+			idle->start();
+		}
 	}
 	_clear_redo();
 
@@ -271,8 +273,10 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 	FAIL_INDEX(p_to_column, text[p_to_line].length() + 1);
 	FAIL_IF(p_to_line < p_from_line);
 	FAIL_IF(p_to_line == p_from_line && p_to_column < p_from_column);
-	if (!setting_text && idle_detect->is_inside_tree()) {
-		idle_detect->start();
+	if (Timer *idle = idle_detect.get()) {
+		if (!setting_text && idle->is_inside_tree()) {
+			idle->start();
+		}
 	}
 	_clear_redo();
 	String removed = _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column);

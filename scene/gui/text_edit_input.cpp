@@ -49,8 +49,10 @@ void TextEdit::_reset_caret_blink_timer() {
 	if (!caret_blink_enabled) {
 		return;
 	}
-	caret_blink_timer->stop();
-	caret_blink_timer->start();
+	if (Timer *timer = caret_blink_timer.get()) {
+		timer->stop();
+		timer->start();
+	}
 	draw_caret = true;
 	update();
 }
@@ -1094,7 +1096,9 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 		return;
 	}
 	if (p_mb->get_button_index() == BUTTON_LEFT) {
-		click_select_held->stop();
+		if (Timer *held = click_select_held.get()) {
+			held->stop();
+		}
 	}
 	// A release refreshes what focus sets up (the input method's position
 	// follows the caret the click moved).
@@ -1315,7 +1319,9 @@ void TextEdit::_update_selection_mode_pointer() {
 	update();
 	// The held-click timer keeps updating the selection while the mouse
 	// rests past an edge, so it goes on scrolling.
-	click_select_held->start();
+	if (Timer *held = click_select_held.get()) {
+		held->start();
+	}
 }
 
 // The caret's column moves the view, whose bars' handlers may free the editor.
@@ -1370,7 +1376,9 @@ void TextEdit::_update_selection_mode_word() {
 		cursor_set_column(selection.to_column);
 	}
 	update();
-	click_select_held->start();
+	if (Timer *held = click_select_held.get()) {
+		held->start();
+	}
 }
 
 void TextEdit::_update_selection_mode_line() {
@@ -1395,7 +1403,9 @@ void TextEdit::_update_selection_mode_line() {
 	cursor_set_column(0);
 	select(selection.selecting_line, selection.selecting_column, row, col);
 	update();
-	click_select_held->start();
+	if (Timer *held = click_select_held.get()) {
+		held->start();
+	}
 }
 
 void TextEdit::_click_selection_held() {
@@ -1418,7 +1428,9 @@ void TextEdit::_click_selection_held() {
 		}
 		return;
 	}
-	click_select_held->stop();
+	if (Timer *held = click_select_held.get()) {
+		held->stop();
+	}
 }
 
 Control::CursorShape TextEdit::get_cursor_shape(const Point2 &p_pos) const {
