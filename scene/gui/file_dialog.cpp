@@ -51,62 +51,75 @@ void FileDialog::_report_unsafe_name(const String &p_name) {
 	REPORT_ERROR("File name refused, it must not hold \"/\", \"\\\" or a NUL character, or name \".\" or \"..\": " + p_name);
 }
 
-// Ids are never given twice, so a part is alive while its id names an
-// object. The ids are taken once every part is made: while the dialog is
-// made, none is freed.
-bool FileDialog::_parts_freed() const {
-	for (const ObjectID id : part_ids) {
-		if (id && !ObjectDB::get_instance(id)) {
-			return true;
-		}
+String FileDialog::_typed_name() const {
+	LineEdit *field = file.get();
+	return field ? field->get_text() : String();
+}
+
+void FileDialog::_set_typed_name(const String &p_name) {
+	if (LineEdit *field = file.get()) {
+		field->set_text(p_name);
 	}
-	return false;
+}
+
+void FileDialog::_filter_choice(int &r_selected, int &r_count) const {
+	if (OptionButton *list = filter.get()) {
+		r_selected = list->get_selected();
+		r_count = list->get_item_count();
+		return;
+	}
+	r_count = filters.size() + (filters.size() > 1 ? 1 : 0) + 1;
+	r_selected = r_count - 1;
 }
 
 VBoxContainer *FileDialog::get_vbox() const {
-	return ObjectDB::get_instance(part_ids[PART_VBOX]) ? vbox : nullptr;
+	return vbox.get();
 }
 
 LineEdit *FileDialog::get_line_edit() const {
-	return ObjectDB::get_instance(part_ids[PART_FILE]) ? file : nullptr;
+	return file.get();
 }
 
 Tree *FileDialog::get_tree_control() const {
-	return ObjectDB::get_instance(part_ids[PART_TREE]) ? tree : nullptr;
+	return tree.get();
 }
 
 OptionButton *FileDialog::get_filter_list() const {
-	return ObjectDB::get_instance(part_ids[PART_FILTER]) ? filter : nullptr;
+	return filter.get();
 }
 
 Button *FileDialog::get_make_dir_button() const {
-	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_BUTTON]) ? makedir : nullptr;
+	return makedir.get();
 }
 
 LineEdit *FileDialog::get_make_dir_name() const {
-	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_NAME]) ? makedirname : nullptr;
+	return makedirname.get();
 }
 
 ConfirmationDialog *FileDialog::get_make_dir_dialog() const {
-	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_DIALOG]) ? makedialog : nullptr;
+	return makedialog.get();
 }
 
 AcceptDialog *FileDialog::get_make_dir_error() const {
-	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_ERROR]) ? mkdirerr : nullptr;
+	return mkdirerr.get();
 }
 
 AcceptDialog *FileDialog::get_extension_error() const {
-	return ObjectDB::get_instance(part_ids[PART_EXTENSION_ERROR]) ? exterr : nullptr;
+	return exterr.get();
 }
 
 ConfirmationDialog *FileDialog::get_overwrite_confirmation() const {
-	return ObjectDB::get_instance(part_ids[PART_CONFIRM_SAVE]) ? confirm_save : nullptr;
+	return confirm_save.get();
 }
 
 void FileDialog::_notification(int p_what) {
-	if (p_what == NOTIFICATION_ENTER_TREE && !_parts_freed()) {
-		refresh->set_button_icon(get_icon("reload"));
-		dir_up->set_button_icon(get_icon("parent_folder"));
+	if (p_what == NOTIFICATION_ENTER_TREE) {
+		if (ToolButton *button = refresh.get()) {
+			button->set_button_icon(get_icon("reload"));
+		}
+		if (ToolButton *button = dir_up.get()) {
+			button->set_button_icon(get_icon("parent_folder"));
+		}
 	}
 	if (p_what == NOTIFICATION_POPUP_HIDE) {
 		set_process_unhandled_input(false);
@@ -144,39 +157,38 @@ void FileDialog::_unhandled_input(const Ref<InputEvent> &p_event) {
 }
 
 void FileDialog::set_enable_multiple_selection(bool p_enable) {
-	FAIL_IF(_parts_freed());
-	tree->set_select_mode(p_enable ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
+	if (Tree *list = tree.get()) {
+		list->set_select_mode(p_enable ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
+	}
 }
 
 Vector<String> FileDialog::get_selected_files() const {
-	if (_parts_freed()) {
-		return Vector<String>();
-	}
 	Vector<String> list;
-	TreeItem *item = tree->get_root();
-	while ((item = tree->get_next_selected(item))) {
+	Tree *listing = tree.get();
+	if (!listing) {
+		return list;
+	}
+	TreeItem *item = listing->get_root();
+	while ((item = listing->get_next_selected(item))) {
 		list.push_back(dir_access->get_current_dir().plus_file(item->get_text(0)));
 	}
 	return list;
 }
 
 void FileDialog::update_dir() {
-	if (_parts_freed()) {
-		return;
+	if (LineEdit *field = dir.get()) {
+		field->set_text(dir_access->get_current_dir());
 	}
-	dir->set_text(dir_access->get_current_dir());
-	if (drives->is_visible()) {
-		drives->select(dir_access->get_current_drive());
+	OptionButton *drive_list = drives.get();
+	if (drive_list && drive_list->is_visible()) {
+		drive_list->select(dir_access->get_current_drive());
 	}
 	deselect_items();
 }
 
 void FileDialog::_dir_entered(String p_dir) {
-	if (_parts_freed()) {
-		return;
-	}
 	dir_access->change_dir(p_dir);
-	file->set_text("");
+	_set_typed_name("");
 	invalidate();
 	update_dir();
 }
@@ -186,32 +198,37 @@ void FileDialog::_file_entered(const String &p_file) {
 }
 
 void FileDialog::_save_confirm_pressed() {
-	if (_parts_freed()) {
+	// The name may have changed since the question was asked, or gone
+	// with its field: no name saves nothing, as in _action_pressed.
+	const String name = _typed_name();
+	if (name == "") {
 		return;
 	}
-	// The name may have changed since the question was asked.
-	if (!_name_is_safe(file->get_text())) {
-		_report_unsafe_name(file->get_text());
+	if (!_name_is_safe(name)) {
+		_report_unsafe_name(name);
 		return;
 	}
-	String f = dir_access->get_current_dir().plus_file(file->get_text());
+	String f = dir_access->get_current_dir().plus_file(name);
 	_choose("file_selected", f);
 }
 
 void FileDialog::_post_popup() {
 	const CallOutScope scope(this);
 	ConfirmationDialog::_post_popup();
-	if (scope.freed() || _parts_freed()) {
+	if (scope.freed()) {
 		return;
 	}
 	if (invalidated) {
 		update_file_list();
 		invalidated = false;
 	}
-	if (mode == MODE_SAVE_FILE) {
-		file->grab_focus();
-	} else {
-		tree->grab_focus();
+	// The name field or the listing takes the keys, whichever is left.
+	LineEdit *field = file.get();
+	Tree *listing = tree.get();
+	if (field && (mode == MODE_SAVE_FILE || !listing)) {
+		field->grab_focus();
+	} else if (listing) {
+		listing->grab_focus();
 	}
 	set_process_unhandled_input(true);
 	if (mode == MODE_OPEN_DIR) {
@@ -220,18 +237,16 @@ void FileDialog::_post_popup() {
 }
 
 void FileDialog::_action_pressed() {
-	if (_parts_freed()) {
-		return;
-	}
+	Tree *listing = tree.get();
 	// Several files are confirmed by their selection alone; the name box is
 	// not read.
 	if (mode == MODE_OPEN_FILES) {
-		TreeItem *ti = tree->get_next_selected(nullptr);
+		TreeItem *ti = listing ? listing->get_next_selected(nullptr) : nullptr;
 		String fbase = dir_access->get_current_dir();
 		PoolVector<String> files;
 		while (ti) {
 			files.push_back(fbase.plus_file(ti->get_text(0)));
-			ti = tree->get_next_selected(ti);
+			ti = listing->get_next_selected(ti);
 		}
 		if (files.size()) {
 			_choose("files_selected", files);
@@ -240,12 +255,19 @@ void FileDialog::_action_pressed() {
 	}
 
 	// A typed name is a name in the folder shown, never a path.
-	const String name = file->get_text();
+	const String name = _typed_name();
 	if ((mode != MODE_OPEN_DIR && mode != MODE_OPEN_ANY) || name != "") {
 		if (!_name_is_safe(name)) {
 			_report_unsafe_name(name);
 			return;
 		}
+	}
+
+	// No name names no file: saving would hand out the folder's own path
+	// as the file to write. So it is too for a dialog whose name field is
+	// gone.
+	if (mode == MODE_SAVE_FILE && name == "") {
+		return;
 	}
 
 	String f = dir_access->get_current_dir().plus_file(name);
@@ -258,7 +280,7 @@ void FileDialog::_action_pressed() {
 	} else if (mode == MODE_OPEN_ANY || mode == MODE_OPEN_DIR) {
 		String path = dir_access->get_current_dir();
 		path = path.replace("\\", "/");
-		TreeItem *item = tree->get_selected();
+		TreeItem *item = listing ? listing->get_selected() : nullptr;
 		if (item) {
 			Dictionary d = item->get_metadata(0);
 			if (d.has("dir") && bool(d["dir"])) {
@@ -271,12 +293,14 @@ void FileDialog::_action_pressed() {
 
 	if (mode == MODE_SAVE_FILE) {
 		bool valid = false;
-		// The filter list is "All Recognized" (with two filters or more), each
-		// filter, then "All Files": a saved name must match the filter chosen,
-		// and gets the filter's first extension when it matches none.
-		if (filter->get_selected() == filter->get_item_count() - 1) {
+		// A saved name must match the filter chosen, and gets the filter's
+		// first extension when it matches none.
+		int selected = 0;
+		int count = 0;
+		_filter_choice(selected, count);
+		if (selected == count - 1) {
 			valid = true; // All files.
-		} else if (filters.size() > 1 && filter->get_selected() == 0) {
+		} else if (filters.size() > 1 && selected == 0) {
 			// All recognized.
 			for (int i = 0; i < filters.size() && !valid; i++) {
 				String flt = filters[i].get_slice(";", 0);
@@ -289,7 +313,7 @@ void FileDialog::_action_pressed() {
 				}
 			}
 		} else {
-			int idx = filter->get_selected();
+			int idx = selected;
 			if (filters.size() > 1) {
 				idx--;
 			}
@@ -310,7 +334,7 @@ void FileDialog::_action_pressed() {
 					const String named = name + str.substr(1, str.length() - 1);
 					if (_name_is_safe(named)) {
 						f = dir_access->get_current_dir().plus_file(named);
-						file->set_text(named);
+						_set_typed_name(named);
 						valid = true;
 					}
 				}
@@ -320,15 +344,19 @@ void FileDialog::_action_pressed() {
 		}
 
 		if (!valid) {
-			exterr->popup_centered_minsize(Size2(250, 80));
+			if (AcceptDialog *error = exterr.get()) {
+				error->popup_centered_minsize(Size2(250, 80));
+			}
 			return;
 		}
 
 		// Saving over a file asks first; the answer comes back through
-		// _save_confirm_pressed.
+		// _save_confirm_pressed. With the question gone nothing is saved over.
 		if (dir_access->file_exists(f)) {
-			confirm_save->set_text(RTR("File Exists, Overwrite?"));
-			confirm_save->popup_centered(Size2(200, 80));
+			if (ConfirmationDialog *question = confirm_save.get()) {
+				question->set_text(RTR("File Exists, Overwrite?"));
+				question->popup_centered(Size2(200, 80));
+			}
 		} else {
 			_choose("file_selected", f);
 		}
@@ -336,21 +364,17 @@ void FileDialog::_action_pressed() {
 }
 
 void FileDialog::_cancel_pressed() {
-	if (!_parts_freed()) {
-		file->set_text("");
-	}
+	_set_typed_name("");
 	invalidate();
 	hide();
 }
 
 bool FileDialog::_is_open_should_be_disabled() {
-	if (_parts_freed()) {
-		return false;
-	}
 	if (mode == MODE_OPEN_ANY || mode == MODE_SAVE_FILE) {
 		return false;
 	}
-	TreeItem *ti = tree->get_next_selected(tree->get_root());
+	Tree *listing = tree.get();
+	TreeItem *ti = listing ? listing->get_next_selected(listing->get_root()) : nullptr;
 	// Nothing selected: only the folder mode can confirm (its current folder).
 	if (!ti) {
 		return mode != MODE_OPEN_DIR;
@@ -360,19 +384,15 @@ bool FileDialog::_is_open_should_be_disabled() {
 }
 
 void FileDialog::_go_up() {
-	if (_parts_freed()) {
-		return;
-	}
 	dir_access->change_dir("..");
 	update_file_list();
 	update_dir();
 }
 
 void FileDialog::deselect_items() {
-	if (_parts_freed()) {
-		return;
+	if (Tree *listing = tree.get()) {
+		listing->deselect_all();
 	}
-	tree->deselect_all();
 	{
 		if (Button *ok_button = get_ok()) {
 			ok_button->set_disabled(_is_open_should_be_disabled());
@@ -400,16 +420,14 @@ void FileDialog::_tree_multi_selected(Object *p_object, int p_cell, bool p_selec
 }
 
 void FileDialog::_tree_selected() {
-	if (_parts_freed()) {
-		return;
-	}
-	TreeItem *ti = tree->get_selected();
+	Tree *listing = tree.get();
+	TreeItem *ti = listing ? listing->get_selected() : nullptr;
 	if (!ti) {
 		return;
 	}
 	Dictionary d = ti->get_metadata(0);
 	if (!bool(d["dir"])) {
-		file->set_text(d["name"]);
+		_set_typed_name(d["name"]);
 	} else if (mode == MODE_OPEN_DIR) {
 		if (Button *ok_button = get_ok()) {
 			ok_button->set_text(RTR("Select This Folder"));
@@ -421,10 +439,8 @@ void FileDialog::_tree_selected() {
 }
 
 void FileDialog::_tree_item_activated() {
-	if (_parts_freed()) {
-		return;
-	}
-	TreeItem *ti = tree->get_selected();
+	Tree *listing = tree.get();
+	TreeItem *ti = listing ? listing->get_selected() : nullptr;
 	if (!ti) {
 		return;
 	}
@@ -432,7 +448,7 @@ void FileDialog::_tree_item_activated() {
 	if (bool(d["dir"])) {
 		dir_access->change_dir(d["name"]);
 		if (mode == MODE_OPEN_FILE || mode == MODE_OPEN_FILES || mode == MODE_OPEN_DIR || mode == MODE_OPEN_ANY) {
-			file->set_text("");
+			_set_typed_name("");
 		}
 		// Deferred: the item activated belongs to the list this would clear.
 		call_deferred("_update_file_list");
@@ -443,12 +459,11 @@ void FileDialog::_tree_item_activated() {
 }
 
 Vector<String> FileDialog::_patterns_in_force() const {
-	if (_parts_freed()) {
-		return Vector<String>();
-	}
 	Vector<String> patterns;
-	const int selected = filter->get_selected();
-	if (selected == filter->get_item_count() - 1) {
+	int selected = 0;
+	int count = 0;
+	_filter_choice(selected, count);
+	if (selected == count - 1) {
 		return patterns;
 	}
 	if (filters.size() > 1 && selected == 0) {
@@ -471,11 +486,12 @@ Vector<String> FileDialog::_patterns_in_force() const {
 }
 
 void FileDialog::update_file_list() {
-	if (_parts_freed()) {
+	Tree *listing = tree.get();
+	if (!listing) {
 		return;
 	}
-	tree->clear();
-	TreeItem *root = tree->create_item();
+	listing->clear();
+	TreeItem *root = listing->create_item();
 	Ref<Texture> folder = get_icon("folder");
 	List<String> files;
 	List<String> dirs;
@@ -502,6 +518,7 @@ void FileDialog::update_file_list() {
 	files.sort_custom<FileDialogNaturalLess>();
 
 	const Vector<String> patterns = _patterns_in_force();
+	const String typed = _typed_name();
 	String base_dir = dir_access->get_current_dir();
 
 	// The files shown, and which of them start selected: the one named in
@@ -521,7 +538,7 @@ void FileDialog::update_file_list() {
 		}
 		if (match) {
 			shown.push_back(name);
-			selected.push_back(file->get_text() == name || match_str == name);
+			selected.push_back(typed == name || match_str == name);
 		}
 	}
 
@@ -532,7 +549,7 @@ void FileDialog::update_file_list() {
 	FAIL_IF(file_items.resize(shown.size()) != OK);
 	for (int i = shown.size() - 1; i >= 0; i--) {
 		const String &name = shown[i];
-		TreeItem *ti = tree->create_item(root, 0);
+		TreeItem *ti = listing->create_item(root, 0);
 		file_items.write_proxy[i] = ti;
 		if (!ti) {
 			continue;
@@ -558,7 +575,7 @@ void FileDialog::update_file_list() {
 		dir_names.push_back(E->get());
 	}
 	for (int i = dir_names.size() - 1; i >= 0; i--) {
-		TreeItem *ti = tree->create_item(root, 0);
+		TreeItem *ti = listing->create_item(root, 0);
 		if (!ti) {
 			continue;
 		}
@@ -577,8 +594,8 @@ void FileDialog::update_file_list() {
 	}
 
 	// Something is always selected, so the keyboard has a place to start.
-	if (tree->get_root() && tree->get_root()->get_children() && tree->get_selected() == nullptr) {
-		tree->get_root()->get_children()->select(0);
+	if (listing->get_root() && listing->get_root()->get_children() && listing->get_selected() == nullptr) {
+		listing->get_root()->get_children()->select(0);
 	}
 }
 
@@ -587,10 +604,11 @@ void FileDialog::_filter_selected(int) {
 }
 
 void FileDialog::update_filters() {
-	if (_parts_freed()) {
+	OptionButton *list = filter.get();
+	if (!list) {
 		return;
 	}
-	filter->clear();
+	list->clear();
 	if (filters.size() > 1) {
 		String all_filters;
 		// The summary entry names the first few filters, then "...", so that the
@@ -606,19 +624,19 @@ void FileDialog::update_filters() {
 		if (max_filters < filters.size()) {
 			all_filters += ", ...";
 		}
-		filter->add_item(RTR("All Recognized") + " ( " + all_filters + " )");
+		list->add_item(RTR("All Recognized") + " ( " + all_filters + " )");
 	}
 	for (int i = 0; i < filters.size(); i++) {
 		String flt = filters[i].get_slice(";", 0).strip_edges();
 		// A filter without ";" has no description.
 		String desc = filters[i].find(";") == -1 ? String() : filters[i].get_slice(";", 1).strip_edges();
 		if (desc.length()) {
-			filter->add_item(String(tr(desc)) + " ( " + flt + " )");
+			list->add_item(String(tr(desc)) + " ( " + flt + " )");
 		} else {
-			filter->add_item("( " + flt + " )");
+			list->add_item("( " + flt + " )");
 		}
 	}
-	filter->add_item(RTR("All Files (*)"));
+	list->add_item(RTR("All Files (*)"));
 }
 
 void FileDialog::clear_filters() {
@@ -643,25 +661,19 @@ Vector<String> FileDialog::get_filters() const {
 	return filters;
 }
 
+// The folder field, which a user may have edited; without it the folder
+// shown.
 String FileDialog::get_current_dir() const {
-	if (_parts_freed()) {
-		return String();
-	}
-	return dir->get_text();
+	LineEdit *field = dir.get();
+	return field ? field->get_text() : dir_access->get_current_dir();
 }
 
 String FileDialog::get_current_file() const {
-	if (_parts_freed()) {
-		return String();
-	}
-	return file->get_text();
+	return _typed_name();
 }
 
 String FileDialog::get_current_path() const {
-	if (_parts_freed()) {
-		return String();
-	}
-	return dir->get_text().plus_file(file->get_text());
+	return get_current_dir().plus_file(_typed_name());
 }
 
 void FileDialog::set_current_dir(const String &p_dir) {
@@ -671,16 +683,16 @@ void FileDialog::set_current_dir(const String &p_dir) {
 }
 
 void FileDialog::set_current_file(const String &p_file) {
-	FAIL_IF(_parts_freed());
-	file->set_text(p_file);
+	_set_typed_name(p_file);
 	update_dir();
 	invalidate();
 	// The name before the extension is selected, ready to be typed over.
 	int lp = p_file.find_last(".");
-	if (lp != -1) {
-		file->select(0, lp);
-		if (file->is_inside_tree()) {
-			file->grab_focus();
+	LineEdit *field = file.get();
+	if (lp != -1 && field) {
+		field->select(0, lp);
+		if (field->is_inside_tree()) {
+			field->grab_focus();
 		}
 	}
 }
@@ -711,8 +723,9 @@ bool FileDialog::is_mode_overriding_title() const {
 
 void FileDialog::set_mode(Mode p_mode) {
 	mode = p_mode;
-	if (_parts_freed()) {
-		return;
+	// Shown where a folder can be made.
+	if (Button *button = makedir.get()) {
+		button->set_visible(mode != MODE_OPEN_FILE && mode != MODE_OPEN_FILES);
 	}
 	switch (mode) {
 		case MODE_OPEN_FILE:
@@ -722,7 +735,6 @@ void FileDialog::set_mode(Mode p_mode) {
 			if (mode_overrides_title) {
 				set_title(RTR("Open a File"));
 			}
-			makedir->hide();
 			break;
 		case MODE_OPEN_FILES:
 			if (Button *ok_button = get_ok()) {
@@ -731,7 +743,6 @@ void FileDialog::set_mode(Mode p_mode) {
 			if (mode_overrides_title) {
 				set_title(RTR("Open File(s)"));
 			}
-			makedir->hide();
 			break;
 		case MODE_OPEN_DIR:
 			if (Button *ok_button = get_ok()) {
@@ -740,7 +751,6 @@ void FileDialog::set_mode(Mode p_mode) {
 			if (mode_overrides_title) {
 				set_title(RTR("Open a Directory"));
 			}
-			makedir->show();
 			break;
 		case MODE_OPEN_ANY:
 			if (Button *ok_button = get_ok()) {
@@ -749,7 +759,6 @@ void FileDialog::set_mode(Mode p_mode) {
 			if (mode_overrides_title) {
 				set_title(RTR("Open a File or Directory"));
 			}
-			makedir->show();
 			break;
 		case MODE_SAVE_FILE:
 			if (Button *ok_button = get_ok()) {
@@ -758,10 +767,11 @@ void FileDialog::set_mode(Mode p_mode) {
 			if (mode_overrides_title) {
 				set_title(RTR("Save a File"));
 			}
-			makedir->show();
 			break;
 	}
-	tree->set_select_mode(mode == MODE_OPEN_FILES ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
+	if (Tree *listing = tree.get()) {
+		listing->set_select_mode(mode == MODE_OPEN_FILES ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
+	}
 }
 
 FileDialog::Mode FileDialog::get_mode() const {
@@ -808,10 +818,8 @@ FileDialog::Access FileDialog::get_access() const {
 }
 
 void FileDialog::_make_dir_confirm() {
-	if (_parts_freed()) {
-		return;
-	}
-	const String name = makedirname->get_text();
+	LineEdit *name_field = makedirname.get();
+	const String name = name_field ? name_field->get_text() : String();
 	Error err = ERR_INVALID_PARAMETER;
 	// A folder name is one name: "a/b", "..\x" or ".." would leave the
 	// folder shown.
@@ -823,45 +831,54 @@ void FileDialog::_make_dir_confirm() {
 		invalidate();
 		update_filters();
 		update_dir();
-	} else {
-		mkdirerr->popup_centered_minsize(Size2(250, 50));
+	} else if (AcceptDialog *error = mkdirerr.get()) {
+		error->popup_centered_minsize(Size2(250, 50));
 	}
-	makedirname->set_text("");
+	if (name_field) {
+		name_field->set_text("");
+	}
 }
 
 void FileDialog::_make_dir() {
-	if (_parts_freed()) {
+	// The name field lives inside the question: without the question there
+	// is no field either.
+	ConfirmationDialog *question = makedialog.get();
+	if (!question) {
 		return;
 	}
-	makedialog->popup_centered_minsize(Size2(250, 80));
-	makedirname->grab_focus();
+	question->popup_centered_minsize(Size2(250, 80));
+	if (LineEdit *name_field = makedirname.get()) {
+		name_field->grab_focus();
+	}
 }
 
 void FileDialog::_select_drive(int p_idx) {
-	if (_parts_freed()) {
+	OptionButton *drive_list = drives.get();
+	if (!drive_list) {
 		return;
 	}
-	String d = drives->get_item_text(p_idx);
+	String d = drive_list->get_item_text(p_idx);
 	dir_access->change_dir(d);
-	file->set_text("");
+	_set_typed_name("");
 	invalidate();
 	update_dir();
 }
 
 void FileDialog::_update_drives() {
-	if (_parts_freed()) {
+	OptionButton *drive_list = drives.get();
+	if (!drive_list) {
 		return;
 	}
 	int dc = dir_access->get_drive_count();
 	if (dc == 0 || access != ACCESS_FILESYSTEM) {
-		drives->hide();
+		drive_list->hide();
 	} else {
-		drives->clear();
-		drives->show();
+		drive_list->clear();
+		drive_list->show();
 		for (int i = 0; i < dir_access->get_drive_count(); i++) {
-			drives->add_item(dir_access->get_drive(i));
+			drive_list->add_item(dir_access->get_drive(i));
 		}
-		drives->select(dir_access->get_current_drive());
+		drive_list->select(dir_access->get_current_drive());
 	}
 }
 
@@ -947,96 +964,111 @@ FileDialog::FileDialog() {
 	show_hidden_files = default_show_hidden_files;
 	mode_overrides_title = true;
 
-	vbox = memnew(VBoxContainer);
-	add_child(vbox);
+	VBoxContainer *vbox_part = memnew(VBoxContainer);
+	add_child(vbox_part);
 
 	mode = MODE_SAVE_FILE;
 	set_title(RTR("Save a File"));
 
 	HBoxContainer *hbc = memnew(HBoxContainer);
 
-	dir_up = memnew(ToolButton);
-	dir_up->set_tooltip(RTR("Go to parent folder."));
-	hbc->add_child(dir_up);
-	dir_up->connect("pressed", this, "_go_up");
+	ToolButton *dir_up_part = memnew(ToolButton);
+	dir_up_part->set_tooltip(RTR("Go to parent folder."));
+	hbc->add_child(dir_up_part);
+	dir_up_part->connect("pressed", this, "_go_up");
 
 	Label *path_label = memnew(Label);
 	path_label->set_text(RTR("Path:"));
 	hbc->add_child(path_label);
-	dir = memnew(LineEdit);
-	hbc->add_child(dir);
-	dir->set_h_size_flags(SIZE_EXPAND_FILL);
+	LineEdit *dir_part = memnew(LineEdit);
+	hbc->add_child(dir_part);
+	dir_part->set_h_size_flags(SIZE_EXPAND_FILL);
 
-	refresh = memnew(ToolButton);
-	refresh->set_tooltip(RTR("Refresh"));
-	refresh->connect("pressed", this, "_update_file_list");
-	hbc->add_child(refresh);
+	ToolButton *refresh_part = memnew(ToolButton);
+	refresh_part->set_tooltip(RTR("Refresh"));
+	refresh_part->connect("pressed", this, "_update_file_list");
+	hbc->add_child(refresh_part);
 
-	drives = memnew(OptionButton);
-	hbc->add_child(drives);
-	drives->connect("item_selected", this, "_select_drive");
+	OptionButton *drives_part = memnew(OptionButton);
+	hbc->add_child(drives_part);
+	drives_part->connect("item_selected", this, "_select_drive");
 
-	makedir = memnew(Button);
-	makedir->set_text(RTR("Create Folder"));
-	makedir->connect("pressed", this, "_make_dir");
-	hbc->add_child(makedir);
-	vbox->add_child(hbc);
+	Button *makedir_part = memnew(Button);
+	makedir_part->set_text(RTR("Create Folder"));
+	makedir_part->connect("pressed", this, "_make_dir");
+	hbc->add_child(makedir_part);
+	vbox_part->add_child(hbc);
 
-	tree = memnew(Tree);
-	tree->set_hide_root(true);
-	vbox->add_margin_child(RTR("Directories & Files:"), tree, true);
+	Tree *tree_part = memnew(Tree);
+	tree_part->set_hide_root(true);
+	vbox_part->add_margin_child(RTR("Directories & Files:"), tree_part, true);
 
 	hbc = memnew(HBoxContainer);
 	Label *file_label = memnew(Label);
 	file_label->set_text(RTR("File:"));
 	hbc->add_child(file_label);
-	file = memnew(LineEdit);
-	file->set_stretch_ratio(4);
-	file->set_h_size_flags(SIZE_EXPAND_FILL);
-	hbc->add_child(file);
-	filter = memnew(OptionButton);
-	filter->set_stretch_ratio(3);
-	filter->set_h_size_flags(SIZE_EXPAND_FILL);
-	filter->set_clip_text(true);
-	hbc->add_child(filter);
-	vbox->add_child(hbc);
+	LineEdit *file_part = memnew(LineEdit);
+	file_part->set_stretch_ratio(4);
+	file_part->set_h_size_flags(SIZE_EXPAND_FILL);
+	hbc->add_child(file_part);
+	OptionButton *filter_part = memnew(OptionButton);
+	filter_part->set_stretch_ratio(3);
+	filter_part->set_h_size_flags(SIZE_EXPAND_FILL);
+	filter_part->set_clip_text(true);
+	hbc->add_child(filter_part);
+	vbox_part->add_child(hbc);
+
+	connect("confirmed", this, "_action_pressed");
+	tree_part->connect("multi_selected", this, "_tree_multi_selected", varray(), CONNECT_DEFERRED);
+	tree_part->connect("cell_selected", this, "_tree_selected", varray(), CONNECT_DEFERRED);
+	tree_part->connect("item_activated", this, "_tree_item_activated", varray());
+	tree_part->connect("nothing_selected", this, "deselect_items");
+	dir_part->connect("text_entered", this, "_dir_entered");
+	file_part->connect("text_entered", this, "_file_entered");
+	filter_part->connect("item_selected", this, "_filter_selected");
+
+	ConfirmationDialog *confirm_save_part = memnew(ConfirmationDialog);
+	confirm_save_part->set_as_toplevel(true);
+	add_child(confirm_save_part);
+	confirm_save_part->connect("confirmed", this, "_save_confirm_pressed");
+
+	ConfirmationDialog *makedialog_part = memnew(ConfirmationDialog);
+	makedialog_part->set_title(RTR("Create Folder"));
+	VBoxContainer *makevb = memnew(VBoxContainer);
+	makedialog_part->add_child(makevb);
+	LineEdit *makedirname_part = memnew(LineEdit);
+	makevb->add_margin_child(RTR("Name:"), makedirname_part);
+	add_child(makedialog_part);
+	makedialog_part->register_text_enter(makedirname_part);
+	makedialog_part->connect("confirmed", this, "_make_dir_confirm");
+
+	AcceptDialog *mkdirerr_part = memnew(AcceptDialog);
+	mkdirerr_part->set_text(RTR("Could not create folder."));
+	add_child(mkdirerr_part);
+
+	AcceptDialog *exterr_part = memnew(AcceptDialog);
+	exterr_part->set_text(RTR("Must use a valid extension."));
+	add_child(exterr_part);
+
+	// Each part is held once made; it is used only through its holder after.
+	vbox = vbox_part;
+	dir_up = dir_up_part;
+	dir = dir_part;
+	refresh = refresh_part;
+	drives = drives_part;
+	makedir = makedir_part;
+	tree = tree_part;
+	file = file_part;
+	filter = filter_part;
+	confirm_save = confirm_save_part;
+	makedialog = makedialog_part;
+	makedirname = makedirname_part;
+	mkdirerr = mkdirerr_part;
+	exterr = exterr_part;
 
 	dir_access = DirAccess::create(DirAccess::ACCESS_RESOURCES);
 	access = ACCESS_RESOURCES;
 	_update_drives();
-
-	connect("confirmed", this, "_action_pressed");
-	tree->connect("multi_selected", this, "_tree_multi_selected", varray(), CONNECT_DEFERRED);
-	tree->connect("cell_selected", this, "_tree_selected", varray(), CONNECT_DEFERRED);
-	tree->connect("item_activated", this, "_tree_item_activated", varray());
-	tree->connect("nothing_selected", this, "deselect_items");
-	dir->connect("text_entered", this, "_dir_entered");
-	file->connect("text_entered", this, "_file_entered");
-	filter->connect("item_selected", this, "_filter_selected");
-
-	confirm_save = memnew(ConfirmationDialog);
-	confirm_save->set_as_toplevel(true);
-	add_child(confirm_save);
-	confirm_save->connect("confirmed", this, "_save_confirm_pressed");
-
-	makedialog = memnew(ConfirmationDialog);
-	makedialog->set_title(RTR("Create Folder"));
-	VBoxContainer *makevb = memnew(VBoxContainer);
-	makedialog->add_child(makevb);
-	makedirname = memnew(LineEdit);
-	makevb->add_margin_child(RTR("Name:"), makedirname);
-	add_child(makedialog);
-	makedialog->register_text_enter(makedirname);
-	makedialog->connect("confirmed", this, "_make_dir_confirm");
-
-	mkdirerr = memnew(AcceptDialog);
-	mkdirerr->set_text(RTR("Could not create folder."));
-	add_child(mkdirerr);
-
-	exterr = memnew(AcceptDialog);
-	exterr->set_text(RTR("Must use a valid extension."));
-	add_child(exterr);
-
 	update_filters();
 	update_dir();
 
@@ -1045,20 +1077,6 @@ FileDialog::FileDialog() {
 	if (register_func) {
 		register_func(this);
 	}
-	part_ids[PART_MAKE_DIR_DIALOG] = makedialog->get_instance_id();
-	part_ids[PART_MAKE_DIR_NAME] = makedirname->get_instance_id();
-	part_ids[PART_MAKE_DIR_BUTTON] = makedir->get_instance_id();
-	part_ids[PART_VBOX] = vbox->get_instance_id();
-	part_ids[PART_DIR] = dir->get_instance_id();
-	part_ids[PART_DRIVES] = drives->get_instance_id();
-	part_ids[PART_TREE] = tree->get_instance_id();
-	part_ids[PART_FILE] = file->get_instance_id();
-	part_ids[PART_MAKE_DIR_ERROR] = mkdirerr->get_instance_id();
-	part_ids[PART_EXTENSION_ERROR] = exterr->get_instance_id();
-	part_ids[PART_FILTER] = filter->get_instance_id();
-	part_ids[PART_CONFIRM_SAVE] = confirm_save->get_instance_id();
-	part_ids[PART_DIR_UP] = dir_up->get_instance_id();
-	part_ids[PART_REFRESH] = refresh->get_instance_id();
 }
 
 FileDialog::~FileDialog() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/held_object.h"
 #include "scene/gui/confirmation_dialog.h"
 
 class AcceptDialog;
@@ -48,53 +49,44 @@ public:
 	static RegisterFunc unregister_func;
 
 private:
-	ConfirmationDialog *makedialog = nullptr;
-	LineEdit *makedirname = nullptr;
-	Button *makedir = nullptr;
+	// The dialog's parts. A script may free any of them (the getters and
+	// get_children hand them out): the dialog then goes on without it, each
+	// use asking its holder first. Without the name field the name is empty,
+	// without the listing nothing is selected, without the filter list all
+	// files are shown, and without the overwrite question an existing file
+	// is not saved over.
+	HeldObject<ConfirmationDialog> makedialog;
+	HeldObject<LineEdit> makedirname;
+	HeldObject<Button> makedir;
 	Access access = ACCESS_RESOURCES;
-	VBoxContainer *vbox = nullptr;
+	HeldObject<VBoxContainer> vbox;
 	Mode mode = MODE_SAVE_FILE;
-	LineEdit *dir = nullptr;
-	OptionButton *drives = nullptr;
-	Tree *tree = nullptr;
-	LineEdit *file = nullptr;
-	AcceptDialog *mkdirerr = nullptr;
-	AcceptDialog *exterr = nullptr;
-	OptionButton *filter = nullptr;
+	HeldObject<LineEdit> dir;
+	HeldObject<OptionButton> drives;
+	HeldObject<Tree> tree;
+	HeldObject<LineEdit> file;
+	HeldObject<AcceptDialog> mkdirerr;
+	HeldObject<AcceptDialog> exterr;
+	HeldObject<OptionButton> filter;
 	DirAccess *dir_access = nullptr;
-	ConfirmationDialog *confirm_save = nullptr;
-	ToolButton *dir_up = nullptr;
-	ToolButton *refresh = nullptr;
+	HeldObject<ConfirmationDialog> confirm_save;
+	HeldObject<ToolButton> dir_up;
+	HeldObject<ToolButton> refresh;
 	Vector<String> filters;
 	bool mode_overrides_title = true;
 	bool show_hidden_files = false;
 	bool invalidated = true;
-	// The ids of the parts above: a script may free any of them (the getters
-	// hand them out), and the dialog then stays inert.
-	enum Part {
-		PART_MAKE_DIR_DIALOG,
-		PART_MAKE_DIR_NAME,
-		PART_MAKE_DIR_BUTTON,
-		PART_VBOX,
-		PART_DIR,
-		PART_DRIVES,
-		PART_TREE,
-		PART_FILE,
-		PART_MAKE_DIR_ERROR,
-		PART_EXTENSION_ERROR,
-		PART_FILTER,
-		PART_CONFIRM_SAVE,
-		PART_DIR_UP,
-		PART_REFRESH,
-		PART_MAX,
-	};
-	ObjectID part_ids[PART_MAX] = {};
 
 	static bool default_show_hidden_files;
 
-	// True once a script freed any part: the dialog then leaves its parts
-	// alone, and what needs them does nothing (setters report).
-	bool _parts_freed() const;
+	// The name typed, empty without its field; the name set, if the field
+	// is there.
+	String _typed_name() const;
+	void _set_typed_name(const String &p_name);
+	// The filter list's entry chosen and its length: "All Recognized" (with
+	// two filters or more), each filter, then "All Files", which is what a
+	// dialog without its list goes by.
+	void _filter_choice(int &r_selected, int &r_count) const;
 	void update_dir();
 	void update_file_list();
 	void update_filters();
