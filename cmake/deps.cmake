@@ -99,9 +99,14 @@ function(tandu_link_archive name archive)
 	set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES ${_archive_${name}} ${ARGN})
 endfunction()
 
-tandu_link_archive(zlib libz.a)
-tandu_link_archive(png libpng16.a tandu::zlib m)
-tandu_link_archive(minizip libminizip.a tandu::zlib)
+# The fuzz targets' shared engine library keeps the shared objects: the
+# PNG archive is not position-independent after all (pngerror.o refers to
+# stderr directly), and those targets' start-up is not what counts.
+if(NOT TANDU_FUZZ)
+	tandu_link_archive(zlib libz.a)
+	tandu_link_archive(png libpng16.a tandu::zlib m)
+	tandu_link_archive(minizip libminizip.a tandu::zlib)
+endif()
 # mbed TLS's crypto library stays shared: libmbedtls and libmbedx509, opened
 # by the first TLS use, need the shared one, and one process then held two
 # copies of the crypto code and its state, with contexts passed between them.

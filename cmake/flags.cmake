@@ -66,6 +66,14 @@ if(TANDU_FUZZ)
 	endif()
 	add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
 	add_link_options(-fsanitize=address)
+	# Line tables only: a finding's stack still names each file and line,
+	# and the tree is a fraction of the size full debug info makes of the
+	# instrumented engine (a debugger's build is the ordinary one).
+	foreach(lang C CXX)
+		foreach(cfg DEBUG RELWITHDEBINFO)
+			string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " -gline-tables-only " CMAKE_${lang}_FLAGS_${cfg} "${CMAKE_${lang}_FLAGS_${cfg}}")
+		endforeach()
+	endforeach()
 endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
