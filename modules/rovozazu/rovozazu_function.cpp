@@ -2135,7 +2135,17 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				Variant::Operator op = Variant::Operator(pc[OPERATOR_OP]);
 				GET(a, pc[OPERATOR_LEFT]);
 				GET(b, pc[OPERATOR_RIGHT]);
-				GET(dst, pc[OPERATOR_RESULT]);
+				// A compound assignment (`n += k`) writes where it read: the
+				// left operand's look-up serves, so a member is found, and
+				// its instance asked whether it was let go, once. Not where
+				// the right operand is a member too: its look-up may grow
+				// the members (a reload added some) and so move them.
+				const int right_word = pc[OPERATOR_RIGHT];
+				const bool right_keeps_members = is_frame_word(right_word) || operand_kind(right_word) != ADDR_MEMBER;
+				Variant *dst = pc[OPERATOR_RESULT] == pc[OPERATOR_LEFT] && right_keeps_members ? a : addr(pc[OPERATOR_RESULT]);
+				if (!dst) {
+					goto vm_fail;
+				}
 				// Plain numbers take a short road; everything else goes
 				// through the full operator table.
 				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
