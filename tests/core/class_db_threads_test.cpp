@@ -3,6 +3,7 @@
 #include "object_test_classes.h"
 #include "registry_reading_handler.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(ClassDBThreadsTest, FirstObjectsMadeOnManyThreadsAtOnceSetTheClassUpOnce) {
 			});
 		}
 		for (std::thread &thread : threads) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
 	}
@@ -105,7 +106,7 @@ TEST(ClassDBThreadsTest, AClassIsExposedWhileAnotherThreadAsksAboutIt) {
 		std::this_thread::yield();
 	}
 	ClassDB::register_class<ExposedWhileAsked>();
-	asker.join();
+	WITHIN_DEADLINE(asker.join());
 	EXPECT_TRUE(exposed);
 	EXPECT_TRUE(made);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ustring.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -386,7 +387,7 @@ int wrong_lookups_from_many_threads() {
 		});
 	}
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 	return wrong.load();
 }

@@ -5,6 +5,7 @@
 #include "core/os/thread.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ struct ConsumerThread {
 	void start() { thread = Thread::create(run, this); }
 	void stop() {
 		queue->push(server, &Server::finish);
-		Thread::wait_to_finish(thread);
+		WITHIN_DEADLINE(Thread::wait_to_finish(thread));
 		memdelete(thread);
 	}
 };
@@ -199,7 +200,7 @@ TEST(CommandQueueMT, FullBufferMakesTheProducerWaitAndRecordsWrap) {
 		std::this_thread::yield();
 	}
 	queue.flush_all();
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	memdelete(t);
 
 	ASSERT_EQ(server.calls.size(), (size_t)count);
@@ -257,7 +258,7 @@ TEST(CommandQueueMT, ReclaimingNeverPassesAnUnreadWrapMarker) {
 		std::this_thread::yield();
 	}
 	queue.flush_all();
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	memdelete(t);
 
 	ASSERT_EQ(server.calls.size(), 8u);
@@ -293,7 +294,7 @@ TEST(CommandQueueMT, MoreWaitersThanSemaphoresAllGetTheirResults) {
 	ConsumerThread consumer = { &queue, &server };
 	consumer.start();
 	for (int i = 0; i < callers; i++) {
-		Thread::wait_to_finish(threads[i]);
+		WITHIN_DEADLINE(Thread::wait_to_finish(threads[i]));
 		memdelete(threads[i]);
 		EXPECT_EQ(calls[i].result, i * 10 + 1);
 	}
@@ -319,7 +320,7 @@ TEST(CommandQueueMT, WakeWithEmptyQueueRunsNothingAndLeavesTheLockFree) {
 	},
 			&args);
 	ASSERT_NE(t, nullptr);
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	memdelete(t);
 	queue.wait_and_flush_one();
 	EXPECT_EQ(server.calls, (std::vector<int>{ 1, 2 }));
@@ -359,7 +360,7 @@ TEST(CommandQueueMT, DestroyingReleasesQueuedCommandsAndWakesWaiters) {
 		std::this_thread::yield();
 	}
 	memdelete(queue);
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	memdelete(t);
 	EXPECT_TRUE(waiter.returned);
 	EXPECT_EQ(waiter.result, "untouched");
@@ -458,7 +459,7 @@ TEST(CommandQueueMT, AServerThreadWaitingForAThreadRunsItsQueueMeanwhile) {
 		AskingThread asking{ &queue, &server, given };
 		Thread *thread = Thread::create(AskingThread::run, &asking);
 		ASSERT_NE(thread, nullptr);
-		Thread::wait_to_finish(thread);
+		WITHIN_DEADLINE(Thread::wait_to_finish(thread));
 		memdelete(thread);
 		EXPECT_EQ(asking.answer, given ? 1 : 2);
 	}
@@ -514,7 +515,7 @@ TEST(CommandQueueMT, AnObjectFreedOnAnotherThreadOutlivesTheCallRunningWithIt) {
 	Thread *thread = Thread::create(FreeingThread::run, &freeing);
 	ASSERT_NE(thread, nullptr);
 	queue.flush_all();
-	Thread::wait_to_finish(thread);
+	WITHIN_DEADLINE(Thread::wait_to_finish(thread));
 	memdelete(thread);
 	EXPECT_TRUE(freeing.freed.load());
 	EXPECT_EQ(server.first, id);

@@ -5,6 +5,7 @@
 #include "object_model_env.h"
 #include "object_test_classes.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -437,7 +438,7 @@ TEST_F(MessageQueueTest, DirectCallsByPointerFromAnotherThreadGoById) {
 	q->push_direct_call(a, chain, ta);
 	Error pushed = FAILED;
 	std::thread other([&]() { pushed = q->push_direct_call(b, chain, tb); });
-	other.join();
+	WITHIN_DEADLINE(other.join());
 	q->push_direct_call(c, chain, tc);
 	EXPECT_EQ(pushed, OK);
 	EXPECT_EQ(tb.generation, 0u);

@@ -6,6 +6,7 @@
 #include "object_model_env.h"
 #include "object_test_classes.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -746,7 +747,7 @@ TEST_F(SignalTest, EmissionsOnSeveralThreadsAtOnce) {
 		});
 	}
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 	for (int t = 0; t < THREADS; t++) {
 		SCOPED_TRACE(t);

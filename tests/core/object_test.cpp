@@ -9,6 +9,7 @@
 #include "object_test_classes.h"
 #include "support/headless_core.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -81,7 +82,7 @@ TEST(ObjectFirstId, FirstObjectOfAProcessGetsId2) {
 		_exit(2);
 	}
 	int status = 0;
-	waitpid(pid, &status, 0);
+	WITHIN_DEADLINE(waitpid(pid, &status, 0));
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -141,7 +142,7 @@ TEST_F(ObjectTest, RegistryServesSeveralThreadsAtOnce) {
 		}
 	});
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 
 	EXPECT_EQ(wrong, std::vector<int>(MAKERS + 1, 0));
@@ -275,7 +276,7 @@ TEST_F(ObjectTest, RegistryLookUpsHoldWhileNeighboursChurn) {
 		});
 	}
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 
 	EXPECT_EQ(misses.load(), 0);
@@ -963,7 +964,7 @@ TEST_F(ObjectTest, GetsFromTwoThreadsOnOneObjectShareNoScope) {
 	std::thread other(reader);
 	go = true;
 	reader();
-	other.join();
+	WITHIN_DEADLINE(other.join());
 	EXPECT_EQ(wrong.load(), 0);
 
 	// Another thread's scope on the object while this one frees it under a
@@ -984,7 +985,7 @@ TEST_F(ObjectTest, GetsFromTwoThreadsOnOneObjectShareNoScope) {
 		memdelete(shared);
 		EXPECT_TRUE(scope.freed());
 		step = 2;
-		holder.join();
+		WITHIN_DEADLINE(holder.join());
 		// Detached at once; the memory still waits for this thread's scope.
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 		EXPECT_TRUE(scope.freed());

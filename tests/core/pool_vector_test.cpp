@@ -4,6 +4,7 @@
 #include "core/ustring.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -382,7 +383,7 @@ TEST(PoolVector, CopiesDroppedOnOtherThreads) {
 			ASSERT_NE(threads[i], nullptr);
 		}
 		for (int i = 0; i < 4; i++) {
-			Thread::wait_to_finish(threads[i]);
+			WITHIN_DEADLINE(Thread::wait_to_finish(threads[i]));
 			memdelete(threads[i]);
 			EXPECT_TRUE(work[i].ok);
 		}

@@ -3,6 +3,7 @@
 #include "object_model_env.h"
 #include "object_test_classes.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST_F(ReferenceTest, TwoThreadsDroppingTheLastHandlesOfAScriptedObjectFreeItOnc
 		});
 		go.store(true);
 		a.unref();
-		other.join();
+		WITHIN_DEADLINE(other.join());
 	}
 	EXPECT_EQ(TestRef::destroyed(), destroyed + rounds);
 }

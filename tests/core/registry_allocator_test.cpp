@@ -3,6 +3,7 @@
 #include "core/registry_allocator.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(RegistryAllocator, ThreadsAllocatingAtOnceGetSeparateRecords) {
 		});
 	}
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 	std::vector<AllocatedRecord> all;
 	for (const std::vector<AllocatedRecord> &records : made) {

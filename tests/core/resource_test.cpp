@@ -8,6 +8,7 @@
 #include "resource_test_scripts.h"
 #include "support/test_os.h"
 #include "variant_test_util.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -615,7 +616,7 @@ TEST_F(ResourceTest, ThreadsNamingAndDroppingResourcesKeepTheCacheWhole) {
 		ASSERT_NE(threads[i], nullptr);
 	}
 	for (int i = 0; i < 4; i++) {
-		Thread::wait_to_finish(threads[i]);
+		WITHIN_DEADLINE(Thread::wait_to_finish(threads[i]));
 		memdelete(threads[i]);
 	}
 	EXPECT_EQ(ResourceCache::get_cached_resource_count(), before);

@@ -4,6 +4,7 @@
 #include "core/os/thread.h"
 #include "core/ref_ptr.h"
 #include "core/rid.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST(RID, ConcurrentHandlesGetDistinctIds) {
 	// Look-ups are the owner's thread's alone: resolve only once every
 	// maker has finished.
 	for (int i = 0; i < 4; i++) {
-		Thread::wait_to_finish(threads[i]);
+		WITHIN_DEADLINE(Thread::wait_to_finish(threads[i]));
 		memdelete(threads[i]);
 	}
 	std::set<uint32_t> ids;

@@ -9,6 +9,7 @@
 #include "support/debugger_host.h"
 #include "support/test_os.h"
 #include "support/test_script.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -709,7 +710,7 @@ TEST_F(RemoteDebuggerTest, AHostThatReadsLateGetsEverythingWholeAndInOrder) {
 		debugger->idle_poll();
 		std::this_thread::sleep_for(std::chrono::microseconds(200));
 	}
-	reader.join();
+	WITHIN_DEADLINE(reader.join());
 	ASSERT_EQ(names(got), (std::vector<std::string>{ "message:part", "message:part", "message:part", "message:after" }));
 	for (int i = 0; i < 3; i++) {
 		ASSERT_EQ(got[i].items.size(), 1u);
@@ -724,7 +725,7 @@ TEST_F(RemoteDebuggerTest, AHostThatReadsLateGetsEverythingWholeAndInOrder) {
 	reader = std::thread([&]() { got = host.read_to_end(); });
 	memdelete(debugger);
 	debugger = nullptr;
-	reader.join();
+	WITHIN_DEADLINE(reader.join());
 	ASSERT_EQ(names(got), std::vector<std::string>{ "message:last" });
 	EXPECT_TRUE(has_marks(got[0].items[0], size, 7));
 }

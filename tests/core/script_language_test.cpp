@@ -7,6 +7,7 @@
 #include "support/test_os.h"
 #include "support/test_script.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(ScriptServerThreadsTest, ThreadsWalkTheTableWhileLanguagesComeAndGo) {
 		}
 	}
 	done = true;
-	engine_thread.join();
+	WITHIN_DEADLINE(engine_thread.join());
 	EXPECT_EQ(ScriptServer::get_language_count(), 0);
 	EXPECT_GE(counting[2].enters, 200);
 	EXPECT_GT(counting[0].enters, 0);
@@ -186,7 +187,7 @@ TEST(ScriptServerThreadsTest, UnregisteringWaitsForAThreadInsideAHook) {
 	EXPECT_TRUE(language->finished);
 	EXPECT_EQ(ScriptServer::get_language_count(), 0);
 	language.reset();
-	ending.join();
+	WITHIN_DEADLINE(ending.join());
 }
 
 // A language that leaves the table from its own enter hook.

@@ -7,6 +7,7 @@
 #include "core/vector.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ TEST(StringName, ThreadsInterningAndDroppingAgree) {
 		ASSERT_NE(t, nullptr);
 	}
 	for (Thread *t : threads) {
-		Thread::wait_to_finish(t);
+		WITHIN_DEADLINE(Thread::wait_to_finish(t));
 		memdelete(t);
 	}
 	EXPECT_EQ(shared.mismatches, 0);
@@ -262,7 +263,7 @@ TEST(StringName, TheTableGrowsAndKeepsEveryName) {
 		ASSERT_NE(threads[t], nullptr);
 	}
 	for (int t = 0; t < 3; t++) {
-		Thread::wait_to_finish(threads[t]);
+		WITHIN_DEADLINE(Thread::wait_to_finish(threads[t]));
 		memdelete(threads[t]);
 		EXPECT_EQ(shared[t].mismatches, 0);
 	}

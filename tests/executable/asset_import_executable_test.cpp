@@ -8,6 +8,7 @@
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST_F(AssetImportExecutableTest, AfterTheOneCommandTheSceneDrawsThePictureAndPl
 	// or more on a busy machine: three seconds hold both looping tones long
 	// enough whatever part of them the loading takes.
 	const std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 3 * 44100);
-	running.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, running.join());
 	ASSERT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
 	EXPECT_NE(result.out.find("frame saved: 0"), std::string::npos) << result.out << result.err;

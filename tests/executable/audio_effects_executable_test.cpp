@@ -14,6 +14,7 @@
 #include "servers/audio/effects/audio_effect_eq.h"
 #include "servers/audio/effects/audio_effect_limiter.h"
 #include "servers/audio/effects/audio_effect_reverb.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST(AudioEffectsExecutableTest, ABusChainSoundsAsItsOfflineRunAndItsRecordingSa
 	}
 	// The sweep starts 0.7 s into the game; four seconds hold it and its tail.
 	std::vector<int16_t> recorded = pulse.record("stereo_sink.monitor", 2, RATE * 4);
-	game.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	ASSERT_TRUE(game_ok) << game_output;
 	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
 	ASSERT_NE(game_output.find("recording saved 0"), std::string::npos) << game_output;

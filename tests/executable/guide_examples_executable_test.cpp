@@ -9,6 +9,7 @@
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -421,8 +422,8 @@ TEST(GuideNetworkExecutableTest, TheHostAndTheClientSeeEachOtherAsTheGuideShows)
 	std::thread hosting([&] { host = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game.game, "--host", port }, game.dir.path(), env, GUIDE_RUN_TIMEOUT_SEC); });
 	// The client tries for seconds to join, so it need not wait for the host.
 	std::thread joining([&] { client = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game.game, port }, game.dir.path(), env, GUIDE_RUN_TIMEOUT_SEC); });
-	hosting.join();
-	joining.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, hosting.join());
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, joining.join());
 	expect_clean_run(host);
 	expect_clean_run(client);
 	EXPECT_EQ(guide_lines_with_prefix(host.out, "Network: "),

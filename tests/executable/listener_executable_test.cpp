@@ -8,6 +8,7 @@
 #include "support/shell_command.h"
 #include "support/small_screen.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST_P(ListenerExecutableTest, TheCurrentHearerDecidesWhichSideTheToneIsOn) {
 	}
 	// The tone starts 0.3 s into the game and lasts two seconds.
 	std::vector<int16_t> recorded = pulse.record("stereo_sink.monitor", 2, RATE * 3);
-	game.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	ASSERT_TRUE(game_ok) << game_output;
 	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
 	ASSERT_FALSE(recorded.empty());

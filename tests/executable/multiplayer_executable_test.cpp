@@ -6,6 +6,7 @@
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,8 @@ TEST(MultiplayerExecutableTest, TwoGamesCallAndSetOnEachOtherOverENet) {
 		std::thread server([&] { server_ok = tandu_test::run_command(command("server"), &server_output); });
 		// The client retries its connect for seconds, so it need not wait for the server.
 		std::thread client([&] { client_ok = tandu_test::run_command(command("client"), &client_output); });
-		server.join();
-		client.join();
+		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, server.join());
+		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, client.join());
 		EXPECT_TRUE(server_ok) << server_output;
 		EXPECT_TRUE(client_ok) << client_output;
 		EXPECT_EQ(server_output.find("ERROR"), std::string::npos) << server_output;

@@ -12,6 +12,7 @@
 #include "support/shell_command.h"
 #include "support/small_screen.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -960,7 +961,7 @@ TEST_F(TanduExecutableTest, PrintedLinesReachAPipeOrAFileWhileTheGameRuns) {
 		}
 		dir.write("project/go", "");
 		int wait_status = 0;
-		waitpid(pid, &wait_status, 0);
+		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, waitpid(pid, &wait_status, 0));
 		if (seen_while_running) {
 			EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
 		}
@@ -1194,7 +1195,7 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 		}
 	}
 	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 2 * 44100);
-	game.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	EXPECT_TRUE(playing);
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -1388,7 +1389,7 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		}
 		close(out_pipe[0]);
 		int wait_status = 0;
-		waitpid(pid, &wait_status, 0);
+		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, waitpid(pid, &wait_status, 0));
 		const std::string err = read_file(err_path);
 		ASSERT_TRUE(playing) << out << err;
 		EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status << "\n" << err;
@@ -1591,7 +1592,7 @@ TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
 	std::thread game = run_debugged("extends MainLoop\nfunc _initialize():\n\tvar answer = 42\n\tprint(\"answer is \", answer)\nfunc _iteration(delta):\n\treturn true\n", host, result);
 	ASSERT_TRUE(host.accept_debugger());
 	std::vector<tandu_test::DebuggerHost::Message> got = host.read_to_end();
-	game.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -1629,7 +1630,7 @@ TEST_F(TanduExecutableTest, TheRemoteDebuggerAnswersEveryStackLevelAsked) {
 	dir.write("project/go", "");
 	after = host.read_to_end();
 	got.insert(got.end(), after.begin(), after.end());
-	game.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 0) << result.out << result.err;

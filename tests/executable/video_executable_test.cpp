@@ -9,6 +9,7 @@
 #include "support/shell_command.h"
 #include "support/small_screen.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(VideoExecutableTest, AVideoWithSoundPlaysBesideOggMusicAndEndsTheGame) {
 		}
 	}
 	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100 * 3 / 2);
-	game.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	ASSERT_TRUE(game_ok) << game_output;
 	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
 	EXPECT_NE(game_output.find("frame saved"), std::string::npos) << game_output;
@@ -193,7 +194,7 @@ TEST(VideoExecutableTest, AVideoOfSoundAloneIsHeardToItsEnd) {
 		}
 	}
 	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100 * 3 / 2);
-	game.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	ASSERT_TRUE(game_ok) << game_output;
 	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
 	size_t finished = game_output.find("sound finished after ");

@@ -10,6 +10,7 @@
 #include "support/shell_command.h"
 #include "support/small_screen.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -162,9 +163,9 @@ TEST(WebSocketExecutableTest, GamesCallThroughTheServersRelayAndMalformedFramesA
 	std::thread b([&] { b_ok = tandu_test::run_command(command("client", "b"), &b_output); });
 	tandu_test::ChildRun hostile = tandu_test::run_child_process("/usr/bin/python3",
 			{ tandu_test::data_path("websocket/ws_peer.py"), "hostile-mp", "--url", "ws://127.0.0.1:" + std::to_string(port) + "/", "--linger", "1.5" }, "/tmp", {}, 10);
-	a.join();
-	b.join();
-	server.join();
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, a.join());
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, b.join());
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, server.join());
 	EXPECT_TRUE(server_ok) << server_output;
 	EXPECT_TRUE(a_ok) << a_output;
 	EXPECT_TRUE(b_ok) << b_output;

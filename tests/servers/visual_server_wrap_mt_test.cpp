@@ -4,6 +4,7 @@
 #include "core/project_settings.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST_F(WrapMT, CallsFromManyThreadsRunInTheOrderEachThreadMadeThem) {
 			std::this_thread::yield();
 		}
 		for (std::thread &t : threads) {
-			t.join();
+			WITHIN_DEADLINE(t.join());
 		}
 		wrapper->sync();
 
@@ -251,7 +252,7 @@ TEST_F(WrapMT, WithoutARenderThreadAnotherThreadsQuestionWaitsForSync) {
 		wrapper->sync();
 		std::this_thread::yield();
 	}
-	asker.join();
+	WITHIN_DEADLINE(asker.join());
 	// Queued calls ran on this thread, in the asker's order; the statistic
 	// was read at once on the asker's thread.
 	std::vector<std::string> names;
@@ -294,7 +295,7 @@ TEST_F(WrapMT, ADrawOvertakenByANewerRequestIsDropped) {
 	wrapper->texture_set_path(RID(), "");
 	wrapper->draw(true, 3.0);
 	std::thread syncer([&] { wrapper->sync(); });
-	syncer.join();
+	WITHIN_DEADLINE(syncer.join());
 	EXPECT_EQ(server->frame_steps, std::vector<double>{ 2.0 });
 
 	// A draw with nothing after it is drawn, with its own arguments.
@@ -427,7 +428,7 @@ TEST_F(WrapMT, AWorkerCreationWithoutRenderThreadWaitsForSync) {
 		wrapper->sync();
 		std::this_thread::yield();
 	}
-	worker.join();
+	WITHIN_DEADLINE(worker.join());
 	EXPECT_EQ(threads_of("viewport_create"), std::vector<Thread::ID>(2, main_id));
 }
 

@@ -10,6 +10,7 @@
 #include "core/io/marshalls.h"
 #include "core/ustring.h"
 #include "core/variant.h"
+#include "support/wait_deadline.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -96,7 +97,7 @@ public:
 			finished = true;
 		}
 		done.notify_all();
-		watchdog.join();
+		WITHIN_DEADLINE(watchdog.join());
 		if (conn != -1) {
 			close(conn);
 		}

@@ -1,4 +1,5 @@
 #include "support/pulse_server.h"
+#include "support/wait_deadline.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -108,7 +109,7 @@ PulseServer::PulseServer() {
 			break;
 		}
 		int status = 0;
-		if (waitpid(pid, &status, WNOHANG) == pid) {
+		if (WITHIN_DEADLINE(waitpid(pid, &status, WNOHANG)) == pid) {
 			pid = -1;
 			break;
 		}
@@ -120,7 +121,7 @@ PulseServer::PulseServer() {
 	while (socket_open && !ready && std::chrono::steady_clock::now() < deadline) {
 		ready = answers_a_client("unix:" + socket, deadline);
 		int status = 0;
-		if (!ready && waitpid(pid, &status, WNOHANG) == pid) {
+		if (!ready && WITHIN_DEADLINE(waitpid(pid, &status, WNOHANG)) == pid) {
 			pid = -1;
 			break;
 		}
@@ -147,7 +148,7 @@ PulseServer::~PulseServer() {
 	if (pid > 0) {
 		kill(pid, SIGTERM);
 		int status = 0;
-		waitpid(pid, &status, 0);
+		WITHIN_DEADLINE(waitpid(pid, &status, 0));
 	}
 	if (!dir.empty()) {
 		std::string cmd = "rm -rf '" + dir + "'";

@@ -7,6 +7,8 @@
 // that misbehaves fails the test instead of hanging it. A TLS server
 // overrides wrap() (tests/support/tls_test_server.h).
 
+#include "support/wait_deadline.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -170,7 +172,7 @@ public:
 	void stop() {
 		quit = true;
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 	}
 

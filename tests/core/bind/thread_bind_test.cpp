@@ -7,6 +7,7 @@
 #include "core/os/semaphore.h"
 #include "support/file_test_util.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ public:
 		}
 		return err;
 	}
-	Variant wait_for_self(const Variant &) { return self_thread->wait_to_finish(); }
+	Variant wait_for_self(const Variant &) { return WITHIN_DEADLINE(self_thread->wait_to_finish()); }
 	int64_t unlock_other(const Variant &) {
 		mutex->unlock();
 		return 0;
@@ -68,14 +69,14 @@ TEST_F(ThreadBindTest, RunsTheMethodAndHandsBackItsResult) {
 	EXPECT_TRUE(thread->is_active());
 	EXPECT_FALSE(thread->get_id().empty());
 	EXPECT_REPORT(EXPECT_EQ(thread->start(target.ptr(), "twice", 1), ERR_ALREADY_IN_USE), "Condition ' active ' is true. returned: ERR_ALREADY_IN_USE");
-	EXPECT_EQ(int64_t(thread->wait_to_finish()), 42);
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), 42);
 	EXPECT_FALSE(thread->is_active());
 	EXPECT_EQ(u8(thread->get_id()), "");
-	EXPECT_REPORT(thread->wait_to_finish(), "Condition ' !thread ' is true. returned: Variant()");
+	EXPECT_REPORT(WITHIN_DEADLINE(thread->wait_to_finish()), "Condition ' !thread ' is true. returned: Variant()");
 
 	// Started again; nil reaches a method that takes one argument.
 	ASSERT_EQ(thread->start(target.ptr(), "type_of"), OK);
-	EXPECT_EQ(int64_t(thread->wait_to_finish()), Variant::NIL);
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), Variant::NIL);
 }
 
 TEST_F(ThreadBindTest, RefusesBadStartsAndReportsFailedCalls) {
@@ -90,7 +91,7 @@ TEST_F(ThreadBindTest, RefusesBadStartsAndReportsFailedCalls) {
 	// The target has no such method: reported, nil result.
 	ReportCapture capture;
 	ASSERT_EQ(thread->start(target.ptr(), "missing"), OK);
-	EXPECT_EQ(thread->wait_to_finish().get_type(), Variant::NIL);
+	EXPECT_EQ(WITHIN_DEADLINE(thread->wait_to_finish()).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Method/Function Failed." });
 }
 
@@ -98,7 +99,7 @@ TEST_F(ThreadBindTest, AThreadCannotWaitForItself) {
 	target->self_thread = thread;
 	ReportCapture capture;
 	ASSERT_EQ(thread->start(target.ptr(), "wait_for_self"), OK);
-	EXPECT_EQ(thread->wait_to_finish().get_type(), Variant::NIL);
+	EXPECT_EQ(WITHIN_DEADLINE(thread->wait_to_finish()).get_type(), Variant::NIL);
 	ASSERT_EQ(capture.messages().size(), 1u);
 	EXPECT_NE(capture.messages()[0].find("get_caller_id"), std::string::npos);
 	target->self_thread.unref();
@@ -144,11 +145,11 @@ TEST_F(MutexBind, TryLockIsBusyOnlyForAnotherThread) {
 	mutex->lock();
 	EXPECT_EQ(mutex->try_lock(), OK);
 	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
-	EXPECT_EQ(int64_t(thread->wait_to_finish()), ERR_BUSY);
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), ERR_BUSY);
 	mutex->unlock();
 	mutex->unlock();
 	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
-	EXPECT_EQ(int64_t(thread->wait_to_finish()), OK);
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), OK);
 }
 
 // An unlock by a thread that does not hold the mutex (another thread holds
@@ -163,18 +164,18 @@ TEST_F(MutexBind, UnlockByAThreadNotHoldingItIsRefused) {
 	{
 		ReportCapture capture;
 		ASSERT_EQ(thread->start(target.ptr(), "unlock_other"), OK);
-		thread->wait_to_finish();
+		WITHIN_DEADLINE(thread->wait_to_finish());
 		EXPECT_EQ(capture.messages(), std::vector<std::string>{ refused });
 	}
 	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
-	EXPECT_EQ(int64_t(thread->wait_to_finish()), ERR_BUSY);
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), ERR_BUSY);
 	EXPECT_NO_REPORT(mutex->unlock());
 	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
-	EXPECT_EQ(int64_t(thread->wait_to_finish()), ERR_BUSY) << "locked twice, unlocked once";
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), ERR_BUSY) << "locked twice, unlocked once";
 	EXPECT_NO_REPORT(mutex->unlock());
 	EXPECT_REPORT(mutex->unlock(), refused);
 	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
-	EXPECT_EQ(int64_t(thread->wait_to_finish()), OK);
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), OK);
 	// A lock taken by try_lock counts alike.
 	EXPECT_EQ(mutex->try_lock(), OK);
 	EXPECT_NO_REPORT(mutex->unlock());
@@ -186,8 +187,8 @@ TEST(SemaphoreBind, PostsLetWaitsThrough) {
 	semaphore.instance();
 	EXPECT_EQ(semaphore->post(), OK);
 	EXPECT_EQ(semaphore->post(), OK);
-	EXPECT_EQ(semaphore->wait(), OK);
-	EXPECT_EQ(semaphore->wait(), OK);
+	EXPECT_EQ(WITHIN_DEADLINE(semaphore->wait()), OK);
+	EXPECT_EQ(WITHIN_DEADLINE(semaphore->wait()), OK);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "io_object_env.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ public:
 			shutdown(conn_fd, SHUT_RDWR);
 		}
 		if (server.joinable()) {
-			server.join();
+			WITHIN_DEADLINE(server.join());
 		}
 		if (conn_fd >= 0) {
 			close(conn_fd);
@@ -752,7 +753,7 @@ void ends_within(int p_msec, const char *p_what, const std::function<void()> &p_
 		abort();
 	}
 	lock.unlock();
-	reader.join();
+	WITHIN_DEADLINE(reader.join());
 }
 
 // Hosts whose replies answer no request the client made: each is reported

@@ -15,6 +15,7 @@
 #include "support/small_disk.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -319,7 +320,7 @@ Error in_place_run(bool p_as_other, const std::function<Error()> &p_save) {
 		_exit(int(p_save()));
 	}
 	int status = 0;
-	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) {
+	if (pid < 0 || WITHIN_DEADLINE(waitpid(pid, &status, 0)) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) {
 		return ERR_BUG;
 	}
 	return Error(WEXITSTATUS(status));

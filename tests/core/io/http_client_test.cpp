@@ -10,6 +10,7 @@
 #include "support/scripted_server.h"
 #include "support/slow_ip.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -554,7 +555,7 @@ TEST(HTTPClient, AnInterruptEndsABlockingWaitOnAStalledServer) {
 	});
 	EXPECT_EQ(client->poll(), ERR_CONNECTION_ERROR);
 	EXPECT_FALSE(server_gave_up) << "the poll waited for the server to give up";
-	canceller.join();
+	WITHIN_DEADLINE(canceller.join());
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
 }
 

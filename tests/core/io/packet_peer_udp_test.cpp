@@ -1,6 +1,7 @@
 #include "core/io/packet_peer_udp.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST(PacketPeerUDP, TheRingKeepsWhatFitsAndDropsTheRest) {
 		for (int i = 0; i < c.sent; i++) {
 			int before = count;
 			ASSERT_EQ(client->put_packet(datagram.data(), datagram.size()), OK);
-			ASSERT_TRUE(server->wait() == OK);
+			ASSERT_TRUE(WITHIN_DEADLINE(server->wait()) == OK);
 			count = server->get_available_packet_count();
 			EXPECT_LE(count, before + 1);
 		}

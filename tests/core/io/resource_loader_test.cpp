@@ -7,6 +7,7 @@
 #include "core/resource_cache.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -432,7 +433,7 @@ TEST_F(ResourceLoaderTest, ALongChainOfNestedLoadsIsCutAtAFixedDepth) {
 		ReportCapture capture;
 		Thread *t = Thread::create(Chain::run, &chain);
 		ASSERT_NE(t, nullptr);
-		Thread::wait_to_finish(t);
+		WITHIN_DEADLINE(Thread::wait_to_finish(t));
 		memdelete(t);
 		EXPECT_EQ(chain.result.is_valid(), c.loads);
 		EXPECT_EQ(chain.error, c.loads ? OK : ERR_FILE_MISSING_DEPENDENCIES);
@@ -459,7 +460,7 @@ TEST_F(ResourceLoaderTest, TwoThreadsMayLoadOnePathAtOnce) {
 	bool added_there = false;
 	Thread *t = Thread::create(Other::run, &added_there);
 	ASSERT_NE(t, nullptr);
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	const Thread::ID other_id = t->get_id();
 	memdelete(t);
 	EXPECT_TRUE(added_there);
@@ -518,7 +519,7 @@ TEST_F(ResourceLoaderTest, InteractiveLoadingGoesThroughItsStages) {
 	EXPECT_EQ(ril->get_stage_count(), 3);
 	EXPECT_EQ(ril->poll(), OK);
 	EXPECT_EQ(ril->get_stage(), 1);
-	EXPECT_EQ(ril->wait(), ERR_FILE_EOF);
+	EXPECT_EQ(WITHIN_DEADLINE(ril->wait()), ERR_FILE_EOF);
 	EXPECT_TRUE(ril->get_resource().is_valid());
 
 	// The loader holds the path's entry until released, even when done.

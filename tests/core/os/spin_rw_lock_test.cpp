@@ -1,4 +1,5 @@
 #include "core/os/spin_rw_lock.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(SpinRWLock, ReadersNeverSeeAWriteHalfDone) {
 		});
 	}
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 	EXPECT_EQ(torn.load(), 0);
 	EXPECT_EQ(first, THREADS * ROUNDS / 2);

@@ -1,4 +1,5 @@
 #include "core/os/stop_signal.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(StopSignal, RaiseWakesEverySleeperAtOnce) {
 		}
 		signal.raise();
 		for (std::thread &t : threads) {
-			t.join();
+			WITHIN_DEADLINE(t.join());
 		}
 		EXPECT_EQ(woken_raised.load(), sleepers);
 	}

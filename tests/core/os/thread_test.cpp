@@ -8,6 +8,7 @@
 
 #include "support/factory_access.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(ThreadsBeforePlatform, ThreadCallsAreQuietNoOps) {
 		EXPECT_EQ(Thread::create([](void *) {}, nullptr), nullptr);
 		EXPECT_EQ(Thread::get_caller_id(), 0u);
 		EXPECT_EQ(Thread::set_name("worker"), ERR_UNAVAILABLE);
-		Thread::wait_to_finish(nullptr);
+		WITHIN_DEADLINE(Thread::wait_to_finish(nullptr));
 	});
 }
 
@@ -137,7 +138,7 @@ TEST(ThreadSafe, MethodsHoldTheRecursiveLock) {
 		}
 		released_at = ++shared.clock;
 	}
-	Thread::wait_to_finish(other);
+	WITHIN_DEADLINE(Thread::wait_to_finish(other));
 	memdelete(other);
 	EXPECT_GT(shared.entered_at, released_at);
 }

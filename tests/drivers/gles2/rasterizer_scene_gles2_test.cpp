@@ -2,6 +2,7 @@
 
 #include "core/project_settings.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "support/wait_deadline.h"
 
 #include <atomic>
 #include <cmath>
@@ -185,7 +186,7 @@ TEST_F(RasterizerSceneGles2SceneTest, FramesFollowTheShadowFilterSettingFromAnot
 		settings->set("application/config/name", String::num_int64(i));
 	}
 	done = true;
-	frames.join();
+	WITHIN_DEADLINE(frames.join());
 	scene->iteration();
 	EXPECT_EQ(scene->shadow_filter_mode, 1999 % 3);
 

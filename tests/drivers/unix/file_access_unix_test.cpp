@@ -8,6 +8,7 @@
 #include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -629,7 +630,7 @@ TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringSavesIsNeverWrittenThrou
 		}
 	}
 	saving = false;
-	swapper.join();
+	WITHIN_DEADLINE(swapper.join());
 	if (exchanges % 2) {
 		ASSERT_EQ(renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE), 0);
 	}
@@ -672,7 +673,7 @@ TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringModeChangesKeepsTheModeO
 	}
 	memdelete(f);
 	changing = false;
-	swapper.join();
+	WITHIN_DEADLINE(swapper.join());
 	EXPECT_GT(exchanges.load(), 0);
 	EXPECT_GT(changed, 0);
 	struct stat st;
@@ -721,7 +722,7 @@ TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringTimeLooksNeverAnswersFro
 		}
 	}
 	looking = false;
-	swapper.join();
+	WITHIN_DEADLINE(swapper.join());
 	EXPECT_GT(exchanges.load(), 0);
 	EXPECT_GT(answered_inside, 0);
 	EXPECT_EQ(answered_outside, 0);
@@ -844,7 +845,7 @@ pid_t start_save_in_child(const std::string &p_target, TemporaryOutput::Step p_s
 		return pid;
 	}
 	int status = 0;
-	waitpid(pid, &status, 0);
+	WITHIN_DEADLINE(waitpid(pid, &status, 0));
 	return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? pid : 0;
 }
 
@@ -868,7 +869,7 @@ public:
 	void kill_now() {
 		if (pid > 0) {
 			kill(pid, SIGKILL);
-			waitpid(pid, nullptr, 0);
+			WITHIN_DEADLINE(waitpid(pid, nullptr, 0));
 		}
 		pid = -1;
 	}

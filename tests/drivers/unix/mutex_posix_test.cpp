@@ -2,6 +2,7 @@
 #include "core/os/mutex.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ void hold(void *p_user) {
 	Holder *h = static_cast<Holder *>(p_user);
 	h->mutex->lock();
 	h->taken->post();
-	h->release->wait();
+	WITHIN_DEADLINE(h->release->wait());
 	h->mutex->unlock();
 }
 
@@ -34,10 +35,10 @@ TEST(MutexPosix, TryLockAnswersBusyOnlyForOtherThreads) {
 
 		Thread *t = Thread::create(hold, &h);
 		ASSERT_NE(t, nullptr);
-		h.taken->wait();
+		WITHIN_DEADLINE(h.taken->wait());
 		EXPECT_EQ(h.mutex->try_lock(), ERR_BUSY);
 		h.release->post();
-		Thread::wait_to_finish(t);
+		WITHIN_DEADLINE(Thread::wait_to_finish(t));
 		memdelete(t);
 
 		EXPECT_EQ(h.mutex->try_lock(), OK);
@@ -75,7 +76,7 @@ TEST(MutexPosix, KeepsACounterConsistentAcrossThreads) {
 		ASSERT_NE(t, nullptr);
 	}
 	for (Thread *t : threads) {
-		Thread::wait_to_finish(t);
+		WITHIN_DEADLINE(Thread::wait_to_finish(t));
 		memdelete(t);
 	}
 	EXPECT_EQ(shared.counter, 40000);

@@ -8,6 +8,7 @@
 #include "support/test_script.h"
 #include "support/test_support.h"
 #include "support/windowless_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -375,7 +376,7 @@ TEST_F(OSUnix, OtherWaitsKeepTheirExitStatus) {
 	EXPECT_EQ(code, 3);
 
 	int status = 0;
-	ASSERT_EQ(waitpid(own, &status, 0), own);
+	ASSERT_EQ(WITHIN_DEADLINE(waitpid(own, &status, 0)), own);
 	EXPECT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 5);
 }

@@ -2,6 +2,7 @@
 #include "core/os/rw_lock.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ void read_and_hold(void *p_user) {
 	Reader *r = static_cast<Reader *>(p_user);
 	r->lock->read_lock();
 	r->taken->post();
-	r->release->wait();
+	WITHIN_DEADLINE(r->release->wait());
 	r->lock->read_unlock();
 }
 
@@ -25,7 +26,7 @@ void write_and_hold(void *p_user) {
 	Reader *r = static_cast<Reader *>(p_user);
 	r->lock->write_lock();
 	r->taken->post();
-	r->release->wait();
+	WITHIN_DEADLINE(r->release->wait());
 	r->lock->write_unlock();
 }
 
@@ -37,21 +38,21 @@ TEST(RWLockPosix, ReadersShareAndWritersExclude) {
 
 	Thread *t = Thread::create(read_and_hold, &r);
 	ASSERT_NE(t, nullptr);
-	r.taken->wait();
+	WITHIN_DEADLINE(r.taken->wait());
 	EXPECT_EQ(r.lock->read_try_lock(), OK);
 	r.lock->read_unlock();
 	EXPECT_EQ(r.lock->write_try_lock(), ERR_BUSY);
 	r.release->post();
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	memdelete(t);
 
 	t = Thread::create(write_and_hold, &r);
 	ASSERT_NE(t, nullptr);
-	r.taken->wait();
+	WITHIN_DEADLINE(r.taken->wait());
 	EXPECT_EQ(r.lock->read_try_lock(), ERR_BUSY);
 	EXPECT_EQ(r.lock->write_try_lock(), ERR_BUSY);
 	r.release->post();
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	memdelete(t);
 
 	EXPECT_EQ(r.lock->write_try_lock(), OK);

@@ -1,6 +1,7 @@
 #include "core/os/memory.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(SemaphorePosix, CountsPostsAndWaits) {
 	EXPECT_EQ(s->post(), OK);
 	EXPECT_EQ(s->post(), OK);
 	EXPECT_EQ(s->get(), 2);
-	EXPECT_EQ(s->wait(), OK);
+	EXPECT_EQ(WITHIN_DEADLINE(s->wait()), OK);
 	EXPECT_EQ(s->get(), 1);
 	memdelete(s);
 }
@@ -47,7 +48,7 @@ void wait_on(void *p_user) {
 	w->self = pthread_self();
 	w->tid = pid_t(syscall(SYS_gettid));
 	w->started = true;
-	w->result = w->sem->wait();
+	w->result = WITHIN_DEADLINE(w->sem->wait());
 }
 
 // Whether the thread is asleep in the kernel (state S in its stat line):
@@ -103,7 +104,7 @@ TEST(SemaphorePosix, WaitInterruptedBySignalsKeepsWaiting) {
 	EXPECT_EQ(w.result, FAILED); // Still waiting.
 
 	w.sem->post();
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	EXPECT_EQ(w.result, OK);
 
 	memdelete(t);

@@ -1,6 +1,7 @@
 #include "drivers/unix/system_library.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(SystemLibrary, ThreadsOpeningAtOnceAllGetTheOneLibrary) {
 		});
 	}
 	for (std::thread &t : threads) {
-		t.join();
+		WITHIN_DEADLINE(t.join());
 	}
 	for (int i = 0; i < count; i++) {
 		EXPECT_EQ(results[i], OK) << i;

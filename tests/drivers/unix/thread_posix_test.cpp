@@ -4,6 +4,7 @@
 #include "core/ustring.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ TEST(ThreadPosix, RunsTheCallbackWithItsOwnStableId) {
 	Thread *tb = Thread::create(record_ids, &b);
 	ASSERT_NE(ta, nullptr);
 	ASSERT_NE(tb, nullptr);
-	Thread::wait_to_finish(ta);
-	Thread::wait_to_finish(tb);
+	WITHIN_DEADLINE(Thread::wait_to_finish(ta));
+	WITHIN_DEADLINE(Thread::wait_to_finish(tb));
 
 	EXPECT_EQ(a.runs, 1);
 	EXPECT_EQ(b.runs, 1);
@@ -105,12 +106,12 @@ TEST(ThreadPosix, JoiningTwiceOrNothingIsReported) {
 	Seen seen;
 	Thread *t = Thread::create(record_ids, &seen);
 	ASSERT_NE(t, nullptr);
-	EXPECT_NO_REPORT(Thread::wait_to_finish(t));
+	EXPECT_NO_REPORT(WITHIN_DEADLINE(Thread::wait_to_finish(t)));
 	EXPECT_EQ(seen.runs, 1);
 
 	ReportCapture capture;
-	Thread::wait_to_finish(t);
-	Thread::wait_to_finish(nullptr);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
+	WITHIN_DEADLINE(Thread::wait_to_finish(nullptr));
 	ASSERT_EQ(capture.reports.size(), 2u);
 	EXPECT_EQ(capture.reports[0].message, "Condition ' tp->pthread == 0 ' is true.");
 	EXPECT_EQ(capture.reports[0].function, "wait_to_finish_func_posix");
@@ -128,7 +129,7 @@ TEST(ThreadPosix, ManyThreadsGetDistinctIds) {
 		ASSERT_NE(threads[i], nullptr);
 	}
 	for (int i = 0; i < count; i++) {
-		Thread::wait_to_finish(threads[i]);
+		WITHIN_DEADLINE(Thread::wait_to_finish(threads[i]));
 		memdelete(threads[i]);
 	}
 	for (int i = 0; i < count; i++) {
@@ -152,7 +153,7 @@ TEST(ThreadPosix, NamesUpToFifteenBytes) {
 	},
 			&names);
 	ASSERT_NE(t, nullptr);
-	Thread::wait_to_finish(t);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t));
 	memdelete(t);
 	EXPECT_EQ(names.sixteen, ERR_INVALID_PARAMETER);
 	EXPECT_EQ(names.fifteen, OK);

@@ -3,6 +3,7 @@
 
 #include "enet_test_util.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -402,7 +403,7 @@ TEST_F(ENetConnectGateTest, OnePollAnswersABoundedNumber) {
 	}
 	server->poll();
 	stop = true;
-	flood.join();
+	WITHIN_DEADLINE(flood.join());
 	const uint64_t answered = server->get_connect_gate().get_answered() - answered_before;
 	EXPECT_LE(answered, uint64_t(ENetConnectGate::MAX_ANSWERS_PER_POLL));
 	EXPECT_GT(answered, 0u);

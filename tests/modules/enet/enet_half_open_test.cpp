@@ -5,6 +5,7 @@
 #include "enet_test_util.h"
 #include "support/child_process.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ public:
 	void stop() {
 		stop_asked = true;
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 	}
 	~ConnectFlood() { stop(); }
@@ -310,7 +311,7 @@ public:
 	~RelayLinks() {
 		stop_asked = true;
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 		for (Link &l : links) {
 			close(l.front);
@@ -797,7 +798,7 @@ public:
 	void stop() {
 		stop_asked = true;
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 	}
 	~ForgedFlood() {
@@ -1025,7 +1026,7 @@ public:
 	void stop() {
 		stop_asked = true;
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 	}
 	~ProofOnlyHost() { stop(); }
@@ -1168,10 +1169,10 @@ public:
 		std::vector<int> ids;
 		int status = 0;
 		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_msec);
-		while (pid > 0 && waitpid(pid, &status, WNOHANG) != pid) {
+		while (pid > 0 && WITHIN_DEADLINE(waitpid(pid, &status, WNOHANG)) != pid) {
 			if (std::chrono::steady_clock::now() > end) {
 				kill(pid, SIGKILL);
-				waitpid(pid, &status, 0);
+				WITHIN_DEADLINE(waitpid(pid, &status, 0));
 				break;
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -1193,7 +1194,7 @@ public:
 	~StockJoins() {
 		if (pid > 0) {
 			kill(pid, SIGKILL);
-			waitpid(pid, nullptr, 0);
+			WITHIN_DEADLINE(waitpid(pid, nullptr, 0));
 		}
 		if (out >= 0) {
 			close(out);
@@ -1550,7 +1551,7 @@ public:
 	void stop() {
 		stop_asked = true;
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 	}
 	~ManyAddressProver() { stop(); }

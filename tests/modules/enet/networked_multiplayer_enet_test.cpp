@@ -12,6 +12,7 @@
 #include "enet_test_util.h"
 #include "support/child_process.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -1704,10 +1705,10 @@ TEST_F(ENetNetworkTest, AStockENetClientJoinsAndItsHostilePacketsAreDropped) {
 	server->set_target_peer(stock_id);
 	ASSERT_EQ(server->put_packet((const uint8_t *)"pong", 4), OK);
 	int status = -1;
-	bool ended = pump_until([&]() { return waitpid(pid, &status, WNOHANG) == pid; }, [&]() { poll_all(); }, 8000);
+	bool ended = pump_until([&]() { return WITHIN_DEADLINE(waitpid(pid, &status, WNOHANG)) == pid; }, [&]() { poll_all(); }, 8000);
 	if (!ended) {
 		kill(pid, SIGKILL);
-		waitpid(pid, &status, 0);
+		WITHIN_DEADLINE(waitpid(pid, &status, 0));
 	}
 	std::string out;
 	char buf[512];

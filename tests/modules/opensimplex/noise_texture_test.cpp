@@ -12,6 +12,7 @@
 #include "support/test_os.h"
 
 #include "changed_counter.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(NoiseTextureTest, NoiseChangesFromOtherThreadsArriveThroughTheQueue) {
 	server.clear_calls();
 
 	std::thread other([&] { noise->set_octaves(1); });
-	other.join();
+	WITHIN_DEADLINE(other.join());
 	EXPECT_EQ(counter->count, 1);
 	ASSERT_TRUE(applied(2));
 	EXPECT_TRUE(same_pixels(texture->get_data(), noise->get_image(16, 16)));

@@ -19,6 +19,7 @@
 #include "scene/main/node.h"
 
 #include "redozevi_test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -331,7 +332,7 @@ TEST_F(PluginScriptToy, AScriptOnANodeAnswersItsPropertiesMethodsAndSignals) {
 	// The refusal let go of the lock: another thread's question is answered.
 	bool has_from_thread = false;
 	std::thread asker([&] { has_from_thread = script->instance_has(node); });
-	asker.join();
+	WITHIN_DEADLINE(asker.join());
 	EXPECT_TRUE(has_from_thread);
 	EXPECT_EQ(script->reload(true), OK);
 

@@ -10,6 +10,7 @@
 #include "support/string_test_util.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -470,7 +471,7 @@ TEST_F(RegExTest, RecompiledAndSharedExpressionsSearchWithTheirOwnMatchData) {
 		});
 	}
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 	EXPECT_EQ(right, std::vector<int>(THREADS, SEARCHES));
 }
@@ -563,10 +564,11 @@ TEST_F(RegExTest, AMatchOutlivesItsExpressionItsThreadAndLaterSearches) {
 	// Made on a thread that has ended, read on this one; the thread's own
 	// expression was freed with it.
 	Ref<RegExMatch> from_thread;
-	std::thread([&]() {
+	std::thread maker([&]() {
 		Ref<RegEx> re = compiled(pattern);
 		from_thread = re->search(str(subject));
-	}).join();
+	});
+	WITHIN_DEADLINE(maker.join());
 	EXPECT_EQ(read_match(from_thread, names), expected);
 	EXPECT_EQ(read_match(compiled(pattern)->search(str(subject)), names), expected);
 }

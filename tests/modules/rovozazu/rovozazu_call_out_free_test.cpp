@@ -10,6 +10,7 @@
 
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -499,11 +500,11 @@ func work(started):
 		Ref<_Semaphore> started;
 		started.instance();
 		ASSERT_EQ(thread->start(node, "work", started), OK);
-		started->wait();
+		WITHIN_DEADLINE(started->wait());
 		// From at once to well into the loop.
 		OS::get_singleton()->delay_usec((round % 10) * 50);
 		memdelete(node);
-		const Variant result = thread->wait_to_finish();
+		const Variant result = WITHIN_DEADLINE(thread->wait_to_finish());
 		if (result.get_type() == Variant::NIL) {
 			ended_early++;
 		}

@@ -4,6 +4,7 @@
 #include "core/global_constants.h"
 #include "core/object_db.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(ROVozazuLanguageTest, ThreadsReadingAtOnceShareOneFill) {
 		});
 	}
 	for (std::thread &reader : readers) {
-		reader.join();
+		WITHIN_DEADLINE(reader.join());
 	}
 	ASSERT_NE(seen[0], nullptr);
 	for (int i = 1; i < THREADS; i++) {

@@ -8,6 +8,7 @@
 #include "core/class_db.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -1006,7 +1007,7 @@ TEST_F(ROVozazuRuntime, OneFunctionOnSeveralThreadsGetsEachObjectsAnswers) {
 		});
 	}
 	for (std::thread &thread : threads) {
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 	for (int t = 0; t < THREADS; t++) {
 		SCOPED_TRACE(t);

@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ public:
 	~FakeGateway() {
 		if (pid > 0) {
 			kill(pid, SIGTERM);
-			waitpid(pid, nullptr, 0);
+			WITHIN_DEADLINE(waitpid(pid, nullptr, 0));
 		}
 		std::string cmd = "rm -rf '" + dir + "'";
 		(void)system(cmd.c_str());
@@ -141,7 +142,7 @@ public:
 			return false;
 		}
 		int status = 0;
-		if (kill(p_searcher, SIGSTOP) != 0 || waitpid(p_searcher, &status, WUNTRACED) != p_searcher) {
+		if (kill(p_searcher, SIGSTOP) != 0 || WITHIN_DEADLINE(waitpid(p_searcher, &status, WUNTRACED)) != p_searcher) {
 			return false;
 		}
 		std::string junk = "HTTP/1.1 200 OK\r\nEXT:\r\n";
@@ -847,7 +848,7 @@ TEST(UPNPInNamespace, TheGatewayIsFoundAfterABurstOfJunkAnswers) {
 	}
 	EXPECT_TRUE(burst.answer_first_search(searcher, junk, junk_bytes, "http://127.0.0.1:" + std::to_string(gw.port) + "/desc.xml"));
 	int status = 0;
-	ASSERT_EQ(waitpid(searcher, &status, 0), searcher);
+	ASSERT_EQ(WITHIN_DEADLINE(waitpid(searcher, &status, 0)), searcher);
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0) << "the search gave " << WEXITSTATUS(status);
 }

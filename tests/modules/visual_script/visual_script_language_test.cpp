@@ -14,6 +14,7 @@
 #include "support/debugger_host.h"
 #include "support/test_os.h"
 #include "visual_script_probe_node.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST_F(VisualScriptLanguageCatalogue, ThreadsUsingItAtOnceShareOneFill) {
 		});
 	}
 	for (std::thread &user : users) {
-		user.join();
+		WITHIN_DEADLINE(user.join());
 	}
 	for (const String &name : made) {
 		EXPECT_EQ(name, "VisualScriptConstructor");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base64.h"
+#include "support/wait_deadline.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -363,7 +364,7 @@ public:
 	~RawWebSocketServer() {
 		stop = true;
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 		::close(listen_fd);
 	}

@@ -8,6 +8,7 @@
 #include "support/test_os.h"
 #include "websocket_raw_peer.h"
 #include "websocket_test_util.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ struct PythonClientRun {
 	}
 	~PythonClientRun() {
 		if (thread.joinable()) {
-			thread.join();
+			WITHIN_DEADLINE(thread.join());
 		}
 	}
 };
@@ -198,7 +199,7 @@ TEST_F(WebSocketServerTest, TheServerClosesAndPlainHTTPIsDropped) {
 		curl_done = true;
 	});
 	ws_pump_until([&]() { return curl_done.load(); }, [&]() { poll(); }, 8000);
-	curl.join();
+	WITHIN_DEADLINE(curl.join());
 	EXPECT_EQ(out, "000");
 	EXPECT_EQ(log.count("client_connected default"), 3) << "the GET was taken for a connection";
 }
@@ -302,7 +303,7 @@ TEST_F(WebSocketServerTest, ConnectionsPastTheLimitAreTurnedAwayBeforeTheirHands
 			done = true;
 		});
 		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 8000);
-		t.join();
+		WITHIN_DEADLINE(t.join());
 		return head.substr(0, 12);
 	};
 	EXPECT_EQ(handshake(), "");
@@ -410,7 +411,7 @@ TEST_F(WebSocketServerTest, RequestsThatAreNoHandshakeMakeNoConnection) {
 			done = true;
 		});
 		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 8000);
-		t.join();
+		WITHIN_DEADLINE(t.join());
 		return head;
 	};
 	for (const Case &c : cases) {
@@ -456,7 +457,7 @@ TEST_F(WebSocketServerTest, FloodsAndAClientThatNeverReadsStayBounded) {
 		~Joined() {
 			stop = true;
 			if (thread.joinable()) {
-				thread.join();
+				WITHIN_DEADLINE(thread.join());
 			}
 		}
 	} client{ stop, std::thread([&] {
@@ -529,7 +530,7 @@ TEST_F(WebSocketServerTest, APeerHeldPastStopIsDetached) {
 	EXPECT_REPORTS(EXPECT_EQ(held->put_packet((const uint8_t *)"x", 1), FAILED), "Condition ' !is_connected_to_host() ' is true. returned: FAILED");
 	held->close();
 	EXPECT_REPORTS(server->poll(), "Condition ' context == __null ' is true.");
-	run.thread.join();
+	WITHIN_DEADLINE(run.thread.join());
 	// Listening again works.
 	ASSERT_EQ(server->listen(port), OK);
 }
@@ -567,7 +568,7 @@ TEST_F(WebSocketServerTest, AClientThatBreaksTheProtocolIsClosedWithItsFault) {
 			done = true;
 		});
 		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 10000);
-		client.join();
+		WITHIN_DEADLINE(client.join());
 		for (int i = 0; i < 20; i++) {
 			poll();
 		}
@@ -593,7 +594,7 @@ TEST_F(WebSocketServerTest, AnotherProtocolVersionIsAnsweredWithTheSupportedOne)
 			done = true;
 		});
 		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 10000);
-		client.join();
+		WITHIN_DEADLINE(client.join());
 		EXPECT_EQ(head.compare(0, 12, "HTTP/1.1 426"), 0) << head;
 		EXPECT_NE(head.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << head;
 	}
@@ -665,7 +666,7 @@ TEST_F(WebSocketServerTest, QuietConnectionsArePingedThenClosed) {
 			done = true;
 		});
 		real_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 8000);
-		t.join();
+		WITHIN_DEADLINE(t.join());
 		return head.rfind("HTTP/1.1 101", 0) == 0;
 	};
 	QuietRawClient slow(port);

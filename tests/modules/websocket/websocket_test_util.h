@@ -11,6 +11,7 @@
 
 #include "support/child_process.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -146,7 +147,7 @@ public:
 	~PythonWebSocketServer() {
 		if (pid > 0) {
 			kill(pid, SIGTERM);
-			waitpid(pid, nullptr, 0);
+			WITHIN_DEADLINE(waitpid(pid, nullptr, 0));
 		}
 	}
 	std::vector<std::string> log() const {

@@ -5,6 +5,7 @@
 #include "core/os/thread.h"
 #include "sailfish_test_env.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 #include <linux/input.h>
@@ -48,7 +49,7 @@ public:
 	void stop_watcher() {
 		exit_requested.raise();
 		if (joy_thread) {
-			Thread::wait_to_finish(joy_thread);
+			WITHIN_DEADLINE(Thread::wait_to_finish(joy_thread));
 			memdelete(joy_thread);
 			joy_thread = nullptr;
 		}
@@ -273,14 +274,14 @@ TEST(JoypadLinux, PollSkipsTheFrameWhileTheWatcherHoldsTheLock) {
 	std::thread watcher([&] {
 		pad.driver.mutex()->lock();
 		locked.set_value();
-		released.wait();
+		WITHIN_DEADLINE(released.wait());
 		pad.driver.mutex()->unlock();
 	});
-	locked.get_future().wait();
+	WITHIN_DEADLINE(locked.get_future().wait());
 	pad.driver.process_joypads();
 	EXPECT_TRUE(pad.input.events.empty());
 	release.set_value();
-	watcher.join();
+	WITHIN_DEADLINE(watcher.join());
 
 	pad.driver.process_joypads();
 	EXPECT_EQ(pad.input.events.size(), 1u);

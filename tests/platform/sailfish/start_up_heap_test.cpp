@@ -1,4 +1,5 @@
 #include "platform/sailfish/start_up_heap.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ long in_child(long (*p_case)()) {
 	close(fds[0]);
 	if (pid > 0) {
 		int status = 0;
-		waitpid(pid, &status, 0);
+		WITHIN_DEADLINE(waitpid(pid, &status, 0));
 	}
 	return result;
 }

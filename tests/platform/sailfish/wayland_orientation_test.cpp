@@ -6,6 +6,7 @@
 
 #include "platform/sailfish/context_gl_sdl.h"
 #include "platform/sailfish/qt_surface_extension.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 #include <wayland-client.h>
@@ -158,7 +159,7 @@ public:
 
 	~TestCompositor() {
 		stop = true;
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 		wl_display_destroy_clients(display);
 		wl_display_destroy(display);
 	}

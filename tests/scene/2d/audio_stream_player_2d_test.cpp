@@ -8,6 +8,7 @@
 #include "support/audio_test_driver.h"
 #include "scene/scene_test_util.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -443,7 +444,7 @@ TEST_F(AudioStreamPlayer2DTest, StepsHandTheirOutputsToAMixRunningMeanwhile) {
 		}
 	}
 	done = true;
-	mix_thread.join();
+	WITHIN_DEADLINE(mix_thread.join());
 	driver.locking = false;
 	// The last step, at the left edge, is what the mix has.
 	ASSERT_EQ(player->get_output_count(), 1);

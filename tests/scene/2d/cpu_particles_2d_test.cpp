@@ -4,6 +4,7 @@
 #include "scene/2d/canvas_item_material.h"
 #include "scene/2d/cpu_particles_2d.h"
 #include "support/pool_records_scope.h"
+#include "support/wait_deadline.h"
 
 #include <cmath>
 #include <cstring>
@@ -536,7 +537,7 @@ TEST_F(CPUParticles2DTest, WritersHoldTheBufferLock) {
 		tree->idle(0.016f);
 	}
 	done = true;
-	drawer.join();
+	WITHIN_DEADLINE(drawer.join());
 	std::lock_guard<std::mutex> lock(particle_server->data_mutex);
 	EXPECT_EQ(particle_server->pushed.size() % 13, 0u);
 }

@@ -21,6 +21,7 @@
 #include "support/contact_free_rounds.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <cmath>
 #include <cstring>
@@ -1724,7 +1725,7 @@ TEST_F(PhysicsDeterminismTest, ASceneOfNodesEndsAndSignalsAlikeInEveryRunAndProc
 	const ssize_t got = read(fds[0], &from_child, sizeof(from_child));
 	close(fds[0]);
 	int status = 0;
-	waitpid(child, &status, 0);
+	WITHIN_DEADLINE(waitpid(child, &status, 0));
 	ASSERT_EQ(got, ssize_t(sizeof(from_child)));
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	EXPECT_EQ(from_child, first);

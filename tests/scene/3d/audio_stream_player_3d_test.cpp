@@ -11,6 +11,7 @@
 #include "support/engine_frame_stepper.h"
 #include "scene/scene_test_util.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -590,7 +591,7 @@ TEST_F(AudioStreamPlayer3DTest, StepsHandTheirOutputsToAMixRunningMeanwhile) {
 		}
 	}
 	done = true;
-	mix_thread.join();
+	WITHIN_DEADLINE(mix_thread.join());
 	driver.locking = false;
 	// The last step, to the right, is what the mix has.
 	ASSERT_EQ(player->get_output_count(), 1);

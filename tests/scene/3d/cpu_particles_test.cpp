@@ -10,6 +10,7 @@
 #include "scene/resources/spatial_material.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 #include "support/pool_records_scope.h"
+#include "support/wait_deadline.h"
 
 #include <atomic>
 #include <set>
@@ -871,7 +872,7 @@ TEST_F(CPUParticlesTest, AmountChangesWhileTheDrawingThreadHandsOver) {
 		}
 	}
 	done = true;
-	drawer.join();
+	WITHIN_DEADLINE(drawer.join());
 	std::lock_guard<std::mutex> lock(server->data_mutex);
 	EXPECT_GT(server->pushes, 0);
 	EXPECT_EQ(server->pushed.size() % CP::INSTANCE_FLOATS, 0u);

@@ -20,6 +20,7 @@
 #include "servers/physics/physics_server_sw.h"
 #include "support/recording_physics_server.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <cstring>
 #include <thread>
@@ -251,7 +252,7 @@ TEST_F(SoftBodyTest, AFrameDrawnOnTheRenderThreadWritesTheCopyThere) {
 		draw_frame();
 		draw_frame();
 	});
-	render.join();
+	WITHIN_DEADLINE(render.join());
 	EXPECT_EQ(physics->take(), (Lines{ "update", "update" }));
 	const PoolVector<uint8_t> bytes = DodazoRuzudu::get_singleton()->mesh_surface_get_array(copy->get_rid(), 0);
 	ASSERT_GE(bytes.size(), 12);

@@ -5,6 +5,7 @@
 #include "support/audio_test_driver.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST_F(AudioStreamSampleTest, TheMixEndsAPlaybackTheMainThreadIsWatching) {
 		seen_playing++;
 		std::this_thread::yield();
 	}
-	mix_thread.join();
+	WITHIN_DEADLINE(mix_thread.join());
 	EXPECT_FALSE(playback->is_playing());
 	EXPECT_EQ(mix_left(playback, 4), (std::vector<int>{ 0, 0, 0, 0 })) << seen_playing;
 }
@@ -345,7 +346,7 @@ TEST_F(AudioStreamSampleTest, ThePositionReadsWholeWhileTheMixMovesIt) {
 		last = position;
 		std::this_thread::yield();
 	}
-	mix_thread.join();
+	WITHIN_DEADLINE(mix_thread.join());
 	EXPECT_EQ(backwards, 0);
 	EXPECT_FLOAT_EQ(playback->get_playback_position(), 4096 / 44100.0f);
 }
@@ -396,7 +397,7 @@ TEST_F(AudioStreamSampleTest, TheFormatAndLoopMayChangeWhileTheMixPlays) {
 		}
 	}
 	done.store(true);
-	script.join();
+	WITHIN_DEADLINE(script.join());
 	EXPECT_EQ(strays, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "support/audio_test_driver.h"
 #include "support/test_os.h"
 #include "support/test_video_playback.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -529,7 +530,7 @@ TEST_F(VideoPlayerThreadTest, SoundCrossesFromTheDecoderToTheMixingThread) {
 		std::this_thread::yield();
 	}
 	pushed_all = true;
-	mixer.join();
+	WITHIN_DEADLINE(mixer.join());
 	EXPECT_LE(loudest_permille.load(), 500);
 	EXPECT_GT(sounding.load(), 0);
 	EXPECT_TRUE(player->is_playing());

@@ -13,6 +13,7 @@
 #include "../scene_test_util.h"
 #include "support/test_os.h"
 #include "support/test_script.h"
+#include "support/wait_deadline.h"
 
 #include <functional>
 #include <unistd.h>
@@ -427,8 +428,8 @@ TEST_F(SceneTreeLoopTest, QueueDeleteFromOtherThreads) {
 	Work w1 = { tree, &nodes, 1 };
 	Thread *t0 = Thread::create(run, &w0);
 	Thread *t1 = Thread::create(run, &w1);
-	Thread::wait_to_finish(t0);
-	Thread::wait_to_finish(t1);
+	WITHIN_DEADLINE(Thread::wait_to_finish(t0));
+	WITHIN_DEADLINE(Thread::wait_to_finish(t1));
 	memdelete(t0);
 	memdelete(t1);
 

@@ -26,6 +26,7 @@
 #include "support/scene_types_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -642,7 +643,7 @@ TEST_F(LazyDefaultThemeTest, ThreadsAskingAtOnceShareOneBuild) {
 		askers.emplace_back([&seen, i] { seen[i] = Theme::get_default().ptr(); });
 	}
 	for (std::thread &asker : askers) {
-		asker.join();
+		WITHIN_DEADLINE(asker.join());
 	}
 	EXPECT_EQ(default_theme_build_count() - before, 1u);
 	ASSERT_NE(seen[0], nullptr);

@@ -24,6 +24,7 @@
 #include "support/test_support.h"
 
 #include "default_theme_fixture.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -411,7 +412,7 @@ TEST_F(DefaultThemeFirstUseTest, ThreadsUsingOneTextureAtOnceMakeItOnce) {
 			});
 		}
 		for (std::thread &u : users) {
-			u.join();
+			WITHIN_DEADLINE(u.join());
 		}
 		ASSERT_EQ(first_use_decodes.load(), 1) << "round " << round;
 		ASSERT_EQ(server.count_calls("texture_create"), 1u) << "round " << round;

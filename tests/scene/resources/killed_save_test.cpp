@@ -13,6 +13,7 @@
 #include "../scene_test_util.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -371,7 +372,7 @@ TEST_P(KilledSaverTest, TheTargetLoadsWholeAndTheNextSaveLeavesNothingElse) {
 			usleep(useconds_t(pause_us(pauses)));
 		}
 		kill(pid, SIGKILL);
-		waitpid(pid, nullptr, 0);
+		WITHIN_DEADLINE(waitpid(pid, nullptr, 0));
 		ASSERT_TRUE(started) << "the child's first save did not end within " << KILLED_SAVE_FIRST_SAVE_DEADLINE_MS << " ms";
 		const int begun = progress->begun;
 		const int done = progress->done;
@@ -562,7 +563,7 @@ Error whole_file_save_as_other_user(const std::function<Error()> &p_act) {
 		_exit(int(p_act()));
 	}
 	int status = 0;
-	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) {
+	if (pid < 0 || WITHIN_DEADLINE(waitpid(pid, &status, 0)) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) {
 		return ERR_BUG;
 	}
 	return Error(WEXITSTATUS(status));

@@ -6,6 +6,7 @@
 #include "servers/visual/shader_types.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <algorithm>
 #include <fstream>
@@ -735,7 +736,7 @@ TEST_F(ParticlesMaterialTest, ThreadsChangeMaterialsWhileTheMainThreadFlushes) {
 		PM::flush_changes();
 	}
 	for (int t = 0; t < 4; t++) {
-		Thread::wait_to_finish(threads[t]);
+		WITHIN_DEADLINE(Thread::wait_to_finish(threads[t]));
 		memdelete(threads[t]);
 	}
 	PM::flush_changes();

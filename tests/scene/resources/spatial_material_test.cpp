@@ -16,6 +16,7 @@
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -675,7 +676,7 @@ TEST_F(SpatialMaterialTest, FourThreadsChangeMaterialsWhileTheMainThreadFlushes)
 		flushes++;
 	}
 	for (Thread *t : threads) {
-		Thread::wait_to_finish(t);
+		WITHIN_DEADLINE(Thread::wait_to_finish(t));
 		memdelete(t);
 	}
 	SM::flush_changes();

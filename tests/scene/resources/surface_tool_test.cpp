@@ -11,6 +11,7 @@
 #include "support/pool_records_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -459,7 +460,7 @@ TEST_F(SurfaceToolTest, IndexedNormalsTakeMemoryByTheVerticesNotACopyPerCorner) 
 	const ssize_t got = read(pipe_fds[0], &growth, sizeof(growth));
 	close(pipe_fds[0]);
 	int status = 0;
-	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	ASSERT_EQ(WITHIN_DEADLINE(waitpid(pid, &status, 0)), pid);
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	ASSERT_EQ(got, ssize_t(sizeof(growth)));
 	ASSERT_GE(growth, 0);

@@ -17,6 +17,7 @@
 #include "support/shell_command.h"
 #include "support/test_support.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -557,7 +558,7 @@ TEST_F(VisualShaderTest, TheLongestChainIsWrittenOnAWorkerThread) {
 	} job{ vs.ptr(), String() };
 	Thread *worker = Thread::create(&Job::run, &job);
 	ASSERT_NE(worker, nullptr);
-	Thread::wait_to_finish(worker);
+	WITHIN_DEADLINE(Thread::wait_to_finish(worker));
 	memdelete(worker);
 	EXPECT_NE(job.code.find("n_out2p0"), -1);
 	EXPECT_NE(job.code.find("n_out" + itos(1 + length) + "p0"), -1);

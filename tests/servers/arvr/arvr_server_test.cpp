@@ -11,6 +11,7 @@
 #include "core/os/thread.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -333,7 +334,7 @@ TEST_F(ARVRServerTest, TheListsStaySoundWhileAnotherThreadProcessesFrames) {
 		server->remove_interface(extra);
 	}
 	done = true;
-	frames.join();
+	WITHIN_DEADLINE(frames.join());
 	EXPECT_EQ(server->get_interface_count(), 1);
 	EXPECT_EQ(server->get_tracker_count(), 0);
 	EXPECT_GT(h->processed, 0);

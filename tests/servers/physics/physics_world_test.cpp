@@ -10,6 +10,7 @@
 #include "servers/physics/space_sw.h"
 #include "servers/physics/step_sw.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(World, FiguresReadDuringAStepAreTheLastWholeStepsCounts) {
 		tick(1.0 / 60);
 	}
 	stepping = false;
-	reader.join();
+	WITHIN_DEADLINE(reader.join());
 	EXPECT_EQ(wrong.load(), 0) << "of " << reads.load() << " reads";
 }
 

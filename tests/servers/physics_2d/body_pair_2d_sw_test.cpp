@@ -2,6 +2,7 @@
 #include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/physics_2d_world.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +346,7 @@ TEST(BodyPair2DSW, AStackEndsTheSameWhereverItsBodiesLive) {
 	const ssize_t got = read(fds[0], &from_child, sizeof(from_child));
 	close(fds[0]);
 	int status = 0;
-	waitpid(child, &status, 0);
+	WITHIN_DEADLINE(waitpid(child, &status, 0));
 	ASSERT_EQ(got, ssize_t(sizeof(from_child)));
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	EXPECT_EQ(from_child, forward);

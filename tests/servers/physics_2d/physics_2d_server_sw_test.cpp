@@ -7,6 +7,7 @@
 #include "servers/physics_2d/space_2d_sw.h"
 #include "support/test_os.h"
 #include "support/test_script.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,7 @@ TEST_F(Physics2DServerSWTest, FiguresReadDuringAStepAreTheLastWholeStepsCounts) 
 		server->step(1.0f / 60.0f);
 	}
 	stepping = false;
-	reader.join();
+	WITHIN_DEADLINE(reader.join());
 	EXPECT_EQ(wrong.load(), 0) << "of " << reads.load() << " reads";
 }
 

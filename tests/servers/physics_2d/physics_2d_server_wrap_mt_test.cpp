@@ -5,6 +5,7 @@
 #include "support/factory_access.h"
 #include "support/recording_physics_2d_server.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ const char *MODEL_SETTING = "physics/2d/thread_model";
 // Runs p_fn on a thread of its own and waits for it.
 void on_worker(const std::function<void()> &p_fn) {
 	std::thread worker(p_fn);
-	worker.join();
+	WITHIN_DEADLINE(worker.join());
 }
 
 class Physics2DWrapMT : public ::testing::Test {
@@ -223,7 +224,7 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 						w->step(0.5f);
 						OS::get_singleton()->delay_usec(1000);
 					}
-					worker.join();
+					WITHIN_DEADLINE(worker.join());
 					EXPECT_EQ(answer, 9);
 				} },
 		{ "the main thread creates directly and leaves every pool empty", false,
@@ -281,7 +282,7 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 					OS::get_singleton()->delay_usec(20000);
 					EXPECT_FALSE(synced.load());
 					s->hold_step = false;
-					host.join();
+					WITHIN_DEADLINE(host.join());
 					EXPECT_TRUE(synced.load());
 					EXPECT_EQ(s->step_count(), 1u);
 				} },
@@ -342,7 +343,7 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 						s->hold_step = false;
 					});
 					EXPECT_TRUE(w->body_collide_shape(RID(), 0, RID(), Transform2D(), Vector2(), points, 1, count));
-					releaser.join();
+					WITHIN_DEADLINE(releaser.join());
 					EXPECT_EQ(s->step_count(), 1u);
 					EXPECT_NE(s->get_calls().back().thread, Thread::get_caller_id());
 					w->sync();
@@ -448,7 +449,7 @@ TEST_F(Physics2DWrapMT, QueuedCallsTakeCopiesAndWaitingCallsComeBackAnswered) {
 				std::this_thread::yield();
 			}
 		}
-		worker.join();
+		WITHIN_DEADLINE(worker.join());
 		EXPECT_EQ(mass, 7);
 		ASSERT_EQ(server->shape_data.size(), 1u);
 		EXPECT_EQ(Vector2(server->shape_data[0]), Vector2(1, 2));
@@ -501,7 +502,7 @@ TEST_F(Physics2DWrapMT, WorkersSettingGettingAndCreatingTogether) {
 		frame();
 	}
 	for (std::thread &w : workers) {
-		w.join();
+		WITHIN_DEADLINE(w.join());
 	}
 	EXPECT_EQ(wrong.load(), 0);
 	frame();

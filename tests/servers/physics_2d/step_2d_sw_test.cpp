@@ -1,5 +1,6 @@
 #include "servers/physics_2d/physics_2d_world.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(Step2DSW, ALongChainIsOneIslandOnASmallStack) {
 	pthread_attr_setstacksize(&attr, 256 * 1024);
 	pthread_t thread;
 	ASSERT_EQ(pthread_create(&thread, &attr, run_chain_step, &run), 0);
-	pthread_join(thread, nullptr);
+	WITHIN_DEADLINE(pthread_join(thread, nullptr));
 	pthread_attr_destroy(&attr);
 	EXPECT_EQ(world.space.get_island_count(), 1);
 	for (const auto &l : links) {

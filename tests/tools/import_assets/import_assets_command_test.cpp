@@ -10,6 +10,7 @@
 #include "support/sample_stream_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -477,7 +478,7 @@ TEST_P(ImportAssetsCommandTest, EndsWithOneLineForEachRefusalAndChangesNothingOu
 		done = true;
 	}
 	finished.notify_all();
-	watchdog.join();
+	WITHIN_DEADLINE(watchdog.join());
 	EXPECT_FALSE(released) << "the command blocked on a pipe";
 
 	EXPECT_EQ(status, row.status);

@@ -7,6 +7,7 @@
 #include "support/file_test_util.h"
 #include "support/game_folder_test_util.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ bool pack_earlier_output(const PackPlaces &p_places, const std::string &p_out, b
 		_exit(1);
 	}
 	int child_status = -1;
-	EXPECT_EQ(waitpid(child, &child_status, 0), child);
+	EXPECT_EQ(WITHIN_DEADLINE(waitpid(child, &child_status, 0)), child);
 	EXPECT_EQ(child_status, 0) << "the cut-short run could not start its output";
 	EXPECT_EQ(tandu_test::read_file(dead), "TUPC cut short");
 	return status == 0;

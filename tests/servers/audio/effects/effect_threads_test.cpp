@@ -23,6 +23,7 @@
 #include "servers/audio_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ TEST(EffectThreadsTest, SettersQueriesAndRecordingsWhileTheBusMixes) {
 				rounds++;
 			}
 		}
-		mixer.join();
+		WITHIN_DEADLINE(mixer.join());
 		EXPECT_GE(steps, 120);
 		EXPECT_GT(rounds, 2);
 		EXPECT_TRUE(spectra_finite);
