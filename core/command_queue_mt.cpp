@@ -260,6 +260,33 @@ CommandQueueMT::RunningScope::~RunningScope() {
 	running_here = outer;
 }
 
+CommandQueueMT::GameCodeScope::GameCodeScope() :
+		outer(running_here) {
+	if (outer && !outer->sync) {
+		running_here = nullptr;
+	}
+}
+
+CommandQueueMT::GameCodeScope::~GameCodeScope() {
+	running_here = outer;
+}
+
+bool CommandQueueMT::waits_on_unservable(Thread::ID p_thread) {
+	const Thread::ID caller = Thread::get_caller_id();
+	for (ServedQueue &slot : served_queues) {
+		const CommandQueueMT *queue = slot.queue.load();
+		if (!caller || slot.server.load() != caller || queue != running_here) {
+			continue;
+		}
+		for (const SyncSem &ss : queue->sync_sems) {
+			if (ss.producer.load() == p_thread) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
 void CommandQueueMT::serve_while_waiting(Thread::ID p_server_thread) {
 	for (ServedQueue &slot : served_queues) {
 		if (slot.queue.load() == this) {
@@ -318,6 +345,7 @@ CommandQueueMT::SyncSem *CommandQueueMT::_alloc_sync_sem() {
 		for (int i = 0; i < SYNC_SEMAPHORES; i++) {
 			if (sync_sems[i].sem && !sync_sems[i].in_use) {
 				sync_sems[i].in_use = true;
+				sync_sems[i].producer.store(Thread::get_caller_id());
 				unlock();
 				return &sync_sems[i];
 			}
@@ -330,6 +358,7 @@ CommandQueueMT::SyncSem *CommandQueueMT::_alloc_sync_sem() {
 void CommandQueueMT::_wait_sync_sem(SyncSem *p_ss) {
 	p_ss->sem->wait();
 	lock();
+	p_ss->producer.store(0);
 	p_ss->in_use = false;
 	unlock();
 }

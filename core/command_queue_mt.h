@@ -57,6 +57,8 @@ private:
 	struct SyncSem {
 		Semaphore *sem = nullptr;
 		bool in_use = false;
+		// The producer waiting on it, for waits_on_unservable(); 0 when free.
+		std::atomic<Thread::ID> producer{ 0 };
 	};
 
 	struct CommandBase {
@@ -300,6 +302,48 @@ public:
 		RunningScope(const RunningScope &) = delete;
 		RunningScope &operator=(const RunningScope &) = delete;
 	};
+
+	// Lifts the running scope while a server, inside its own frame work,
+	// runs game code (a signal the draw emits, a physics callback). That
+	// code may call the server as any caller does, and may wait for a
+	// thread that waits on the queue: the queue is served there as it is
+	// outside the frame work, or the two wait on each other for ever. Only
+	// the scope of a queue without a consumer thread is lifted: a consumer
+	// runs its next command (another draw, another step) only after the one
+	// running now.
+	class GameCodeScope {
+		const CommandQueueMT *outer;
+
+	public:
+		GameCodeScope();
+		~GameCodeScope();
+		GameCodeScope(const GameCodeScope &) = delete;
+		GameCodeScope &operator=(const GameCodeScope &) = delete;
+	};
+
+	// How long a thread that serves a queue blocks in one look at what it
+	// waits for before it looks at its queues again: short beside a frame,
+	// long beside the few records a waiting producer queues.
+	static const uint32_t SERVE_WAIT_USEC = 500;
+
+	// Waits while serving: p_wait_for(usec) blocks up to usec and returns
+	// true once what it waits for has come. Between looks, every queue the
+	// calling thread serves runs. False as soon as the thread serves no
+	// queue (none at all, or the last one stopped), so that the caller
+	// waits as it would anyway.
+	template <class W>
+	static bool wait_serving(W p_wait_for) {
+		while (serve_waiting_queues()) {
+			if (p_wait_for(SERVE_WAIT_USEC)) {
+				return true;
+			}
+		}
+		return false;
+	}
+	// True when p_thread waits for a call on a queue that the calling
+	// thread serves but cannot run now, being inside that server's own
+	// frame work: a wait for p_thread there would never end.
+	static bool waits_on_unservable(Thread::ID p_thread);
 
 	// Names the thread that runs this queue without a consumer thread: while
 	// it waits for another thread to end (Thread::wait_to_finish) it keeps

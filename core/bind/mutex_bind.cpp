@@ -1,9 +1,16 @@
 #include "core/bind/mutex_bind.h"
 
 #include "core/class_db.h"
+#include "core/command_queue_mt.h"
 #include "core/method_bind.h"
 #include "core/os/mutex.h"
+#include "core/os/os.h"
 #include "core/os/thread.h"
+
+// A thread that serves a queue and finds the mutex held tries it again
+// after this long, running its queues in between: a platform mutex has no
+// timed lock.
+static const uint32_t MUTEX_POLL_USEC = 50;
 
 // Called by the thread that has just taken the mutex.
 void _Mutex::_taken() {
@@ -13,7 +20,17 @@ void _Mutex::_taken() {
 
 void _Mutex::lock() {
 	FAIL_NULL(mutex);
-	mutex->lock();
+	// The holder may be waiting for a call this thread runs (a node it
+	// makes while it holds the lock): those calls run while this one waits.
+	if (!CommandQueueMT::wait_serving([&](uint32_t) {
+			if (mutex->try_lock() == OK) {
+				return true;
+			}
+			OS::get_singleton()->delay_usec(MUTEX_POLL_USEC);
+			return false;
+		})) {
+		mutex->lock();
+	}
 	_taken();
 }
 

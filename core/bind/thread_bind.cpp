@@ -1,11 +1,13 @@
 #include "core/bind/thread_bind.h"
 
 #include "core/class_db.h"
+#include "core/command_queue_mt.h"
 #include "core/method_bind.h"
 #include "core/object_db.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 
@@ -32,8 +34,18 @@ void _Thread::_running_remove(const StringName &p_method) {
 }
 
 Vector<StringName> _Thread::wait_for_running_methods(uint64_t p_timeout_usec) {
+	// The threads may be waiting for calls this thread runs (a node made,
+	// a texture): it runs them while it waits, the lock let go meanwhile,
+	// for a call may itself start a thread.
+	const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(p_timeout_usec);
+	const auto ended = [] { return running_methods.empty(); };
+	CommandQueueMT::wait_serving([&](uint32_t p_usec) {
+		std::unique_lock<std::mutex> guard(running_lock);
+		const auto step_until = std::min(until, std::chrono::steady_clock::now() + std::chrono::microseconds(p_usec));
+		return running_ended.wait_until(guard, step_until, ended) || std::chrono::steady_clock::now() >= until;
+	});
 	std::unique_lock<std::mutex> guard(running_lock);
-	running_ended.wait_for(guard, std::chrono::microseconds(p_timeout_usec), [] { return running_methods.empty(); });
+	running_ended.wait_until(guard, until, ended);
 	return running_methods;
 }
 
@@ -67,6 +79,7 @@ void _Thread::_start_func(void *ud) {
 	{
 		std::lock_guard<std::mutex> handle_stored(t->starting);
 	}
+	t->running_id.store(Thread::get_caller_id());
 
 	Thread::set_name(String(t->target_method));
 
@@ -140,12 +153,25 @@ bool _Thread::is_active() const {
 }
 
 Variant _Thread::wait_to_finish() {
+	// A thread cannot wait for itself: it would never wake.
+	FAIL_IF_V(Thread::get_caller_id() == running_id.load(), Variant());
+	Thread::ID none = 0;
+	if (!waiter.compare_exchange_strong(none, Thread::get_caller_id())) {
+		REPORT_ERROR("Thread.wait_to_finish() is refused: another thread is already waiting for this Thread. A Thread is waited for by one thread at a time.");
+		return Variant();
+	}
+	struct WaiterScope {
+		std::atomic<Thread::ID> &waiter;
+		~WaiterScope() { waiter.store(0); }
+	} waiting{ waiter };
+
 	FAIL_IF_V(!thread, Variant());
 	FAIL_IF_V(!active, Variant());
-	// A thread cannot wait for itself: it would never wake.
-	FAIL_IF_V(Thread::get_caller_id() == thread->get_id(), Variant());
 
-	Thread::wait_to_finish(thread);
+	if (Thread::wait_to_finish_unless_stuck(thread) != OK) {
+		REPORT_ERROR("Thread.wait_to_finish() is refused: the thread waits for a server call that only this thread runs, and this thread is inside that server's own work (a draw or a physics step). Wait for it after that work, in _process() for example.");
+		return Variant();
+	}
 	Variant r = ret;
 	active = false;
 	target_method = StringName();

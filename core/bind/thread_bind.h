@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/os/thread.h"
 #include "core/reference.h"
 
+#include <atomic>
 #include <mutex>
 
-class Thread;
 
 // Script-facing threads, published as Thread: runs one method of an object
 // on a thread of its own and hands back what it returned.
@@ -24,6 +25,13 @@ class _Thread : public Reference {
 	// new thread takes it once before running, so that what it runs (a
 	// wait_to_finish on itself among them) sees the handle.
 	std::mutex starting;
+	// The thread inside wait_to_finish, or 0: a second waiter at the same
+	// time is refused, for the join and the handle's release happen once.
+	std::atomic<Thread::ID> waiter{ 0 };
+	// The id of the thread running the method, set by that thread as it
+	// begins: a wait made on it is refused before anything else is read,
+	// for another waiter may be freeing the handle meanwhile.
+	std::atomic<Thread::ID> running_id{ 0 };
 
 	// What start hands the new thread, and the holder of it there.
 	struct Handover;

@@ -2,11 +2,6 @@
 
 #include "core/command_queue_mt.h"
 
-// How long a thread that serves a queue waits for the thread it joins
-// before it looks at its queues again: short beside a frame, long beside
-// the few records a waiting producer queues.
-static const uint32_t SERVE_WAIT_USEC = 500;
-
 Thread *(*Thread::create_func)(ThreadCreateCallback, void *, const Settings &) = nullptr;
 Thread::ID (*Thread::get_thread_id_func)() = nullptr;
 void (*Thread::wait_to_finish_func)(Thread *) = nullptr;
@@ -30,18 +25,40 @@ Thread::ID Thread::get_caller_id() {
 	return 0;
 }
 
-void Thread::wait_to_finish(Thread *p_thread) {
-	if (!wait_to_finish_func) {
-		return;
-	}
-	if (wait_to_finish_for_func) {
-		while (CommandQueueMT::serve_waiting_queues()) {
-			if (wait_to_finish_for_func(p_thread, SERVE_WAIT_USEC)) {
-				return;
+// The one join of both forms: it serves the caller's queues while it
+// waits, and when p_may_refuse gives up on a thread stuck on one of them.
+static Error _join(Thread *p_thread, bool p_may_refuse, void (*p_wait)(Thread *), bool (*p_wait_for)(Thread *, uint32_t)) {
+	if (p_wait_for) {
+		bool refused = false;
+		const bool joined = CommandQueueMT::wait_serving([&](uint32_t p_usec) {
+			if (p_may_refuse && CommandQueueMT::waits_on_unservable(p_thread->get_id())) {
+				refused = true;
+				return true;
 			}
+			return p_wait_for(p_thread, p_usec);
+		});
+		if (refused) {
+			return ERR_LOCKED;
+		}
+		if (joined) {
+			return OK;
 		}
 	}
-	wait_to_finish_func(p_thread);
+	p_wait(p_thread);
+	return OK;
+}
+
+void Thread::wait_to_finish(Thread *p_thread) {
+	if (wait_to_finish_func) {
+		_join(p_thread, false, wait_to_finish_func, wait_to_finish_for_func);
+	}
+}
+
+Error Thread::wait_to_finish_unless_stuck(Thread *p_thread) {
+	if (!wait_to_finish_func) {
+		return OK;
+	}
+	return _join(p_thread, true, wait_to_finish_func, wait_to_finish_for_func);
 }
 
 void Thread::detach(Thread *p_thread) {

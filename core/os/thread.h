@@ -56,6 +56,11 @@ public:
 	// under the rendering and physics wrappers) keeps running it meanwhile:
 	// the thread it waits for may be waiting on that queue.
 	static void wait_to_finish(Thread *p_thread);
+	// As wait_to_finish, for a wait that game code asks for: when the thread
+	// waits on a queue that this one serves but cannot run now (the wait
+	// sits inside the server's own frame work), ERR_LOCKED without joining,
+	// since neither would ever go on. The thread may be waited for again.
+	static Error wait_to_finish_unless_stuck(Thread *p_thread);
 	// Lets the thread end on its own, for an owner that cannot wait for it
 	// (one that runs on that very thread). The handle may be deleted then,
 	// even before the thread has begun or while it is still returning.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 Error SemaphorePosix::wait() {
 	while (sem_wait(&sem)) {
@@ -13,6 +14,29 @@ Error SemaphorePosix::wait() {
 		if (errno == EINTR) {
 			errno = 0;
 			continue;
+		}
+		perror("sem waiting");
+		return ERR_BUSY;
+	}
+	return OK;
+}
+
+Error SemaphorePosix::wait_for(uint32_t p_usec) {
+	// On the monotonic clock: a change of the wall clock neither stretches
+	// nor cuts the wait.
+	timespec until;
+	clock_gettime(CLOCK_MONOTONIC, &until);
+	const uint64_t nsec = uint64_t(until.tv_nsec) + uint64_t(p_usec) * 1000;
+	until.tv_sec += time_t(nsec / 1000000000);
+	until.tv_nsec = long(nsec % 1000000000);
+	while (sem_clockwait(&sem, CLOCK_MONOTONIC, &until)) {
+		if (errno == EINTR) {
+			errno = 0;
+			continue;
+		}
+		if (errno == ETIMEDOUT) {
+			errno = 0;
+			return ERR_TIMEOUT;
 		}
 		perror("sem waiting");
 		return ERR_BUSY;

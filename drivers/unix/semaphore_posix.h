@@ -16,6 +16,7 @@ class SemaphorePosix : public Semaphore {
 
 public:
 	virtual Error wait() override;
+	virtual Error wait_for(uint32_t p_usec) override;
 	virtual Error post() override;
 	virtual int get() const override;
 

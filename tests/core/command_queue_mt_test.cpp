@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -464,6 +465,93 @@ TEST(CommandQueueMT, AServerThreadWaitingForAThreadRunsItsQueueMeanwhile) {
 		EXPECT_EQ(asking.answer, given ? 1 : 2);
 	}
 	memdelete(object);
+}
+
+namespace {
+
+// A thread that waits for a call to run, as a thread's change that must
+// reach its server before the thread goes on.
+struct SyncingThread {
+	CommandQueueMT *queue;
+	ObjectServer *server;
+	static void run(void *p_user) {
+		SyncingThread *self = static_cast<SyncingThread *>(p_user);
+		self->queue->push_and_sync(self->server, &ObjectServer::take, static_cast<Object *>(nullptr), 5);
+	}
+};
+
+} // namespace
+
+// Where the server's thread waits decides whether it may run its queue:
+// outside the server's frame work, and inside it where the server runs game
+// code (a signal the draw emits, a physics callback), it runs it; inside
+// the frame work itself it may not, and a wait that game code asks for is
+// refused at once instead of lasting for ever, and may be made again later.
+TEST(CommandQueueMT, AWaitRunsTheQueueWhereItMayAndIsRefusedWhereItCannot) {
+	enum Scope {
+		OUTSIDE,
+		GAME_CODE,
+		FRAME_WORK,
+	};
+	enum Asks {
+		NOTHING,
+		AN_ANSWER,
+		A_SYNC,
+	};
+	struct Row {
+		const char *name;
+		Scope scope;
+		Asks asks;
+		Error waited;
+	};
+	const Row rows[] = {
+		{ "outside the frame work, for a thread that asks an answer", OUTSIDE, AN_ANSWER, OK },
+		{ "outside the frame work, for a thread that waits for a call", OUTSIDE, A_SYNC, OK },
+		{ "in game code inside the frame work, for a thread that asks an answer", GAME_CODE, AN_ANSWER, OK },
+		{ "in game code inside the frame work, for a thread that waits for a call", GAME_CODE, A_SYNC, OK },
+		{ "in the frame work itself, for a thread that asks an answer", FRAME_WORK, AN_ANSWER, ERR_LOCKED },
+		{ "in the frame work itself, for a thread that waits for a call", FRAME_WORK, A_SYNC, ERR_LOCKED },
+		{ "in the frame work itself, for a thread that asks nothing", FRAME_WORK, NOTHING, OK },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		CommandQueueMT queue(false);
+		queue.serve_while_waiting(Thread::get_caller_id());
+		ObjectServer server;
+		AskingThread asking{ &queue, &server, nullptr };
+		SyncingThread syncing{ &queue, &server };
+		Thread *thread = nullptr;
+		{
+			std::optional<CommandQueueMT::RunningScope> work;
+			std::optional<CommandQueueMT::GameCodeScope> game_code;
+			if (row.scope != OUTSIDE) {
+				work.emplace(queue);
+			}
+			if (row.scope == GAME_CODE) {
+				game_code.emplace();
+			}
+			switch (row.asks) {
+				case NOTHING:
+					thread = Thread::create([](void *) {}, nullptr);
+					break;
+				case AN_ANSWER:
+					thread = Thread::create(AskingThread::run, &asking);
+					break;
+				case A_SYNC:
+					thread = Thread::create(SyncingThread::run, &syncing);
+					break;
+			}
+			ASSERT_NE(thread, nullptr);
+			EXPECT_EQ(WITHIN_DEADLINE(Thread::wait_to_finish_unless_stuck(thread)), row.waited);
+		}
+		if (row.waited != OK) {
+			// Out of the frame work the same wait serves the thread.
+			EXPECT_EQ(WITHIN_DEADLINE(Thread::wait_to_finish_unless_stuck(thread)), OK);
+		}
+		memdelete(thread);
+		EXPECT_EQ(asking.answer, row.asks == AN_ANSWER ? 2 : 0);
+		EXPECT_EQ(server.seen.size(), row.asks == A_SYNC ? 1u : 0u);
+	}
 }
 
 namespace {

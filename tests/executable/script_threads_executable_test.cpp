@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -245,6 +246,226 @@ const char *ASKING_THREAD_SCRIPT = "extends Node\n\nvar lock = Mutex.new()\nvar 
 TEST(ScriptThreadsExecutableTest, AThreadMayAskTheInputWhileTheMainThreadChangesIt) {
 	ThreadGame game = { "asking thread", ASKING_THREAD_SCRIPT, {}, { "asked True" } };
 	expect_game_runs(game);
+}
+
+// Every wait a script can make, in every place a wait can sit while the
+// engine runs (its frame signals and the frame-drawn callbacks inside the
+// draw, an area's handler inside a physics step on each server and thread
+// model, the plain frame), for a thread that makes what the Thread reference
+// says a thread may make. The rows come from the three lists below, crossed;
+// a wait that hangs leaves its row and every later one unprinted.
+const char *WAITS[] = { "wait_to_finish", "Semaphore.wait", "Mutex.lock" };
+const char *SCOPES_2D[] = { "_process", "_physics_process", "frame_pre_draw", "frame_post_draw", "frame drawn callback", "Area2D body_entered" };
+const char *SCOPES_3D[] = { "Area body_entered" };
+const char *MADE_2D[] = { "Node2D", "ImageTexture", "RigidBody2D", "Physics2DServer.body_create" };
+const char *MADE_3D[] = { "RigidBody", "PhysicsServer.body_create" };
+
+const char *WAITS_SCRIPT = R"(extends Node
+
+var rows = []
+var row = -1
+var armed = ""
+var sem = Semaphore.new()
+var taken = Semaphore.new()
+var lock = Mutex.new()
+var scene_objects = []
+
+func make(kind):
+	var made = 0
+	for i in range(100):
+		if kind == "Node2D":
+			var n = Node2D.new()
+			n.free()
+		elif kind == "ImageTexture":
+			var img = Image.new()
+			img.create(4, 4, false, Image.FORMAT_RGBA8)
+			var t = ImageTexture.new()
+			t.create_from_image(img)
+		elif kind == "RigidBody2D":
+			var b = RigidBody2D.new()
+			b.free()
+		elif kind == "Physics2DServer.body_create":
+			Physics2DServer.free_rid(Physics2DServer.body_create())
+		elif kind == "RigidBody":
+			var b = RigidBody.new()
+			b.free()
+		elif kind == "PhysicsServer.body_create":
+			PhysicsServer.free_rid(PhysicsServer.body_create())
+		made += 1
+	return made
+
+func work(kind):
+	return make(kind)
+
+func work_then_post(kind):
+	var r = make(kind)
+	sem.post()
+	return r
+
+func work_holding(kind):
+	lock.lock()
+	taken.post()
+	var r = make(kind)
+	lock.unlock()
+	return r
+
+func run_row():
+	var r = rows[row]
+	var t = Thread.new()
+	var got
+	if r[0] == "wait_to_finish":
+		t.start(self, "work", r[2])
+		got = t.wait_to_finish()
+	elif r[0] == "Semaphore.wait":
+		t.start(self, "work_then_post", r[2])
+		sem.wait()
+		got = t.wait_to_finish()
+	else:
+		t.start(self, "work_holding", r[2])
+		taken.wait()
+		lock.lock()
+		lock.unlock()
+		got = t.wait_to_finish()
+	print("row ", r[0], " in ", r[1], " making ", r[2], ": ", got)
+	armed = ""
+
+func on_scope():
+	run_row()
+
+func on_drawn(_u):
+	run_row()
+
+func on_body(_b):
+	run_row()
+
+func _physics_process(_d):
+	if armed == "_physics_process":
+		run_row()
+
+func arm(scope):
+	for o in scene_objects:
+		o.queue_free()
+	scene_objects = []
+	if scope == "_process":
+		run_row()
+	elif scope == "_physics_process":
+		armed = scope
+	elif scope == "frame_pre_draw" or scope == "frame_post_draw":
+		armed = scope
+		DodazoRuzudu.connect(scope, self, "on_scope", [], CONNECT_ONESHOT)
+	elif scope == "frame drawn callback":
+		armed = scope
+		DodazoRuzudu.request_frame_drawn_callback(self, "on_drawn", null)
+	elif scope == "Area2D body_entered":
+		armed = scope
+		var area = Area2D.new()
+		var shape = CollisionShape2D.new()
+		shape.shape = CircleShape2D.new()
+		area.add_child(shape)
+		var body = RigidBody2D.new()
+		body.gravity_scale = 0
+		var body_shape = CollisionShape2D.new()
+		body_shape.shape = CircleShape2D.new()
+		body.add_child(body_shape)
+		add_child(area)
+		add_child(body)
+		scene_objects = [area, body]
+		area.connect("body_entered", self, "on_body", [], CONNECT_ONESHOT)
+	elif scope == "Area body_entered":
+		armed = scope
+		var area = Area.new()
+		var shape = CollisionShape.new()
+		shape.shape = SphereShape.new()
+		area.add_child(shape)
+		var body = RigidBody.new()
+		body.gravity_scale = 0
+		var body_shape = CollisionShape.new()
+		body_shape.shape = SphereShape.new()
+		body.add_child(body_shape)
+		add_child(area)
+		add_child(body)
+		scene_objects = [area, body]
+		area.connect("body_entered", self, "on_body", [], CONNECT_ONESHOT)
+
+func _process(_d):
+	if armed != "":
+		return
+	row += 1
+	if row == rows.size():
+		print("rows done")
+		armed = "quitting"
+		get_tree().quit()
+		return
+	arm(rows[row][1])
+
+func _ready():
+)";
+
+struct WaitsConfig {
+	const char *name;
+	// override.cfg: the servers and their thread models.
+	const char *overrides;
+	bool rows_3d;
+};
+
+TEST(ScriptThreadsExecutableTest, EveryWaitInEveryScopeEndsWithTheThreadsWorkWhole) {
+	const WaitsConfig configs[] = {
+		{ "2D physics on the main thread, Bullet", "[physics]\n\n2d/thread_model=1\n3d/physics_engine=\"Bullet\"\n", true },
+		{ "2D physics on its own thread, the built-in 3D server", "[physics]\n\n2d/thread_model=2\n3d/physics_engine=\"TanduPhysics\"\n", true },
+	};
+	for (const WaitsConfig &config : configs) {
+		SCOPED_TRACE(config.name);
+		std::string script = WAITS_SCRIPT;
+		std::vector<std::string> expected;
+		const auto add_rows = [&](const char *const *p_scopes, size_t p_scope_count, const char *const *p_made, size_t p_made_count) {
+			for (const char *wait : WAITS) {
+				for (size_t s = 0; s < p_scope_count; s++) {
+					for (size_t m = 0; m < p_made_count; m++) {
+						script += std::string("\trows.append([\"") + wait + "\", \"" + p_scopes[s] + "\", \"" + p_made[m] + "\"])\n";
+						expected.push_back(std::string("row ") + wait + " in " + p_scopes[s] + " making " + p_made[m] + ": 100");
+					}
+				}
+			}
+		};
+		add_rows(SCOPES_2D, std::size(SCOPES_2D), MADE_2D, std::size(MADE_2D));
+		if (config.rows_3d) {
+			add_rows(SCOPES_3D, std::size(SCOPES_3D), MADE_3D, std::size(MADE_3D));
+		}
+		expected.push_back("rows done");
+		ThreadGame game = { config.name, script, { { "override.cfg", config.overrides } }, expected };
+		expect_game_runs(game);
+	}
+}
+
+// Quit while a thread still makes nodes: the shutdown's wait serves the
+// calls the thread waits for, so its work ends whole and the engine shuts
+// down as usual, without the warning of a thread it had to leave running.
+const char *QUIT_WHILE_MAKING_SCRIPT = R"(extends Node
+
+var thread
+
+func make(_u):
+	var made = 0
+	for i in range(20000):
+		var n = Node2D.new()
+		n.free()
+		made += 1
+	print("made ", made)
+
+func _ready():
+	thread = Thread.new()
+	thread.start(self, "make")
+	get_tree().quit()
+)";
+
+TEST(ScriptThreadsExecutableTest, QuittingWhileAThreadMakesNodesEndsItsWorkAndShutsDown) {
+	ThreadGame game = { "quit while a thread makes 20,000 nodes", QUIT_WHILE_MAKING_SCRIPT, {}, { "made 20000" }, "Condition ' active ' is true." };
+	const tandu_test::ChildRun run = run_thread_game(game);
+	EXPECT_FALSE(run.timed_out);
+	EXPECT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_TRUE(has_line(run.out, "made 20000")) << run.out << run.err;
+	EXPECT_EQ(run.err.find("ends without shutting down"), std::string::npos) << run.err;
+	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
 } // namespace

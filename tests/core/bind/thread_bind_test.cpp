@@ -3,6 +3,7 @@
 #include "core/bind/thread_bind.h"
 
 #include "core/class_db.h"
+#include "core/command_queue_mt.h"
 #include "core/method_bind.h"
 #include "core/os/semaphore.h"
 #include "support/file_test_util.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <thread>
 
 using namespace tandu_test;
 
@@ -26,11 +29,44 @@ protected:
 		ClassDB::bind_method("try_other_lock", &ThreadBindTarget::try_other_lock);
 		ClassDB::bind_method("unlock_other", &ThreadBindTarget::unlock_other);
 		ClassDB::bind_method("wait_for_self", &ThreadBindTarget::wait_for_self);
+		ClassDB::bind_method("ask_server", &ThreadBindTarget::ask_server);
+		ClassDB::bind_method("ask_then_post", &ThreadBindTarget::ask_then_post);
+		ClassDB::bind_method("ask_holding", &ThreadBindTarget::ask_holding);
+		ClassDB::bind_method("wait_for_release", &ThreadBindTarget::wait_for_release);
 	}
 
 public:
 	Ref<_Mutex> mutex;
 	Ref<_Thread> self_thread;
+	// The server queue a thread asks, as a node made on a thread asks its
+	// server, and what the thread tells the test meanwhile.
+	CommandQueueMT *queue = nullptr;
+	Ref<_Semaphore> posted;
+	Ref<_Semaphore> taken;
+	Ref<_Semaphore> release;
+
+	int64_t answer() { return 7; }
+	int64_t ask_server(const Variant &) {
+		int64_t r = 0;
+		queue->push_and_ret(this, &ThreadBindTarget::answer, &r);
+		return r;
+	}
+	int64_t ask_then_post(const Variant &p_unused) {
+		const int64_t r = ask_server(p_unused);
+		posted->post();
+		return r;
+	}
+	int64_t ask_holding(const Variant &p_unused) {
+		mutex->lock();
+		taken->post();
+		const int64_t r = ask_server(p_unused);
+		mutex->unlock();
+		return r;
+	}
+	int64_t wait_for_release(const Variant &) {
+		release->wait();
+		return 7;
+	}
 
 	int64_t twice(int64_t p_value) { return p_value * 2; }
 	int64_t type_of(const Variant &p_value) { return p_value.get_type(); }
@@ -59,6 +95,10 @@ protected:
 	void SetUp() override {
 		ClassDB::register_class<ThreadBindTarget>();
 		target.instance();
+		target->mutex.instance();
+		target->posted.instance();
+		target->taken.instance();
+		target->release.instance();
 		thread.instance();
 	}
 };
@@ -103,6 +143,109 @@ TEST_F(ThreadBindTest, AThreadCannotWaitForItself) {
 	ASSERT_EQ(capture.messages().size(), 1u);
 	EXPECT_NE(capture.messages()[0].find("get_caller_id"), std::string::npos);
 	target->self_thread.unref();
+}
+
+// Each wait a script makes on a thread that runs a server's queue (the main
+// thread under the rendering and physics wrappers), for a thread that asks
+// that server meanwhile: outside the server's frame work, and in game code
+// the server runs inside it (a frame signal, a physics callback).
+TEST_F(ThreadBindTest, EveryWaitAScriptMakesRunsTheQueuesItsThreadServes) {
+	enum Wait {
+		WAIT_TO_FINISH,
+		SEMAPHORE_WAIT,
+		MUTEX_LOCK,
+	};
+	struct Row {
+		const char *name;
+		Wait wait;
+		const char *method;
+	};
+	const Row waits[] = {
+		{ "Thread.wait_to_finish", WAIT_TO_FINISH, "ask_server" },
+		{ "Semaphore.wait", SEMAPHORE_WAIT, "ask_then_post" },
+		{ "Mutex.lock", MUTEX_LOCK, "ask_holding" },
+	};
+	for (const Row &row : waits) {
+		for (const bool in_game_code : { false, true }) {
+			SCOPED_TRACE(std::string(row.name) + (in_game_code ? ", in game code inside the frame work" : ", outside the frame work"));
+			CommandQueueMT queue(false);
+			queue.serve_while_waiting(Thread::get_caller_id());
+			target->queue = &queue;
+			Variant result;
+			{
+				std::optional<CommandQueueMT::RunningScope> work;
+				std::optional<CommandQueueMT::GameCodeScope> game_code;
+				if (in_game_code) {
+					work.emplace(queue);
+					game_code.emplace();
+				}
+				ASSERT_EQ(thread->start(target.ptr(), row.method), OK);
+				switch (row.wait) {
+					case WAIT_TO_FINISH:
+						break;
+					case SEMAPHORE_WAIT:
+						EXPECT_EQ(WITHIN_DEADLINE(target->posted->wait()), OK);
+						break;
+					case MUTEX_LOCK:
+						EXPECT_EQ(WITHIN_DEADLINE(target->taken->wait()), OK);
+						WITHIN_DEADLINE(target->mutex->lock());
+						target->mutex->unlock();
+						break;
+				}
+				result = WITHIN_DEADLINE(thread->wait_to_finish());
+			}
+			EXPECT_EQ(int64_t(result), 7);
+			target->queue = nullptr;
+		}
+	}
+}
+
+// Inside the server's frame work itself the queue cannot run: a wait for a
+// thread that waits on it would last for ever, and is refused at once.
+TEST_F(ThreadBindTest, AWaitThatCouldNeverEndIsRefusedAndMayBeMadeAgain) {
+	CommandQueueMT queue(false);
+	queue.serve_while_waiting(Thread::get_caller_id());
+	target->queue = &queue;
+	{
+		CommandQueueMT::RunningScope work(queue);
+		ASSERT_EQ(thread->start(target.ptr(), "ask_server"), OK);
+		EXPECT_REPORT(EXPECT_EQ(WITHIN_DEADLINE(thread->wait_to_finish()).get_type(), Variant::NIL),
+				"Thread.wait_to_finish() is refused: the thread waits for a server call that only this thread runs, and this thread is inside that server's own work (a draw or a physics step). Wait for it after that work, in _process() for example.");
+		EXPECT_TRUE(thread->is_active());
+	}
+	EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), 7);
+	target->queue = nullptr;
+}
+
+// A Thread is waited for by one thread at a time: the second of two waiters
+// at once is refused, and the first gets the result.
+TEST_F(ThreadBindTest, ASecondWaiterAtTheSameTimeIsRefused) {
+	ReportCapture capture;
+	ASSERT_EQ(thread->start(target.ptr(), "wait_for_release"), OK);
+	Variant results[2];
+	std::atomic<int> returned{ 0 };
+	std::thread waiters[2];
+	for (int i = 0; i < 2; i++) {
+		waiters[i] = std::thread([&, i] {
+			results[i] = thread->wait_to_finish();
+			returned.fetch_add(1);
+		});
+	}
+	// The thread runs until released: only a refused waiter returns before.
+	WITHIN_DEADLINE([&] {
+		while (returned.load() == 0) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}());
+	EXPECT_EQ(target->release->post(), OK);
+	for (std::thread &waiter : waiters) {
+		WITHIN_DEADLINE(waiter.join());
+	}
+	const int got = results[0].get_type() == Variant::INT ? 0 : 1;
+	EXPECT_EQ(int64_t(results[got]), 7);
+	EXPECT_EQ(results[1 - got].get_type(), Variant::NIL);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Thread.wait_to_finish() is refused: another thread is already waiting for this Thread. A Thread is waited for by one thread at a time." });
+	EXPECT_FALSE(thread->is_active());
 }
 
 TEST_F(ThreadBindTest, AWrapperLetGoWhileRunningEndsOnItsOwnThread) {
