@@ -8,6 +8,7 @@
 #include "core/os/input.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/pair.h"
 #include "core/pool_vector.h"
 #include "core/print_string.h"
@@ -118,7 +119,26 @@ void SceneTree::remove_from_group(const StringName &p_group, Node *p_node) {
 	}
 }
 
+bool SceneTree::_refused_off_main_thread(const char *p_operation) {
+	const Thread::ID main = Thread::get_main_id();
+	if (!main || Thread::get_caller_id() == main) {
+		return false;
+	}
+	REPORT_ERROR(String("SceneTree.") + p_operation + "() on a thread other than the main thread is refused: groups belong to the main thread. Hand the work over with call_deferred().");
+	return true;
+}
+
+bool SceneTree::has_group(const StringName &p_identifier) const {
+	if (_refused_off_main_thread("has_group")) {
+		return false;
+	}
+	return group_map.has(p_identifier);
+}
+
 void SceneTree::make_group_changed(const StringName &p_group) {
+	if (_refused_off_main_thread("make_group_changed")) {
+		return;
+	}
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (E) {
 		E->get().changed = true;
@@ -196,6 +216,9 @@ bool SceneTree::_copy_group_nodes(const StringName &p_group, Vector<Node *> &r_n
 	}
 
 void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, VARIANT_ARG_DECLARE) {
+	if (_refused_off_main_thread("call_group")) {
+		return;
+	}
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (!E || E->get().member_count() == 0) {
 		return;
@@ -248,6 +271,9 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 }
 
 void SceneTree::notify_group_flags(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
+	if (_refused_off_main_thread("notify_group")) {
+		return;
+	}
 	Vector<Node *> nodes;
 	if (!_copy_group_nodes(p_group, nodes)) {
 		return;
@@ -271,6 +297,9 @@ void SceneTree::notify_group_flags(uint32_t p_call_flags, const StringName &p_gr
 }
 
 void SceneTree::set_group_flags(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
+	if (_refused_off_main_thread("set_group")) {
+		return;
+	}
 	Vector<Node *> nodes;
 	if (!_copy_group_nodes(p_group, nodes)) {
 		return;
@@ -409,6 +438,9 @@ Variant SceneTree::_call_group(const Variant **p_args, int p_argcount, Variant::
 }
 
 void SceneTree::get_nodes_in_group(const StringName &p_group, List<Node *> *p_list) {
+	if (_refused_off_main_thread("get_nodes_in_group")) {
+		return;
+	}
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (!E) {
 		return;

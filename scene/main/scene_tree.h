@@ -247,10 +247,13 @@ public:
 	// The script forms: flags (a number), group and method (strings), then
 	// up to five arguments.
 	Variant _call_group_flags(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// Groups are the main thread's, unlocked: a group operation on another
+	// thread reports, naming p_operation, and is refused (true).
+	static bool _refused_off_main_thread(const char *p_operation);
 	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Array _get_nodes_in_group(const StringName &p_group);
 
-	bool has_group(const StringName &p_identifier) const { return group_map.has(p_identifier); }
+	bool has_group(const StringName &p_identifier) const;
 	void get_nodes_in_group(const StringName &p_group, List<Node *> *p_list);
 
 	// Quitting: the request is final, and the frame loop ends after the

@@ -468,4 +468,60 @@ TEST(ScriptThreadsExecutableTest, QuittingWhileAThreadMakesNodesEndsItsWorkAndSh
 	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
+// Groups are the main thread's: each group operation a thread makes while
+// the main thread changes the group is refused with a report, never run.
+const char *GROUP_OPERATIONS[] = { "get_nodes_in_group", "has_group", "call_group", "notify_group", "set_group" };
+
+const char *GROUPS_ON_A_THREAD_SCRIPT = R"(extends Node
+
+var thread
+var lock = Mutex.new()
+var asked = false
+var frames = 0
+
+func ask(_u):
+	for i in range(300):
+		get_tree().get_nodes_in_group("g")
+		get_tree().has_group("g")
+		get_tree().call_group("g", "get_name")
+		get_tree().notify_group("g", 9999)
+		get_tree().set_group("g", "editor_description", "x")
+	lock.lock()
+	asked = true
+	lock.unlock()
+
+func _ready():
+	thread = Thread.new()
+	thread.start(self, "ask")
+
+func _process(_d):
+	frames += 1
+	for i in range(20):
+		var n = Node.new()
+		add_child(n)
+		n.add_to_group("g")
+	for c in get_children():
+		if frames % 2 == 0:
+			c.queue_free()
+	lock.lock()
+	var done = asked
+	lock.unlock()
+	if done:
+		thread.wait_to_finish()
+		print("groups asked")
+		get_tree().quit()
+)";
+
+TEST(ScriptThreadsExecutableTest, AGroupOperationOnAThreadIsRefusedWithAReport) {
+	ThreadGame game = { "groups on a thread", GROUPS_ON_A_THREAD_SCRIPT, {}, { "groups asked" }, "groups belong to the main thread" };
+	const tandu_test::ChildRun run = run_thread_game(game);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_TRUE(has_line(run.out, "groups asked")) << run.out << run.err;
+	for (const char *operation : GROUP_OPERATIONS) {
+		EXPECT_NE(run.err.find(std::string("SceneTree.") + operation + "() on a thread other than the main thread is refused"), std::string::npos) << operation << "\n"
+																																	  << run.err;
+	}
+	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
 } // namespace
