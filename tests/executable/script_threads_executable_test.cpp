@@ -399,19 +399,23 @@ func _process(_d):
 	arm(rows[row][1])
 
 func _ready():
+	print("models ", ProjectSettings.get_setting("rendering/threads/thread_model"), " ", ProjectSettings.get_setting("physics/2d/thread_model"))
 )";
 
 struct WaitsConfig {
 	const char *name;
 	// override.cfg: the servers and their thread models.
 	const char *overrides;
-	bool rows_3d;
+	// The line the game prints of the two thread models.
+	const char *models;
 };
 
 TEST(ScriptThreadsExecutableTest, EveryWaitInEveryScopeEndsWithTheThreadsWorkWhole) {
 	const WaitsConfig configs[] = {
-		{ "2D physics on the main thread, Bullet", "[physics]\n\n2d/thread_model=1\n3d/physics_engine=\"Bullet\"\n", true },
-		{ "2D physics on its own thread, the built-in 3D server", "[physics]\n\n2d/thread_model=2\n3d/physics_engine=\"TanduPhysics\"\n", true },
+		{ "drawing and 2D physics on the main thread, Bullet", "[physics]\n\n2d/thread_model=1\n3d/physics_engine=\"Bullet\"\n", "models 1 1" },
+		{ "2D physics on its own thread, the built-in 3D server", "[physics]\n\n2d/thread_model=2\n3d/physics_engine=\"TanduPhysics\"\n", "models 1 2" },
+		{ "drawing on its own thread, the built-in 3D server", "[rendering]\n\nthreads/thread_model=2\n\n[physics]\n\n2d/thread_model=1\n3d/physics_engine=\"TanduPhysics\"\n", "models 2 1" },
+		{ "drawing and 2D physics on threads of their own, Bullet", "[rendering]\n\nthreads/thread_model=2\n\n[physics]\n\n2d/thread_model=2\n3d/physics_engine=\"Bullet\"\n", "models 2 2" },
 	};
 	for (const WaitsConfig &config : configs) {
 		SCOPED_TRACE(config.name);
@@ -428,9 +432,8 @@ TEST(ScriptThreadsExecutableTest, EveryWaitInEveryScopeEndsWithTheThreadsWorkWho
 			}
 		};
 		add_rows(SCOPES_2D, std::size(SCOPES_2D), MADE_2D, std::size(MADE_2D));
-		if (config.rows_3d) {
-			add_rows(SCOPES_3D, std::size(SCOPES_3D), MADE_3D, std::size(MADE_3D));
-		}
+		add_rows(SCOPES_3D, std::size(SCOPES_3D), MADE_3D, std::size(MADE_3D));
+		expected.push_back(config.models);
 		expected.push_back("rows done");
 		ThreadGame game = { config.name, script, { { "override.cfg", config.overrides } }, expected };
 		expect_game_runs(game);

@@ -64,7 +64,7 @@ public:
 		return r;
 	}
 	int64_t wait_for_release(const Variant &) {
-		release->wait();
+		WITHIN_DEADLINE(release->wait());
 		return 7;
 	}
 
@@ -227,7 +227,7 @@ TEST_F(ThreadBindTest, ASecondWaiterAtTheSameTimeIsRefused) {
 	std::thread waiters[2];
 	for (int i = 0; i < 2; i++) {
 		waiters[i] = std::thread([&, i] {
-			results[i] = thread->wait_to_finish();
+			results[i] = WITHIN_DEADLINE(thread->wait_to_finish());
 			returned.fetch_add(1);
 		});
 	}
