@@ -10,6 +10,8 @@
 // the machine to themselves. Unset, nothing is measured (and no sampler
 // thread runs).
 
+#include "support/wait_deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -121,7 +123,7 @@ public:
 	int busy_threads() const { return peak_busy; }
 	~PeakSampler() {
 		stop_asked = true;
-		thread.join();
+		WITHIN_DEADLINE(thread.join());
 	}
 };
 

@@ -11,6 +11,7 @@
 #include "support/loop_disk.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -157,13 +158,13 @@ int cut_save_run_child(const std::function<int()> &p_work, int *r_signal = nullp
 	}
 	int status = 0;
 	for (int waited = 0;; waited++) {
-		const pid_t ended = waitpid(pid, &status, WNOHANG);
+		const pid_t ended = WITHIN_DEADLINE(waitpid(pid, &status, WNOHANG));
 		if (ended == pid) {
 			break;
 		}
 		if (ended < 0 || waited >= CUT_SAVE_CHILD_DEADLINE_MS) {
 			kill(pid, SIGKILL);
-			waitpid(pid, &status, 0);
+			WITHIN_DEADLINE(waitpid(pid, &status, 0));
 			return -2;
 		}
 		usleep(1000);
@@ -445,7 +446,7 @@ TEST_P(RandomlyKilledInPlaceSaveTest, EveryKillLeavesTheOldSaveOrTheNew) {
 			usleep(useconds_t(pause_us(pauses)));
 		}
 		kill(pid, SIGKILL);
-		waitpid(pid, nullptr, 0);
+		WITHIN_DEADLINE(waitpid(pid, nullptr, 0));
 		ASSERT_TRUE(started) << "the child's first save did not end within " << CUT_SAVE_CHILD_DEADLINE_MS << " ms";
 		const int begun = progress->begun;
 		const int done = progress->done;
