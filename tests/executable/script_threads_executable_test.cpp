@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -525,6 +526,86 @@ TEST(ScriptThreadsExecutableTest, AGroupOperationOnAThreadIsRefusedWithAReport) 
 																																	  << run.err;
 	}
 	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
+// A level of 400 bodies, each with a shape of its own, loaded and made on
+// a loading thread while the main thread goes on drawing frames.
+const int LEVEL_BODIES = 400;
+
+std::string level_scene() {
+	std::string text = "[tu_scene load_steps=" + std::to_string(LEVEL_BODIES + 1) + " format=2]\n\n";
+	for (int i = 1; i <= LEVEL_BODIES; i++) {
+		text += "[sub_resource type=\"BoxShape\" id=" + std::to_string(i) + "]\n\n";
+	}
+	text += "[node name=\"Level\" type=\"Spatial\"]\n\n";
+	for (int i = 1; i <= LEVEL_BODIES; i++) {
+		const std::string name = "B" + std::to_string(i);
+		text += "[node name=\"" + name + "\" type=\"RigidBody\" parent=\".\"]\ntransform = Transform( 1, 0, 0, 0, 1, 0, 0, 0, 1, " + std::to_string(i * 3) + ", 0, 0 )\n\n";
+		text += "[node name=\"S\" type=\"CollisionShape\" parent=\"" + name + "\"]\nshape = SubResource( " + std::to_string(i) + " )\n\n";
+	}
+	return text;
+}
+
+const char *LOADING_THREAD_SCRIPT = R"(extends Node
+
+var thread
+var lock = Mutex.new()
+var level = null
+var ticks = 0
+
+func load_level(_u):
+	var made = ResourceLoader.load("res://level.tscn", "", true).instance()
+	lock.lock()
+	level = made
+	lock.unlock()
+
+func _ready():
+	# Frames at a game's pace: the main thread idles between them.
+	Engine.target_fps = 60
+	var here = ResourceLoader.load("res://level.tscn", "", true).instance()
+	print("on the main thread: ", here.get_child_count(), " bodies")
+	here.free()
+	thread = Thread.new()
+	thread.start(self, "load_level")
+
+func _physics_process(_d):
+	if thread != null:
+		ticks += 1
+
+func _process(_d):
+	if thread == null:
+		return
+	lock.lock()
+	var made = level
+	lock.unlock()
+	if made == null:
+		return
+	thread.wait_to_finish()
+	thread = null
+	add_child(made)
+	print("on a thread: ", made.get_child_count(), " bodies")
+	print("physics ticks waited: ", ticks)
+	get_tree().quit()
+)";
+
+// The main thread makes the level within its first frame. The thread's
+// bodies and shapes are made ahead in growing batches, a few waits for the
+// whole level, each served at the main thread's next physics tick (ticks
+// keep the clock's pace however fast frames are drawn), where each body
+// once waited two ticks.
+const int LEVEL_TICKS_AT_MOST = 15;
+
+TEST(ScriptThreadsExecutableTest, ALevelLoadedOnAThreadIsReadyWithinAFewFrames) {
+	ThreadGame game = { "a level of 400 bodies on a loading thread", LOADING_THREAD_SCRIPT, { { "level.tscn", level_scene() } }, {} };
+	const tandu_test::ChildRun run = run_thread_game(game);
+	EXPECT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_TRUE(has_line(run.out, "on the main thread: 400 bodies")) << run.out << run.err;
+	EXPECT_TRUE(has_line(run.out, "on a thread: 400 bodies")) << run.out << run.err;
+	const char *ticks_line = "physics ticks waited: ";
+	const size_t at = run.out.find(ticks_line);
+	ASSERT_NE(at, std::string::npos) << run.out << run.err;
+	EXPECT_LE(std::stoi(run.out.substr(at + strlen(ticks_line))), LEVEL_TICKS_AT_MOST) << run.out << run.err;
+	EXPECT_EQ(tandu_test::without_colour_codes(run.err).find("ERROR"), std::string::npos) << run.err;
 }
 
 } // namespace
