@@ -2232,7 +2232,7 @@ TEST_F(ENetInNamespace, LongLivedLobbiesOnThreadsKeepTheirPlayersUnderIPv6Datagr
 				}
 				OS::get_singleton()->delay_usec(500);
 			}
-			sender.join();
+			WITHIN_DEADLINE(sender.join());
 			// The datagrams reached the lobby (ENet counts each it read).
 			if (server->get_host()->totalReceivedPackets < enet_uint32(row.senders_per_lobby / 2)) {
 				lobbies.fault(where + ": the new senders' datagrams did not arrive");

@@ -2,6 +2,7 @@
 
 #include "modules/enet/networked_multiplayer_enet.h"
 #include "enet_test_util.h"
+#include "support/wait_deadline.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,7 +61,7 @@ public:
 		}
 		stop = true;
 		for (std::thread &t : threads) {
-			t.join();
+			WITHIN_DEADLINE(t.join());
 		}
 		return run;
 	}
