@@ -262,7 +262,9 @@ CommandQueueMT::RunningScope::~RunningScope() {
 
 CommandQueueMT::GameCodeScope::GameCodeScope() :
 		outer(running_here) {
-	running_here = nullptr;
+	if (outer && !outer->sync) {
+		running_here = nullptr;
+	}
 }
 
 CommandQueueMT::GameCodeScope::~GameCodeScope() {
@@ -354,12 +356,7 @@ CommandQueueMT::SyncSem *CommandQueueMT::_alloc_sync_sem() {
 }
 
 void CommandQueueMT::_wait_sync_sem(SyncSem *p_ss) {
-	// A producer that serves queues of its own (the main thread asking the
-	// render thread) runs them while it waits: the thread it waits for may
-	// itself be waiting for a thread that waits on one of them.
-	if (!wait_serving([p_ss](uint32_t p_usec) { return p_ss->sem->wait_for(p_usec) != ERR_TIMEOUT; })) {
-		p_ss->sem->wait();
-	}
+	p_ss->sem->wait();
 	lock();
 	p_ss->producer.store(0);
 	p_ss->in_use = false;

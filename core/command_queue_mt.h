@@ -307,10 +307,10 @@ public:
 	// runs game code (a signal the draw emits, a physics callback). That
 	// code may call the server as any caller does, and may wait for a
 	// thread that waits on the queue: the queue is served there as it is
-	// outside the frame work, or the two wait on each other for ever. On a
-	// consumer thread that runs the later commands there, among them a
-	// frame asked for meanwhile: a server whose frame may be asked while
-	// its own runs drops the inner one (DodazoRuzuduWrapMT::thread_draw).
+	// outside the frame work, or the two wait on each other for ever. Only
+	// the scope of a queue without a consumer thread is lifted: a consumer
+	// runs its next command (another draw, another step) only after the one
+	// running now.
 	class GameCodeScope {
 		const CommandQueueMT *outer;
 

@@ -22,16 +22,12 @@ void DodazoRuzuduWrapMT::thread_loop() {
 	OS::get_singleton()->make_rendering_thread();
 	wrapped_server->init();
 	exit_requested = false;
-	// A frame handler here that waits for a thread runs the queue the
-	// thread may be waiting on.
-	command_queue.serve_while_waiting(render_thread_id.load());
 	render_thread_ready.store(true);
 
 	while (!exit_requested) {
 		command_queue.wait_and_flush_one();
 	}
 	command_queue.flush_all();
-	command_queue.serve_while_waiting(0);
 
 	// Nobody runs the queue once this thread ends, so the pooled RIDs are
 	// released here, on the one thread that may call the wrapped server,
@@ -47,10 +43,8 @@ void DodazoRuzuduWrapMT::thread_exit() {
 void DodazoRuzuduWrapMT::thread_draw(bool p_swap_buffers, double p_frame_step) {
 	// Only the newest request draws: a later draw or sync already asked
 	// means this frame would be stale by the time it showed.
-	if (pending_frame_requests.fetch_sub(1) - 1 == 0 && !drawing) {
-		drawing = true;
+	if (pending_frame_requests.fetch_sub(1) - 1 == 0) {
 		wrapped_server->draw(p_swap_buffers, p_frame_step);
-		drawing = false;
 	}
 }
 

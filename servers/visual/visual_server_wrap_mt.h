@@ -38,11 +38,8 @@ private:
 	mutable CommandQueueMT command_queue;
 	// 0, an id no thread has, until the render thread records its own.
 	std::atomic<Thread::ID> render_thread_id;
-	// Only the render thread reads and writes them.
+	// Only the render thread reads and writes it.
 	bool exit_requested = false;
-	// A frame handler that waits runs the queue, a later frame among it:
-	// that one is dropped, the frame being drawn comes first.
-	bool drawing = false;
 	Thread *render_thread = nullptr;
 	std::atomic<bool> render_thread_ready;
 	bool threaded;
