@@ -533,7 +533,7 @@ TEST_F(CutSaveTest, ManyFilesKilledAtRandomEachReadAsTheOldSaveOrTheNew) {
 		}
 		usleep(useconds_t(pause_us(pauses)));
 		kill(pid, SIGKILL);
-		waitpid(pid, nullptr, 0);
+		WITHIN_DEADLINE(waitpid(pid, nullptr, 0));
 		ASSERT_NE(progress->begun[0], number) << "the saving child did not start within " << CUT_SAVE_CHILD_DEADLINE_MS << " ms";
 		for (int i = 0; i < MANY_FILES; i++) {
 			const int begun = progress->begun[i];
