@@ -12,6 +12,7 @@
 
 #include "object_model_env.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST(ObjectSharedStateTest, ThreadsTakeAndLetGoOfOneResourceWhileItIsReadAndEmit
 				main_rounds++;
 			}
 			for (std::thread &t : threads) {
-				t.join();
+				WITHIN_DEADLINE(t.join());
 			}
 			for (const std::vector<SharingHolder *> &holders : kept_holders) {
 				for (SharingHolder *holder : holders) {
