@@ -2,6 +2,7 @@
 
 #include "core/project_settings.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "support/test_os.h"
 #include "support/wait_deadline.h"
 
 #include <atomic>
@@ -782,6 +783,14 @@ TEST(RasterizerSceneGLES2Layout, QuadrantSubdivisions) {
 	}
 }
 
+// The test platform with its clock stopped where it stood when made.
+class StillClockOS : public TestOS {
+	const uint64_t ticks = OS::get_singleton()->get_ticks_usec();
+
+public:
+	uint64_t get_ticks_usec() const override { return ticks; }
+};
+
 // Slots handed out by fit, kept by visible lights, taken from lights unseen
 // for long enough, and the directional map's division.
 TEST_F(RasterizerSceneGles2SceneTest, ShadowAtlas) {
@@ -843,11 +852,16 @@ TEST_F(RasterizerSceneGles2SceneTest, ShadowAtlas) {
 	// Unseen since an earlier pass and taken 400 ms ago: kept; 600 ms: taken.
 	scene->set_scene_pass(6);
 	scene->light_instance_mark_visible(second);
-	const uint64_t now = uint32_t(OS::get_singleton()->get_ticks_msec());
-	a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 400;
-	EXPECT_FALSE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
-	a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 600;
-	EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
+	{
+		// On a clock that stands still the ages are 400 and 600 ms however
+		// long the calls take.
+		ScopedOS<StillClockOS> still;
+		const uint64_t now = uint32_t(still.os.get_ticks_msec());
+		a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 400;
+		EXPECT_FALSE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
+		a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 600;
+		EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
+	}
 	EXPECT_FALSE(a->shadow_owners.has(first));
 	EXPECT_TRUE(scene->light_instance_get(first)->shadow_atlases.empty());
 
