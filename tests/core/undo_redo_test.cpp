@@ -208,7 +208,9 @@ TEST_F(UndoRedoTest, CommitDepthShowsOnlyDuringTheCommit) {
 }
 
 TEST_F(UndoRedoTest, MergingConsecutiveActionsOfOneName) {
-	// Both recordings come well within the merge window of 800 ms.
+	// Every recording within the merge window of 800 ms of the one before,
+	// on a held clock: however long the machine takes between them.
+	HeldClockScope held;
 	record("drag", "d1", "u1", UndoRedo::MERGE_ENDS);
 	record("drag", "d2", "u2", UndoRedo::MERGE_ENDS);
 	target->calls.clear();

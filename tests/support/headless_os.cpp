@@ -1,5 +1,6 @@
 #include "headless_os.h"
 
+#include "core/error_macros.h"
 #include "core/io/logger.h"
 
 #include <chrono>
@@ -81,7 +82,33 @@ void HeadlessOS::delay_usec(uint32_t p_usec) const {
 }
 
 uint64_t HeadlessOS::get_ticks_usec() const {
+	const uint64_t held = held_ticks.load();
+	if (held != 0) {
+		return held;
+	}
 	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - headless_os_start_time).count();
+}
+
+void HeadlessOS::hold_clock(bool p_held) {
+	if (!p_held) {
+		held_ticks = 0;
+		return;
+	}
+	// 0 means running: a clock held at its very start reads 1 us.
+	const uint64_t now = get_ticks_usec();
+	held_ticks = now != 0 ? now : 1;
+}
+
+HeldClockScope::HeldClockScope() :
+		os(dynamic_cast<HeadlessOS *>(OS::get_singleton())) {
+	FAIL_IF_MSG(!os, "Only a headless platform's clock can be held; this one runs on.");
+	os->hold_clock(true);
+}
+
+HeldClockScope::~HeldClockScope() {
+	if (os) {
+		os->hold_clock(false);
+	}
 }
 
 HeadlessOS::HeadlessOS(const String &p_name, Logger *p_logger) :

@@ -28,6 +28,8 @@ class HeadlessOS : public WindowlessOS<OS> {
 	int64_t fixed_now = 0;
 	MainLoop *test_main_loop = nullptr;
 	mutable std::atomic<uint64_t> delay_count{ 0 };
+	// The clock's reading while it is held, 0 while it runs.
+	std::atomic<uint64_t> held_ticks{ 0 };
 
 protected:
 	void initialize_core() override {}
@@ -72,8 +74,10 @@ public:
 	// How many waits delay_usec has begun, from any thread: a test waits
 	// for another thread to reach a waiting state by watching it grow.
 	uint64_t get_delay_count() const { return delay_count.load(); }
-	// A steady clock from the start of the process.
+	// A steady clock from the start of the process, standing still while
+	// held (HeldClockScope).
 	uint64_t get_ticks_usec() const override;
+	void hold_clock(bool p_held);
 
 	bool can_draw() const override { return drawing; }
 	void set_can_draw(bool p_enabled) { drawing = p_enabled; }
@@ -85,6 +89,22 @@ public:
 	// p_logger receives printed text and reports and is owned by the object;
 	// without one, nothing is printed anywhere.
 	explicit HeadlessOS(const String &p_name, Logger *p_logger = nullptr);
+};
+
+// While alive, the clock of the platform object in place stands where it
+// stood when the scope began. A window the engine measures by the clock (a
+// triple click's 600 ms, an undo merge's 800, a slot's age) is then what
+// the test sets, not what the machine's stalls make of it. Only around
+// code that reads the clock on the test's thread and never waits on it: a
+// wait for the clock to pass would never end.
+class HeldClockScope {
+	HeadlessOS *os;
+
+public:
+	HeldClockScope();
+	~HeldClockScope();
+	HeldClockScope(const HeldClockScope &) = delete;
+	HeldClockScope &operator=(const HeldClockScope &) = delete;
 };
 
 } // namespace tandu_test

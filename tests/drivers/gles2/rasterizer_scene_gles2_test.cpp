@@ -783,14 +783,6 @@ TEST(RasterizerSceneGLES2Layout, QuadrantSubdivisions) {
 	}
 }
 
-// The test platform with its clock stopped where it stood when made.
-class StillClockOS : public TestOS {
-	const uint64_t ticks = OS::get_singleton()->get_ticks_usec();
-
-public:
-	uint64_t get_ticks_usec() const override { return ticks; }
-};
-
 // Slots handed out by fit, kept by visible lights, taken from lights unseen
 // for long enough, and the directional map's division.
 TEST_F(RasterizerSceneGles2SceneTest, ShadowAtlas) {
@@ -855,8 +847,8 @@ TEST_F(RasterizerSceneGles2SceneTest, ShadowAtlas) {
 	{
 		// On a clock that stands still the ages are 400 and 600 ms however
 		// long the calls take.
-		ScopedOS<StillClockOS> still;
-		const uint64_t now = uint32_t(still.os.get_ticks_msec());
+		HeldClockScope held;
+		const uint64_t now = uint32_t(OS::get_singleton()->get_ticks_msec());
 		a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 400;
 		EXPECT_FALSE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
 		a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 600;

@@ -3,6 +3,7 @@
 // through the root viewport.
 #include "scene/gui/gui_input_test_util.h"
 #include "support/freed_memory_poison_scope.h"
+#include "support/headless_os.h"
 
 #include "core/os/os.h"
 #include "core/project_settings.h"
@@ -481,15 +482,20 @@ TEST_F(ItemListTest, TypingFindsItemsByPrefixWithinTheInterval) {
 	fill({ "apple", "banana", "bar" });
 	laid_out();
 	list->grab_focus();
-	type_char('b');
-	EXPECT_EQ(list->get_current(), 1);
-	type_char('a');
-	EXPECT_EQ(list->get_current(), 1);
-	EXPECT_EQ(list->get_search_text(), "ba");
-	key(KEY_DOWN);
-	EXPECT_EQ(list->get_current(), 2);
-	key(KEY_ESCAPE);
-	EXPECT_EQ(list->get_search_text(), "");
+	// The keys within the search's interval of each other: on a held clock,
+	// however long the machine takes between them.
+	{
+		HeldClockScope held;
+		type_char('b');
+		EXPECT_EQ(list->get_current(), 1);
+		type_char('a');
+		EXPECT_EQ(list->get_current(), 1);
+		EXPECT_EQ(list->get_search_text(), "ba");
+		key(KEY_DOWN);
+		EXPECT_EQ(list->get_current(), 2);
+		key(KEY_ESCAPE);
+		EXPECT_EQ(list->get_search_text(), "");
+	}
 
 	// An interval of 0: a key typed a moment later starts a new search.
 	ProjectSettings::get_singleton()->set("gui/timers/incremental_search_max_interval_msec", 0);

@@ -4,6 +4,7 @@
 // completion box, clicks, double and triple clicks, drags and the gutters.
 #include "scene/gui/text_edit_test_util.h"
 #include "support/freed_memory_poison_scope.h"
+#include "support/headless_os.h"
 
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
@@ -727,12 +728,16 @@ TEST_F(TextEditInputTest, ClicksPlaceTheCaretAndDoubleAndTripleClicksSelect) {
 		EXPECT_EQ(selection_text(), c.word) << c.column;
 	}
 
-	// A click within 600 ms of the double click on its line selects it all.
-	edit->deselect();
-	mouse_event(BUTTON_LEFT, true, at(1, 2), true);
-	mouse_event(BUTTON_LEFT, false, at(1, 2));
-	mouse_event(BUTTON_LEFT, true, at(1, 2));
-	mouse_event(BUTTON_LEFT, false, at(1, 2));
+	// A click within 600 ms of the double click on its line selects it all:
+	// on a held clock, however long the machine takes between them.
+	{
+		HeldClockScope held;
+		edit->deselect();
+		mouse_event(BUTTON_LEFT, true, at(1, 2), true);
+		mouse_event(BUTTON_LEFT, false, at(1, 2));
+		mouse_event(BUTTON_LEFT, true, at(1, 2));
+		mouse_event(BUTTON_LEFT, false, at(1, 2));
+	}
 	EXPECT_EQ(selection_text(), "second line");
 }
 

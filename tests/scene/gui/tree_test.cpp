@@ -6,6 +6,7 @@
 #include "scene/gui/pointer_input_test_util.h"
 #include "scene/gui/popup_test_util.h"
 #include "support/freed_memory_poison_scope.h"
+#include "support/headless_os.h"
 
 #include "core/dictionary.h"
 #include "core/os/keyboard.h"
@@ -762,13 +763,18 @@ TEST_F(TreeControlInputTest, KeysMoveTheCursorAndTypingSearches) {
 	press(KEY_RIGHT);
 	EXPECT_FALSE(find("a2")->is_collapsed());
 
-	press(KEY_B, 'b');
-	EXPECT_EQ(name(tree_control->get_selected()), "b");
-	press(KEY_A, 'a');
-	EXPECT_EQ(name(tree_control->get_selected()), "b") << "nothing starts with the extended text";
-	EXPECT_EQ(utf8(tree_control->get_incr_search()), "ba");
-	press(KEY_DOWN);
-	EXPECT_EQ(name(tree_control->get_selected()), "b") << "down jumps to the next match, and there is none";
+	// The keys within the search's interval of each other: on a held clock,
+	// however long the machine takes between them.
+	{
+		HeldClockScope held;
+		press(KEY_B, 'b');
+		EXPECT_EQ(name(tree_control->get_selected()), "b");
+		press(KEY_A, 'a');
+		EXPECT_EQ(name(tree_control->get_selected()), "b") << "nothing starts with the extended text";
+		EXPECT_EQ(utf8(tree_control->get_incr_search()), "ba");
+		press(KEY_DOWN);
+		EXPECT_EQ(name(tree_control->get_selected()), "b") << "down jumps to the next match, and there is none";
+	}
 	press(KEY_UP);
 	EXPECT_EQ(name(tree_control->get_selected()), "a21") << "the search ended: up moves one row";
 
