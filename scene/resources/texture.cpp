@@ -1530,9 +1530,11 @@ void CurveTexture::_bind_methods() {
 // ---------------------------------------------------------------------------
 // Gradient textures
 
+// Nothing is drawn until a gradient is set, whose setter queues the update:
+// a texture made on a loading thread hands nothing to the main thread's queue
+// before it is whole.
 GradientTexture::GradientTexture() {
 	texture = DodazoRuzudu::get_singleton()->texture_create();
-	_queue_update();
 }
 
 GradientTexture::~GradientTexture() {
