@@ -44,7 +44,8 @@ TEST(BoundObjectArgumentsExecutableTest, AHookGivenNullOrAnotherClassIsRefusedBy
 		dir.write("game/main.tscn", HOOK_SCENE);
 		dir.write("game/main.tu", std::string("extends Node\n\nfunc _ready():\n\ttry_hook()\n\tprint(\"done\")\n\n"
 												"func try_hook():\n\tvar node = ") +
-						row.made + "\n\tadd_child(node)\n\tnode." + row.method + "(" + row.argument + ")\n");
+						row.made + "\n\tadd_child(node)\n\tvar argument = " + row.argument + "\n\tnode." + row.method +
+						"(argument)\n\tif argument is Node:\n\t\targument.free()\n");
 		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(),
 				{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, HOOK_RUN_TIMEOUT_SEC);
 		ASSERT_FALSE(run.timed_out);

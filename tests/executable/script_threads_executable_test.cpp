@@ -8,6 +8,7 @@
 #include "support/child_process.h"
 #include "support/small_screen.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -602,7 +603,9 @@ TEST(ScriptThreadsExecutableTest, ALevelLoadedOnAThreadIsReadyWithinAFewFrames) 
 	const char *ticks_line = "physics ticks waited: ";
 	const size_t at = run.out.find(ticks_line);
 	ASSERT_NE(at, std::string::npos) << run.out << run.err;
-	EXPECT_LE(std::stoi(run.out.substr(at + strlen(ticks_line))), LEVEL_TICKS_AT_MOST) << run.out << run.err;
+	// Ticks keep the clock's pace, so a sanitizer build's slower thread waits
+	// more of them for the same work.
+	EXPECT_LE(std::stoi(run.out.substr(at + strlen(ticks_line))), tandu_test::deadline_sec(LEVEL_TICKS_AT_MOST)) << run.out << run.err;
 	EXPECT_EQ(tandu_test::without_colour_codes(run.err).find("ERROR"), std::string::npos) << run.err;
 }
 
