@@ -1394,18 +1394,6 @@ TEST_F(ENetNetworkTest, ChannelsPastWhatAConnectionHasAreRefused) {
 	EXPECT_EQ(capture.messages()[1].rfind("Counted and did not tell ", 0), 0u) << capture.messages()[1];
 }
 
-// The test platform with its clock, counting the delays asked of it
-// instead of sleeping them.
-class DelayCountingOS : public TestOS {
-public:
-	mutable int delays = 0;
-	mutable uint64_t waited_usec = 0;
-	void delay_usec(uint32_t p_usec) const override {
-		delays++;
-		waited_usec += p_usec;
-	}
-};
-
 TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
 	ensure_enet_registered();
 	Ref<ENetPeerClass> p;
@@ -1445,9 +1433,10 @@ TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
 	EXPECT_EQ(p->get_host()->channelLimit, 5u);
 	{
 		// Counted rather than timed: a clock would weigh the machine too.
-		ScopedOS<DelayCountingOS> counting;
+		ScopedOS<TestOS> counting;
+		counting.os.set_delays_wait(false);
 		p->close_connection(2000000);
-		EXPECT_EQ(counting.os.delays, 0) << "the close waited " << counting.os.waited_usec << " us";
+		EXPECT_EQ(counting.os.get_delay_count(), 0u) << "the close asked for delays";
 	}
 	EXPECT_EQ(p->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 
