@@ -22,7 +22,9 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	}
 	Ref<Resource> holder;
 	if (!_change_path(p_path, p_take_over, holder)) {
-		if (path_refused_by && holder.is_valid()) {
+		// A holder no handle has taken yet gives no count: the caller keeps
+		// its own copy, uncached, all the same.
+		if (path_refused_by) {
 			*path_refused_by = holder;
 			path_refused_by = nullptr;
 			return;

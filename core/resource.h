@@ -80,7 +80,10 @@ public:
 	// set_path without take-over for a load's result: when another live
 	// resource holds the path (another thread's copy of the same file, read
 	// at the same time, entered first) this one stays without a path and
-	// that one is given back, with no report. Null when this one took it.
+	// that one is given back, with no report. Null when this one took it,
+	// or when the holder is one no handle has taken yet. Every loader sets
+	// its resources' paths through it: the main thread's reads run beside a
+	// thread's read of the same file (ResourceFileReadScope).
 	Ref<Resource> _set_path_or_holder(const String &p_path);
 	String get_path() const { return path_cache; }
 

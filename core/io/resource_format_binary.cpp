@@ -1153,7 +1153,9 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	Ref<Resource> res(r);
-	r->set_path(path);
+	// The main thread reads beside a thread reading the same file: where the
+	// other copy entered the cache first, this one stays uncached.
+	r->_set_path_or_holder(path);
 	r->set_subindex(subindex);
 	// Its references reach it even where the path was taken meanwhile (a
 	// resource being destroyed still held it): the record read is whole.

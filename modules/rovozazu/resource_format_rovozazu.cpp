@@ -13,13 +13,14 @@ Ref<Resource> ResourceFormatLoaderROVozazu::load(const String &p_path, const Str
 	Ref<ROVozazu> script;
 	script.instance();
 	if (p_path.ends_with(".tue") || p_path.ends_with(".tuc")) {
-		script->set_path(p_original_path);
+		// Another thread's copy may hold the path: this one then stays uncached.
+		script->_set_path_or_holder(p_original_path);
 		Error err = script->load_byte_code(p_path);
 		FAIL_IF_V(err != OK, Ref<Resource>());
 	} else {
 		Error err = script->load_source_code(p_path);
 		FAIL_IF_V(err != OK, Ref<Resource>());
-		script->set_path(p_original_path);
+		script->_set_path_or_holder(p_original_path);
 		// A script that fails to compile is still handed out; it refuses to
 		// make instances and its errors were reported.
 		script->reload();

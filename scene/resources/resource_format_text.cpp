@@ -644,9 +644,9 @@ Error ResourceInteractiveLoaderText::poll() {
 			}
 			if (load_error) {
 				if (load_error == ERR_FILE_EOF) {
-					if (!ResourceCache::has(target_path)) {
-						main_resource->set_path(target_path);
-					}
+					// Another thread's copy of the file may enter first
+					// (the main thread reads beside it): this one stays uncached.
+					main_resource->_set_path_or_holder(target_path);
 					main_resource->set_as_translation_remapped(remap_translation);
 					return load_error;
 				}
@@ -678,9 +678,7 @@ Error ResourceInteractiveLoaderText::poll() {
 		}
 		load_error = ERR_FILE_EOF;
 		main_resource = packed_scene;
-		if (!ResourceCache::has(target_path)) {
-			packed_scene->set_path(target_path);
-		}
+		packed_scene->_set_path_or_holder(target_path);
 		return load_error;
 	}
 

@@ -208,31 +208,87 @@ TEST(ThreadSharingExecutableTest, ATextSceneLoadedOnThreadsWhileItsOlderCopiesGo
 
 // The main thread and one thread load one file, with the cache, 200
 // rounds; each round's two results are compared, then let go of so that
-// the next round reads the file anew. p_save makes user://shared.res.
-std::string main_and_thread_load_script(const std::string &p_save) {
+// the next round reads the file anew. p_save makes p_file.
+std::string main_and_thread_load_script(const std::string &p_file, const std::string &p_save) {
 	return "extends Node\n\nvar start = Semaphore.new()\nvar lock = Mutex.new()\nvar theirs = null\nvar done = false\n"
 		   "var mine = null\nvar running = true\nvar thread\nvar rounds = 0\nvar same = 0\nvar loading = false\n\n"
 		   "func loader(_u):\n\twhile true:\n\t\tstart.wait()\n\t\tif not running:\n\t\t\treturn\n"
-		   "\t\tvar res = ResourceLoader.load(\"user://shared.res\")\n"
-		   "\t\tlock.lock()\n\t\ttheirs = res\n\t\tdone = true\n\t\tlock.unlock()\n\n"
-		   "func _ready():\n" +
+		   "\t\tvar res = ResourceLoader.load(\"" +
+		   p_file + "\")\n"
+					"\t\tlock.lock()\n\t\ttheirs = res\n\t\tdone = true\n\t\tlock.unlock()\n\n"
+					"func _ready():\n" +
 		   p_save +
 		   "\tthread = Thread.new()\n\tthread.start(self, \"loader\")\n\n"
 		   "func _process(_delta):\n\tif not running:\n\t\treturn\n"
-		   "\tif not loading:\n\t\tloading = true\n\t\tstart.post()\n\t\tmine = ResourceLoader.load(\"user://shared.res\")\n\t\treturn\n"
-		   "\tlock.lock()\n\tvar finished = done\n\tlock.unlock()\n\tif not finished:\n\t\treturn\n"
-		   "\tif mine != null and mine == theirs:\n\t\tsame += 1\n\tmine = null\n\ttheirs = null\n\tdone = false\n\tloading = false\n\trounds += 1\n"
-		   "\tif rounds < 200:\n\t\treturn\n"
-		   "\trunning = false\n\tstart.post()\n\tthread.wait_to_finish()\n\tprint(\"same \", same)\n\tget_tree().quit()\n";
+		   "\tif not loading:\n\t\tloading = true\n\t\tstart.post()\n\t\tmine = ResourceLoader.load(\"" +
+		   p_file + "\")\n\t\treturn\n"
+					"\tlock.lock()\n\tvar finished = done\n\tlock.unlock()\n\tif not finished:\n\t\treturn\n"
+					"\tif mine != null and mine == theirs:\n\t\tsame += 1\n\tmine = null\n\ttheirs = null\n\tdone = false\n\tloading = false\n\trounds += 1\n"
+					"\tif rounds < 200:\n\t\treturn\n"
+					"\trunning = false\n\tstart.post()\n\tthread.wait_to_finish()\n\tprint(\"same \", same)\n\tget_tree().quit()\n";
 }
 
+// One kind of file a loader reads, made by the game in _ready.
+struct LoadedFile {
+	const char *name;
+	const char *path;
+	// Lines of _ready that write the file.
+	std::string save;
+};
+
 // A sound whose samples sit in a sub-resource of the file.
-const char *SAVE_SHARED_SOUND = "\tvar sample = AudioStreamSample.new()\n\tvar data = PoolByteArray()\n\tdata.resize(1 << 16)\n"
-						 "\tsample.data = data\n\tvar sound = AudioStreamRandomPitch.new()\n\tsound.audio_stream = sample\n"
-						 "\tResourceSaver.save(\"user://shared.res\", sound)\n";
+const std::string SHARED_SOUND = "\tvar sample = AudioStreamSample.new()\n\tvar data = PoolByteArray()\n\tdata.resize(1 << 16)\n"
+								 "\tsample.data = data\n\tvar sound = AudioStreamRandomPitch.new()\n\tsound.audio_stream = sample\n";
+
+std::string save_sound(const char *p_path) {
+	return SHARED_SOUND + "\tResourceSaver.save(\"" + p_path + "\", sound)\n";
+}
+
+// A packed scene of a node and a child showing a texture of its own.
+std::string save_scene(const char *p_path) {
+	return std::string("\tvar root = Node2D.new()\n\tvar s = Sprite.new()\n\ts.texture = GradientTexture.new()\n\troot.add_child(s)\n\ts.owner = root\n"
+					   "\tvar scene = PackedScene.new()\n\tscene.pack(root)\n\troot.free()\n\tResourceSaver.save(\"") +
+		   p_path + "\", scene)\n";
+}
+
+std::string save_script(const char *p_path) {
+	return std::string("\tvar f = File.new()\n\tf.open(\"") + p_path + "\", File.WRITE)\n"
+																  "\tf.store_string(\"extends Node\\nclass Inner:\\n\\tvar v = 1\\nfunc f():\\n\\treturn Inner.new().v\\n\")\n\tf.close()\n";
+}
+
+// Every loader that gives a resource its path.
+const std::vector<LoadedFile> &loaded_files() {
+	static const std::vector<LoadedFile> files = {
+		{ "a binary resource with a sub-resource", "user://shared.res", save_sound("user://shared.res") },
+		{ "a text resource with a sub-resource", "user://shared.tres", save_sound("user://shared.tres") },
+		{ "a binary scene", "user://shared.scn", save_scene("user://shared.scn") },
+		{ "a text scene", "user://shared.tscn", save_scene("user://shared.tscn") },
+		{ "a script", "user://shared.tu", save_script("user://shared.tu") },
+	};
+	return files;
+}
 
 TEST(ThreadSharingExecutableTest, TheMainThreadAndAThreadLoadingOneFileGetOneCopy) {
-	expect_sharing_game_runs(main_and_thread_load_script(SAVE_SHARED_SOUND), "same 200");
+	for (const LoadedFile &file : loaded_files()) {
+		SCOPED_TRACE(file.name);
+		expect_sharing_game_runs(main_and_thread_load_script(file.path, file.save), "same 200");
+	}
+}
+
+// A load without the cache while the file is cached gives a copy of its
+// own, quietly, and leaves the cached one where it was.
+TEST(ThreadSharingExecutableTest, ALoadWithoutTheCacheBesideACachedCopyIsQuietAndLeavesIt) {
+	for (const LoadedFile &file : loaded_files()) {
+		SCOPED_TRACE(file.name);
+		const std::string path = file.path;
+		const std::string script = "extends Node\n\nfunc _ready():\n" + file.save +
+								   "\tvar cached = ResourceLoader.load(\"" + path + "\")\n"
+								   "\tvar fresh = ResourceLoader.load(\"" + path + "\", \"\", true)\n"
+								   "\tvar again = ResourceLoader.load(\"" + path + "\")\n"
+								   "\tprint(\"apart \", fresh != null and fresh != cached, \" kept \", again == cached and cached.resource_path == \"" + path + "\")\n"
+								   "\tget_tree().quit()\n";
+		expect_sharing_game_runs(script, "apart True kept True");
+	}
 }
 
 // Eight threads hand a call to each of 200 nodes, 20 times a frame each,

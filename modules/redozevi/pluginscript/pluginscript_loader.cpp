@@ -14,7 +14,8 @@ Ref<Resource> ResourceFormatLoaderPluginScript::load(const String &p_path, const
 	Error err = script->load_source_code(p_path);
 	FAIL_IF_V(err != OK, RES());
 
-	script->set_path(p_original_path);
+	// Another thread's copy may hold the path: this one then stays uncached.
+	script->_set_path_or_holder(p_original_path);
 	// A script the library does not compile is still handed back, invalid.
 	script->reload(false);
 	if (r_error) {
