@@ -260,9 +260,21 @@ CommandQueueMT::RunningScope::~RunningScope() {
 	running_here = outer;
 }
 
+// True when the calling thread runs p_queue while it waits
+// (serve_while_waiting).
+static bool _serves_while_waiting(const CommandQueueMT *p_queue) {
+	const Thread::ID caller = Thread::get_caller_id();
+	for (ServedQueue &slot : served_queues) {
+		if (caller && slot.server.load() == caller && slot.queue.load() == p_queue) {
+			return true;
+		}
+	}
+	return false;
+}
+
 CommandQueueMT::GameCodeScope::GameCodeScope() :
 		outer(running_here) {
-	if (outer && !outer->sync) {
+	if (outer && (!outer->sync || _serves_while_waiting(outer))) {
 		running_here = nullptr;
 	}
 }

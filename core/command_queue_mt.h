@@ -307,10 +307,11 @@ public:
 	// runs game code (a signal the draw emits, a physics callback). That
 	// code may call the server as any caller does, and may wait for a
 	// thread that waits on the queue: the queue is served there as it is
-	// outside the frame work, or the two wait on each other for ever. Only
-	// the scope of a queue without a consumer thread is lifted: a consumer
-	// runs its next command (another draw, another step) only after the one
-	// running now.
+	// outside the frame work, or the two wait on each other for ever. The
+	// scope of a queue with a consumer thread is lifted only where that
+	// thread serves the queue while it waits, its frame work running outside
+	// any command of it (the render thread's draw): elsewhere a consumer
+	// runs its next command (another step) only after the one running now.
 	class GameCodeScope {
 		const CommandQueueMT *outer;
 

@@ -22,12 +22,17 @@ void DodazoRuzuduWrapMT::thread_loop() {
 	OS::get_singleton()->make_rendering_thread();
 	wrapped_server->init();
 	exit_requested = false;
+	// A frame handler here that waits for a thread runs the queue meanwhile:
+	// the thread may be waiting for a texture or a node's canvas item.
+	command_queue.serve_while_waiting(render_thread_id.load());
 	render_thread_ready.store(true);
 
 	while (!exit_requested) {
 		command_queue.wait_and_flush_one();
+		_draw_asked_frames();
 	}
 	command_queue.flush_all();
+	command_queue.serve_while_waiting(0);
 
 	// Nobody runs the queue once this thread ends, so the pooled RIDs are
 	// released here, on the one thread that may call the wrapped server,
@@ -42,9 +47,24 @@ void DodazoRuzuduWrapMT::thread_exit() {
 
 void DodazoRuzuduWrapMT::thread_draw(bool p_swap_buffers, double p_frame_step) {
 	// Only the newest request draws: a later draw or sync already asked
-	// means this frame would be stale by the time it showed.
+	// means this frame would be stale by the time it showed. The frame is
+	// drawn once the command has ended (_draw_asked_frames), so that a
+	// frame handler waiting inside it may run the queue, this command among
+	// the rest, without pinning the record or drawing inside a draw.
 	if (pending_frame_requests.fetch_sub(1) - 1 == 0) {
-		wrapped_server->draw(p_swap_buffers, p_frame_step);
+		frame_asked = true;
+		frame_swap_buffers = p_swap_buffers;
+		frame_step = p_frame_step;
+	}
+}
+
+void DodazoRuzuduWrapMT::_draw_asked_frames() {
+	// A frame asked while one is drawn (its handler waited, serving the
+	// queue) is drawn next, after it.
+	while (frame_asked) {
+		frame_asked = false;
+		CommandQueueMT::RunningScope frame(command_queue);
+		wrapped_server->draw(frame_swap_buffers, frame_step);
 	}
 }
 

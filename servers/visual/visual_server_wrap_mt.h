@@ -38,8 +38,12 @@ private:
 	mutable CommandQueueMT command_queue;
 	// 0, an id no thread has, until the render thread records its own.
 	std::atomic<Thread::ID> render_thread_id;
-	// Only the render thread reads and writes it.
+	// Only the render thread reads and writes them.
 	bool exit_requested = false;
+	// The newest frame asked by a draw command, drawn once the command ends.
+	bool frame_asked = false;
+	bool frame_swap_buffers = true;
+	double frame_step = 0.0;
 	Thread *render_thread = nullptr;
 	std::atomic<bool> render_thread_ready;
 	bool threaded;
@@ -53,6 +57,7 @@ private:
 	void thread_loop();
 	void thread_exit();
 	void thread_draw(bool p_swap_buffers, double p_frame_step);
+	void _draw_asked_frames();
 	void thread_flush();
 
 	static void set_use_vsync_callback(bool p_enable);

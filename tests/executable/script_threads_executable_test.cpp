@@ -416,6 +416,8 @@ TEST(ScriptThreadsExecutableTest, EveryWaitInEveryScopeEndsWithTheThreadsWorkWho
 	const WaitsConfig configs[] = {
 		{ "drawing and 2D physics on the main thread, Bullet", "[physics]\n\n2d/thread_model=1\n3d/physics_engine=\"Bullet\"\n", "models 1 1" },
 		{ "2D physics on its own thread, the built-in 3D server", "[physics]\n\n2d/thread_model=2\n3d/physics_engine=\"TanduPhysics\"\n", "models 1 2" },
+		{ "drawing on its own thread, the built-in 3D server", "[rendering]\n\nthreads/thread_model=2\n\n[physics]\n\n2d/thread_model=1\n3d/physics_engine=\"TanduPhysics\"\n", "models 2 1" },
+		{ "drawing and 2D physics on threads of their own, Bullet", "[rendering]\n\nthreads/thread_model=2\n\n[physics]\n\n2d/thread_model=2\n3d/physics_engine=\"Bullet\"\n", "models 2 2" },
 	};
 	for (const WaitsConfig &config : configs) {
 		SCOPED_TRACE(config.name);
