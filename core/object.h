@@ -305,6 +305,9 @@ private:
 	// A Reference: its handles own it, and a free of one under a scope waits
 	// only where a scope holds that very object (see predelete_handler).
 	bool counted_by_handles = false;
+	// Emits its signals on a thread of its own while others connect to them
+	// (a server whose work runs on its own thread).
+	bool signals_cross_threads = false;
 	// A copy of every connection whose target is this object.
 	List<Connection> connections;
 	Set<Object *> change_receptors;
@@ -355,7 +358,7 @@ private:
 	// targets are still alive.
 	void _disconnect_one_shots(const StringName &p_signal, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count);
 	void _clear_internal_resource_paths(const Variant &p_var);
-	_FORCE_INLINE_ bool _shared_between_threads() const { return counted_by_handles; }
+	_FORCE_INLINE_ bool _shared_between_threads() const { return counted_by_handles || signals_cross_threads; }
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();
 	// Drops every connection on both sides and the entry in ObjectDB: what
@@ -420,6 +423,10 @@ private:
 	Dictionary &_metadata_made() const;
 
 protected:
+	// For an object whose signals another thread emits: its connections are
+	// then guarded as a shared resource's are. Set once, before any connect.
+	void _let_signals_cross_threads() { signals_cross_threads = true; }
+
 	// Out-of-line doors into the registry for the class macro, which keeps
 	// the registry's header out of every class header.
 	static void _add_class_to_registry(const char *p_class, const char *p_inherits);

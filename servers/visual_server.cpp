@@ -256,6 +256,9 @@ static void _int_setting_hint(const String &p_key, PropertyHint p_hint, const St
 }
 
 DodazoRuzudu::DodazoRuzudu() {
+	// With drawing on a thread of its own the frame signals are emitted there
+	// while scripts connect to them on the main thread.
+	_let_signals_cross_threads();
 	// Defined by every server made; a second definition keeps the value.
 	GLOBAL_DEF_RST("rendering/vram_compression/import_bptc", false);
 	GLOBAL_DEF_RST("rendering/vram_compression/import_s3tc", true);

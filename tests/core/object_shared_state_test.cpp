@@ -7,6 +7,7 @@
 
 #include "core/object.h"
 
+#include "core/class_db.h"
 #include "core/message_queue.h"
 #include "core/resource.h"
 
@@ -90,13 +91,30 @@ const Sharing SHARINGS[] = {
 // Rounds of take and let go on each thread.
 const int SHARING_ROUNDS = 2000;
 
-TEST(ObjectSharedStateTest, ThreadsTakeAndLetGoOfOneResourceWhileItIsReadAndEmits) {
+// An object whose signal its own thread emits while others connect to it:
+// a server drawing on a thread of its own, its frame signals.
+class OwnThreadEmitter : public Object {
+	TDCLASS(OwnThreadEmitter, Object);
+
+public:
+	OwnThreadEmitter() { _let_signals_cross_threads(); }
+
+protected:
+	static void _bind_methods() { ADD_SIGNAL(MethodInfo("frame")); }
+};
+
+void register_sharing_classes() {
 	setup_object_model();
 	static bool registered = false;
 	if (!registered) {
 		ClassDB::register_class<SharingHolder>();
+		ClassDB::register_class<OwnThreadEmitter>();
 		registered = true;
 	}
+}
+
+TEST(ObjectSharedStateTest, ThreadsTakeAndLetGoOfOneResourceWhileItIsReadAndEmits) {
+	register_sharing_classes();
 	for (const HoldingKind &kind : holding_kinds()) {
 		for (const Sharing &sharing : SHARINGS) {
 			SCOPED_TRACE(std::string(kind.name) + ", " + sharing.name);
@@ -157,6 +175,68 @@ TEST(ObjectSharedStateTest, ThreadsTakeAndLetGoOfOneResourceWhileItIsReadAndEmit
 			shared->get_signal_connection_list("changed", &left);
 			EXPECT_EQ(left.size(), 0);
 			EXPECT_TRUE(capture.reports.empty()) << (capture.reports.empty() ? "" : capture.reports[0].message);
+		}
+	}
+}
+
+// Rounds of connect and wait on each connecting thread.
+const int ONE_SHOT_ROUNDS = 300;
+
+// Each thread connects a one-shot holder and waits until the emitting
+// thread has called it and let it go, as a game arms a frame handler: every
+// one-shot is called once and goes, and nothing is left or reported.
+TEST(ObjectSharedStateTest, OneShotsConnectWhileTheirSourceEmitsOnItsOwnThread) {
+	register_sharing_classes();
+	for (const Sharing &sharing : SHARINGS) {
+		SCOPED_TRACE(sharing.name);
+		OwnThreadEmitter *emitter = memnew(OwnThreadEmitter);
+		ReportCapture capture;
+		SharingHolder::hits = 0;
+		std::atomic<bool> done{ false };
+		std::thread emitting([&]() {
+			while (!done.load()) {
+				emitter->emit_signal("frame");
+			}
+		});
+		std::atomic<int> stuck{ 0 };
+		std::vector<std::thread> threads;
+		std::vector<std::vector<SharingHolder *>> holders(sharing.threads);
+		for (int t = 0; t < sharing.threads; t++) {
+			threads.emplace_back([&, t]() {
+				for (int i = 0; i < ONE_SHOT_ROUNDS; i++) {
+					// Kept until the end: the emission may still be calling it.
+					SharingHolder *holder = memnew(SharingHolder);
+					holders[t].push_back(holder);
+					if (emitter->connect("frame", holder, "on_changed", Vector<Variant>(), Object::CONNECT_ONESHOT) != OK) {
+						stuck++;
+						continue;
+					}
+					const auto called_and_gone = [&]() {
+						while (emitter->is_connected("frame", holder, "on_changed")) {
+							std::this_thread::yield();
+						}
+						return true;
+					};
+					WITHIN_DEADLINE(called_and_gone());
+				}
+			});
+		}
+		for (std::thread &t : threads) {
+			WITHIN_DEADLINE(t.join());
+		}
+		done = true;
+		WITHIN_DEADLINE(emitting.join());
+		EXPECT_EQ(stuck.load(), 0);
+		EXPECT_EQ(SharingHolder::hits.load(), int64_t(ONE_SHOT_ROUNDS) * sharing.threads);
+		List<Object::Connection> left;
+		emitter->get_signal_connection_list("frame", &left);
+		EXPECT_EQ(left.size(), 0);
+		EXPECT_TRUE(capture.reports.empty()) << (capture.reports.empty() ? "" : capture.reports[0].message);
+		memdelete(emitter);
+		for (const std::vector<SharingHolder *> &kept : holders) {
+			for (SharingHolder *holder : kept) {
+				memdelete(holder);
+			}
 		}
 	}
 }

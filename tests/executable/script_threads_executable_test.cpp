@@ -392,6 +392,11 @@ func arm(scope):
 func _process(_d):
 	if armed != "":
 		return
+	# A frame handler's one-shot connection goes once its emission has ended,
+	# which with a render thread may still be under way there.
+	for s in ["frame_pre_draw", "frame_post_draw"]:
+		if DodazoRuzudu.is_connected(s, self, "on_scope"):
+			return
 	row += 1
 	if row == rows.size():
 		print("rows done")

@@ -1,5 +1,6 @@
 #include "servers/visual/visual_server_wrap_mt.h"
 
+#include "core/command_queue_mt.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "support/recording_visual_server.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -54,9 +56,24 @@ public:
 		finish_thread = Thread::get_caller_id();
 		freed_before_finish = freed.size();
 	}
+	// Run once inside the next draw, as game code: the frame handlers the
+	// raster server's draw emits.
+	std::function<void()> frame_handler;
+	int drawing = 0;
+	int deepest_draw = 0;
+
 	void draw(bool p_swap_buffers, double p_frame_step) override {
 		_record("draw");
 		frame_steps.push_back(p_frame_step);
+		drawing++;
+		deepest_draw = std::max(deepest_draw, drawing);
+		std::function<void()> handler;
+		std::swap(handler, frame_handler);
+		if (handler) {
+			CommandQueueMT::GameCodeScope game_code;
+			handler();
+		}
+		drawing--;
 	}
 	void canvas_item_set_z_index(RID p_item, int p_z) override {
 		_record("canvas_item_set_z_index");
@@ -305,6 +322,59 @@ TEST_F(WrapMT, ADrawOvertakenByANewerRequestIsDropped) {
 	EXPECT_EQ(server->frame_steps, (std::vector<double>{ 2.0, 4.0 }));
 	EXPECT_EQ(threads_of("draw"), (std::vector<Thread::ID>(2, server->init_thread)));
 	EXPECT_NE(server->init_thread, main_id);
+}
+
+// A frame handler on the render thread that waits for a thread: the wait
+// runs the queue, so the thread's call with an answer, its sync and its
+// frame asked meanwhile all go through; that frame is drawn after the one
+// whose handler waited, not inside it.
+TEST_F(WrapMT, AFrameHandlerWaitingForAThreadServesWhatTheThreadAsks) {
+	std::vector<KindCase> rows;
+	for (const KindCase &c : kind_cases) {
+		if (!c.direct) {
+			rows.push_back(c);
+		}
+	}
+	// Pooled: the second creation finds the pool of one empty.
+	rows.push_back({ "texture_create", [](DodazoRuzudu *vs) { vs->texture_create(); vs->texture_create(); }, false });
+	for (const KindCase &row : rows) {
+		SCOPED_TRACE(row.name);
+		make(true, 1);
+		std::atomic<bool> handled{ false };
+		server->frame_handler = [&]() {
+			struct Asks {
+				DodazoRuzudu *vs;
+				const KindCase *row;
+			} asks = { wrapper, &row };
+			Thread *thread = Thread::create([](void *p_asks) {
+				Asks *a = static_cast<Asks *>(p_asks);
+				a->row->call(a->vs);
+				a->vs->sync();
+				a->vs->draw(true, 2.0);
+				// Answered only once the draw before it has run.
+				a->vs->texture_get_flags(RID());
+			},
+					&asks);
+			ASSERT_NE(thread, nullptr);
+			WITHIN_DEADLINE(Thread::wait_to_finish(thread));
+			memdelete(thread);
+			handled = true;
+		};
+		const auto handler_ends = [&]() {
+			while (!handled.load()) {
+				std::this_thread::yield();
+			}
+			return true;
+		};
+		wrapper->draw(true, 1.0);
+		EXPECT_TRUE(WITHIN_DEADLINE(handler_ends()));
+		wrapper->finish();
+		EXPECT_EQ(server->frame_steps, (std::vector<double>{ 1.0, 2.0 }));
+		EXPECT_EQ(server->deepest_draw, 1);
+		EXPECT_EQ(server->count_calls(row.name), row.name == std::string("texture_create") ? 2u : 1u);
+		memdelete(wrapper);
+		wrapper = nullptr;
+	}
 }
 
 TEST_F(WrapMT, WithoutARenderThreadDrawIsImmediate) {
