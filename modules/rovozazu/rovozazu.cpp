@@ -398,7 +398,7 @@ void ROVozazu::_bind_methods() {
 ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error, bool p_report_failure) {
 	ROVozazuInstance *instance = memnew(ROVozazuInstance);
 	instance->base_ref = p_is_ref_counted;
-	if (instance->members.resize(member_indices.size()) != OK) {
+	if (instance->members.grow_to(member_indices.size()) != OK) {
 		memdelete(instance);
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		return nullptr;
@@ -551,7 +551,7 @@ void ROVozazuInstance::_destroy() {
 
 void ROVozazuInstance::reload_members() {
 	if (script.is_valid() && members.size() < script->member_indices.size()) {
-		FAIL_IF(members.resize(script->member_indices.size()) != OK);
+		FAIL_IF(members.grow_to(script->member_indices.size()) != OK);
 	}
 }
 
@@ -571,7 +571,9 @@ bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
 			return false;
 		}
 		reload_members();
-		members.write_proxy[member.index] = p_value;
+		Variant *slot = members.get(member.index);
+		FAIL_IF_V(!slot, false);
+		*slot = p_value;
 		return true;
 	}
 	// A hook may free the owner: the walk ends where the instance went.
@@ -610,7 +612,8 @@ bool ROVozazuInstance::get(const StringName &p_name, Variant &r_ret) const {
 			}
 		}
 		int index = E->get().index;
-		r_ret = index < members.size() ? members[index] : Variant();
+		const Variant *slot = members.get(index);
+		r_ret = slot ? *slot : Variant();
 		return true;
 	}
 	for (; sptr; sptr = sptr->base_ptr) {

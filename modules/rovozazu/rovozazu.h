@@ -6,6 +6,7 @@
 #include "core/set.h"
 #include "core/went.h"
 #include "modules/rovozazu/rovozazu_data_type.h"
+#include "modules/rovozazu/rovozazu_member_slots.h"
 
 #include <atomic>
 
@@ -131,7 +132,7 @@ class ROVozazuInstance : public ScriptInstance {
 
 	Object *owner = nullptr;
 	Ref<ROVozazu> script;
-	Vector<Variant> members;
+	ROVozazuMemberSlots members;
 	bool base_ref = false;
 	// The owner's class (its name's unique pointer) and id, kept beside the
 	// owner for the machine's property accesses and self: neither changes
@@ -210,8 +211,8 @@ public:
 	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override;
 	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_property) const override;
 
-	// A reload that kept state may have added members: the vector grows to
-	// the script's member count, new members nil.
+	// A reload that kept state may have added members: the slots grow to
+	// the script's member count, new members nil, the others where they were.
 	void reload_members();
 
 	uint64_t get_serial() const { return serial; }

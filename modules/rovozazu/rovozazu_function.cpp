@@ -2040,14 +2040,18 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					err_text = p_instance || self_state->instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
 					return nullptr;
 				}
-				if (index >= p_instance->members.size()) {
-					p_instance->reload_members();
-					if (index >= p_instance->members.size()) {
-						err_text = "Member slot out of range.";
-						return nullptr;
-					}
+				// A member a reload added after the instance was made gets
+				// its slot here; the slots there stay where they are, so an
+				// address this instruction took before is still good.
+				if (Variant *slot = p_instance->members.get(index)) {
+					return slot;
 				}
-				return &p_instance->members.ptrw()[index];
+				p_instance->reload_members();
+				if (Variant *slot = p_instance->members.get(index)) {
+					return slot;
+				}
+				err_text = "Member slot out of range.";
+				return nullptr;
 			case ADDR_CLASS_CONSTANT: {
 				const StringName &cname = fn->global_name_data[index];
 				for (ROVozazu *s = self_state->script; s; s = s->owner_script) {
@@ -2137,12 +2141,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				GET(b, pc[OPERATOR_RIGHT]);
 				// A compound assignment (`n += k`) writes where it read: the
 				// left operand's look-up serves, so a member is found, and
-				// its instance asked whether it was let go, once. Not where
-				// the right operand is a member too: its look-up may grow
-				// the members (a reload added some) and so move them.
-				const int right_word = pc[OPERATOR_RIGHT];
-				const bool right_keeps_members = is_frame_word(right_word) || operand_kind(right_word) != ADDR_MEMBER;
-				Variant *dst = pc[OPERATOR_RESULT] == pc[OPERATOR_LEFT] && right_keeps_members ? a : addr(pc[OPERATOR_RESULT]);
+				// its instance asked whether it was let go, once.
+				Variant *dst = pc[OPERATOR_RESULT] == pc[OPERATOR_LEFT] ? a : addr(pc[OPERATOR_RESULT]);
 				if (!dst) {
 					goto vm_fail;
 				}
