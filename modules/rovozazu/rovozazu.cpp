@@ -555,6 +555,15 @@ void ROVozazuInstance::reload_members() {
 	}
 }
 
+Variant *ROVozazuInstance::added_member(int p_index, String &r_error) {
+	reload_members();
+	Variant *slot = members.get(p_index);
+	if (!slot) {
+		r_error = "Member slot out of range.";
+	}
+	return slot;
+}
+
 bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
 	const Map<StringName, ROVozazu::MemberInfo>::Element *E = script->member_indices.find(p_name);
 	if (E) {

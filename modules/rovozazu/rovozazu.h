@@ -214,6 +214,10 @@ public:
 	// A reload that kept state may have added members: the slots grow to
 	// the script's member count, new members nil, the others where they were.
 	void reload_members();
+	// The slot of a member past those the instance was made with, made now
+	// if a reload added it; null past the script's members, with the report
+	// in r_error.
+	Variant *added_member(int p_index, String &r_error);
 
 	uint64_t get_serial() const { return serial; }
 

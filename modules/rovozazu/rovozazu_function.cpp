@@ -2041,17 +2041,13 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					return nullptr;
 				}
 				// A member a reload added after the instance was made gets
-				// its slot here; the slots there stay where they are, so an
-				// address this instruction took before is still good.
-				if (Variant *slot = p_instance->members.get(index)) {
+				// its slot here (out of line); the slots there stay where
+				// they are, so an address this instruction took before is
+				// still good.
+				if (Variant *slot = p_instance->members.get_made(index)) {
 					return slot;
 				}
-				p_instance->reload_members();
-				if (Variant *slot = p_instance->members.get(index)) {
-					return slot;
-				}
-				err_text = "Member slot out of range.";
-				return nullptr;
+				return p_instance->added_member(index, err_text);
 			case ADDR_CLASS_CONSTANT: {
 				const StringName &cname = fn->global_name_data[index];
 				for (ROVozazu *s = self_state->script; s; s = s->owner_script) {

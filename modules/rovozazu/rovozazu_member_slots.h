@@ -38,6 +38,11 @@ public:
 		return likely(unsigned(p_index) < unsigned(first_count)) ? first_values + p_index : _get_added(p_index);
 	}
 	const Variant *get(int p_index) const { return const_cast<ROVozazuMemberSlots *>(this)->get(p_index); }
+	// The same among the slots the instance was made with only: null for
+	// the others, whose look-up the caller makes out of line.
+	_FORCE_INLINE_ Variant *get_made(int p_index) {
+		return likely(unsigned(p_index) < unsigned(first_count)) ? first_values + p_index : nullptr;
+	}
 
 	ROVozazuMemberSlots() = default;
 	ROVozazuMemberSlots(const ROVozazuMemberSlots &) = delete;

@@ -1,5 +1,6 @@
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_function.h"
+#include "modules/rovozazu/rovozazu_member_slots.h"
 
 #include "rovozazu_scene_suite.h"
 
@@ -227,6 +228,34 @@ TEST_F(ROVozazuReloadedMembers, AnInnerClassObjectMeetsMembersAReloadAddedInTheM
 	EXPECT_EQ(frame_only_with_members, std::vector<std::string>{});
 	EXPECT_EQ(missing, std::vector<std::string>{});
 	EXPECT_GT(rows, 0);
+}
+
+// Growth in steps as reloads give it, from none: every slot keeps its
+// address and value, new ones are nil, and past the count there is none.
+TEST(ROVozazuMemberSlotsTest, SlotsStayWhereTheyAreAsTheyGrow) {
+	const int steps[][2] = { { 0, 3 }, { 3, 4 }, { 4, 4 }, { 4, 9 }, { 9, 2 }, { 9, 40 } };
+	ROVozazuMemberSlots slots;
+	std::vector<Variant *> seen;
+	EXPECT_EQ(slots.get(0), nullptr);
+	for (const auto &step : steps) {
+		ASSERT_EQ(slots.grow_to(step[1]), OK);
+		const int count = step[1] > step[0] ? step[1] : step[0];
+		ASSERT_EQ(slots.size(), count);
+		for (int i = 0; i < count; i++) {
+			Variant *slot = slots.get(i);
+			ASSERT_NE(slot, nullptr) << i;
+			if (i < int(seen.size())) {
+				EXPECT_EQ(slot, seen[i]) << i;
+				EXPECT_EQ(int(*slot), i * 10) << i;
+			} else {
+				EXPECT_EQ(slot->get_type(), Variant::NIL) << i;
+				*slot = i * 10;
+				seen.push_back(slot);
+			}
+		}
+		EXPECT_EQ(slots.get(count), nullptr);
+		EXPECT_EQ(slots.get(-1), nullptr);
+	}
 }
 
 } // namespace reloaded_members_test
