@@ -5,6 +5,7 @@
 // guide fails here; the examples that save something have it checked too.
 
 #include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/gl_test_context.h"
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
@@ -395,20 +396,6 @@ TEST(GuideCheckExecutableTest, AScriptThatDoesNotCompilePassesAQuickRunButNotThe
 	}
 }
 
-// A UDP port on the loopback that nothing holds at this moment, for the
-// networked example's two runs.
-int guide_free_udp_port() {
-	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof(address);
-	bind(fd, (sockaddr *)&address, length);
-	getsockname(fd, (sockaddr *)&address, &length);
-	close(fd);
-	return ntohs(address.sin_port);
-}
-
 // The networked chapter: the example started twice, as the guide says, one
 // run hosting and one joining; each prints what the guide shows, the client
 // ends when the server leaves, and neither reports anything.
@@ -416,7 +403,7 @@ TEST(GuideNetworkExecutableTest, TheHostAndTheClientSeeEachOtherAsTheGuideShows)
 	GuideGame game("network");
 	ASSERT_TRUE(game.copied);
 	ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
-	const std::string port = "--port=" + std::to_string(guide_free_udp_port());
+	const std::string port = "--port=" + std::to_string(tandu_test::free_udp_port());
 	const std::vector<std::string> env = { "XDG_DATA_HOME=" + game.data_home, "SDL_VIDEODRIVER=offscreen" };
 	tandu_test::ChildRun host, client;
 	std::thread hosting([&] { host = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game.game, "--host", port }, game.dir.path(), env, GUIDE_RUN_TIMEOUT_SEC); });

@@ -4,6 +4,7 @@
 // server answers with an rpc_id to the caller. Each writes what it received
 // to user:// and quits; every wait in the scripts is bounded.
 
+#include "support/free_port.h"
 #include "support/shell_command.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
@@ -112,27 +113,7 @@ void write_project(tandu_test::TempDir &p_dir, const std::string &p_name, const 
 			"script = ExtResource( 1 )\n");
 }
 
-int free_udp_port(bool p_ipv6) {
-	int fd = socket(p_ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
-	sockaddr_storage storage = {};
-	socklen_t len;
-	if (p_ipv6) {
-		sockaddr_in6 *a = (sockaddr_in6 *)&storage;
-		a->sin6_family = AF_INET6;
-		a->sin6_addr = in6addr_loopback;
-		len = sizeof(*a);
-	} else {
-		sockaddr_in *a = (sockaddr_in *)&storage;
-		a->sin_family = AF_INET;
-		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		len = sizeof(*a);
-	}
-	bind(fd, (sockaddr *)&storage, len);
-	getsockname(fd, (sockaddr *)&storage, &len);
-	int port = ntohs(p_ipv6 ? ((sockaddr_in6 *)&storage)->sin6_port : ((sockaddr_in *)&storage)->sin_port);
-	close(fd);
-	return port;
-}
+using tandu_test::free_udp_port;
 
 TEST(MultiplayerExecutableTest, TwoGamesCallAndSetOnEachOtherOverENet) {
 	for (const char *address : { "127.0.0.1", "::1" }) {

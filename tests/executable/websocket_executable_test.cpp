@@ -7,6 +7,7 @@
 // arrives. Each game writes what it received and quits.
 
 #include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/shell_command.h"
 #include "support/small_screen.h"
 #include "support/test_support.h"
@@ -124,17 +125,7 @@ void write_project(tandu_test::TempDir &p_dir, const std::string &p_name, const 
 			"script = ExtResource( 1 )\n");
 }
 
-int free_tcp_port() {
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof(a);
-	bind(fd, (sockaddr *)&a, len);
-	getsockname(fd, (sockaddr *)&a, &len);
-	close(fd);
-	return ntohs(a.sin_port);
-}
+using tandu_test::free_tcp_port;
 
 TEST(WebSocketExecutableTest, GamesCallThroughTheServersRelayAndMalformedFramesAreIgnored) {
 	tandu_test::TempDir dir;

@@ -2,6 +2,7 @@
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
 
+#include "support/free_port.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -20,35 +21,10 @@ using namespace tandu_test;
 
 namespace {
 
-// A port the system just handed out on loopback (bound to port 0, then
-// released): the servers below take it at once.
-uint16_t free_port(bool p_ipv6) {
-	int fd = socket(p_ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-	struct sockaddr_storage addr;
-	memset(&addr, 0, sizeof(addr));
-	socklen_t len;
-	if (p_ipv6) {
-		struct sockaddr_in6 *a = (struct sockaddr_in6 *)&addr;
-		a->sin6_family = AF_INET6;
-		a->sin6_addr = in6addr_loopback;
-		len = sizeof(*a);
-	} else {
-		struct sockaddr_in *a = (struct sockaddr_in *)&addr;
-		a->sin_family = AF_INET;
-		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		len = sizeof(*a);
-	}
-	bind(fd, (struct sockaddr *)&addr, len);
-	getsockname(fd, (struct sockaddr *)&addr, &len);
-	uint16_t port = ntohs(p_ipv6 ? ((struct sockaddr_in6 *)&addr)->sin6_port : ((struct sockaddr_in *)&addr)->sin_port);
-	close(fd);
-	return port;
-}
-
 // Listens on a fresh port; a few tries in case another process took it.
 uint16_t tcp_listen_somewhere(TCP_Server *p_server, const String &p_bind, bool p_ipv6) {
 	for (int tries = 0; tries < 5; tries++) {
-		uint16_t port = free_port(p_ipv6);
+		uint16_t port = tandu_test::free_tcp_port(p_ipv6);
 		if (p_server->listen(port, IP_Address(p_bind)) == OK) {
 			return port;
 		}
@@ -177,7 +153,7 @@ TEST(TCP, ARefusedConnectionEndsInTheErrorState) {
 	EXPECT_EQ(peer->put_data((const uint8_t *)"x", 1), FAILED);
 	EXPECT_REPORT(peer->set_no_delay(true), "Condition ' !is_connected_to_host() ' is true.");
 
-	uint16_t port = free_port(false);
+	uint16_t port = tandu_test::free_tcp_port(false);
 	ReportCapture capture;
 	Error err = peer->connect_to_host(IP_Address("127.0.0.1"), port);
 	if (err == OK) {
@@ -229,7 +205,7 @@ TEST(TCP, PortsOutsideTheirRangeAreRefusedNotCut) {
 
 	// A server told to listen past 65535 would listen on the port cut to 16
 	// bits.
-	const uint16_t free = free_port(false);
+	const uint16_t free = tandu_test::free_tcp_port(false);
 	for (int port : { -1, 65536 + free }) {
 		SCOPED_TRACE(port);
 		Ref<TCP_Server> other;

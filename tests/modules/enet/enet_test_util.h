@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "modules/enet/networked_multiplayer_enet.h"
 #include "modules/enet/register_types.h"
+#include "support/free_port.h"
 
 #include <enet/enet.h>
 #include <enet/protocol.h>
@@ -71,30 +72,7 @@ inline void ensure_enet_registered() {
 	ENetSignalLog::ensure_registered();
 }
 
-// A UDP port that nothing on the loopback uses now.
-inline int free_udp_port(bool p_ipv6 = false) {
-	int fd = socket(p_ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
-	int port = 0;
-	if (p_ipv6) {
-		sockaddr_in6 addr = {};
-		addr.sin6_family = AF_INET6;
-		addr.sin6_addr = in6addr_loopback;
-		bind(fd, (sockaddr *)&addr, sizeof(addr));
-		socklen_t len = sizeof(addr);
-		getsockname(fd, (sockaddr *)&addr, &len);
-		port = ntohs(addr.sin6_port);
-	} else {
-		sockaddr_in addr = {};
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		bind(fd, (sockaddr *)&addr, sizeof(addr));
-		socklen_t len = sizeof(addr);
-		getsockname(fd, (sockaddr *)&addr, &len);
-		port = ntohs(addr.sin_port);
-	}
-	close(fd);
-	return port;
-}
+using tandu_test::free_udp_port;
 
 // One ENet connect request as a client's first datagram has it; p_data is
 // what the server's peer keeps as its event data.

@@ -1,5 +1,6 @@
 #include "modules/websocket/websocket_server.h"
 
+#include "support/free_port.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
@@ -24,18 +25,6 @@ namespace {
 
 const char *const FULL_UPGRADE_REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
 										 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-
-int full_server_port() {
-	const int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof(a);
-	bind(fd, (sockaddr *)&a, len);
-	getsockname(fd, (sockaddr *)&a, &len);
-	close(fd);
-	return ntohs(a.sin_port);
-}
 
 // A WebSocket client over a raw socket from a source address of its own
 // choosing: a player who sends a message every half second once in, and
@@ -169,7 +158,7 @@ TEST(WebSocketFullServer, StrangersNeverCloseAPlayerAlreadyIn) {
 		server->set_max_connections(MAX_CONNECTIONS);
 		WebSocketSignalLog log;
 		log.watch_server(server.ptr());
-		const int port = full_server_port();
+		const int port = tandu_test::free_tcp_port();
 		ASSERT_EQ(server->listen(port), OK);
 
 		std::vector<std::unique_ptr<RawWebSocketPlayer>> players;

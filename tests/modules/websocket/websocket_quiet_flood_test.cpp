@@ -2,6 +2,7 @@
 #include "modules/websocket/websocket_server.h"
 
 #include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
@@ -49,19 +50,6 @@ sockaddr_storage socket_address(const char *p_ip, int p_port, socklen_t &r_len) 
 		r_len = sizeof(*a);
 	}
 	return addr;
-}
-
-// A TCP port nothing listens on now, for either family.
-int free_tcp_port() {
-	const int fd = socket(AF_INET6, SOCK_STREAM, 0);
-	sockaddr_in6 a = {};
-	a.sin6_family = AF_INET6;
-	a.sin6_addr = in6addr_any;
-	socklen_t len = sizeof(a);
-	bind(fd, (sockaddr *)&a, len);
-	getsockname(fd, (sockaddr *)&a, &len);
-	close(fd);
-	return ntohs(a.sin6_port);
 }
 
 // Connections from one source address that do as little as they can: each
@@ -195,7 +183,7 @@ void run_quiet_floods(bool p_ipv6) {
 		SCOPED_TRACE(std::string(p_ipv6 ? "IPv6" : "IPv4") + (slow ? ", slow requests" : ", quiet after the handshake"));
 		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
 		ASSERT_TRUE(server.is_valid());
-		const int port = free_tcp_port();
+		const int port = tandu_test::free_tcp_port(true);
 		ASSERT_EQ(server->listen(port), OK);
 		const int share = server->get_max_connections_per_address();
 		QuietFlood flood(flood_source, server_address, port, 1100, slow);
@@ -318,7 +306,7 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 	const char *server_address = ipv6 ? "::1" : "127.0.0.1";
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
 	ASSERT_TRUE(server.is_valid());
-	const int port = free_tcp_port();
+	const int port = tandu_test::free_tcp_port(true);
 	ASSERT_EQ(server->listen(port), OK);
 	std::vector<std::unique_ptr<QuietFlood>> floods;
 	for (const std::string &source : c.sources) {

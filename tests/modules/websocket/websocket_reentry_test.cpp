@@ -1,6 +1,7 @@
 #include "modules/websocket/websocket_client.h"
 #include "modules/websocket/websocket_server.h"
 
+#include "support/free_port.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
@@ -36,18 +37,6 @@ protected:
 	static void _bind_methods() { ClassDB::bind_method("on_connected", &WebSocketReentryHandler::on_connected); }
 };
 
-int reentry_free_port() {
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof(a);
-	bind(fd, (sockaddr *)&a, len);
-	getsockname(fd, (sockaddr *)&a, &len);
-	close(fd);
-	return ntohs(a.sin_port);
-}
-
 TEST(WebSocketReentry, AServerStoppedOrFreedFromItsOwnSignalGoesSafely) {
 	ensure_websocket_registered();
 	if (!ClassDB::class_exists("WebSocketReentryHandler")) {
@@ -60,7 +49,7 @@ TEST(WebSocketReentry, AServerStoppedOrFreedFromItsOwnSignalGoesSafely) {
 		handler.server = Ref<WebSocketServer>(WebSocketServer::create());
 		handler.server->set_bind_ip(IP_Address("127.0.0.1"));
 		handler.server->connect("client_connected", &handler, "on_connected");
-		int port = reentry_free_port();
+		int port = tandu_test::free_tcp_port();
 		ASSERT_EQ(handler.server->listen(port), OK);
 		// Polled through a plain pointer: the handler may free the server.
 		WebSocketServer *raw = handler.server.ptr();
@@ -87,7 +76,7 @@ TEST(WebSocketReentry, AServerStoppedOrFreedFromItsOwnSignalGoesSafely) {
 
 TEST(WebSocketReentry, AClientFreedFromItsOwnSignalGoesSafely) {
 	ensure_websocket_registered();
-	int port = reentry_free_port();
+	int port = tandu_test::free_tcp_port();
 	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
 	WebSocketClient *raw = client.ptr();
 	// Nothing listens: the error signal comes from inside poll.

@@ -4,11 +4,12 @@
 
 #include "core/project_settings.h"
 
+#include "support/free_port.h"
 #include "support/shell_command.h"
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 #include "websocket_raw_peer.h"
 #include "websocket_test_util.h"
-#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,6 @@
 using namespace tandu_test;
 
 namespace {
-
-int websocket_free_tcp_port() {
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof(a);
-	bind(fd, (sockaddr *)&a, len);
-	getsockname(fd, (sockaddr *)&a, &len);
-	close(fd);
-	return ntohs(a.sin_port);
-}
 
 // A Python client run in a thread while the server is polled here; done
 // publishes the result to the polling thread.
@@ -76,7 +65,7 @@ protected:
 		ASSERT_TRUE(server.is_valid());
 		log.watch_server(server.ptr());
 		server->set_bind_ip(IP_Address("127.0.0.1"));
-		port = websocket_free_tcp_port();
+		port = tandu_test::free_tcp_port();
 	}
 	void TearDown() override {
 		server->stop();
