@@ -368,7 +368,13 @@ CommandQueueMT::SyncSem *CommandQueueMT::_alloc_sync_sem() {
 }
 
 void CommandQueueMT::_wait_sync_sem(SyncSem *p_ss) {
-	p_ss->sem->wait();
+	// A producer that serves queues of its own runs them while it waits: the
+	// server thread it waits for may be waiting on one of them (the render
+	// thread's frame handler asking the main thread's physics, the main
+	// thread meanwhile waiting for the render thread's sync).
+	if (!wait_serving([p_ss](uint32_t p_usec) { return p_ss->sem->wait_for(p_usec) != ERR_TIMEOUT; })) {
+		p_ss->sem->wait();
+	}
 	lock();
 	p_ss->producer.store(0);
 	p_ss->in_use = false;

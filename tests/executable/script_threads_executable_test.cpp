@@ -447,6 +447,95 @@ TEST(ScriptThreadsExecutableTest, EveryWaitInEveryScopeEndsWithTheThreadsWorkWho
 	}
 }
 
+// With drawing on a thread of its own the frame handlers run on the render
+// thread: one that makes there, frame after frame, what a thread may make
+// asks the servers the main thread runs while the main thread may be
+// waiting for the render thread's sync, and each ends all the same.
+const char *RENDER_THREAD_MAKING_SCRIPT = R"(extends Node
+
+var rows = []
+var row = -1
+var handled = 0
+var made = 0
+
+func make(kind):
+	for i in range(30):
+		if kind == "Node2D":
+			Node2D.new().free()
+		elif kind == "ImageTexture":
+			var img = Image.new()
+			img.create(4, 4, false, Image.FORMAT_RGBA8)
+			ImageTexture.new().create_from_image(img)
+		elif kind == "RigidBody2D":
+			RigidBody2D.new().free()
+		elif kind == "Physics2DServer.body_create":
+			Physics2DServer.free_rid(Physics2DServer.body_create())
+		elif kind == "RigidBody":
+			RigidBody.new().free()
+		elif kind == "PhysicsServer.body_create":
+			PhysicsServer.free_rid(PhysicsServer.body_create())
+		made += 1
+
+# Each handler is given its row: one still under way on the render thread
+# as the main thread moves on finds its row done or gone, and leaves.
+func on_frame(for_row):
+	if handled >= 10 or for_row != row:
+		return
+	var r = rows[for_row]
+	make(r[1])
+	handled += 1
+	if r[0] == "frame drawn callback" and handled < 10:
+		DodazoRuzudu.request_frame_drawn_callback(self, "on_frame", for_row)
+
+func _process(_d):
+	if row >= 0:
+		if handled < 10:
+			return
+		var r = rows[row]
+		if r[0] != "frame drawn callback":
+			DodazoRuzudu.disconnect(r[0], self, "on_frame")
+		print("row ", r[0], " making ", r[1], ": ", made)
+	if row + 1 == rows.size():
+		print("rows done")
+		get_tree().quit()
+		return
+	row += 1
+	made = 0
+	handled = 0
+	if rows[row][0] == "frame drawn callback":
+		DodazoRuzudu.request_frame_drawn_callback(self, "on_frame", row)
+	else:
+		DodazoRuzudu.connect(rows[row][0], self, "on_frame", [row])
+
+func _ready():
+	print("models ", ProjectSettings.get_setting("rendering/threads/thread_model"), " ", ProjectSettings.get_setting("physics/2d/thread_model"))
+)";
+
+TEST(ScriptThreadsExecutableTest, FrameHandlersOnTheRenderThreadMakeWhatAThreadMay) {
+	const WaitsConfig configs[] = {
+		{ "drawing on its own thread, the built-in 3D server", "[rendering]\n\nthreads/thread_model=2\n\n[physics]\n\n2d/thread_model=1\n3d/physics_engine=\"TanduPhysics\"\n", "models 2 1" },
+		{ "drawing and 2D physics on threads of their own, Bullet", "[rendering]\n\nthreads/thread_model=2\n\n[physics]\n\n2d/thread_model=2\n3d/physics_engine=\"Bullet\"\n", "models 2 2" },
+	};
+	const char *frame_scopes[] = { "frame_pre_draw", "frame_post_draw", "frame drawn callback" };
+	std::vector<const char *> made(std::begin(MADE_2D), std::end(MADE_2D));
+	made.insert(made.end(), std::begin(MADE_3D), std::end(MADE_3D));
+	for (const WaitsConfig &config : configs) {
+		SCOPED_TRACE(config.name);
+		std::string script = RENDER_THREAD_MAKING_SCRIPT;
+		std::vector<std::string> expected;
+		for (const char *scope : frame_scopes) {
+			for (const char *kind : made) {
+				script += std::string("\trows.append([\"") + scope + "\", \"" + kind + "\"])\n";
+				expected.push_back(std::string("row ") + scope + " making " + kind + ": 300");
+			}
+		}
+		expected.push_back(config.models);
+		expected.push_back("rows done");
+		ThreadGame game = { config.name, script, { { "override.cfg", config.overrides } }, expected };
+		expect_game_runs(game);
+	}
+}
+
 // Quit while a thread still makes nodes: the shutdown's wait serves the
 // calls the thread waits for, so its work ends whole and the engine shuts
 // down as usual, without the warning of a thread it had to leave running.
