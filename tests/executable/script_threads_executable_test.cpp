@@ -270,6 +270,9 @@ var armed = ""
 var sem = Semaphore.new()
 var taken = Semaphore.new()
 var lock = Mutex.new()
+# The row and its scope are handed between the main thread and the thread
+# that runs a handler (the render thread's, a physics thread's): under state.
+var state = Mutex.new()
 var scene_objects = []
 
 func make(kind):
@@ -311,8 +314,21 @@ func work_holding(kind):
 	lock.unlock()
 	return r
 
+func set_armed(scope):
+	state.lock()
+	armed = scope
+	state.unlock()
+
+func get_armed():
+	state.lock()
+	var a = armed
+	state.unlock()
+	return a
+
 func run_row():
+	state.lock()
 	var r = rows[row]
+	state.unlock()
 	var t = Thread.new()
 	var got
 	if r[0] == "wait_to_finish":
@@ -329,7 +345,7 @@ func run_row():
 		lock.unlock()
 		got = t.wait_to_finish()
 	print("row ", r[0], " in ", r[1], " making ", r[2], ": ", got)
-	armed = ""
+	set_armed("")
 
 func on_scope():
 	run_row()
@@ -341,7 +357,7 @@ func on_body(_b):
 	run_row()
 
 func _physics_process(_d):
-	if armed == "_physics_process":
+	if get_armed() == "_physics_process":
 		run_row()
 
 func arm(scope):
@@ -351,15 +367,15 @@ func arm(scope):
 	if scope == "_process":
 		run_row()
 	elif scope == "_physics_process":
-		armed = scope
+		set_armed(scope)
 	elif scope == "frame_pre_draw" or scope == "frame_post_draw":
-		armed = scope
+		set_armed(scope)
 		DodazoRuzudu.connect(scope, self, "on_scope", [], CONNECT_ONESHOT)
 	elif scope == "frame drawn callback":
-		armed = scope
+		set_armed(scope)
 		DodazoRuzudu.request_frame_drawn_callback(self, "on_drawn", null)
 	elif scope == "Area2D body_entered":
-		armed = scope
+		set_armed(scope)
 		var area = Area2D.new()
 		var shape = CollisionShape2D.new()
 		shape.shape = CircleShape2D.new()
@@ -374,7 +390,7 @@ func arm(scope):
 		scene_objects = [area, body]
 		area.connect("body_entered", self, "on_body", [], CONNECT_ONESHOT)
 	elif scope == "Area body_entered":
-		armed = scope
+		set_armed(scope)
 		var area = Area.new()
 		var shape = CollisionShape.new()
 		shape.shape = SphereShape.new()
@@ -390,20 +406,23 @@ func arm(scope):
 		area.connect("body_entered", self, "on_body", [], CONNECT_ONESHOT)
 
 func _process(_d):
-	if armed != "":
+	if get_armed() != "":
 		return
 	# A frame handler's one-shot connection goes once its emission has ended,
 	# which with a render thread may still be under way there.
 	for s in ["frame_pre_draw", "frame_post_draw"]:
 		if DodazoRuzudu.is_connected(s, self, "on_scope"):
 			return
+	state.lock()
 	row += 1
-	if row == rows.size():
+	var next = row
+	state.unlock()
+	if next == rows.size():
 		print("rows done")
-		armed = "quitting"
+		set_armed("quitting")
 		get_tree().quit()
 		return
-	arm(rows[row][1])
+	arm(rows[next][1])
 
 func _ready():
 	print("models ", ProjectSettings.get_setting("rendering/threads/thread_model"), " ", ProjectSettings.get_setting("physics/2d/thread_model"))
@@ -454,11 +473,14 @@ TEST(ScriptThreadsExecutableTest, EveryWaitInEveryScopeEndsWithTheThreadsWorkWho
 const char *RENDER_THREAD_MAKING_SCRIPT = R"(extends Node
 
 var rows = []
+# The row, and how far its handlers on the render thread got: under state.
+var state = Mutex.new()
 var row = -1
 var handled = 0
 var made = 0
 
 func make(kind):
+	var n = 0
 	for i in range(30):
 		if kind == "Node2D":
 			Node2D.new().free()
@@ -474,38 +496,54 @@ func make(kind):
 			RigidBody.new().free()
 		elif kind == "PhysicsServer.body_create":
 			PhysicsServer.free_rid(PhysicsServer.body_create())
-		made += 1
+		n += 1
+	return n
 
 # Each handler is given its row: one still under way on the render thread
 # as the main thread moves on finds its row done or gone, and leaves.
 func on_frame(for_row):
-	if handled >= 10 or for_row != row:
+	state.lock()
+	var go = handled < 10 and for_row == row
+	state.unlock()
+	if not go:
 		return
 	var r = rows[for_row]
-	make(r[1])
+	var n = make(r[1])
+	state.lock()
+	made += n
 	handled += 1
-	if r[0] == "frame drawn callback" and handled < 10:
+	var again = r[0] == "frame drawn callback" and handled < 10
+	state.unlock()
+	if again:
 		DodazoRuzudu.request_frame_drawn_callback(self, "on_frame", for_row)
 
 func _process(_d):
-	if row >= 0:
-		if handled < 10:
+	state.lock()
+	var current = row
+	var done = handled
+	var count = made
+	state.unlock()
+	if current >= 0:
+		if done < 10:
 			return
-		var r = rows[row]
+		var r = rows[current]
 		if r[0] != "frame drawn callback":
 			DodazoRuzudu.disconnect(r[0], self, "on_frame")
-		print("row ", r[0], " making ", r[1], ": ", made)
-	if row + 1 == rows.size():
+		print("row ", r[0], " making ", r[1], ": ", count)
+	if current + 1 == rows.size():
 		print("rows done")
 		get_tree().quit()
 		return
-	row += 1
+	var next = current + 1
+	state.lock()
+	row = next
 	made = 0
 	handled = 0
-	if rows[row][0] == "frame drawn callback":
-		DodazoRuzudu.request_frame_drawn_callback(self, "on_frame", row)
+	state.unlock()
+	if rows[next][0] == "frame drawn callback":
+		DodazoRuzudu.request_frame_drawn_callback(self, "on_frame", next)
 	else:
-		DodazoRuzudu.connect(rows[row][0], self, "on_frame", [row])
+		DodazoRuzudu.connect(rows[next][0], self, "on_frame", [next])
 
 func _ready():
 	print("models ", ProjectSettings.get_setting("rendering/threads/thread_model"), " ", ProjectSettings.get_setting("physics/2d/thread_model"))
