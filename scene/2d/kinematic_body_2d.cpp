@@ -91,21 +91,31 @@ bool KinematicBody2D::separate_raycast_shapes(bool p_infinite_inertia, Collision
 	return true;
 }
 
+void KinematicBody2D::_stand_on(const Collision &p_collision) {
+	on_floor = true;
+	on_floor_body = p_collision.collider_rid;
+	floor_velocity = p_collision.collider_vel;
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	const Transform2D floor_transform = ps->body_get_state(on_floor_body, Physics2DServer::BODY_STATE_TRANSFORM);
+	const real_t turn = ps->body_get_state(on_floor_body, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY);
+	const bool placed = ps->body_get_mode(on_floor_body) == Physics2DServer::BODY_MODE_KINEMATIC;
+	carry.stand(floor_velocity, p_collision.collision, floor_transform.get_origin(), turn, placed, p_collision.normal);
+}
+
 Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const Vector2 &p_floor_direction, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {
 	Vector2 body_velocity = p_linear_velocity;
 	Vector2 body_velocity_normal = body_velocity.normalized();
 
-	Vector2 current_floor_velocity = floor_velocity;
 	if (on_floor && on_floor_body.is_valid()) {
 		// The floor may have changed speed since the last contact.
 		Physics2DDirectBodyState *bs = Physics2DServer::get_singleton()->body_get_direct_state(on_floor_body);
 		if (bs) {
-			current_floor_velocity = bs->get_linear_velocity();
+			carry.update(bs->get_linear_velocity(), bs->get_angular_velocity());
 		}
 	}
 
 	const float delta = Engine::get_singleton()->is_in_physics_frame() ? get_physics_process_delta_time() : get_process_delta_time();
-	Vector2 motion = (current_floor_velocity + p_linear_velocity) * delta;
+	Vector2 motion = carry.motion(delta) + p_linear_velocity * delta;
 
 	on_floor = false;
 	on_floor_body = RID();
@@ -113,6 +123,7 @@ Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const 
 	on_wall = false;
 	colliders.clear();
 	floor_velocity = Vector2();
+	carry.clear();
 
 	// A negative count would loop while sweeps keep hitting.
 	if (p_max_slides < 0) {
@@ -151,9 +162,7 @@ Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const 
 			if (p_floor_direction == Vector2()) {
 				on_wall = true;
 			} else if (collision.normal.dot(p_floor_direction) >= floor_threshold) {
-				on_floor = true;
-				on_floor_body = collision.collider_rid;
-				floor_velocity = collision.collider_vel;
+				_stand_on(collision);
 				if (p_stop_on_slope && (body_velocity_normal + p_floor_direction).length() < 0.01 && collision.travel.length() < 1) {
 					Transform2D gt = get_global_transform();
 					gt.columns[2] -= collision.travel.project(p_floor_direction.tangent());
@@ -193,9 +202,7 @@ Vector2 KinematicBody2D::move_and_slide_with_snap(const Vector2 &p_linear_veloci
 		// and no snap on a flat floor.
 		const real_t dot = CLAMP(p_floor_direction.normalized().dot(col.normal), -1, 1);
 		if (Math::acos(dot) < p_floor_max_angle) {
-			on_floor = true;
-			on_floor_body = col.collider_rid;
-			floor_velocity = col.collider_vel;
+			_stand_on(col);
 			if (p_stop_on_slope) {
 				// Move the snap only perpendicular to the floor.
 				col.travel = p_floor_direction * p_floor_direction.dot(col.travel);

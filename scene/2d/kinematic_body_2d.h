@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/2d/physics_body_2d.h"
+#include "scene/main/floor_carry.h"
 
 class KinematicCollision2D;
 
@@ -33,6 +34,8 @@ private:
 	real_t margin = 0.08;
 	Vector2 floor_velocity;
 	RID on_floor_body;
+	// What the floor of the last slide does to the body in the next one.
+	FloorCarry<Vector2, real_t> carry;
 	bool on_floor = false;
 	bool on_ceiling = false;
 	bool on_wall = false;
@@ -46,6 +49,7 @@ private:
 	Ref<KinematicCollision2D> _move(const Vector2 &p_motion, bool p_infinite_inertia = true, bool p_exclude_raycast_shapes = true, bool p_test_only = false);
 	Ref<KinematicCollision2D> _get_slide_collision(int p_index);
 	void _direct_state_changed(Object *p_state);
+	void _stand_on(const Collision &p_collision);
 	void _forget_records();
 
 protected:

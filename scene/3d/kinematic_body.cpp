@@ -153,12 +153,15 @@ bool KinematicBody::separate_raycast_shapes(bool p_infinite_inertia, Collision &
 void KinematicBody::_stand_on(const Collision &p_collision) {
 	on_floor = true;
 	floor_velocity = p_collision.collider_velocity;
-	// A kinematic floor is placed where its mover puts it, into what stands
-	// on it. A rigid one is moved by the solver, which keeps it out of a
-	// character: that floor lifts nothing, the carry does it all.
 	PhysicsServer *ps = PhysicsServer::get_singleton();
-	const bool placed = ps && ps->body_get_mode(p_collision.collider_rid) == PhysicsServer::BODY_MODE_KINEMATIC;
-	placed_floor_normal = placed ? p_collision.normal : Vector3();
+	if (!ps || floor_velocity == Vector3()) {
+		carry.clear();
+		return;
+	}
+	const Transform floor_transform = ps->body_get_state(p_collision.collider_rid, PhysicsServer::BODY_STATE_TRANSFORM);
+	const Vector3 turn = ps->body_get_state(p_collision.collider_rid, PhysicsServer::BODY_STATE_ANGULAR_VELOCITY);
+	const bool placed = ps->body_get_mode(p_collision.collider_rid) == PhysicsServer::BODY_MODE_KINEMATIC;
+	carry.stand(floor_velocity, p_collision.collision_point, floor_transform.origin, turn, placed, p_collision.normal);
 }
 
 bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity) {
@@ -190,24 +193,14 @@ bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &
 Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Vector3 &p_floor_normal, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {
 	Vector3 velocity = _locked(p_linear_velocity);
 	const float delta = Engine::get_singleton()->is_in_physics_frame() ? get_physics_process_delta_time() : get_process_delta_time();
-	// The floor's velocity of the last call carries the body along, but
-	// not out of a kinematic floor: one that rose since then has been
-	// placed into the body, and the move's recovery already lifts it by
-	// that rise. Carried up as well, a rider on a rising platform went
-	// twice its height and was off the floor every other step.
-	Vector3 carried = floor_velocity;
-	const real_t rise = carried.dot(placed_floor_normal);
-	if (rise > 0) {
-		carried -= placed_floor_normal * rise;
-	}
-	Vector3 motion = (carried + velocity) * delta;
+	Vector3 motion = carry.motion(delta) + velocity * delta;
 
 	on_floor = false;
 	on_ceiling = false;
 	on_wall = false;
 	colliders.clear();
 	floor_velocity = Vector3();
-	placed_floor_normal = Vector3();
+	carry.clear();
 
 	const real_t speed = p_linear_velocity.length();
 	const Vector3 direction = speed > 0 ? p_linear_velocity / speed : Vector3();

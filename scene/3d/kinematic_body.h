@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/3d/physics_body.h"
+#include "scene/main/floor_carry.h"
 
 class KinematicCollision;
 
@@ -36,10 +37,8 @@ private:
 	uint16_t locked_axis = 0;
 	real_t margin = 0.001;
 	Vector3 floor_velocity;
-	// The normal of the contact that gave floor_velocity when that floor is
-	// a kinematic body, zero otherwise: the next slide leaves the floor's
-	// rise along it to the move's recovery.
-	Vector3 placed_floor_normal;
+	// What the floor of the last slide does to the body in the next one.
+	FloorCarry<Vector3, Vector3> carry;
 	bool on_floor = false;
 	bool on_ceiling = false;
 	bool on_wall = false;

@@ -147,9 +147,51 @@ TEST_P(RidingBothServersTest, ARiderOnATurningPlatformGoesRoundWithItsFloor) {
 		// Two steps behind its floor, never more: the step that turns the
 		// platform gives its velocity, and the next move carries the rider.
 		EXPECT_LE(worst_bearing, 2 * std::fabs(row.turn) * STEP + 0.01f);
-		// Carried along the tangent of its floor's point each step, it goes a
-		// little outward: at 3 rad/s a sixth of its distance in 130 steps.
+		// Carried round with its floor's point, it keeps its distance (held
+		// closer by the turntable's rows).
 		EXPECT_LE(worst_radius, 0.2f * row.radius);
+		memdelete(rider);
+		memdelete(platform);
+		step();
+	}
+}
+
+// A turntable turning for 10 s, the rider standing still on it: it keeps
+// its distance from the axis, carried round with the point it stands on.
+TEST_P(RidingBothServersTest, ARiderOnATurntableKeepsItsDistanceFromTheAxis) {
+	struct Row {
+		float degrees; // a second about +Y
+		float radius;
+		bool platform_first;
+		bool snap;
+	};
+	const Row rows[] = {
+		{ 30, 2.5, false, false },
+		{ 90, 2.5, false, false },
+		{ 180, 2.5, false, false },
+		{ -90, 1.5, true, false },
+		{ 180, 3.5, true, true },
+		{ -30, 3.5, false, true },
+	};
+	const int steps = 600;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.degrees << " deg/s at " << row.radius << (row.platform_first ? " platform first" : "") << (row.snap ? " snap" : ""));
+		KinematicBody *platform = add_platform(Vector3(), Vector3(5, 0.25, 5));
+		KinematicBody *rider = add_rider(Vector3(row.radius, 0.25, 0));
+		step();
+		Vector3 velocity;
+		int off_floor = 0;
+		float worst_radius = 0;
+		const real_t turn = Math::deg2rad(row.degrees);
+		ride(steps, row.platform_first, [&]() { platform->rotate_y(turn * STEP); }, [&]() { move(rider, velocity, row.snap); }, [&](int) {
+			if (!rider->is_on_floor()) {
+				off_floor++;
+			}
+			const Vector3 at = rider->get_global_transform().origin;
+			worst_radius = MAX(worst_radius, std::fabs(Vector2(at.x, at.z).length() - row.radius));
+		});
+		EXPECT_EQ(off_floor, 0);
+		EXPECT_LE(worst_radius, 0.02f);
 		memdelete(rider);
 		memdelete(platform);
 		step();
