@@ -24,11 +24,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1375,10 +1377,26 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		}
 		const bool playing = out.find("playing\n") != std::string::npos;
 		std::vector<int16_t> samples;
+		// How long a loaded machine kept one of the game's threads waiting for
+		// a processor while the tone was due (from play() to the bound, moved
+		// on by what was held): the bound on the onset grows by that much, so
+		// the row weighs what the engine does with the processor time it got.
+		double machine_held_msec = 0;
 		if (playing) {
+			const std::map<long, double> waits_at_play = tandu_test::processor_waits_msec(pid);
+			const auto played = std::chrono::steady_clock::now();
+			std::atomic<bool> recorded{ false };
+			std::thread sampler([&] {
+				while (!recorded.load() && std::chrono::steady_clock::now() - played < std::chrono::duration<double, std::milli>(onset_windows * 10 + machine_held_msec)) {
+					machine_held_msec = std::max(machine_held_msec, tandu_test::longest_processor_wait_between(waits_at_play, tandu_test::processor_waits_msec(pid)));
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
+				}
+			});
 			// Until the game quits (quit_seconds after play()), so a tone that a
 			// loaded machine stalls for a moment is still heard whole.
 			samples = pulse.record("stereo_sink.monitor", 2, int(44100 * quit_seconds));
+			recorded = true;
+			sampler.join();
 		} else {
 			kill(pid, SIGKILL);
 		}
@@ -1409,7 +1427,7 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 			run--;
 			continue;
 		}
-		EXPECT_LE(onset, onset_windows) << "tone from " << onset * 10 << " ms: " << map;
+		EXPECT_LE(onset, onset_windows + int(std::ceil(machine_held_msec / 10))) << "tone from " << onset * 10 << " ms, the machine held the game back " << machine_held_msec << " ms: " << map;
 		EXPECT_NEAR(heard.windows_of(0.5), 100, 6) << map;
 		// The playback drained its ring in real time and then ran dry.
 		const size_t skips_at = out.find("skips ");

@@ -1,13 +1,16 @@
 #include "support/child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +121,42 @@ std::string without_colour_codes(const std::string &p_text) {
 		plain += p_text[i];
 	}
 	return plain;
+}
+
+std::map<long, double> processor_waits_msec(int p_pid) {
+	std::map<long, double> waits;
+	const std::string tasks_path = "/proc/" + std::to_string(p_pid) + "/task";
+	DIR *tasks = opendir(tasks_path.c_str());
+	if (!tasks) {
+		return waits;
+	}
+	while (dirent *task = readdir(tasks)) {
+		if (task->d_name[0] == '.') {
+			continue;
+		}
+		// schedstat: time run, time waiting on a run queue (both ns), slices.
+		FILE *f = fopen((tasks_path + "/" + task->d_name + "/schedstat").c_str(), "r");
+		if (!f) {
+			continue;
+		}
+		long long run_ns = 0;
+		long long wait_ns = 0;
+		if (fscanf(f, "%lld %lld", &run_ns, &wait_ns) == 2) {
+			waits[atol(task->d_name)] = wait_ns / 1e6;
+		}
+		fclose(f);
+	}
+	closedir(tasks);
+	return waits;
+}
+
+double longest_processor_wait_between(const std::map<long, double> &p_before, const std::map<long, double> &p_after) {
+	double longest = 0;
+	for (const auto &thread : p_after) {
+		const auto before = p_before.find(thread.first);
+		longest = std::max(longest, thread.second - (before == p_before.end() ? 0.0 : before->second));
+	}
+	return longest;
 }
 
 } // namespace tandu_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,15 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 
 // A child's output without its terminal colour codes (ESC [ ... m).
 std::string without_colour_codes(const std::string &p_text);
+
+// Each thread of process p_pid by id, and the time it has spent ready to run
+// but waiting for a processor, in milliseconds (the scheduler's own count);
+// empty when the system does not tell. Two readings weigh how long a loaded
+// machine held a child back in between: a row that bounds the child's
+// latency in wall time adds what the machine took from it.
+std::map<long, double> processor_waits_msec(int p_pid);
+// The most one thread waited between two such readings (a thread first seen
+// in p_after counts from 0).
+double longest_processor_wait_between(const std::map<long, double> &p_before, const std::map<long, double> &p_after);
 
 } // namespace tandu_test
