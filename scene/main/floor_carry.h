@@ -27,6 +27,11 @@ class FloorCarry {
 	V placed_normal; // the contact's normal for a kinematic floor, else zero
 
 	static V _turned(const Vector2 &p_offset, real_t p_turn, real_t p_delta) {
+		// rotated() goes through the angle and back: not exact even by zero,
+		// and a floor that does not turn must carry exactly what it moves.
+		if (p_turn == 0) {
+			return p_offset;
+		}
 		return p_offset.rotated(p_turn * p_delta);
 	}
 	static V _turned(const Vector3 &p_offset, const Vector3 &p_turn, real_t p_delta) {

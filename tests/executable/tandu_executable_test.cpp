@@ -1396,7 +1396,7 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 			// loaded machine stalls for a moment is still heard whole.
 			samples = pulse.record("stereo_sink.monitor", 2, int(44100 * quit_seconds));
 			recorded = true;
-			sampler.join();
+			WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, sampler.join());
 		} else {
 			kill(pid, SIGKILL);
 		}
