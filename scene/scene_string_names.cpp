@@ -71,6 +71,7 @@ SceneStringNames::SceneStringNames() :
 		_compute_cost(StaticCString::create("_compute_cost")),
 		_draw(StaticCString::create("_draw")),
 		_update_callback(StaticCString::create("_update_callback")),
+		_send_disabled_shapes(StaticCString::create("_send_disabled_shapes")),
 		_body_inout(StaticCString::create("_body_inout")),
 		_area_inout(StaticCString::create("_area_inout")),
 		_get_gizmo_geometry(StaticCString::create("_get_gizmo_geometry")),

@@ -75,6 +75,7 @@ public:
 	StringName _compute_cost;
 	StringName _draw;
 	StringName _update_callback;
+	StringName _send_disabled_shapes;
 	StringName _body_inout;
 	StringName _area_inout;
 	StringName _get_gizmo_geometry;

@@ -1,8 +1,10 @@
 #include "scene/2d/collision_object_2d.h"
 
 #include "core/class_db.h"
+#include "core/message_queue.h"
 #include "core/object_db.h"
 #include "core/os/input_event.h"
+#include "scene/scene_string_names.h"
 #include "core/script_language.h"
 #include "scene/resources/world_2d.h"
 #include "servers/physics_2d_server.h"
@@ -175,11 +177,53 @@ void CollisionObject2D::shape_owner_set_disabled(uint32_t p_owner, bool p_disabl
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.disabled = p_disabled;
+	if (Physics2DServer::get_singleton()->is_flushing_queries()) {
+		_send_disabled_shapes_after_flush();
+		return;
+	}
 	for (int i = 0; i < sd.shapes.size(); i++) {
 		if (area) {
 			Physics2DServer::get_singleton()->area_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
 		} else {
 			Physics2DServer::get_singleton()->body_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
+		}
+	}
+}
+
+void CollisionObject2D::_send_disabled_shapes_after_flush() {
+	if (disabled_shapes_pending) {
+		return;
+	}
+	static const int direct_call = MessageQueue::register_direct_call(&CollisionObject2D::_run_send_disabled_shapes, &CollisionObject2D::_send_disabled_shapes_name);
+	MessageQueue *queue = MessageQueue::get_singleton();
+	FAIL_IF(!queue || direct_call < 0);
+	if (queue->push_direct_call(get_instance_id(), direct_call) == OK) {
+		disabled_shapes_pending = true;
+	}
+}
+
+const StringName &CollisionObject2D::_send_disabled_shapes_name() {
+	return SceneStringNames::get_singleton()->_send_disabled_shapes;
+}
+
+void CollisionObject2D::_run_send_disabled_shapes(Object *p_object) {
+	CollisionObject2D *object = static_cast<CollisionObject2D *>(p_object);
+	object->disabled_shapes_pending = false;
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (ps->is_flushing_queries()) {
+		object->_send_disabled_shapes_after_flush();
+		return;
+	}
+	// Every owner as it is now: later switches may have come meanwhile.
+	for (int i = 0; i < object->shapes.size(); i++) {
+		const ShapeData &sd = object->shapes[object->shapes.id_at(i)];
+		for (int j = 0; j < sd.shapes.size(); j++) {
+			if (object->area) {
+				ps->area_set_shape_disabled(object->rid, sd.shapes[j].index, sd.disabled);
+			} else {
+				ps->body_set_shape_disabled(object->rid, sd.shapes[j].index, sd.disabled);
+				ps->body_set_shape_as_one_way_collision(object->rid, sd.shapes[j].index, sd.one_way_collision, sd.one_way_collision_margin);
+			}
 		}
 	}
 }
@@ -196,6 +240,10 @@ void CollisionObject2D::shape_owner_set_one_way_collision(uint32_t p_owner, bool
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.one_way_collision = p_enable;
+	if (Physics2DServer::get_singleton()->is_flushing_queries()) {
+		_send_disabled_shapes_after_flush();
+		return;
+	}
 	for (int i = 0; i < sd.shapes.size(); i++) {
 		Physics2DServer::get_singleton()->body_set_shape_as_one_way_collision(rid, sd.shapes[i].index, sd.one_way_collision, sd.one_way_collision_margin);
 	}
@@ -213,6 +261,10 @@ void CollisionObject2D::shape_owner_set_one_way_collision_margin(uint32_t p_owne
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.one_way_collision_margin = p_margin;
+	if (Physics2DServer::get_singleton()->is_flushing_queries()) {
+		_send_disabled_shapes_after_flush();
+		return;
+	}
 	for (int i = 0; i < sd.shapes.size(); i++) {
 		Physics2DServer::get_singleton()->body_set_shape_as_one_way_collision(rid, sd.shapes[i].index, sd.one_way_collision, sd.one_way_collision_margin);
 	}

@@ -55,6 +55,13 @@ protected:
 	void _notification(int p_what);
 	static void _bind_methods();
 	void _update_pickable();
+	// Shapes switched on or off, or one way, while the server reports
+	// (inside its handlers) wait until the report is over: the server
+	// takes no such switch then.
+	bool disabled_shapes_pending = false;
+	void _send_disabled_shapes_after_flush();
+	static void _run_send_disabled_shapes(Object *p_object);
+	static const StringName &_send_disabled_shapes_name();
 	void set_only_update_transform_changes(bool p_enable) { only_update_transform_changes = p_enable; }
 	friend class KinematicBody2D;
 

@@ -54,6 +54,13 @@ class CollisionObject : public Spatial {
 	// out of the tree.
 	PhysicsServer *_shape_removal_server() const;
 	void _update_pickable();
+	// Shapes switched on or off while the server reports (inside its
+	// handlers) wait until the report is over: the server takes no such
+	// switch then.
+	bool disabled_shapes_pending = false;
+	void _send_disabled_shapes_after_flush();
+	static void _run_send_disabled_shapes(Object *p_object);
+	static const StringName &_send_disabled_shapes_name();
 	Array _get_shape_owners();
 
 protected:
