@@ -340,6 +340,7 @@ void BodySW::set_space(SpaceSW *p_space) {
 	}
 
 	if (get_space()) {
+		entered_at_step = get_space()->get_steps_begun();
 		_update_contact_report_entry();
 		_update_inertia();
 		if (active) {
@@ -503,6 +504,15 @@ void BodySW::integrate_forces(real_t p_step) {
 		angular_velocity = axis * (angle / p_step);
 
 		sweep_to_new_transform = true;
+		if (get_space()->get_steps_begun() == entered_at_step + 1) {
+			// Its first step here: it comes in where it was last told to
+			// be before the pairs are made. Swept from where it was made
+			// (a spawn point set in _ready), it went through the areas
+			// there.
+			_set_transform(new_transform);
+			_set_inv_transform(new_transform.affine_inverse());
+			sweep_to_new_transform = false;
+		}
 	} else {
 		if (!omit_force_integration && !first_integration) {
 			real_t damp = 1.0 - p_step * area_linear_damp;

@@ -119,6 +119,9 @@ private:
 	Set<RID> exceptions;
 	bool omit_force_integration = false;
 	bool first_integration = false;
+	// The space's step count when the body came in: a kinematic body's
+	// first step there places it (see integrate_forces).
+	uint64_t entered_at_step = 0;
 	bool continuous_cd = false;
 	bool first_time_kinematic = false;
 	Transform new_transform;

@@ -79,6 +79,9 @@ private:
 	real_t body_angular_velocity_damp_ratio = 10;
 
 	bool locked = false;
+	// Steps begun so far: an object that came in since the last one has
+	// not been stepped here yet.
+	uint64_t steps_begun = 0;
 
 	int island_count = 0;
 	int active_objects = 0;
@@ -152,6 +155,8 @@ public:
 	real_t get_body_time_to_sleep() const { return body_time_to_sleep; }
 
 	void lock() { locked = true; }
+	void begin_step() { steps_begun++; }
+	uint64_t get_steps_begun() const { return steps_begun; }
 	void unlock() { locked = false; }
 	bool is_locked() const { return locked; }
 

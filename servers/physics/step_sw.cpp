@@ -353,6 +353,7 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	// Before the mass properties (they read the shapes' measures) and the
 	// pairs; placing may wake the bodies an entering object touches.
 	p_space->place_pending_shapes();
+	p_space->begin_step();
 	p_space->lock();
 	p_space->setup();
 
