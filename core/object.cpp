@@ -5,6 +5,8 @@
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
+#include "core/object_call_holds.h"
+#include "core/object_state_stripes.h"
 #include "core/pair.h"
 #include "core/reference.h"
 #include "core/resource.h"
@@ -65,6 +67,12 @@ static Variant _default_value_of(Variant::Type p_type) {
 
 // Life cycle.
 
+// An object's deletion state is read by emissions on other threads that hold
+// it (see ObjectCallHolds): every change of it is an atomic store.
+static _FORCE_INLINE_ void _store_state(int32_t &r_state, int32_t p_state) {
+	__atomic_store_n(&r_state, p_state, __ATOMIC_RELAXED);
+}
+
 void postinitialize_handler(Object *p_object) {
 	p_object->class_name_ptr = p_object->_get_class_namev();
 	p_object->_initialize_classv();
@@ -92,7 +100,12 @@ bool predelete_handler(Object *p_object) {
 		const bool held = Object::CallOutScope::holds(p_object);
 		two_steps = held || (!p_object->counted_by_handles && !Object::CallOutScope::made_since_innermost(p_object));
 	}
-	p_object->predelete_state = 4;
+	// Marked before the look at other threads' calls in flight, ordered
+	// (see ObjectCallHolds): an emission that holds the object from now on
+	// finds its free begun and drops the call; one that held it before has
+	// its call waited for, so nothing else runs in it while it goes.
+	__atomic_store_n(&p_object->predelete_state, 4, __ATOMIC_SEQ_CST);
+	ObjectCallHolds::wait_for_calls_elsewhere(p_object->instance_id);
 	ObjectDB::prefetch_removal(p_object);
 	{
 		// The deletion's own handlers run under a scope too: what they free
@@ -123,7 +136,7 @@ bool Object::_take_deletion_notice() {
 		REPORT_ERROR("The deletion notice goes out only as the object is freed.");
 		return false;
 	}
-	predelete_state = 1;
+	_store_state(predelete_state, 1);
 	return true;
 }
 
@@ -188,7 +201,7 @@ void Object::_detach() {
 	_drop_connections_and_id();
 	// Engine code that goes on with the object may still emit: nobody hears.
 	signals_blocked = true;
-	predelete_state = 5;
+	_store_state(predelete_state, 5);
 	Vector<DetachedObject> &objects = detached_objects();
 	if (objects.push_back(detached) != OK) {
 		// No room to wait: released now, as a free with no scope would be.
@@ -225,7 +238,7 @@ void Object::_release_detached() {
 
 void Object::cancel_delete() {
 	// Cleared, so that predelete_handler keeps the object.
-	predelete_state = 0;
+	_store_state(predelete_state, 0);
 }
 
 Object::Object() :
@@ -246,40 +259,115 @@ void Object::_drop_connections_and_id() {
 	// Nothing is called on the targets here; those of a watched method hear
 	// of it once this object can no longer be found (ConnectionLoss).
 	Vector<Pair<StringName, ObjectID>> lost_targets;
-	const StringName *S = nullptr;
-	{
-		// A shared target's list, or this object's table, may be read by
-		// another thread meanwhile.
-		const SharedStateLock lock(this);
-		last_emitted.store(nullptr, std::memory_order_relaxed);
-		while ((S = signal_map.next(nullptr))) {
-			StringName signal_name = *S;
-			Signal *s = &signal_map[signal_name];
-			const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s->slot_map.get_array();
-			for (int i = 0; i < s->slot_map.array_size(); i++) {
-				if (!slots[i].live) {
-					continue;
+	// Values the dropped slots held, let go once no lock is held: the last
+	// handle of a Reference bound to a slot runs its teardown.
+	Vector<Vector<Variant>> binds_let_go;
+	for (;;) {
+		// One pass under this object's stripe drops every slot whose
+		// target's stripe it can have at once; taking one out of the
+		// stripes' order is only tried, as a thread holding it may be
+		// waiting for this one. A slot left is dropped next with both
+		// stripes taken lowest first, and the pass runs again.
+		Object *left_target = nullptr;
+		StringName left_signal;
+		Signal::Target left_key;
+		{
+			const SharedStateLock lock(this);
+			last_emitted.store(nullptr, std::memory_order_relaxed);
+			const int own_stripe = ObjectStateStripes::stripe_of(this);
+			Vector<StringName> emptied;
+			for (const StringName *S = signal_map.next(nullptr); S; S = signal_map.next(S)) {
+				Signal *s = signal_map.getptr(*S);
+				Vector<Signal::Target> dropped;
+				bool kept_any = false;
+				const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = s->slot_map.get_array();
+				for (int i = 0; i < s->slot_map.array_size(); i++) {
+					if (!slots[i].live) {
+						continue;
+					}
+					const Signal::Slot &slot = slots[i].value;
+					const int target_stripe = ObjectStateStripes::stripe_of(slot.conn.target);
+					if (target_stripe != own_stripe && !ObjectStateStripes::try_lock(target_stripe)) {
+						if (!left_target) {
+							left_target = slot.conn.target;
+							left_signal = *S;
+							left_key = slots[i].key;
+						}
+						kept_any = true;
+						continue;
+					}
+					if (slot.conn.binds.size()) {
+						binds_let_go.push_back(slot.conn.binds);
+					}
+					slot.conn.target->connections.erase(slot.cE);
+					if (ConnectionLoss::is_watched(slot.conn.method)) {
+						lost_targets.push_back(Pair<StringName, ObjectID>(slot.conn.method, slot.conn.target->get_instance_id()));
+					}
+					if (target_stripe != own_stripe) {
+						ObjectStateStripes::unlock(target_stripe);
+					}
+					dropped.push_back(slots[i].key);
 				}
-				const Signal::Slot &slot = slots[i].value;
-				const SharedStateLock target_lock(slot.conn.target);
-				slot.conn.target->connections.erase(slot.cE);
-				if (ConnectionLoss::is_watched(slot.conn.method)) {
-					lost_targets.push_back(Pair<StringName, ObjectID>(slot.conn.method, slot.conn.target->get_instance_id()));
+				if (!kept_any) {
+					emptied.push_back(*S);
+				} else {
+					for (int i = 0; i < dropped.size(); i++) {
+						s->slot_map.erase(dropped[i]);
+					}
 				}
 			}
-			signal_map.erase(signal_name);
+			for (int i = 0; i < emptied.size(); i++) {
+				signal_map.erase(emptied[i]);
+			}
 		}
-
-		// Incoming connections: each source disconnects, which also removes the
-		// record here. A record that the source cannot find is dropped, so the
-		// loop always ends.
-		while (connections.size()) {
-			List<Connection>::Element *first = connections.front();
-			Connection c = first->get();
-			c.source->_disconnect(c.signal, c.target, c.method, true);
-			if (connections.front() == first) {
-				connections.erase(first);
+		if (!left_target) {
+			break;
+		}
+		// The target stays while this object's slot to it does: its own
+		// teardown drops that slot under these same two stripes.
+		const SharedStateLock lock(this, left_target);
+		Signal *s = signal_map.getptr(left_signal);
+		Signal::Slot *slot = s ? s->slot_map.getptr(left_key) : nullptr;
+		if (slot && slot->conn.target == left_target) {
+			if (slot->conn.binds.size()) {
+				binds_let_go.push_back(slot->conn.binds);
 			}
+			left_target->connections.erase(slot->cE);
+			if (ConnectionLoss::is_watched(slot->conn.method)) {
+				lost_targets.push_back(Pair<StringName, ObjectID>(slot->conn.method, left_target->get_instance_id()));
+			}
+			s->slot_map.erase(left_key);
+		}
+	}
+
+	// Incoming connections: each source disconnects, which also removes the
+	// record here. The source stays while its record here does (its
+	// teardown drops it under both stripes), so the record is read under
+	// this object's stripe and checked again once both are held. A record
+	// that the source cannot find is dropped, so the loop always ends.
+	for (;;) {
+		List<Connection>::Element *first;
+		Connection c;
+		{
+			const SharedStateLock lock(this);
+			if (connections.empty()) {
+				break;
+			}
+			first = connections.front();
+			c.source = first->get().source;
+			c.signal = first->get().signal;
+			c.method = first->get().method;
+		}
+		// Let go with no lock held, as above.
+		Vector<Variant> binds;
+		const SharedStateLock lock(c.source, this);
+		if (connections.empty() || connections.front() != first || first->get().source != c.source) {
+			continue;
+		}
+		binds = first->get().binds;
+		c.source->_disconnect(c.signal, this, c.method, true);
+		if (!connections.empty() && connections.front() == first) {
+			connections.erase(first);
 		}
 	}
 
@@ -306,8 +394,12 @@ Object::~Object() {
 	// Again for a detached object: engine code that went on with it may
 	// have connected it anew.
 	_drop_connections_and_id();
+	const ObjectID id = instance_id;
 	instance_id = 0;
-	predelete_state = 2;
+	_store_state(predelete_state, 2);
+	// An emission on another thread that found this object just before it
+	// left ObjectDB may be reading that its free began: the memory waits.
+	ObjectCallHolds::wait_for_calls_elsewhere(id);
 
 	if (!ScriptServer::languages_finished) {
 		for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
@@ -433,7 +525,7 @@ void Object::_notification_with_script(int p_notification, bool p_reversed) {
 			return;
 		}
 		// The chain kept the deletion: it goes on whatever the script does.
-		predelete_state = 3;
+		_store_state(predelete_state, 3);
 	}
 	if (script_instance) {
 		script_instance->notification(p_notification);

@@ -10,10 +10,11 @@
 #include "core/project_run_warnings.h"
 #include "core/reference.h"
 #include "core/near_name.h"
+#include "core/object_call_holds.h"
+#include "core/object_state_stripes.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
 
-#include <mutex>
 
 namespace {
 
@@ -47,31 +48,72 @@ public:
 
 } // namespace
 
-// The lock of shared state.
+// The lock of an object's connection state.
 
-// Never destroyed: objects that outlive the statics at exit still take it.
-static std::recursive_mutex &_shared_state_mutex() {
-	static std::recursive_mutex *mutex = new std::recursive_mutex;
-	return *mutex;
+namespace {
+
+// The stripes each SharedStateLock of this thread took, innermost last: the
+// lock's one member says only whether it took any, and locks end in the
+// reverse order they begin (they live on the stack).
+struct TakenStripes {
+	// Nesting stays shallow: no lock is held over a call out of the engine.
+	static const int MAX_NESTED = 64;
+	int16_t first[MAX_NESTED];
+	int16_t second[MAX_NESTED];
+	int count = 0;
+};
+
+thread_local TakenStripes taken_stripes;
+
+void take_stripes(int p_a, int p_b) {
+	TakenStripes &taken = taken_stripes;
+	FATAL_IF(taken.count >= TakenStripes::MAX_NESTED);
+	if (p_a > p_b) {
+		const int swapped = p_a;
+		p_a = p_b;
+		p_b = swapped;
+	}
+	ObjectStateStripes::lock(p_a);
+	if (p_b != p_a) {
+		ObjectStateStripes::lock(p_b);
+	}
+	taken.first[taken.count] = int16_t(p_a);
+	taken.second[taken.count] = int16_t(p_b);
+	taken.count++;
 }
 
+} // namespace
+
+// Every object's: any thread may connect to a node another made (a sound
+// player to the audio server as a level loads on a thread), not only to a
+// counted or marked object.
 Object::SharedStateLock::SharedStateLock(const Object *p_object) :
-		held(p_object && p_object->_shared_between_threads()) {
+		held(p_object != nullptr) {
 	if (held) {
-		_shared_state_mutex().lock();
+		const int stripe = ObjectStateStripes::stripe_of(p_object);
+		take_stripes(stripe, stripe);
 	}
 }
 
 Object::SharedStateLock::SharedStateLock(const Object *p_a, const Object *p_b) :
-		held((p_a && p_a->_shared_between_threads()) || (p_b && p_b->_shared_between_threads())) {
+		held(p_a || p_b) {
 	if (held) {
-		_shared_state_mutex().lock();
+		const int a = ObjectStateStripes::stripe_of(p_a ? p_a : p_b);
+		const int b = ObjectStateStripes::stripe_of(p_b ? p_b : p_a);
+		take_stripes(a, b);
 	}
 }
 
 Object::SharedStateLock::~SharedStateLock() {
 	if (held) {
-		_shared_state_mutex().unlock();
+		TakenStripes &taken = taken_stripes;
+		taken.count--;
+		const int a = taken.first[taken.count];
+		const int b = taken.second[taken.count];
+		if (b != a) {
+			ObjectStateStripes::unlock(b);
+		}
+		ObjectStateStripes::unlock(a);
 	}
 }
 
@@ -173,24 +215,17 @@ void Object::_add_user_signal(const String &p_name, const Array &p_args) {
 
 // One emission in progress, on the emitting thread's stack. Slots run any
 // code: they may connect and disconnect slots of the signal, free their
-// targets or free the emitting object. Rather than copying the slot table
-// and looking each target and the emitter up by id around every call, the
-// emission walks the table in place and is told: a change to the table
-// first makes the emissions walking it keep a reference to it (so the
-// change copies it, and the walk goes on over the slots as they were),
-// removing a slot and destroying an object mark the emissions from that
-// object, and until a slot has been removed every target of the walk is
-// alive (a target's destruction disconnects it first). Emissions nest, so
-// they form a chain, innermost first.
-//
-// Per thread: an object's connections are changed and it is destroyed on
-// the thread that emits from it, as for every other use of an object that
-// is not shared between threads.
+// targets or free the emitting object, on this thread or another. So the
+// emission walks a copy of the slots taken under the lock (one count on the
+// shared array: a change made meanwhile copies the table, and the walk goes
+// on over the slots as they were), finds each target by id and calls it
+// only while holding it (ObjectCallHolds), and is told when this thread
+// destroys the emitting object. Emissions nest, so they form a chain,
+// innermost first.
 struct Object::SignalEmission {
 	const Object *source = nullptr;
+	// The source's entry the walk was copied from, only compared.
 	const LazyVMap<Signal::Target, Signal::Slot> *table = nullptr;
-	// The table as the walk began, once something is about to change it.
-	LazyVMap<Signal::Target, Signal::Slot> pinned;
 	SignalEmission *outer = nullptr;
 	// A copy of the signal's name, for what runs after slots that may have
 	// freed the name the walk was given (it may live in the source, or in
@@ -199,8 +234,6 @@ struct Object::SignalEmission {
 	// removal after the walk names the signal. Most emissions need neither,
 	// and build no name.
 	StringName *kept_name = nullptr;
-	bool is_pinned = false;
-	bool slots_removed = false;
 	bool source_freed = false;
 
 	SignalEmission() {}
@@ -215,41 +248,37 @@ struct Object::SignalEmission {
 
 thread_local Object::SignalEmission *Object::emissions_in_progress = nullptr;
 
-void Object::_pin_emissions(const Signal *p_signal) {
+void Object::_mark_emissions(bool p_freed) {
+	if (!p_freed) {
+		return; // The walks hold copies and find their targets by id.
+	}
 	for (SignalEmission *e = emissions_in_progress; e; e = e->outer) {
-		if (e->source == this && !e->is_pinned && (!p_signal || e->table == &p_signal->slot_map)) {
-			e->pinned = *e->table;
-			e->is_pinned = true;
+		if (e->source != this || e->source_freed) {
+			continue;
+		}
+		e->source_freed = true;
+		// The signal table still stands here: its key is the name.
+		for (const StringName *S = signal_map.next(nullptr); S; S = signal_map.next(S)) {
+			if (&signal_map.getptr(*S)->slot_map == e->table) {
+				if (!e->kept_name) {
+					e->kept_name = memnew(StringName(*S));
+				}
+				break;
+			}
+		}
+		if (!e->kept_name) {
+			// The walked entry went before its source did.
+			e->kept_name = memnew(StringName);
 		}
 	}
 }
 
-void Object::_mark_emissions(bool p_freed) {
-	if (p_freed) {
-		_pin_emissions(nullptr);
-	}
-	for (SignalEmission *e = emissions_in_progress; e; e = e->outer) {
-		if (e->source != this) {
-			continue;
-		}
-		e->slots_removed = true;
-		if (p_freed && !e->source_freed) {
-			e->source_freed = true;
-			// The signal table still stands here: its key is the name.
-			for (const StringName *S = signal_map.next(nullptr); S; S = signal_map.next(S)) {
-				if (&signal_map.getptr(*S)->slot_map == e->table) {
-					if (!e->kept_name) {
-						e->kept_name = memnew(StringName(*S));
-					}
-					break;
-				}
-			}
-			if (!e->kept_name) {
-				// The walked entry went before its source did.
-				e->kept_name = memnew(StringName);
-			}
-		}
-	}
+// Whether an emission holding p_target may call it: not once its free began
+// on another thread (that free waits for the calls that found it before).
+// A free on this thread is the emission's own business: the deletion's
+// notice may still hear signals, and a detached object is no longer found.
+static _FORCE_INLINE_ bool _may_call_held(int32_t p_predelete_state, const Object *p_target) {
+	return p_predelete_state == 0 || Object::CallOutScope::holds(p_target);
 }
 
 Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
@@ -257,12 +286,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
-	// A shared object's slots may change on another thread while this walk
-	// runs: it walks a copy taken under the lock (one count on the shared
-	// array), and finds each target by id, since another thread may free
-	// one meanwhile. A plain object's walk reads its table in place.
-	const bool shared = _shared_between_threads();
-	LazyVMap<Signal::Target, Signal::Slot> shared_slots;
+	LazyVMap<Signal::Target, Signal::Slot> walked;
 	Signal *s;
 	{
 		const SharedStateLock lock(this);
@@ -275,12 +299,8 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			}
 			last_emitted.store(s, std::memory_order_relaxed);
 		}
-		if (shared) {
-			shared_slots = s->slot_map;
-		}
+		walked = s->slot_map;
 	}
-	// The emission walks the slots as they are now: connects and disconnects
-	// made by the called methods change the table at once but not this walk.
 	SignalEmission emission;
 	emission.source = this;
 	emission.table = &s->slot_map;
@@ -292,10 +312,8 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		SignalEmission &e;
 		~Unlink() { emissions_in_progress = e.outer; }
 	} unlink{ emission };
-	emission.slots_removed = shared;
-	const LazyVMap<Signal::Target, Signal::Slot> &table = shared ? shared_slots : s->slot_map;
-	const int ssize = table.array_size();
-	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = table.get_array();
+	const int ssize = walked.array_size();
+	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = walked.get_array();
 
 	BoundArgs bound_args;
 	Error err = OK;
@@ -308,12 +326,6 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		const Signal::Target &key = slots[i].key;
 		const Signal::Slot &slot = slots[i].value;
 		const Connection &c = slot.conn;
-
-		// Once a slot went, a target may have gone with it: found again by id.
-		Object *target = emission.slots_removed ? ObjectDB::get_instance(key._id) : c.target;
-		if (!target) {
-			continue; // Freed by an earlier slot of this emission.
-		}
 
 		const Variant **args = p_args;
 		int argc = p_argcount;
@@ -331,11 +343,22 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 				queue->push_call(key._id, c.method, args, argc, true);
 			}
 		} else {
+			// Held before it is looked for: a free on another thread either
+			// sees the hold and waits, or has begun and the call is dropped.
+			const ObjectCallHolds::Held held(key._id);
+			Object *target = ObjectDB::get_instance(key._id);
+			if (!target) {
+				continue; // Freed meanwhile, here or on another thread.
+			}
+			const int32_t target_state = __atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST);
+			if (!_may_call_held(target_state, target)) {
+				continue;
+			}
 			Variant::CallError ce;
 			// What target->call would do, without finding the method by
 			// name: no script to ask first and the object not being deleted
 			// (its class then reads as its bases' while they are destroyed).
-			if (slot.method_bind && !target->script_instance && target->predelete_state == 0 && slot.methods_version == ClassDB::get_methods_version()) {
+			if (slot.method_bind && !target->script_instance && target_state == 0 && slot.methods_version == ClassDB::get_methods_version()) {
 				slot.method_bind->call(target, args, argc, ce);
 			} else {
 				target->call(c.method, args, argc, ce);
@@ -381,8 +404,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 }
 
 void Object::_disconnect_one_shots(const StringName &p_name, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count) {
-	// The walked slots stay readable here: a change to the table since the
-	// walk began pinned them. A one-shot slot skipped because its target was
+	// The walked slots are the emission's own copy. A one-shot slot skipped because its target was
 	// freed has no target now either (ids are never reused), so every
 	// one-shot slot found alive is one the walk called.
 	for (int i = 0; i < p_count; i++) {
@@ -517,43 +539,31 @@ static String _connected_twice_text(const Object *p_source, const StringName &p_
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
-	const SharedStateLock lock(this, p_to_object);
-	Signal *s = signal_map.getptr(p_signal);
-	if (!s) {
+	// What reads the class registry, scripts or the target's methods is
+	// asked with no lock held: they take locks of their own, and a report
+	// may run a handler.
+	bool has_entry;
+	{
+		const SharedStateLock lock(this);
+		has_entry = signal_map.has(p_signal);
+	}
+	if (!has_entry) {
 		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal);
 		if (!signal_is_valid && !script.is_null()) {
 			Ref<Script> scr = script;
 			signal_is_valid = scr.is_valid() && scr->has_script_signal(p_signal);
 		}
 		FAIL_IF_V_MSG(!signal_is_valid, ERR_INVALID_PARAMETER, _missing_signal_text(this, p_signal));
-
-		signal_map[p_signal] = Signal();
-		s = &signal_map[p_signal];
-		s->name = p_signal;
 	}
 	_warn_if_no_method(this, p_signal, p_to_object, p_to_method);
 
-	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
-	_pin_emissions(s);
-	if (Signal::Slot *existing = s->slot_map.getptr(target)) {
-		if (p_flags & CONNECT_REFERENCE_COUNTED) {
-			existing->reference_count++;
-			return OK;
-		}
-		FAIL_IF_V_MSG(s->slot_map.has(target), ERR_INVALID_PARAMETER, _connected_twice_text(this, p_signal, p_to_object, p_to_method));
-	}
-
-	Connection conn;
-	conn.source = this;
-	conn.target = p_to_object;
-	conn.method = p_to_method;
-	conn.signal = p_signal;
-	conn.flags = p_flags;
-	conn.binds = p_binds;
-
 	Signal::Slot slot;
-	slot.conn = conn;
-	slot.cE = p_to_object->connections.push_back(conn);
+	slot.conn.source = this;
+	slot.conn.target = p_to_object;
+	slot.conn.method = p_to_method;
+	slot.conn.signal = p_signal;
+	slot.conn.flags = p_flags;
+	slot.conn.binds = p_binds;
 	slot.reference_count = 1;
 	// Only for a target whole and not being deleted: during construction
 	// and destruction its class reads as one of its bases.
@@ -563,8 +573,26 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 		slot.methods_version = ClassDB::get_methods_version();
 		slot.method_bind = ClassDB::get_method(p_to_object->get_class_name(), p_to_method);
 	}
-	s->slot_map.insert(target, slot);
 
+	const Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+	{
+		const SharedStateLock lock(this, p_to_object);
+		Signal *s = signal_map.getptr(p_signal);
+		if (!s) {
+			// Checked above; another thread may have made the entry since.
+			s = &signal_map[p_signal];
+			s->name = p_signal;
+		}
+		if (Signal::Slot *existing = s->slot_map.getptr(target)) {
+			if (p_flags & CONNECT_REFERENCE_COUNTED) {
+				existing->reference_count++;
+				return OK;
+			}
+			FAIL_IF_V_MSG(s->slot_map.has(target), ERR_INVALID_PARAMETER, _connected_twice_text(this, p_signal, p_to_object, p_to_method));
+		}
+		slot.cE = p_to_object->connections.push_back(slot.conn);
+		s->slot_map.insert(target, slot);
+	}
 	return OK;
 }
 
@@ -606,6 +634,9 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 			}
 		}
 	} tell_loss;
+	// The slot's bound values go once the lock is let go (declared before
+	// it): the last handle of a Reference among them runs its teardown.
+	Vector<Variant> binds_let_go;
 	const SharedStateLock lock(this, p_to_object);
 	// A freed object's connections went as it was detached; its destructors,
 	// run later, may still disconnect what they made.
@@ -624,7 +655,6 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 		FAIL_NOW();
 	}
 
-	_pin_emissions(s);
 	Signal::Slot *slot = s->slot_map.getptr(target);
 	FAIL_NULL(slot); // Only a refused copy of a shared table, reported.
 	if (!p_force) {
@@ -636,9 +666,9 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 
 	// Forced only while the target is being destroyed: it is not told.
 	const bool told = !p_force && ConnectionLoss::is_watched(p_to_method);
+	binds_let_go = slot->conn.binds;
 	p_to_object->connections.erase(slot->cE);
 	s->slot_map.erase(target);
-	_mark_emissions(false);
 
 	// A class signal's entry lives only while it has slots; user and script
 	// signals keep theirs.
