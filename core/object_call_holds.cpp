@@ -45,6 +45,7 @@ std::atomic<HoldRecord *> hold_records{ nullptr };
 // Frees asleep until a hold ends, and what wakes them. Never destroyed:
 // threads end their holds after the statics at exit.
 std::atomic<int> hold_sleeping_frees{ 0 };
+std::atomic<int> hold_waiting_frees{ 0 };
 std::mutex &hold_wake_mutex() {
 	static std::mutex *mutex = new std::mutex;
 	return *mutex;
@@ -135,6 +136,7 @@ void ObjectCallHolds::wait_for_calls_elsewhere(ObjectID p_id) {
 		if (r == mine || !hold_record_holds(r, p_id)) {
 			continue;
 		}
+		hold_waiting_frees.fetch_add(1);
 		int waits = 0;
 		bool reported = false;
 		const auto began = std::chrono::steady_clock::now();
@@ -159,5 +161,10 @@ void ObjectCallHolds::wait_for_calls_elsewhere(ObjectID p_id) {
 			}
 			waits++;
 		}
+		hold_waiting_frees.fetch_sub(1);
 	}
+}
+
+int ObjectCallHolds::waiting_frees() {
+	return hold_waiting_frees.load();
 }

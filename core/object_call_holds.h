@@ -41,4 +41,7 @@ public:
 	// For a free, after the object was marked as being freed: returns once
 	// no other thread holds p_id.
 	static void wait_for_calls_elsewhere(ObjectID p_id);
+	// How many frees are waiting for a call now (tests watch a free stop
+	// at the call in flight).
+	static int waiting_frees();
 };
