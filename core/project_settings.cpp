@@ -128,17 +128,23 @@ Variant ProjectSettings::get_setting(const String &p_setting) const {
 
 // Bookkeeping.
 
+// The bookkeeping steps below take the lock too: a node made on a thread
+// (a Viewport) defines its settings and their descriptions as the main
+// thread's do.
 void ProjectSettings::set_initial_value(const String &p_name, const Variant &p_value) {
+	MutexLock lock(mutex);
 	FAIL_IF(!props.has(p_name));
 	props[p_name].initial_value = p_value;
 }
 
 void ProjectSettings::set_restart_if_changed(const String &p_name, bool p_restart) {
+	MutexLock lock(mutex);
 	FAIL_IF(!props.has(p_name));
 	props[p_name].restart_if_changed = p_restart;
 }
 
 void ProjectSettings::set_builtin_order(const String &p_name) {
+	MutexLock lock(mutex);
 	FAIL_IF(!props.has(p_name));
 	VariantContainer &v = props[p_name];
 	if (v.order >= NO_BUILTIN_ORDER_BASE) {
@@ -147,11 +153,13 @@ void ProjectSettings::set_builtin_order(const String &p_name) {
 }
 
 void ProjectSettings::set_order(const String &p_name, int p_order) {
+	MutexLock lock(mutex);
 	FAIL_IF(!props.has(p_name));
 	props[p_name].order = p_order;
 }
 
 int ProjectSettings::get_order(const String &p_name) const {
+	MutexLock lock(mutex);
 	FAIL_IF_V(!props.has(p_name), -1);
 	return props[p_name].order;
 }
@@ -182,6 +190,7 @@ void ProjectSettings::set_custom_property_info(const String &p_prop, const Prope
 		held->push_back(d);
 		return;
 	}
+	MutexLock lock(mutex);
 	FAIL_IF(!props.has(p_prop));
 	custom_property_info[p_prop] = p_info;
 	custom_property_info[p_prop].name = p_prop;
@@ -552,14 +561,17 @@ Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p
 		set(p_name, p_default);
 	}
 	Variant ret = get(p_name);
-	if (stored && !_same_kind(ret.get_type(), p_default.get_type())) {
+	const bool stored_of_its_kind = stored && _same_kind(ret.get_type(), p_default.get_type());
+	if (stored && !stored_of_its_kind) {
 		if (ProjectRunWarnings::is_enabled() && ProjectRunWarnings::first_time("setting type " + p_var)) {
 			REPORT_WARNING("Setting \"" + p_var + "\" has a value of type " + Variant::get_type_name(ret.get_type()) + " (" + ret.get_construct_string() + ") where the engine takes " + Variant::get_type_name(p_default.get_type()) + " (default " + p_default.get_construct_string() + "); correct it in project.tandu.");
 		}
 		// A text where a number belongs would read as 0: the engine goes on
 		// with the default, as the warning says. The project's value is kept.
 		ret = p_default;
-	} else if (stored) {
+	}
+	MutexLock lock(mutex);
+	if (stored_of_its_kind) {
 		_warn_if_unlisted(custom_property_info, p_var, ret);
 	}
 
