@@ -6,6 +6,7 @@
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/os/semaphore.h"
+#include "core/serving_wake.h"
 
 // A record's header word: its command size shifted left by one, with bit 0
 // set while the command has not run (or is running). A word of 0 marks that
@@ -371,7 +372,9 @@ void CommandQueueMT::_wait_sync_sem(SyncSem *p_ss) {
 	// A producer that serves queues of its own runs them while it waits: the
 	// server thread it waits for may be waiting on one of them (the render
 	// thread's frame handler asking the main thread's physics, the main
-	// thread meanwhile waiting for the render thread's sync).
+	// thread meanwhile waiting for the render thread's sync). A thread that
+	// serves this queue and sleeps in a wait of its own is woken to run it.
+	ServingWake::notify();
 	if (!wait_serving([p_ss](uint32_t p_usec) { return p_ss->sem->wait_for(p_usec) != ERR_TIMEOUT; })) {
 		p_ss->sem->wait();
 	}

@@ -6,11 +6,7 @@
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
-
-// A thread that serves a queue and finds the mutex held tries it again
-// after this long, running its queues in between: a platform mutex has no
-// timed lock.
-static const uint32_t MUTEX_POLL_USEC = 50;
+#include "core/serving_wake.h"
 
 // Called by the thread that has just taken the mutex.
 void _Mutex::_taken() {
@@ -22,12 +18,11 @@ void _Mutex::lock() {
 	FAIL_NULL(mutex);
 	// The holder may be waiting for a call this thread runs (a node it
 	// makes while it holds the lock): those calls run while this one waits.
-	if (!CommandQueueMT::wait_serving([&](uint32_t) {
-			if (mutex->try_lock() == OK) {
-				return true;
-			}
-			OS::get_singleton()->delay_usec(MUTEX_POLL_USEC);
-			return false;
+	// Between its looks at the queues it waits for the unlock, which wakes
+	// it: a thread that waited 6 s polling the mutex spent a tenth of it
+	// busy.
+	if (!CommandQueueMT::wait_serving([&](uint32_t p_usec) {
+			return ServingWake::wait(p_usec, [&]() { return mutex->try_lock() == OK; });
 		})) {
 		mutex->lock();
 	}
@@ -55,6 +50,7 @@ void _Mutex::unlock() {
 		holder.store(0, std::memory_order_relaxed);
 	}
 	mutex->unlock();
+	ServingWake::notify();
 }
 
 void _Mutex::_bind_methods() {
