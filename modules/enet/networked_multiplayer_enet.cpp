@@ -468,6 +468,7 @@ void NetworkedMultiplayerENet::_drop_client(int p_id) {
 		}
 		_send_system_message(E->get(), SYSMSG_REMOVE_PEER, uint32_t(p_id));
 	}
+	passed_over_told.erase(p_id);
 	dropping.insert(p_id);
 	emit_signal("peer_disconnected", p_id);
 	dropping.erase(p_id);
@@ -492,6 +493,7 @@ void NetworkedMultiplayerENet::_clear_peer_map() {
 		}
 	}
 	peer_map.clear();
+	passed_over_told.clear();
 }
 
 // A relayed copy is sent with the flags its writer put in the header.
@@ -899,11 +901,20 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 			FAIL_NOW_V(ERR_INVALID_PARAMETER);
 		}
 	}
-	// ENet would drop it for that peer without a word.
-	const int lacking = _peer_lacking_channel(channel);
-	if (lacking != 0) {
-		REPORT_ERROR("Can't send on channel " + itos(channel) + ": the connection to peer " + itos(lacking) + " has " + itos(int(peer_map[lacking]->channelCount)) + " channels.");
-		return ERR_INVALID_PARAMETER;
+	// A packet for every peer (or every peer but one) passes over a peer
+	// whose connection lacks the channel, as ENet's broadcast does, and the
+	// rest get it: one peer that asked for fewer channels must not stop
+	// what the others hear. That peer is told of once. A packet for one
+	// peer that cannot take it would be lost without a word: refused.
+	const bool to_many = server && target_peer <= 0;
+	if (to_many) {
+		_tell_passed_over(channel);
+	} else {
+		const int lacking = _peer_lacking_channel(channel);
+		if (lacking != 0) {
+			REPORT_ERROR("Can't send on channel " + itos(channel) + ": the connection to peer " + itos(lacking) + " has " + itos(int(peer_map[lacking]->channelCount)) + " channels.");
+			return ERR_INVALID_PARAMETER;
+		}
 	}
 
 	ENetPacket *packet = enet_packet_create(nullptr, size_t(p_buffer_size) + HEADER_SIZE, enet_uint32(packet_flags));
@@ -924,7 +935,7 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 		} else if (target_peer < 0) {
 			int exclude = -target_peer;
 			for (Map<int, ENetPeer *>::Element *F = peer_map.front(); F; F = F->next()) {
-				if (F->key() == exclude || !F->get()) {
+				if (F->key() == exclude || !F->get() || size_t(channel) >= F->get()->channelCount) {
 					continue;
 				}
 				ENetPacket *copy = _copy_packet(packet, F->key());
@@ -956,12 +967,26 @@ int NetworkedMultiplayerENet::_peer_lacking_channel(int p_channel) const {
 			continue;
 		}
 		// A client sends everything to its server; a server to its target.
-		const bool reached = !server || target_peer == 0 || (target_peer < 0 ? E->key() != -target_peer : E->key() == target_peer);
-		if (reached) {
+		if (!server || E->key() == target_peer) {
 			return E->key();
 		}
 	}
 	return 0;
+}
+
+void NetworkedMultiplayerENet::_tell_passed_over(int p_channel) {
+	for (const Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+		const ENetPeer *peer = E->get();
+		if (!peer || peer->state != ENET_PEER_STATE_CONNECTED || size_t(p_channel) < peer->channelCount || E->key() == -target_peer || passed_over_told.has(E->key())) {
+			continue;
+		}
+		// Once a connection: the game may send every frame. The peer chose
+		// its channels, and can come back as another one: told through the
+		// report limit, by its id.
+		passed_over_told.insert(E->key());
+		const String text = "Packets for every peer on channel " + itos(p_channel) + " pass over peer " + itos(E->key()) + ": its connection has " + itos(int(peer->channelCount)) + (peer->channelCount == 1 ? " channel." : " channels.");
+		remote_reports.report(FUNCTION_STR, __FILE__, __LINE__, text.utf8().get_data(), E->key());
+	}
 }
 
 int NetworkedMultiplayerENet::get_max_packet_size() const {

@@ -209,9 +209,15 @@ private:
 	void _send_system_message(ENetPeer *p_peer, uint32_t p_code, uint32_t p_id);
 	void _drop_client(int p_id);
 	void _handle_connect(ENetEvent &p_event);
-	// The id of a peer that put_packet would reach whose connection lacks
-	// the channel, or 0.
+	// The id of the one peer that put_packet would reach (a client's
+	// server, a server's single target) when its connection lacks the
+	// channel, or 0.
 	int _peer_lacking_channel(int p_channel) const;
+	// Tells, once a connection, of each peer that a packet for every peer
+	// (or every peer but the target's) on p_channel passes over.
+	void _tell_passed_over(int p_channel);
+	// The clients told of by _tell_passed_over while connected.
+	Set<int> passed_over_told;
 	bool _handle_disconnect(ENetEvent &p_event);
 	void _handle_system_message(ENetEvent &p_event);
 	void _handle_packet(ENetEvent &p_event);

@@ -1309,8 +1309,10 @@ TEST_F(ENetNetworkTest, HandlersThatCloseDropOrReopenAreFollowed) {
 }
 
 // ENet numbers channels in 8 bits and keeps at most 255; a connection has
-// the fewer of its two ends' channels. A packet for a channel a connection
-// lacks is refused where it is put, not lost on the way.
+// the fewer of its two ends' channels. A packet for one peer on a channel
+// its connection lacks is refused where it is put, not lost on the way; one
+// for every peer passes over that connection, which is told of once, and
+// the others get it.
 TEST_F(ENetNetworkTest, ChannelsPastWhatAConnectionHasAreRefused) {
 	{
 		Ref<ENetPeerClass> p;
@@ -1338,32 +1340,39 @@ TEST_F(ENetNetworkTest, ChannelsPastWhatAConnectionHasAreRefused) {
 	settle(100);
 	const int N = narrow->get_unique_id();
 
+	const int W = wide->get_unique_id();
+	const std::string refused = "Can't send on channel 4: the connection to peer " + std::to_string(N) + " has 3 channels.";
+	const std::string passed_over = "Packets for every peer on channel 4 pass over peer " + std::to_string(N) + ": its connection has 3 channels.";
 	struct Case {
 		const char *name;
 		Ref<ENetPeerClass> from;
 		int channel;
 		int target;
 		Error result;
+		// What is reported (nothing when empty), and who gets the packet.
+		std::string told;
+		std::vector<int> reached;
 	};
 	const Case cases[] = {
-		{ "the server to the narrow client on channel 4", server, 4, N, ERR_INVALID_PARAMETER },
-		{ "the server to everyone on channel 4", server, 4, 0, ERR_INVALID_PARAMETER },
-		{ "the server to everyone but the wide client on channel 4", server, 4, -wide->get_unique_id(), ERR_INVALID_PARAMETER },
-		{ "the server to the wide client on channel 4", server, 4, wide->get_unique_id(), OK },
-		{ "the narrow client's own two", narrow, 2, 1, OK },
+		{ "the server to the narrow client on channel 4", server, 4, N, ERR_INVALID_PARAMETER, refused, {} },
+		{ "the server to everyone on channel 4", server, 4, 0, OK, passed_over, { W } },
+		{ "the server to everyone on channel 4 again: told once", server, 4, 0, OK, "", { W } },
+		{ "the server to everyone but the wide client on channel 4", server, 4, -W, OK, "", {} },
+		{ "the server to the wide client on channel 4", server, 4, W, OK, "", { W } },
+		{ "the narrow client's own two", narrow, 2, 1, OK, "", { 1 } },
 	};
 	for (Case c : cases) {
 		SCOPED_TRACE(c.name);
 		c.from->set_transfer_channel(c.channel);
 		c.from->set_target_peer(c.target);
-		if (c.result == OK) {
-			EXPECT_EQ(c.from->put_packet((const uint8_t *)"ch", 2), OK);
-		} else {
-			EXPECT_REPORTS(EXPECT_EQ(c.from->put_packet((const uint8_t *)"ch", 2), c.result),
-					"Can't send on channel " + std::to_string(c.channel) + ": the connection to peer " + std::to_string(N) + " has 3 channels.");
+		ReportCapture capture;
+		EXPECT_EQ(c.from->put_packet((const uint8_t *)"ch", 2), c.result);
+		EXPECT_EQ(capture.messages(), c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.told });
+		std::map<int, std::vector<Received>> got = settle(150, c.reached);
+		for (int id : { 1, N, W }) {
+			const bool reached = std::find(c.reached.begin(), c.reached.end(), id) != c.reached.end();
+			EXPECT_EQ(got[id].size(), reached ? 1u : 0u) << "peer " << id;
 		}
-		std::map<int, std::vector<Received>> got = settle(150);
-		EXPECT_TRUE(got[N].empty() || c.result == OK);
 		c.from->set_transfer_channel(-1);
 	}
 
@@ -1709,6 +1718,114 @@ TEST_F(ENetNetworkTest, AStockENetClientJoinsAndItsHostilePacketsAreDropped) {
 	ASSERT_TRUE(ended) << out;
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
 	EXPECT_NE(out.find("got: pong from 1"), std::string::npos) << out;
+}
+
+// What a child wrote to the pipe, once it ended (or was killed at the
+// deadline, polling the peers meanwhile); false when it had to be killed.
+bool child_output(int p_pid, int p_out_fd, const std::function<void()> &p_round, int p_msec, std::string &r_out, int &r_status) {
+	const bool ended = pump_until([&]() { return WITHIN_DEADLINE(waitpid(p_pid, &r_status, WNOHANG)) == p_pid; }, p_round, p_msec);
+	if (!ended) {
+		kill(p_pid, SIGKILL);
+		WITHIN_DEADLINE(waitpid(p_pid, &r_status, 0));
+	}
+	char buf[512];
+	ssize_t n;
+	while ((n = read(p_out_fd, buf, sizeof(buf))) > 0) {
+		r_out.append(buf, size_t(n));
+	}
+	close(p_out_fd);
+	return ended;
+}
+
+// A stock ENet client asking for fewer channels than the server has: what
+// the server sends to every peer (and to every peer but one), by put_packet
+// and by the multiplayer API, reaches the players all the same, and the
+// stock client gets it on the channels it has. The server tells of the
+// peer it passes over once. Three channels is the control.
+TEST_F(ENetNetworkTest, APeerWithFewerChannelsStopsNoBroadcast) {
+	for (int channels : { 1, 2, 3 }) {
+		SCOPED_TRACE(std::to_string(channels) + " channels");
+		open_server();
+		Ref<MultiplayerAPI> api;
+		api.instance();
+		api->set_network_peer(server);
+		ENetSignalLog *server_log = log_for(server.ptr());
+		Ref<ENetPeerClass> a = join();
+		Ref<ENetPeerClass> b = join();
+		const int A = a->get_unique_id();
+		const int B = b->get_unique_id();
+		const int stock_id = 4242 + channels;
+		int out_fd[2];
+		ASSERT_EQ(pipe(out_fd), 0);
+		const int pid = start_child_process(beside_test_binary("enet_stock_client"), { "stays", "20000", std::to_string(channels), std::to_string(port), std::to_string(stock_id) }, "/tmp", {}, out_fd[1], 2);
+		close(out_fd[1]);
+		ASSERT_TRUE(pump_until([&]() { return server_log->has("peer_connected " + std::to_string(stock_id)); }, [&]() { poll_all(); }, 8000));
+
+		struct Send {
+			const char *tag;
+			NetworkedMultiplayerPeer::TransferMode mode;
+			int target;
+			bool by_api;
+		};
+		const Send sends[] = {
+			{ "reliable to all", NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE, 0, false },
+			{ "unreliable to all", NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE, 0, false },
+			{ "reliable to all but B", NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE, -B, false },
+			{ "send_bytes to all", NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE, 0, true },
+		};
+		const int EACH = 4;
+		ReportCapture capture;
+		for (const Send &send : sends) {
+			SCOPED_TRACE(send.tag);
+			for (int i = 0; i < EACH; i++) {
+				const std::string payload = std::string(send.tag) + " " + std::to_string(i);
+				if (send.by_api) {
+					PoolVector<uint8_t> bytes;
+					ASSERT_EQ(bytes.resize(int(payload.size())), OK);
+					memcpy(bytes.write().ptr(), payload.data(), payload.size());
+					EXPECT_EQ(api->send_bytes(bytes, send.target, send.mode), OK);
+				} else {
+					server->set_target_peer(send.target);
+					server->set_transfer_mode(send.mode);
+					EXPECT_EQ(server->put_packet((const uint8_t *)payload.data(), int(payload.size())), OK);
+				}
+			}
+		}
+		server->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+		// Each player's reliable ones, and at least one unreliable one.
+		std::map<int, int> reliable, unreliable;
+		const auto counted = [&]() {
+			for (Ref<ENetPeerClass> c : { a, b }) {
+				for (const Received &r : drain(c)) {
+					(r.payload.find("unreliable") != std::string::npos ? unreliable : reliable)[c->get_unique_id()]++;
+				}
+			}
+			return reliable[A] == 3 * EACH && reliable[B] == 2 * EACH && unreliable[A] > 0 && unreliable[B] > 0;
+		};
+		EXPECT_TRUE(pump_until(counted, [&]() { poll_all(); }, 5000)) << "A " << reliable[A] << "+" << unreliable[A] << ", B " << reliable[B] << "+" << unreliable[B];
+		const std::vector<std::string> told = channels == 3 ? std::vector<std::string>{} : std::vector<std::string>{ "Packets for every peer on channel " + std::to_string(channels) + " pass over peer " + std::to_string(stock_id) + ": its connection has " + std::to_string(channels) + (channels == 1 ? " channel." : " channels.") };
+		EXPECT_EQ(capture.messages(), told);
+
+		// Let go once what it was sent has gone: it tells what it got.
+		server->disconnect_peer(stock_id);
+		std::string out;
+		int status = -1;
+		ASSERT_TRUE(child_output(pid, out_fd[0], [&]() { poll_all(); }, 8000, out, status)) << out;
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+		EXPECT_NE(out.find("connected\n"), std::string::npos) << out;
+		EXPECT_NE(out.find("channel 1: " + std::to_string(channels >= 2 ? 3 * EACH : 0) + "\n"), std::string::npos) << out;
+		const size_t at = out.find("channel 2: ");
+		ASSERT_NE(at, std::string::npos) << out;
+		const int on_two = std::stoi(out.substr(at + 11));
+		if (channels == 3) {
+			EXPECT_GT(on_two, 0) << out;
+			EXPECT_LE(on_two, EACH) << out;
+		} else {
+			EXPECT_EQ(on_two, 0) << out;
+		}
+		api->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+		TearDown();
+	}
 }
 
 } // namespace

@@ -12,6 +12,13 @@
  * join counts once both ends connected.
  *
  * Usage: enet_stock_client joins MSEC SERVER_PORT ID PORT...
+ *
+ * With "stays", it joins with the id asking for CHANNELS channels, prints
+ * "connected" and counts the application packets it gets on each channel
+ * until the server lets it go (or MSEC pass), then prints
+ * "channel C: N" for channels 1 and 2 and "done".
+ *
+ * Usage: enet_stock_client stays MSEC CHANNELS PORT ID
  */
 #include <enet/enet.h>
 
@@ -113,12 +120,52 @@ static int joins(int argc, char **argv) {
 	return 0;
 }
 
+static int stays(char **argv) {
+	int msec = atoi(argv[2]);
+	size_t channels = (size_t)atoi(argv[3]);
+	uint32_t id = (uint32_t)strtoul(argv[5], NULL, 10);
+	unsigned counts[3] = { 0, 0, 0 };
+	ENetHost *host = enet_host_create(NULL, 1, channels, 0, 0);
+	ENetAddress addr;
+	enet_address_set_host_ip(&addr, "127.0.0.1");
+	addr.port = (enet_uint16)atoi(argv[4]);
+	ENetPeer *peer = host ? enet_host_connect(host, &addr, channels, id) : NULL;
+	if (!peer) {
+		return 3;
+	}
+	int over = 0;
+	for (int round = 0; round < msec / 5 && !over; round++) {
+		ENetEvent ev;
+		while (!over && enet_host_service(host, &ev, 5) > 0) {
+			if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+				printf("connected\n");
+				fflush(stdout);
+			} else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+				if (ev.channelID >= 1 && ev.channelID <= 2 && ev.packet->dataLength >= 12) {
+					counts[ev.channelID]++;
+				}
+				enet_packet_destroy(ev.packet);
+			} else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+				over = 1;
+			}
+		}
+	}
+	printf("channel 1: %u\nchannel 2: %u\ndone\n", counts[1], counts[2]);
+	fflush(stdout);
+	enet_host_destroy(host);
+	enet_deinitialize();
+	return 0;
+}
+
 int main(int argc, char **argv) {
 	if (enet_initialize() != 0) {
 		return 2;
 	}
 	if (argc >= 6 && strcmp(argv[1], "joins") == 0) {
 		return joins(argc, argv);
+	}
+	if (argc == 6 && strcmp(argv[1], "stays") == 0) {
+		return stays(argv);
 	}
 	if (argc != 3) {
 		return 2;
