@@ -159,15 +159,30 @@ bool FileAccessNetworkClient::_answers(int32_t p_id, int32_t p_command, uint64_t
 	if (!fa) {
 		return false; // Its file is gone: no one waits.
 	}
+	// A caller waiting for that answer fails, and hears why; a page read
+	// ahead that no one waits for is only asked for again when needed.
+	const String cause = " for file " + itos(oldest.id) + " fails: the host's reply in place of its answer answered no request.";
 	if (oldest.command == FileAccessNetwork::COMMAND_READ_BLOCK) {
-		fa->_block_failed(oldest.offset);
+		fa->_block_failed(oldest.offset, "Remote file system: the read of the page at offset " + itos(int64_t(oldest.offset)) + cause);
 	} else if (fa->awaiting_reply) {
 		fa->awaiting_reply = false;
 		fa->open_status = ERR_FILE_CANT_OPEN;
 		fa->query_result = 0;
+		const char *what = oldest.command == FileAccessNetwork::COMMAND_OPEN_FILE ? "open" : oldest.command == FileAccessNetwork::COMMAND_FILE_EXISTS ? "exists query" : "modified-time query";
+		REPORT_ERROR(String("Remote file system: the ") + what + cause);
 		fa->reply_sem->post();
 	}
 	return false;
+}
+
+// The statuses an open reply may carry: the engine's error codes.
+static bool _is_error_code(int32_t p_status) {
+	for (Error code : { ERR_PARSE_ERROR, ERR_BUSY, ERR_HELP, ERR_BUG }) {
+		if (p_status == int32_t(code)) {
+			return true;
+		}
+	}
+	return p_status >= 0 && p_status <= int32_t(ERR_CYCLIC_LINK);
 }
 
 // With connection_lock held. Every caller that waits for a reply or a page
@@ -305,6 +320,12 @@ void FileAccessNetworkClient::_thread_func() {
 				}
 				if (_reply_without_accessor(id) || !_answers(id, FileAccessNetwork::COMMAND_OPEN_FILE, 0, "an open reply" + file)) {
 					break;
+				}
+				if (!_is_error_code(status)) {
+					// Handed on, it would reach the game as a code it cannot
+					// name (told by _open, which knows the path).
+					fa->refused_status = status;
+					status = ERR_FILE_CANT_OPEN;
 				}
 				fa->_respond(len, Error(status));
 				fa->awaiting_reply = false;
@@ -510,17 +531,25 @@ void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_b
 }
 
 // By the worker, with connection_lock held.
-void FileAccessNetwork::_block_failed(uint64_t p_offset) {
+void FileAccessNetwork::_block_failed(uint64_t p_offset, const String &p_report) {
 	const uint64_t page = p_offset / uint64_t(page_size);
+	bool waited = false;
 	pages_lock->lock();
 	if (page < uint64_t(pages.size())) {
 		pages.write_proxy[int(page)].queued = false;
 		if (waiting_page == int(page)) {
 			waiting_page = -1;
-			page_ready_sem->post();
+			waited = true;
 		}
 	}
 	pages_lock->unlock();
+	if (waited) {
+		// Told before the reader wakes to its failure.
+		if (!p_report.empty()) {
+			REPORT_ERROR(p_report);
+		}
+		page_ready_sem->post();
+	}
 }
 
 bool FileAccessNetwork::_request_and_wait(int p_code, const String &p_path) {
@@ -566,9 +595,13 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	open_status = ERR_FILE_CANT_OPEN;
 	refused_length = 0;
 	refused_pages_open = 0;
+	refused_status = 0;
 
 	if (!_request_and_wait(COMMAND_OPEN_FILE, p_path)) {
 		return ERR_FILE_CANT_OPEN;
+	}
+	if (refused_status != 0) {
+		REPORT_ERROR("Remote file system: the host answered the open of '" + p_path + "' with status " + itos(refused_status) + ", which is no error code; it is not opened (ERR_FILE_CANT_OPEN).");
 	}
 	if (refused_length > UINT32_MAX) {
 		REPORT_ERROR("Remote file system: the host says '" + p_path + "' is " + String::num_uint64(refused_length) + " bytes long, more than the " + String::num_uint64(UINT32_MAX) + " a remote file may have; it is not opened.");

@@ -16,6 +16,9 @@
 //   exists (3): path       -> REPLY_EXISTS: u32, not 0 when it exists
 //   modified time (4): path -> REPLY_MODIFIED_TIME: u64
 //
+// An open reply's status that is none of the engine's error codes is told
+// and taken as ERR_FILE_CANT_OPEN.
+//
 // The host is outside data: a data reply longer than a page, a reply code
 // the protocol does not have, or no reply within `timeout_msec` ends the
 // connection; every caller waiting then fails, and later opens fail at
@@ -29,7 +32,7 @@
 // to a read, a page no one asked for) is reported and dropped, and stands for
 // the oldest request's answer: that request fails, and whoever waits for it
 // gets an error at once, as for a page of the wrong size, instead of waiting
-// for a reply the host will never send.
+// for a reply the host will never send; the failure is told.
 
 #include "core/io/stream_peer_tcp.h"
 #include "core/list.h"
@@ -157,6 +160,9 @@ class FileAccessNetwork : public FileAccess {
 	// why (see MAX_OPEN_PAGES); told by _open, which knows the path.
 	uint64_t refused_length = 0;
 	uint64_t refused_pages_open = 0;
+	// The status of the last open reply when it is no error code; told and
+	// taken as ERR_FILE_CANT_OPEN.
+	int32_t refused_status = 0;
 	uint64_t query_result = 0;
 	// A request that expects a reply was sent; guarded by connection_lock.
 	bool awaiting_reply = false;
@@ -165,8 +171,9 @@ class FileAccessNetwork : public FileAccess {
 	void _respond(uint64_t p_len, Error p_status);
 	void _set_block(uint64_t p_offset, const Vector<uint8_t> &p_block);
 	// By the worker: the read of the page at p_offset gets no answer; a
-	// reader waiting for it fails, and a later read asks again.
-	void _block_failed(uint64_t p_offset);
+	// reader waiting for it fails, told p_report first (unless empty), and a
+	// later read asks again.
+	void _block_failed(uint64_t p_offset, const String &p_report);
 	// Sends a request that expects a reply and waits for it; false when the
 	// host is lost.
 	bool _request_and_wait(int p_code, const String &p_path);

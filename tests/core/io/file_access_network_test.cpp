@@ -49,6 +49,9 @@ public:
 	// Answers the first read with an open reply of this length, then hangs up.
 	int open_reply_to_read = -1;
 	bool double_open_reply = false; // Answers every open twice.
+	// Answers opens with this status (and no length) when not 0.
+	std::atomic<int32_t> open_status{ 0 };
+	bool data_for_open = false; // Answers an open with an empty page at offset 0.
 	// Data replies carry the bytes asked for under the offset of the next page.
 	bool misplaced_pages = false;
 	// The byte at this place of all the host sends (the password's answer
@@ -211,10 +214,17 @@ private:
 					continue;
 				}
 				auto it = files.find(path);
-				if (code == 0) {
+				if (code == 0 && data_for_open) {
+					put32(reply, id);
+					put32(reply, 1);
+					put64(reply, 0);
+					put32(reply, 0);
+				} else if (code == 0) {
 					put32(reply, id);
 					put32(reply, bad_code ? 77 : 0);
-					if (lengths.count(path)) {
+					if (open_status != 0) {
+						put32(reply, uint32_t(open_status));
+					} else if (lengths.count(path)) {
 						put32(reply, 0);
 						put64(reply, lengths[path]);
 					} else if (it == files.end()) {
@@ -771,6 +781,8 @@ TEST_F(FileAccessNetworkTest, RepliesThatAnswerNoRequestAreDroppedAndTheReaderFa
 		{ "two open replies to one open", [](FakeHost &h) { h.double_open_reply = true; }, "Remote file system: an open reply for file " },
 		{ "a page's bytes under another page's offset", [](FakeHost &h) { h.misplaced_pages = true; }, "Remote file system: a page at offset 12 for file " },
 	};
+	// The read left waiting is told of too, by its page.
+	const std::string failed = "Remote file system: the read of the page at offset 8 for file ";
 	FileAccessNetworkClient::timeout_msec = 60000;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -793,10 +805,13 @@ TEST_F(FileAccessNetworkTest, RepliesThatAnswerNoRequestAreDroppedAndTheReaderFa
 		EXPECT_EQ(fa->get_error(), ERR_FILE_CANT_READ);
 		EXPECT_EQ(fa->get_len(), 12u);
 		bool told = false;
+		int failures_told = 0;
 		for (const std::string &m : capture.messages()) {
 			told = told || (m.rfind(c.told, 0) == 0 && m.find(" answers no request; it is dropped.") != std::string::npos);
+			failures_told += m.rfind(failed, 0) == 0 && m.find(" fails: the host's reply in place of its answer answered no request.") != std::string::npos;
 		}
 		EXPECT_TRUE(told) << "no report of the reply dropped";
+		EXPECT_EQ(failures_told, 1) << "the failed read told " << failures_told << " times";
 		// Nothing later waits either.
 		ends_within(10000, "the next open and read", [&]() {
 			if (fa->reopen("res://twelve.txt", FileAccess::READ) == OK) {
@@ -806,6 +821,56 @@ TEST_F(FileAccessNetworkTest, RepliesThatAnswerNoRequestAreDroppedAndTheReaderFa
 		});
 		memdelete(fa);
 		memdelete(nc);
+	}
+}
+
+// A reply that answers no request in place of an open's: the open fails at
+// once and says why.
+TEST_F(FileAccessNetworkTest, AnOpenAnsweredByAReplyOfAnotherKindFailsAndSaysSo) {
+	host.data_for_open = true;
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	tandu_test::ReportCapture capture;
+	EXPECT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), ERR_FILE_CANT_OPEN);
+	std::vector<std::string> m = capture.messages();
+	ASSERT_EQ(m.size(), 2u);
+	EXPECT_EQ(m[0].rfind("Remote file system: a page at offset 0 for file ", 0), 0u) << m[0];
+	EXPECT_EQ(m[1].rfind("Remote file system: the open for file ", 0), 0u) << m[1];
+	EXPECT_NE(m[1].find(" fails: the host's reply in place of its answer answered no request."), std::string::npos) << m[1];
+	memdelete(fa);
+}
+
+// An open reply's status reaches the game as the error code it names; one
+// that names none is told, and the open fails with ERR_FILE_CANT_OPEN.
+TEST_F(FileAccessNetworkTest, OpenStatusesOutsideTheErrorCodesAreTold) {
+	struct Case {
+		int32_t status;
+		Error result;
+		bool told;
+	};
+	const Case cases[] = {
+		{ 7, ERR_FILE_NOT_FOUND, false },
+		{ 10, ERR_FILE_NO_PERMISSION, false },
+		{ 40, ERR_CYCLIC_LINK, false },
+		{ 47, ERR_BUG, false },
+		{ 41, ERR_FILE_CANT_OPEN, true },
+		{ 45, ERR_FILE_CANT_OPEN, true },
+		{ 48, ERR_FILE_CANT_OPEN, true },
+		{ 99, ERR_FILE_CANT_OPEN, true },
+		{ -1, ERR_FILE_CANT_OPEN, true },
+		{ INT32_MIN, ERR_FILE_CANT_OPEN, true },
+	};
+	connect();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.status);
+		host.open_status = c.status;
+		FileAccessNetwork *fa = memnew(FileAccessNetwork);
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), c.result);
+		EXPECT_FALSE(fa->is_open());
+		const std::vector<std::string> told = c.told ? std::vector<std::string>{ "Remote file system: the host answered the open of 'res://ten.txt' with status " + std::to_string(c.status) + ", which is no error code; it is not opened (ERR_FILE_CANT_OPEN)." } : std::vector<std::string>{};
+		EXPECT_EQ(capture.messages(), told);
+		memdelete(fa);
 	}
 }
 
