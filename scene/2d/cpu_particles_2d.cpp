@@ -94,9 +94,9 @@ void CPUParticles2D::set_randomness_ratio(float p_ratio) {
 
 void CPUParticles2D::set_speed_scale(float p_scale) {
 	FAIL_IF(!std::isfinite(p_scale));
-	// Running backwards the cycle time never wraps, so nothing would spawn
-	// again until it had run forwards as long.
-	FAIL_IF(p_scale < 0);
+	// A negative scale is kept: the particles run backwards, and as the
+	// cycle time then never wraps, nothing spawns until it has run forwards
+	// as long.
 	speed_scale = p_scale;
 }
 

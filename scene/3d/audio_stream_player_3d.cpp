@@ -6,7 +6,9 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial_velocity_tracker.h"
+#include "scene/main/shown_node.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/shown_resource.h"
 #include "scene/resources/world.h"
 #include "servers/audio/audio_stream.h"
 #include "servers/audio_server.h"
@@ -472,7 +474,11 @@ float AudioStreamPlayer3D::get_unit_db() const {
 // Every distance is divided by the size: 0 or less, or no number, leaves
 // no level at any place.
 void AudioStreamPlayer3D::set_unit_size(float p_unit_size) {
-	FAIL_IF(!(p_unit_size > 0));
+	// The distance curve divides by it.
+	if (!(p_unit_size > 0)) {
+		REPORT_ERROR(refused_not_above_zero_text(shown_node(this), "unit_size", p_unit_size, false));
+		return;
+	}
 	unit_size = p_unit_size;
 }
 

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "scene/resources/curve_bake.h"
+#include "scene/resources/shown_resource.h"
 
 void Curve2D::_points_changed() {
 	baked_cache_dirty = true;
@@ -106,7 +107,10 @@ PoolVector<Vector2> Curve2D::get_baked_points() const {
 
 void Curve2D::set_bake_interval(float p_tolerance) {
 	// A zero, negative or non-finite interval would never finish a bake.
-	FAIL_IF(!(p_tolerance > 0) || Math::is_inf(p_tolerance));
+	if (!(p_tolerance > 0) || Math::is_inf(p_tolerance)) {
+		REPORT_ERROR(refused_not_above_zero_text(shown_resource(this), "bake_interval", p_tolerance, true));
+		return;
+	}
 	bake_interval = p_tolerance;
 	baked_cache_dirty = true;
 	emit_changed();

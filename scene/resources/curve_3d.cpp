@@ -4,6 +4,7 @@
 #include "core/dictionary.h"
 #include "core/math/finite.h"
 #include "scene/resources/curve_bake.h"
+#include "scene/resources/shown_resource.h"
 
 void Curve3D::_points_changed() {
 	baked_cache_dirty = true;
@@ -295,7 +296,10 @@ Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) 
 
 void Curve3D::set_bake_interval(float p_tolerance) {
 	// A zero, negative or non-finite interval would never finish a bake.
-	FAIL_IF(!(p_tolerance > 0) || Math::is_inf(p_tolerance));
+	if (!(p_tolerance > 0) || Math::is_inf(p_tolerance)) {
+		REPORT_ERROR(refused_not_above_zero_text(shown_resource(this), "bake_interval", p_tolerance, true));
+		return;
+	}
 	bake_interval = p_tolerance;
 	baked_cache_dirty = true;
 	emit_changed();

@@ -14,3 +14,8 @@ String shown_resource(const Resource *p_resource);
 // The report of a size refused by a setter: the resource, the property
 // p_property, the value p_value and the range p_least to p_most it takes.
 String refused_size_text(const Resource *p_resource, const String &p_property, double p_value, int64_t p_least, int64_t p_most);
+
+// The report of a value refused by a setter that takes only numbers above 0
+// (a divisor, a step; finite ones when p_finite): who refused it (a shown
+// resource or node), the property and the value.
+String refused_not_above_zero_text(const String &p_owner, const String &p_property, double p_value, bool p_finite);

@@ -1076,10 +1076,11 @@ void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 // The first float past the 32-bit ints a mosaic's size is kept in.
 static constexpr float MOSAIC_SIDE_END = 2147483648.0f;
 
-// A size a mosaic can have: no side negative or past the ints, so each
-// truncates to the int it is kept as.
+// A size a mosaic can have: no side past the ints either way, so each
+// truncates to the int it is kept as. Negative sides are kept: they draw
+// mirrored, and a picture of such a size (to_image) is refused by the image.
 static bool _is_mosaic_size(const Size2 &p_size) {
-	return is_finite(p_size) && p_size.x >= 0 && p_size.y >= 0 && p_size.x < MOSAIC_SIDE_END && p_size.y < MOSAIC_SIDE_END;
+	return is_finite(p_size) && p_size.x >= -MOSAIC_SIDE_END && p_size.y >= -MOSAIC_SIDE_END && p_size.x < MOSAIC_SIDE_END && p_size.y < MOSAIC_SIDE_END;
 }
 
 void LargeTexture::set_size(const Size2 &p_size) {
@@ -1206,7 +1207,8 @@ bool LargeTexture::is_pixel_opaque(int p_x, int p_y) const {
 Ref<Image> LargeTexture::to_image() const {
 	Ref<Image> img = memnew(Image(get_width(), get_height(), false, Image::FORMAT_RGBA8));
 	const TextureWrapDepth depth(this);
-	if (!depth) {
+	// A size the image refused (a negative side) has no pixels to fill.
+	if (!depth || img->empty()) {
 		return img;
 	}
 	for (int i = 0; i < pieces.size(); i++) {
@@ -1557,8 +1559,8 @@ void GradientTexture::set_gradient(const Ref<Gradient> &p_gradient) {
 }
 
 void GradientTexture::set_width(int p_width) {
-	if (p_width < MIN_WIDTH || p_width > MAX_WIDTH) {
-		REPORT_ERROR(refused_size_text(this, "width", p_width, MIN_WIDTH, MAX_WIDTH));
+	if (p_width > MAX_WIDTH) {
+		REPORT_ERROR(shown_resource(this) + ": " + itos(p_width) + " for width is refused; it takes at most " + itos(MAX_WIDTH) + ".");
 		return;
 	}
 	width = p_width;
@@ -1578,13 +1580,17 @@ void GradientTexture::_update() {
 	if (gradient.is_null()) {
 		return;
 	}
+	if (width < 1) {
+		REPORT_ERROR(shown_resource(this) + ": a width of " + itos(width) + " has no texel to bake; the texture keeps what it had.");
+		return;
+	}
 	PoolVector<uint8_t> data;
 	FAIL_IF(data.resize(width * 4) != OK);
 	{
 		PoolVector<uint8_t>::Write wd8 = data.write();
 		Gradient &g = **gradient;
 		for (int i = 0; i < width; i++) {
-			const float ofs = float(i) / (width - 1);
+			const float ofs = width > 1 ? float(i) / (width - 1) : 0.0f;
 			const Color color = g.get_color_at_offset(ofs);
 			const float components[4] = { color.r, color.g, color.b, color.a };
 			for (int k = 0; k < 4; k++) {

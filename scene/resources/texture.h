@@ -456,9 +456,10 @@ class GradientTexture : public Texture {
 	void _queue_update();
 
 public:
-	// Texels in the row: the bake divides by width - 1, so a row needs two,
-	// and the widest row an Image holds keeps width * 4 bytes within an int.
-	static constexpr int MIN_WIDTH = 2;
+	// Texels in the row: any width is kept, but the widest row an Image
+	// holds keeps width * 4 bytes within an int. A width below 1 has no
+	// bake (the texture keeps what it had); a width of 1 holds the colour at
+	// offset 0, as the bake would divide by width - 1.
 	static constexpr int MAX_WIDTH = Image::MAX_WIDTH;
 
 protected:

@@ -107,7 +107,6 @@ TEST_F(CPUParticles2DTest, SettersRefuseBadValues) {
 	EXPECT_FLOAT_EQ(node->get_lifetime(), 1.0f);
 	EXPECT_FLOAT_EQ(node->get_pre_process_time(), 0.0f);
 	EXPECT_REPORT(node->set_speed_scale(NAN), "Condition ' !std::isfinite(p_scale) ' is true.");
-	EXPECT_REPORT(node->set_speed_scale(-1), "Condition ' p_scale < 0 ' is true.");
 	EXPECT_REPORT(node->set_gravity(Vector2(0, NAN)), "Condition ' !std::isfinite(p_gravity.x) || !std::isfinite(p_gravity.y) ' is true.");
 	EXPECT_FLOAT_EQ(node->get_speed_scale(), 1.0f);
 	EXPECT_EQ(node->get_gravity(), Vector2(0, 98.8f));
@@ -581,7 +580,8 @@ TEST_F(CPUParticles2DTest, HostileValuesKeepTheBufferFinite) {
 		{ "speed_scale nan", [](CPUParticles2D *n) { n->set_speed_scale(NAN); } },
 		{ "speed_scale inf", [](CPUParticles2D *n) { n->set_speed_scale(INFINITY); } },
 		{ "speed_scale 0", [](CPUParticles2D *n) { n->set_speed_scale(0); }, false },
-		{ "speed_scale -1", [](CPUParticles2D *n) { n->set_speed_scale(-1); } },
+		// Backwards the cycle time never wraps: nothing spawns.
+		{ "speed_scale -1", [](CPUParticles2D *n) { n->set_speed_scale(-1); }, false },
 		{ "explosiveness nan", [](CPUParticles2D *n) { n->set_explosiveness_ratio(NAN); } },
 		{ "explosiveness 2", [](CPUParticles2D *n) { n->set_explosiveness_ratio(2); } },
 		{ "explosiveness -1", [](CPUParticles2D *n) { n->set_explosiveness_ratio(-1); } },

@@ -236,7 +236,6 @@ TEST_F(Particles2DTest, CpuParticlesRefuseWhatTheirSettersRefuseWhenConverting) 
 	};
 	const Case cases[] = {
 		{ "speed scale NaN", [](Particles2D *p, ParticlesMaterial *) { p->set_speed_scale(NAN); }, [](CPUParticles2D *c) { return c->get_speed_scale(); }, 1, "Condition ' !std::isfinite(p_scale) ' is true." },
-		{ "speed scale -1", [](Particles2D *p, ParticlesMaterial *) { p->set_speed_scale(-1); }, [](CPUParticles2D *c) { return c->get_speed_scale(); }, 1, "Condition ' p_scale < 0 ' is true." },
 		{ "pre-process inf", [](Particles2D *p, ParticlesMaterial *) { p->set_pre_process_time(INFINITY); }, [](CPUParticles2D *c) { return c->get_pre_process_time(); }, 0, "Condition ' !std::isfinite(p_time) ' is true." },
 		{ "explosiveness NaN", [](Particles2D *p, ParticlesMaterial *) { p->set_explosiveness_ratio(NAN); }, [](CPUParticles2D *c) { return c->get_explosiveness_ratio(); }, 0, "Condition ' !std::isfinite(p_ratio) ' is true." },
 		{ "randomness NaN", [](Particles2D *p, ParticlesMaterial *) { p->set_randomness_ratio(NAN); }, [](CPUParticles2D *c) { return c->get_randomness_ratio(); }, 0, "Condition ' !std::isfinite(p_ratio) ' is true." },

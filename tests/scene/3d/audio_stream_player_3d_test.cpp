@@ -3,6 +3,7 @@
 #include "scene/3d/area.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/listener.h"
+#include "scene/main/shown_node.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/world.h"
 #include "servers/physics_server.h"
@@ -171,7 +172,7 @@ TEST_F(AudioStreamPlayer3DTest, UnitSizesThatAreNoPositiveNumberAreRefused) {
 	player->set_unit_size(2);
 	const float refused[] = { 0.0f, -0.0f, -1.0f, -inf, std::numeric_limits<float>::quiet_NaN() };
 	for (float v : refused) {
-		EXPECT_REPORT(player->set_unit_size(v), "Condition ' !(p_unit_size > 0) ' is true.");
+		EXPECT_REPORT(player->set_unit_size(v), tandu_test::utf8(shown_node(player)) + ": " + tandu_test::utf8(String::num(v)) + " for unit_size is refused; it takes a number above 0.");
 		EXPECT_EQ(player->get_unit_size(), 2.0f) << v;
 		EXPECT_NEAR(player->_get_attenuation_db(4), -6.0206f, 1e-3) << v;
 		EXPECT_NEAR(output_at(Vector3(0, 0, -2)).volume[0].l, 0.5f, 1e-3) << v;

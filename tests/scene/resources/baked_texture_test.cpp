@@ -86,7 +86,7 @@ TEST_F(BakedTextureTest, GradientsSampleBothEndsAndClampComponents) {
 		EXPECT_EQ(image_bytes(t->get_data()), c.bytes);
 	}
 
-	// Width changes bake once, later; widths below 2 are refused.
+	// Width changes bake once, later; widths past the widest image are refused.
 	Ref<GradientTexture> t = memnew(GradientTexture);
 	Ref<Gradient> gradient;
 	gradient.instance();
@@ -101,8 +101,7 @@ TEST_F(BakedTextureTest, GradientsSampleBothEndsAndClampComponents) {
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(server.count_calls("texture_allocate"), 1u);
 	EXPECT_EQ(t->get_data()->get_width(), 30);
-	EXPECT_REPORT(t->set_width(1), "GradientTexture: 1 for width is refused; it takes 2 to 16384.");
-	EXPECT_REPORT(t->set_width(GradientTexture::MAX_WIDTH + 1), "GradientTexture: 16385 for width is refused; it takes 2 to 16384.");
+	EXPECT_REPORT(t->set_width(GradientTexture::MAX_WIDTH + 1), "GradientTexture: 16385 for width is refused; it takes at most 16384.");
 	EXPECT_EQ(t->get_width(), 30);
 }
 

@@ -158,7 +158,7 @@ TEST_F(CurvePathTest, BakedLookups) {
 
 	// Refused intervals keep the old one.
 	for (float bad : { 0.0f, -1.0f, NAN, INFINITY }) {
-		EXPECT_REPORT(l->set_bake_interval(bad), "Condition ' !(p_tolerance > 0) || Math::is_inf(p_tolerance) ' is true.");
+		EXPECT_REPORT(l->set_bake_interval(bad), "Curve2D: " + utf8(String::num(bad)) + " for bake_interval is refused; it takes a finite number above 0.");
 	}
 	EXPECT_EQ(l->get_bake_interval(), 5);
 	// A tiny interval on a long path is raised: the bake stays bounded.

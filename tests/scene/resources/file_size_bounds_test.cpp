@@ -96,9 +96,13 @@ bool has(const std::vector<std::string> &p_messages, const std::string &p_messag
 	return std::find(p_messages.begin(), p_messages.end(), p_message) != p_messages.end();
 }
 
+// Where a size has no least: only its most is named.
+const int64_t NO_LEAST = INT32_MIN;
+
 // A line that refuses a size of the level's resource 1.
 std::string refusal(const char *p_type, const std::string &p_property, double p_value, int64_t p_least, int64_t p_most) {
-	return std::string(p_type) + " \"res://level.tscn::1\": " + utf8(String::num(p_value)) + " for " + p_property + " is refused; it takes " + std::to_string(p_least) + " to " + std::to_string(p_most) + ".";
+	const std::string takes = p_least == NO_LEAST ? "at most " + std::to_string(p_most) : std::to_string(p_least) + " to " + std::to_string(p_most);
+	return std::string(p_type) + " \"res://level.tscn::1\": " + utf8(String::num(p_value)) + " for " + p_property + " is refused; it takes " + takes + ".";
 }
 
 std::string scene_of(const std::string &p_resources, const std::string &p_nodes) {
@@ -136,7 +140,7 @@ TEST_F(FileSizeBoundsTest, SizesPastWhatTheirResourcesTakeAreRefusedWhileTheLeve
 	const Row rows[] = {
 		{ "GradientTexture", "width", "[sub_resource type=\"Gradient\" id=2]\n\n", "gradient = SubResource( 2 )\n",
 				"[node name=\"Level\" type=\"Node2D\"]\n\n[node name=\"S\" type=\"Sprite\" parent=\".\"]\ntexture = SubResource( 1 )\n", "S", "texture",
-				GradientTexture::MIN_WIDTH, GradientTexture::MAX_WIDTH, false, false },
+				NO_LEAST, GradientTexture::MAX_WIDTH, false, false },
 		{ "HeightMapShape", "map_width", "", "", on_ground, "C", "shape", 1, HeightMapShape::MAX_SIDE, true, false },
 		{ "HeightMapShape", "map_depth", "", "", on_ground, "C", "shape", 1, HeightMapShape::MAX_SIDE, true, false },
 		{ "DynamicFont", "extra_spacing_char", font_data, sized, label_with_font, "L", "custom_fonts/font", -DynamicFont::MAX_SPACING, DynamicFont::MAX_SPACING, false, false },
