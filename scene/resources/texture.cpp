@@ -204,9 +204,8 @@ void ImageTexture::create_from_image(const Ref<Image> &p_image, uint32_t p_flags
 	_create_from_image(p_image, p_flags);
 }
 
-// An image without pixels (a stored image without data, or data the image
-// refused) has nothing the server could read: it is refused before it gets
-// there, the texture kept as it was.
+// An image without pixels has nothing the server could read: set_data
+// refuses it before it gets there, the texture kept as it was.
 bool ImageTexture::_image_has_pixels(const Ref<Image> &p_image) const {
 	if (p_image->empty()) {
 		REPORT_ERROR(shown_resource(this) + " is given an image without pixels, which is refused; the texture stays as it was.");
@@ -217,18 +216,20 @@ bool ImageTexture::_image_has_pixels(const Ref<Image> &p_image) const {
 
 void ImageTexture::_create_from_image(const Ref<Image> &p_image, uint32_t p_flags) {
 	FAIL_IF(p_image.is_null());
-	if (!_image_has_pixels(p_image)) {
-		return;
-	}
 	flags = p_flags;
 	w = p_image->get_width();
 	h = p_image->get_height();
 	format = p_image->get_format();
 	DodazoRuzudu::get_singleton()->texture_allocate(texture, p_image->get_width(), p_image->get_height(), 0, p_image->get_format(), DodazoRuzudu::TEXTURE_TYPE_2D, p_flags);
-	DodazoRuzudu::get_singleton()->texture_set_data(texture, p_image, 0);
-	// New content: the opacity mask of the old one no longer holds.
+	// An image without pixels (a stored image without data, or data the
+	// image refused) makes a texture of no size: there is nothing to upload.
+	if (!p_image->empty()) {
+		DodazoRuzudu::get_singleton()->texture_set_data(texture, p_image, 0);
+	}
+	// New content: the opacity mask of the old one no longer holds. A
+	// texture of no size has no pixels to give back either.
 	alpha_cache.unref();
-	image_stored = true;
+	image_stored = !p_image->empty();
 }
 
 void ImageTexture::set_data(const Ref<Image> &p_image) {

@@ -120,7 +120,6 @@ PhysicsServerWrapMT::PhysicsServerWrapMT(PhysicsServer *p_contained) :
 		command_queue(false),
 		main_thread(Thread::get_caller_id()) {
 	wrapped_server = p_contained;
-	wrapped_class_name = p_contained->get_class();
 	pool_mutex = Mutex::create(true);
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	pool_size = settings ? int(settings->get("memory/limits/multithreaded_server/rid_pool_prealloc")) : 0;

@@ -5,6 +5,7 @@
 #include "core/os/thread.h"
 #include "servers/physics_server.h"
 #include "servers/server_method_list.h"
+#include "servers/server_wrap_class.h"
 
 class Mutex;
 
@@ -25,12 +26,11 @@ class Mutex;
 // Scripts see the engine's class, not the wrapper's: `PhysicsServer`'s class
 // names the engine that runs it, and the wrapper adds nothing to call.
 class PhysicsServerWrapMT : public PhysicsServer {
-private:
+	SERVER_WRAP_CLASS(PhysicsServerWrapMT, PhysicsServer, wrapped_server);
+
 	PhysicsServer *wrapped_server;
 	mutable CommandQueueMT command_queue;
 	Thread::ID main_thread;
-	// The engine's class, which the wrapper answers for.
-	StringName wrapped_class_name;
 
 	bool _is_server_thread() const { return Thread::get_caller_id() == main_thread; }
 
@@ -75,13 +75,7 @@ private:
 	template <class F>
 	void _run_on_server_thread(F &p_call) { p_call(); }
 
-protected:
-	const StringName *_get_class_namev() const override { return &wrapped_class_name; }
-
 public:
-	String get_class() const override { return wrapped_server->get_class(); }
-	bool is_class(const String &p_class) const override { return wrapped_server->is_class(p_class); }
-
 	void init() override;
 	void step(real_t p_step) override;
 	void sync() override;

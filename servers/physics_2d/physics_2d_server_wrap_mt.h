@@ -7,6 +7,7 @@
 #include "core/project_settings.h"
 #include "servers/physics_2d_server.h"
 #include "servers/server_method_list.h"
+#include "servers/server_wrap_class.h"
 
 #include <atomic>
 
@@ -36,7 +37,7 @@ class Semaphore;
 // neutral value. Outside the sync window of model 2 they wait in the queue
 // behind a running step rather than read the server during it.
 class Physics2DServerWrapMT : public Physics2DServer {
-	TDCLASS(Physics2DServerWrapMT, Physics2DServer);
+	SERVER_WRAP_CLASS(Physics2DServerWrapMT, Physics2DServer, nullptr);
 
 private:
 	Physics2DServer *wrapped_server;

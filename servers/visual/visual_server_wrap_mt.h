@@ -4,6 +4,7 @@
 #include "core/list.h"
 #include "core/os/thread.h"
 #include "servers/server_method_list.h"
+#include "servers/server_wrap_class.h"
 #include "servers/visual_server.h"
 
 #include <atomic>
@@ -29,7 +30,7 @@ class Mutex;
 // "memory/limits/multithreaded_server/rid_pool_prealloc"), so they rarely
 // wait. canvas_light_create is not pooled: it waits like any query.
 class DodazoRuzuduWrapMT : public DodazoRuzudu {
-	TDCLASS(DodazoRuzuduWrapMT, DodazoRuzudu);
+	SERVER_WRAP_CLASS(DodazoRuzuduWrapMT, DodazoRuzudu, nullptr);
 
 private:
 	static DodazoRuzuduWrapMT *singleton_mt;

@@ -175,12 +175,14 @@ TEST_F(RegisterServerTypes, BuiltInEnginesFollowTheThreadModel) {
 	struct Case {
 		Variant model;
 		const char *expected_class;
+		bool wrapped;
 	};
+	// A wrapper reports the interface's class; the cast finds it.
 	const Case cases[] = {
-		{ Variant(), "Physics2DServerWrapMT" }, // Unset: 1, wrapped.
-		{ 0, "Physics2DServerSW" },
-		{ 1, "Physics2DServerWrapMT" },
-		{ 2, "Physics2DServerWrapMT" },
+		{ Variant(), "Physics2DServer", true }, // Unset: 1, wrapped.
+		{ 0, "Physics2DServerSW", false },
+		{ 1, "Physics2DServer", true },
+		{ 2, "Physics2DServer", true },
 	};
 	ProjectSettings *project = ProjectSettings::get_singleton();
 	for (const Case &c : cases) {
@@ -195,6 +197,7 @@ TEST_F(RegisterServerTypes, BuiltInEnginesFollowTheThreadModel) {
 		Physics2DServer *server = Physics2DServerManager::new_default_server();
 		ASSERT_NE(server, nullptr);
 		EXPECT_EQ(u8(server->get_class()), c.expected_class);
+		EXPECT_EQ(Object::cast_to<Physics2DServerWrapMT>(server) != nullptr, c.wrapped);
 		// The server callers reach is the outermost one.
 		EXPECT_EQ(Physics2DServer::get_singleton(), server);
 		server->init();

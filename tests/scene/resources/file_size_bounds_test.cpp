@@ -197,7 +197,9 @@ TEST_F(FileSizeBoundsTest, AHeightMapsTwoSidesTogetherAreHeldToItsSamples) {
 	EXPECT_EQ(map->get_map_data().size(), HeightMapShape::MAX_SIDE * 2);
 }
 
-TEST_F(FileSizeBoundsTest, AnImageTextureGivenAnImageWithoutPixelsUploadsNothing) {
+// An image without pixels makes a texture of no size, whatever it was
+// before: 0 x 0, nothing uploaded, no pixels to give back.
+TEST_F(FileSizeBoundsTest, AnImageTextureGivenAnImageWithoutPixelsHasNoSize) {
 	struct Case {
 		const char *name;
 		const char *image;
@@ -207,18 +209,30 @@ TEST_F(FileSizeBoundsTest, AnImageTextureGivenAnImageWithoutPixelsUploadsNothing
 		{ "data the image refused", "[sub_resource type=\"Image\" id=2]\ndata = {\n\"data\": PoolByteArray( 1, 2, 3 ),\n\"format\": \"RGBA8\",\n\"height\": 4,\n\"mipmaps\": false,\n\"width\": 4\n}\n" },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		const std::string text = scene_of(std::string(c.image) + "\n[sub_resource type=\"ImageTexture\" id=1]\nimage = SubResource( 2 )\n",
-				"[node name=\"Level\" type=\"Node2D\"]\n\n[node name=\"S\" type=\"Sprite\" parent=\".\"]\ntexture = SubResource( 1 )\n");
-		Node *level = nullptr;
-		const std::vector<std::string> messages = played_messages(text, &level);
-		ASSERT_NE(level, nullptr);
-		EXPECT_TRUE(has(messages, "ImageTexture \"res://level.tscn::1\" is given an image without pixels, which is refused; the texture stays as it was.")) << ::testing::PrintToString(messages);
-		const Ref<ImageTexture> texture = level->get_node(NodePath("S"))->get("texture");
-		ASSERT_TRUE(texture.is_valid());
-		EXPECT_EQ(texture->get_size(), Size2());
-		EXPECT_TRUE(server->textures[texture->get_rid()].image.is_null());
-		drop(level);
+		for (bool sized_before : { false, true }) {
+			SCOPED_TRACE(std::string(c.name) + (sized_before ? ", over a 64 x 32 texture" : ""));
+			const std::string text = scene_of(std::string(c.image) + "\n[sub_resource type=\"ImageTexture\" id=1]\nimage = SubResource( 2 )\n",
+					"[node name=\"Level\" type=\"Node2D\"]\n\n[node name=\"S\" type=\"Sprite\" parent=\".\"]\ntexture = SubResource( 1 )\n");
+			Node *level = nullptr;
+			const std::vector<std::string> messages = played_messages(text, &level);
+			ASSERT_NE(level, nullptr);
+			for (const std::string &m : messages) {
+				EXPECT_EQ(m.find("ImageTexture"), std::string::npos) << m;
+			}
+			Ref<ImageTexture> texture = level->get_node(NodePath("S"))->get("texture");
+			ASSERT_TRUE(texture.is_valid());
+			if (sized_before) {
+				texture->create_from_image(memnew(Image(64, 32, false, Image::FORMAT_RGBA8)));
+				ASSERT_EQ(texture->get_size(), Size2(64, 32));
+				Ref<Image> empty;
+				empty.instance();
+				EXPECT_NO_REPORT(texture->create_from_image(empty));
+			}
+			EXPECT_EQ(texture->get_size(), Size2());
+			EXPECT_EQ(server->textures[texture->get_rid()].width, 0);
+			EXPECT_TRUE(texture->get_data().is_null());
+			drop(level);
+		}
 	}
 }
 

@@ -443,15 +443,15 @@ TEST_F(TextureKindsTest, NonFiniteMosaicSizesAndOffsetsAreRefused) {
 	EXPECT_EQ(t->get_piece_offset(0), Point2(4, 4));
 }
 
-// A mosaic's size that is negative or past the ints it is kept in is refused
-// (a side of 1e10 had no int value), by the setter and in the stored form,
-// which then keeps its pieces too.
+// A mosaic's size past the ints it is kept in is refused (a side of 1e10
+// had no int value), by the setter and in the stored form, which then keeps
+// its pieces too; negative sides are kept (LowerBoundsTest).
 TEST_F(TextureKindsTest, MosaicSizesOutsideTheIntsAreRefused) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	Ref<LargeTexture> t = memnew(LargeTexture);
 	t->set_size(Size2(32, 16));
 	EXPECT_EQ(t->add_piece(Point2(4, 4), picture(2, 2)), 0);
-	for (const Vector2 &bad : { Vector2(1e10, 1), Vector2(1, 2147483648.0f), Vector2(-1, 4), Vector2(4, -0.5f) }) {
+	for (const Vector2 &bad : { Vector2(1e10, 1), Vector2(1, 2147483648.0f), Vector2(-1e10, 4), Vector2(4, -2147483904.0f) }) {
 		SCOPED_TRACE(String(bad).utf8().get_data());
 		EXPECT_REPORT(t->set_size(bad), "Condition ' !_is_mosaic_size(p_size) ' is true.");
 		EXPECT_EQ(t->get_size(), Size2(32, 16));
@@ -460,7 +460,7 @@ TEST_F(TextureKindsTest, MosaicSizesOutsideTheIntsAreRefused) {
 	EXPECT_EQ(t->get_width(), 2147483520);
 
 	t->set_size(Size2(32, 16));
-	for (const Vector2 &bad : { Vector2(nan, 1), Vector2(1e10, 1e10), Vector2(-8, 8) }) {
+	for (const Vector2 &bad : { Vector2(nan, 1), Vector2(1e10, 1e10), Vector2(-8e9, 8) }) {
 		SCOPED_TRACE(String(bad).utf8().get_data());
 		Array data;
 		data.push_back(Vector2(0, 0));
