@@ -258,13 +258,13 @@ bool ScriptDebuggerRemote::read_command(PacketPeer *p_peer, Array &r_cmd) {
 }
 
 // The items each command needs after its name; a shorter command is
-// dropped before anything reads past its end.
+// dropped before anything reads past its end. "get_stack_frame_vars" checks
+// its own count where it is taken (in a break), so it is not listed.
 static int _command_arguments(const String &p_command) {
 	static const struct {
 		const char *name;
 		int arguments;
 	} table[] = {
-		{ "get_stack_frame_vars", 1 },
 		{ "inspect_object", 1 },
 		{ "set_object_property", 3 },
 		{ "breakpoint", 3 },

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using tandu_test::ReportCapture;
 
 class InputMapTest : public ::testing::Test {
@@ -76,6 +78,31 @@ TEST_F(InputMapTest, MissingActionsAndNullEventsReport) {
 		"Condition ' !E ' is true. returned: false",
 	};
 	EXPECT_EQ(capture.messages(), expected);
+}
+
+// Outside a run of a project from its directory (an exported game, a
+// program without the start-up) every question about an action the map
+// lacks reports the failed lookup, each time it is asked.
+TEST_F(InputMapTest, EachQuestionOfAMissingActionReportsTheFailedLookup) {
+	struct Row {
+		const char *what;
+		std::function<void()> ask;
+	};
+	const Row rows[] = {
+		{ "is_action", [] { EXPECT_FALSE(key(KEY_A, true)->is_action("missing")); } },
+		{ "is_action_pressed", [] { EXPECT_FALSE(key(KEY_A, true)->is_action_pressed("missing")); } },
+		{ "is_action_released", [] { EXPECT_FALSE(key(KEY_A, false)->is_action_released("missing")); } },
+		{ "get_action_strength", [] { EXPECT_EQ(key(KEY_A, true)->get_action_strength("missing"), 0.0f); } },
+		{ "event_is_action", [this] { EXPECT_FALSE(map->event_is_action(key(KEY_A, true), "missing")); } },
+	};
+	const std::string lookup = "Condition ' !E ' is true. returned: false";
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		ReportCapture capture;
+		row.ask();
+		row.ask();
+		EXPECT_EQ(capture.messages(), (std::vector<std::string>{ lookup, lookup }));
+	}
 }
 
 TEST_F(InputMapTest, DefaultActionsAndShiftTab) {

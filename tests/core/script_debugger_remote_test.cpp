@@ -184,7 +184,8 @@ TEST_F(RemoteDebuggerTest, MalformedCommandsAreReportedAndDropped) {
 										// The decoder's report, then the loop's.
 										"Condition ' (type & 0xFF) >= Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA",
 										"Condition ' err != OK ' is true. Continuing..:",
-										"Debugger command 'get_stack_frame_vars' needs 1 arguments, got 0.",
+										// Without a level, and with two.
+										"Condition ' cmd.size() != 1 ' is true. Continuing..:",
 										"Condition ' cmd.size() != 1 ' is true. Continuing..:",
 										"Debugger command 'breakpoint' needs 3 arguments, got 1.",
 										"Got break when already broke!",

@@ -368,6 +368,8 @@ TEST_F(InputDefaultTest, ANameTheMapLacksLeavesTheMapsActionsAlone) {
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		const StringName misspelt = String("move_rigth_") + row.name;
+		// Outside a run of a project from its directory nothing is said.
+		tandu_test::ReportCapture quiet;
 		if (row.road == PRESS) {
 			input->action_press(misspelt);
 		} else {
@@ -380,6 +382,8 @@ TEST_F(InputDefaultTest, ANameTheMapLacksLeavesTheMapsActionsAlone) {
 		EXPECT_EQ(input->is_action_pressed(misspelt), row.misspelt_pressed);
 		EXPECT_FALSE(input->is_action_pressed("move_right"));
 		EXPECT_FALSE(input->has_state("move_right"));
+		EXPECT_EQ(input->get_action_strength(StringName(String(misspelt) + "_never")), 0.0f);
+		EXPECT_TRUE(quiet.messages().empty());
 	}
 }
 
