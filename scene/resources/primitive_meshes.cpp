@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/math/finite.h"
 #include "scene/resources/material.h"
+#include "scene/resources/shown_resource.h"
 #include "servers/visual_server.h"
 
 #include <cmath>
@@ -148,37 +149,26 @@ public:
 	}
 };
 
-// A grid or ring count within what a setter accepts.
-int _segments(int p_value, int p_least) {
-	int value = MAX(p_value, p_least);
-	if (REPORT_IF(value > PrimitiveMesh::MAX_SEGMENTS)) {
-		value = PrimitiveMesh::MAX_SEGMENTS;
-	}
-	return value;
-}
-
 } // namespace
 
-void PrimitiveMesh::_set_segments(int &r_count, int p_value, int p_least) {
-	r_count = _segments(p_value, p_least);
-	if (!REPORT_IF(_vertex_count() > MAX_VERTICES)) {
+// One rule for every generator: a count is checked before anything is made
+// of it, against the arrays a mesh may have. Below the least it is the
+// least; past MAX_SEGMENTS, or where the mesh would pass MAX_VERTICES with
+// the other counts as they are, it is refused whole, naming the mesh, and
+// the count stays: a file asking for billions of vertices costs nothing.
+void PrimitiveMesh::_set_segments(int &r_count, int p_value, int p_least, const char *p_property) {
+	const int value = MAX(p_value, p_least);
+	if (value > MAX_SEGMENTS) {
+		REPORT_ERROR(shown_resource(this) + ": " + itos(p_value) + " for " + p_property + " is refused; it takes at most " + itos(MAX_SEGMENTS) + ".");
 		return;
 	}
-	// Every count grows with each setting, and every setter keeps the mesh
-	// within the cap: the least value fits, and the largest fitting one is
-	// found between.
-	int low = p_least;
-	int high = r_count - 1;
-	while (low < high) {
-		const int mid = low + (high - low + 1) / 2;
-		r_count = mid;
-		if (_vertex_count() <= MAX_VERTICES) {
-			low = mid;
-		} else {
-			high = mid - 1;
-		}
+	const int old = r_count;
+	r_count = value;
+	const int64_t vertices = _vertex_count();
+	if (vertices > MAX_VERTICES) {
+		r_count = old;
+		REPORT_ERROR(shown_resource(this) + ": " + itos(p_value) + " for " + p_property + " is refused; the mesh would have " + itos(vertices) + " vertices, past the " + itos(MAX_VERTICES) + " a primitive mesh may have.");
 	}
-	r_count = low;
 }
 
 Array PrimitiveMesh::_generate_arrays() const {
@@ -493,17 +483,17 @@ void CubeMesh::set_size(const Vector3 &p_size) {
 }
 
 void CubeMesh::set_subdivide_width(int p_divisions) {
-	_set_segments(subdivide_w, p_divisions, 0);
+	_set_segments(subdivide_w, p_divisions, 0, "subdivide_width");
 	_request_update();
 }
 
 void CubeMesh::set_subdivide_height(int p_divisions) {
-	_set_segments(subdivide_h, p_divisions, 0);
+	_set_segments(subdivide_h, p_divisions, 0, "subdivide_height");
 	_request_update();
 }
 
 void CubeMesh::set_subdivide_depth(int p_divisions) {
-	_set_segments(subdivide_d, p_divisions, 0);
+	_set_segments(subdivide_d, p_divisions, 0, "subdivide_depth");
 	_request_update();
 }
 
@@ -635,17 +625,17 @@ void PrismMesh::set_size(const Vector3 &p_size) {
 }
 
 void PrismMesh::set_subdivide_width(int p_divisions) {
-	_set_segments(subdivide_w, p_divisions, 0);
+	_set_segments(subdivide_w, p_divisions, 0, "subdivide_width");
 	_request_update();
 }
 
 void PrismMesh::set_subdivide_height(int p_divisions) {
-	_set_segments(subdivide_h, p_divisions, 0);
+	_set_segments(subdivide_h, p_divisions, 0, "subdivide_height");
 	_request_update();
 }
 
 void PrismMesh::set_subdivide_depth(int p_divisions) {
-	_set_segments(subdivide_d, p_divisions, 0);
+	_set_segments(subdivide_d, p_divisions, 0, "subdivide_depth");
 	_request_update();
 }
 
@@ -709,12 +699,12 @@ void PlaneMesh::set_size(const Size2 &p_size) {
 }
 
 void PlaneMesh::set_subdivide_width(int p_divisions) {
-	_set_segments(subdivide_w, p_divisions, 0);
+	_set_segments(subdivide_w, p_divisions, 0, "subdivide_width");
 	_request_update();
 }
 
 void PlaneMesh::set_subdivide_depth(int p_divisions) {
-	_set_segments(subdivide_d, p_divisions, 0);
+	_set_segments(subdivide_d, p_divisions, 0, "subdivide_depth");
 	_request_update();
 }
 
@@ -818,12 +808,12 @@ void SphereMesh::set_height(float p_height) {
 }
 
 void SphereMesh::set_radial_segments(int p_segments) {
-	_set_segments(radial_segments, p_segments, 4);
+	_set_segments(radial_segments, p_segments, 4, "radial_segments");
 	_request_update();
 }
 
 void SphereMesh::set_rings(int p_rings) {
-	_set_segments(rings, p_rings, 1);
+	_set_segments(rings, p_rings, 1, "rings");
 	_request_update();
 }
 
@@ -942,12 +932,12 @@ void CylinderMesh::set_height(float p_height) {
 }
 
 void CylinderMesh::set_radial_segments(int p_segments) {
-	_set_segments(radial_segments, p_segments, 4);
+	_set_segments(radial_segments, p_segments, 4, "radial_segments");
 	_request_update();
 }
 
 void CylinderMesh::set_rings(int p_rings) {
-	_set_segments(rings, p_rings, 0);
+	_set_segments(rings, p_rings, 0, "rings");
 	_request_update();
 }
 
@@ -1061,12 +1051,12 @@ void CapsuleMesh::set_mid_height(float p_mid_height) {
 }
 
 void CapsuleMesh::set_radial_segments(int p_segments) {
-	_set_segments(radial_segments, p_segments, 4);
+	_set_segments(radial_segments, p_segments, 4, "radial_segments");
 	_request_update();
 }
 
 void CapsuleMesh::set_rings(int p_rings) {
-	_set_segments(rings, p_rings, 1);
+	_set_segments(rings, p_rings, 1, "rings");
 	_request_update();
 }
 

@@ -48,18 +48,19 @@ protected:
 	virtual int64_t _vertex_count() const = 0;
 	virtual int64_t _index_count() const = 0;
 	void _request_update();
-	// Sets r_count to p_value, at least p_least and at most MAX_SEGMENTS;
-	// then, if the mesh would pass MAX_VERTICES, to the largest value that
-	// keeps it within them. Each cut is reported.
-	void _set_segments(int &r_count, int p_value, int p_least);
+	// Sets r_count, the count property p_property, to p_value, at least
+	// p_least; a value past MAX_SEGMENTS, or one that would make the mesh
+	// pass MAX_VERTICES, is refused with a report and r_count kept.
+	void _set_segments(int &r_count, int p_value, int p_least, const char *p_property);
 
 public:
-	// Grid and ring counts past this are cut to it with a report: one setter
+	// Grid and ring counts past this are refused with a report: one setter
 	// of a million would make a surface of gigabytes.
 	static constexpr int MAX_SEGMENTS = 4096;
-	// The counts multiply (rings by segments, width by depth), so their
-	// product is cut too: a million vertices is a 1024 x 1024 grid, finer
-	// than a primitive needs, and about 70 MB of arrays.
+	// The counts multiply (rings by segments, width by depth), so a count
+	// that would take their product past this is refused too: a million
+	// vertices is a 1024 x 1024 grid, finer than a primitive needs, and
+	// about 70 MB of arrays.
 	static constexpr int64_t MAX_VERTICES = 1 << 20;
 
 	int get_surface_count() const override;

@@ -9,6 +9,7 @@
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/multimesh.h"
+#include "core/class_db.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "scene/resources/resource_format_text.h"
@@ -17,6 +18,7 @@
 #include "support/test_support.h"
 #include "../scene_test_util.h"
 #include "support/recording_visual_server.h"
+#include "support/string_test_util.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -76,26 +78,30 @@ TEST_F(PrimitiveMeshesTest, GeneratedOnFirstUseThenAfterEveryChange) {
 	EXPECT_TRUE(arrays.empty());
 	EXPECT_EQ(cube->get_mesh_arrays().size(), int(Mesh::ARRAY_MAX));
 
-	// Sizes past the cap are cut with a report.
+	// Sizes past the cap are refused with a report.
 	ReportCapture capture;
 	cube->set_subdivide_width(1000000);
-	EXPECT_EQ(cube->get_subdivide_width(), PrimitiveMesh::MAX_SEGMENTS);
+	EXPECT_EQ(cube->get_subdivide_width(), 0);
 	EXPECT_EQ(capture.messages().size(), 1u);
 	cube->set_subdivide_width(-3);
 	EXPECT_EQ(cube->get_subdivide_width(), 0);
 }
 
-// Each count is capped, and so is their product, the vertices: the setter
-// that would pass MAX_VERTICES is cut to the most that fit, with a report,
-// and the mesh has that many vertices.
-TEST_F(PrimitiveMeshesTest, TheVertexCountIsCutToItsCapByTheSetterThatPassesIt) {
+// Each count is capped, and so is their product, the vertices: a setter
+// that would pass MAX_SEGMENTS or MAX_VERTICES is refused with a report and
+// the count stays, so nothing of the refused size is ever made.
+TEST_F(PrimitiveMeshesTest, ACountPastWhatTheArraysHoldIsRefusedAndKept) {
 	Ref<Exposed<SphereMesh>> sphere = memnew(Exposed<SphereMesh>);
 	Ref<Exposed<PlaneMesh>> plane = memnew(Exposed<PlaneMesh>);
 	Ref<Exposed<CapsuleMesh>> capsule = memnew(Exposed<CapsuleMesh>);
 	Ref<Exposed<CubeMesh>> cube = memnew(Exposed<CubeMesh>);
 	Ref<Exposed<CylinderMesh>> cylinder = memnew(Exposed<CylinderMesh>);
-	const std::string cut = "Condition ' _vertex_count() > MAX_VERTICES ' is true.";
-	const std::string capped = "Condition ' value > PrimitiveMesh::MAX_SEGMENTS ' is true.";
+	auto past = [](const char *p_class, int64_t p_value, const char *p_property, int64_t p_vertices) {
+		return std::string(p_class) + ": " + std::to_string(p_value) + " for " + p_property + " is refused; the mesh would have " + std::to_string(p_vertices) + " vertices, past the 1048576 a primitive mesh may have.";
+	};
+	auto most = [](const char *p_class, int64_t p_value, const char *p_property) {
+		return std::string(p_class) + ": " + std::to_string(p_value) + " for " + p_property + " is refused; it takes at most 4096.";
+	};
 	struct Case {
 		const char *what;
 		std::function<void()> set;
@@ -107,13 +113,14 @@ TEST_F(PrimitiveMeshesTest, TheVertexCountIsCutToItsCapByTheSetterThatPassesIt) 
 	};
 	const Case cases[] = {
 		{ "sphere segments", [&] { sphere->set_radial_segments(4096); }, [&] { return sphere->get_radial_segments(); }, 4096, [&] { return sphere->arrays(); }, 34 * 4097, {} },
-		{ "sphere rings", [&] { sphere->set_rings(4096); }, [&] { return sphere->get_rings(); }, 253, [&] { return sphere->arrays(); }, 255 * 4097, { cut } },
-		{ "sphere rings past both caps", [&] { sphere->set_rings(1 << 30); }, [&] { return sphere->get_rings(); }, 253, [&] { return sphere->arrays(); }, 255 * 4097, { capped, cut } },
-		{ "plane", [&] { plane->set_subdivide_width(4096); plane->set_subdivide_depth(4096); }, [&] { return plane->get_subdivide_depth(); }, 253, [&] { return plane->arrays(); }, 4098 * 255, { cut } },
-		{ "capsule", [&] { capsule->set_radial_segments(4096); capsule->set_rings(4096); }, [&] { return capsule->get_rings(); }, 83, [&] { return capsule->arrays(); }, 3 * 85 * 4097, { cut } },
-		{ "cube", [&] { cube->set_subdivide_width(4096); cube->set_subdivide_height(4096); }, [&] { return cube->get_subdivide_height(); }, 123, [&] { return cube->arrays(); }, 2 * (4098 * 125 + 2 * 125 + 4098 * 2), { cut } },
+		{ "sphere rings", [&] { sphere->set_rings(4096); }, [&] { return sphere->get_rings(); }, 32, [&] { return sphere->arrays(); }, 34 * 4097, { past("SphereMesh", 4096, "rings", int64_t(4098) * 4097) } },
+		{ "sphere rings past both caps", [&] { sphere->set_rings(1 << 30); }, [&] { return sphere->get_rings(); }, 32, [&] { return sphere->arrays(); }, 34 * 4097, { most("SphereMesh", 1 << 30, "rings") } },
+		{ "sphere rings that fit", [&] { sphere->set_rings(253); }, [&] { return sphere->get_rings(); }, 253, [&] { return sphere->arrays(); }, 255 * 4097, {} },
+		{ "plane", [&] { plane->set_subdivide_width(4096); plane->set_subdivide_depth(4096); }, [&] { return plane->get_subdivide_depth(); }, 0, [&] { return plane->arrays(); }, 4098 * 2, { past("PlaneMesh", 4096, "subdivide_depth", int64_t(4098) * 4098) } },
+		{ "capsule", [&] { capsule->set_radial_segments(4096); capsule->set_rings(4096); }, [&] { return capsule->get_rings(); }, 8, [&] { return capsule->arrays(); }, 3 * 10 * 4097, { past("CapsuleMesh", 4096, "rings", int64_t(3) * 4098 * 4097) } },
+		{ "cube", [&] { cube->set_subdivide_width(4096); cube->set_subdivide_height(4096); }, [&] { return cube->get_subdivide_height(); }, 0, [&] { return cube->arrays(); }, 2 * (4098 * 2 + 2 * 2 + 4098 * 2), { past("CubeMesh", 4096, "subdivide_height", int64_t(2) * (4098 * 4098 + 2 * 4098 + 4098 * 2)) } },
 		// The caps count whatever the radii, so a later radius cannot pass.
-		{ "cylinder", [&] { cylinder->set_radial_segments(4096); cylinder->set_rings(4096); cylinder->set_top_radius(0); }, [&] { return cylinder->get_rings(); }, 251, [&] { return cylinder->arrays(); }, 253 * 4097 + 4098, { cut } },
+		{ "cylinder", [&] { cylinder->set_radial_segments(4096); cylinder->set_rings(4096); cylinder->set_top_radius(0); }, [&] { return cylinder->get_rings(); }, 4, [&] { return cylinder->arrays(); }, 6 * 4097 + 4098, { past("CylinderMesh", 4096, "rings", int64_t(4098) * 4097 + 2 * 4098) } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -126,6 +133,69 @@ TEST_F(PrimitiveMeshesTest, TheVertexCountIsCutToItsCapByTheSetterThatPassesIt) 
 		EXPECT_EQ(PoolVector<Vector2>(arrays[Mesh::ARRAY_TEX_UV]).size(), c.vertices);
 		EXPECT_EQ(PoolVector<float>(arrays[Mesh::ARRAY_TANGENT]).size(), c.vertices * 4);
 	}
+}
+
+// Every primitive mesh the registry knows, loaded from a file with each of
+// its count properties at the largest int, alone and all at once: each such
+// count is refused with one line naming the file's mesh, and the mesh is the
+// one of its other counts, so the hostile file costs what a fresh mesh does.
+TEST_F(PrimitiveMeshesTest, EveryPrimitiveAtItsLargestCountsLoadsRefusedAtItsOwnSize) {
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	List<StringName> classes;
+	ClassDB::get_inheriters_from_class("PrimitiveMesh", &classes);
+	int rows = 0;
+	for (const List<StringName>::Element *C = classes.front(); C; C = C->next()) {
+		const StringName &cls = C->get();
+		if (!ClassDB::can_instance(cls)) {
+			continue;
+		}
+		List<PropertyInfo> properties;
+		ClassDB::get_property_list(cls, &properties, true);
+		std::vector<std::string> counts;
+		for (const List<PropertyInfo>::Element *P = properties.front(); P; P = P->next()) {
+			const PropertyInfo &info = P->get();
+			if (info.type == Variant::INT && (info.usage & PROPERTY_USAGE_STORAGE)) {
+				counts.push_back(u8(info.name));
+			}
+		}
+		if (counts.empty()) {
+			continue;
+		}
+		const Ref<PrimitiveMesh> fresh = Object::cast_to<PrimitiveMesh>(ClassDB::instance(cls));
+		ASSERT_TRUE(fresh.is_valid());
+		const int fresh_vertices = PoolVector<Vector3>(fresh->get_mesh_arrays()[Mesh::ARRAY_VERTEX]).size();
+		std::vector<std::vector<std::string>> sets;
+		for (const std::string &count : counts) {
+			sets.push_back({ count });
+		}
+		if (counts.size() > 1) {
+			sets.push_back(counts);
+		}
+		for (const std::vector<std::string> &set : sets) {
+			std::string body;
+			for (const std::string &count : set) {
+				body += count + " = 2147483647\n";
+			}
+			SCOPED_TRACE(u8(cls) + ": " + body);
+			dir.write("hostile.tres", "[tu_resource type=\"" + u8(cls) + "\" format=2]\n\n[resource]\n" + body);
+			ReportCapture capture;
+			const Ref<PrimitiveMesh> mesh = ResourceLoader::load("res://hostile.tres", "", true);
+			ASSERT_TRUE(mesh.is_valid());
+			const Array arrays = mesh->get_mesh_arrays();
+			std::vector<std::string> expected;
+			for (const std::string &count : set) {
+				// The file's own resource has its path only once loaded.
+				expected.push_back(u8(cls) + ": 2147483647 for " + count + " is refused; it takes at most 4096.");
+				EXPECT_EQ(mesh->get(count.c_str()), fresh->get(count.c_str())) << count;
+			}
+			EXPECT_EQ(capture.messages(), expected);
+			EXPECT_EQ(PoolVector<Vector3>(arrays[Mesh::ARRAY_VERTEX]).size(), fresh_vertices);
+			rows++;
+		}
+	}
+	// Cube, prism, plane, sphere, cylinder and capsule have counts.
+	EXPECT_GE(rows, 6);
 }
 
 TEST_F(PrimitiveMeshesTest, FlippedFacesNegateNormalsAndSwapTwoIndices) {
