@@ -119,27 +119,22 @@ void SceneTree::remove_from_group(const StringName &p_group, Node *p_node) {
 	}
 }
 
-bool SceneTree::_refused_off_main_thread(const char *p_operation) {
+Map<StringName, SceneTree::Group>::Element *SceneTree::_group_of_operation(const char *p_operation, const StringName &p_group) const {
 	const Thread::ID main = Thread::get_main_id();
-	if (!main || Thread::get_caller_id() == main) {
-		return false;
+	if (main && Thread::get_caller_id() != main) {
+		REPORT_ERROR(String("SceneTree.") + p_operation + "() on a thread other than the main thread is refused: groups belong to the main thread. Hand the work over with call_deferred().");
+		return nullptr;
 	}
-	REPORT_ERROR(String("SceneTree.") + p_operation + "() on a thread other than the main thread is refused: groups belong to the main thread. Hand the work over with call_deferred().");
-	return true;
+	// The record is the tree's own; a const question hands out no change.
+	return const_cast<Map<StringName, Group> &>(group_map).find(p_group);
 }
 
 bool SceneTree::has_group(const StringName &p_identifier) const {
-	if (_refused_off_main_thread("has_group")) {
-		return false;
-	}
-	return group_map.has(p_identifier);
+	return _group_of_operation("has_group", p_identifier) != nullptr;
 }
 
 void SceneTree::make_group_changed(const StringName &p_group) {
-	if (_refused_off_main_thread("make_group_changed")) {
-		return;
-	}
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	Map<StringName, Group>::Element *E = _group_of_operation("make_group_changed", p_group);
 	if (E) {
 		E->get().changed = true;
 	}
@@ -193,8 +188,7 @@ void SceneTree::_update_group_order(Group &g, bool p_use_priority) {
 	g.changed = false;
 }
 
-bool SceneTree::_copy_group_nodes(const StringName &p_group, Vector<Node *> &r_nodes, bool p_use_priority) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
+bool SceneTree::_copy_group_nodes(Map<StringName, Group>::Element *E, Vector<Node *> &r_nodes, bool p_use_priority) {
 	if (!E || E->get().member_count() == 0) {
 		return false;
 	}
@@ -216,10 +210,7 @@ bool SceneTree::_copy_group_nodes(const StringName &p_group, Vector<Node *> &r_n
 	}
 
 void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, VARIANT_ARG_DECLARE) {
-	if (_refused_off_main_thread("call_group")) {
-		return;
-	}
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	Map<StringName, Group>::Element *E = _group_of_operation("call_group", p_group);
 	if (!E || E->get().member_count() == 0) {
 		return;
 	}
@@ -247,7 +238,7 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 	}
 
 	Vector<Node *> nodes;
-	_copy_group_nodes(p_group, nodes);
+	_copy_group_nodes(E, nodes);
 	int node_count = nodes.size();
 	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
 
@@ -271,11 +262,8 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 }
 
 void SceneTree::notify_group_flags(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
-	if (_refused_off_main_thread("notify_group")) {
-		return;
-	}
 	Vector<Node *> nodes;
-	if (!_copy_group_nodes(p_group, nodes)) {
+	if (!_copy_group_nodes(_group_of_operation("notify_group", p_group), nodes)) {
 		return;
 	}
 	int node_count = nodes.size();
@@ -297,11 +285,8 @@ void SceneTree::notify_group_flags(uint32_t p_call_flags, const StringName &p_gr
 }
 
 void SceneTree::set_group_flags(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
-	if (_refused_off_main_thread("set_group")) {
-		return;
-	}
 	Vector<Node *> nodes;
-	if (!_copy_group_nodes(p_group, nodes)) {
+	if (!_copy_group_nodes(_group_of_operation("set_group", p_group), nodes)) {
 		return;
 	}
 	int node_count = nodes.size();
@@ -438,10 +423,7 @@ Variant SceneTree::_call_group(const Variant **p_args, int p_argcount, Variant::
 }
 
 void SceneTree::get_nodes_in_group(const StringName &p_group, List<Node *> *p_list) {
-	if (_refused_off_main_thread("get_nodes_in_group")) {
-		return;
-	}
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	Map<StringName, Group>::Element *E = _group_of_operation("get_nodes_in_group", p_group);
 	if (!E) {
 		return;
 	}

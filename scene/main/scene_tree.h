@@ -182,7 +182,13 @@ private:
 	void _squeeze_group(Group &g);
 	static void _renumber_group(Group &g, int p_from);
 	// The members of a group as a private copy, sorted; false when there are none.
-	bool _copy_group_nodes(const StringName &p_group, Vector<Node *> &r_nodes, bool p_use_priority = false);
+	bool _copy_group_nodes(Map<StringName, Group>::Element *p_group, Vector<Node *> &r_nodes, bool p_use_priority = false);
+	bool _copy_group_nodes(const StringName &p_group, Vector<Node *> &r_nodes, bool p_use_priority = false) { return _copy_group_nodes(group_map.find(p_group), r_nodes, p_use_priority); }
+	// The one way the group operations callers reach (calls, notices, sets,
+	// lists, checks) find their group: groups are the main thread's,
+	// unlocked, so on another thread the operation is refused with a
+	// report naming p_operation, and finds no group.
+	Map<StringName, Group>::Element *_group_of_operation(const char *p_operation, const StringName &p_group) const;
 
 	void _call_idle_callbacks();
 	void _process_timers(float p_delta);
@@ -247,9 +253,6 @@ public:
 	// The script forms: flags (a number), group and method (strings), then
 	// up to five arguments.
 	Variant _call_group_flags(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
-	// Groups are the main thread's, unlocked: a group operation on another
-	// thread reports, naming p_operation, and is refused (true).
-	static bool _refused_off_main_thread(const char *p_operation);
 	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Array _get_nodes_in_group(const StringName &p_group);
 
