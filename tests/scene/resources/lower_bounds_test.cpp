@@ -11,6 +11,7 @@
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
 #include "scene/resources/texture.h"
+#include "../scene_test_util.h"
 #include "support/image_test_util.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
@@ -27,6 +28,8 @@ namespace {
 class LowerBoundsTest : public ::testing::Test {
 protected:
 	RecordingVisualServer server;
+
+	void SetUp() override { ensure_scene_types(); }
 };
 
 TEST_F(LowerBoundsTest, LowValuesAreKeptOrRefusedNamingTheHolder) {
