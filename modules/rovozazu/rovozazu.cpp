@@ -24,9 +24,13 @@ ROVozazu::ROVozazu() {
 }
 
 ROVozazu::~ROVozazu() {
+	// A call may still run one of them (the last count of the script let go
+	// of inside it).
+	Vector<ROVozazuFunction *> functions;
 	for (Map<StringName, ROVozazuFunction *>::Element *E = member_functions.front(); E; E = E->next()) {
-		memdelete(E->get());
+		functions.push_back(E->get());
 	}
+	ROVozazuFunction::retire(functions, Vector<Ref<ROVozazu>>());
 	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
 		E->get()->owner_script = nullptr;
 	}

@@ -1775,13 +1775,21 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 	p_script->base_ptr = nullptr;
 	p_script->members.clear();
 	p_script->constants.clear();
-	// Before the old functions are freed: call records naming them are not
-	// used again.
+	// Before the old functions go: call records naming them are not used
+	// again. They may be running (a function reloading its own script, or
+	// one of another thread), so they go once no call can be in them; the
+	// inner classes dropped likewise, as their functions may run too.
 	ROVozazuFunction::scripts_recompiling();
+	Vector<ROVozazuFunction *> old_functions;
 	for (Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.front(); E; E = E->next()) {
-		memdelete(E->get());
+		old_functions.push_back(E->get());
+	}
+	Vector<Ref<ROVozazu>> old_subclasses;
+	for (Map<StringName, Ref<ROVozazu>>::Element *E = p_script->subclasses.front(); E; E = E->next()) {
+		old_subclasses.push_back(E->get());
 	}
 	p_script->member_functions.clear();
+	ROVozazuFunction::retire(old_functions, old_subclasses);
 	p_script->notification_function = nullptr;
 	p_script->process_function = nullptr;
 	p_script->physics_process_function = nullptr;

@@ -276,6 +276,145 @@ bool ROVozazuFunction::is_alive(uint64_t p_generation) {
 	return live_generations.has(p_generation);
 }
 
+// --- Code let go of while calls may run it ---
+//
+// A reload frees the functions it replaces, and a function may be running
+// (it reloaded its own script, a function it called did, or another thread
+// reloads while it runs). Each thread publishes the retirement epoch in which
+// its outermost script call began; retired code is freed once no thread runs
+// a call begun in its epoch or before. One store an outermost call, none for
+// the calls nested in it.
+
+namespace {
+
+struct CallEpochSlot {
+	// The epoch the thread's outermost call began in; 0 while it runs none.
+	std::atomic<uint64_t> epoch{ 0 };
+	CallEpochSlot *next = nullptr;
+};
+
+struct RetiredCode {
+	uint64_t epoch = 0;
+	Vector<ROVozazuFunction *> functions;
+	Vector<Ref<ROVozazu>> scripts;
+	RetiredCode *next = nullptr;
+};
+
+// Both lists guarded by retire_mutex; plain pointers, so nothing is torn
+// down at exit under a thread still running.
+std::mutex retire_mutex;
+CallEpochSlot *epoch_slots = nullptr;
+RetiredCode *retired_code = nullptr;
+int retired_functions = 0;
+std::atomic<uint64_t> retire_epoch{ 1 };
+std::atomic<int> retired_pending{ 0 };
+
+struct ThreadEpochSlot {
+	CallEpochSlot slot;
+	ThreadEpochSlot() {
+		std::lock_guard<std::mutex> lock(retire_mutex);
+		slot.next = epoch_slots;
+		epoch_slots = &slot;
+	}
+	~ThreadEpochSlot() {
+		std::lock_guard<std::mutex> lock(retire_mutex);
+		for (CallEpochSlot **s = &epoch_slots; *s; s = &(*s)->next) {
+			if (*s == &slot) {
+				*s = slot.next;
+				break;
+			}
+		}
+	}
+};
+thread_local ThreadEpochSlot thread_epoch_slot;
+// Outermost calls nested in the thread's outermost one (a call the release
+// of a frame's values runs, after call_depth went back to 0).
+thread_local int epoch_nesting = 0;
+
+// Frees the retired code no running call can reach, outside the lock: its
+// release may run scripts that retire more.
+void reclaim_retired_code() {
+	RetiredCode *freeable = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(retire_mutex);
+		uint64_t oldest = UINT64_MAX;
+		for (CallEpochSlot *s = epoch_slots; s; s = s->next) {
+			const uint64_t e = s->epoch.load(std::memory_order_seq_cst);
+			if (e && e < oldest) {
+				oldest = e;
+			}
+		}
+		for (RetiredCode **r = &retired_code; *r;) {
+			if ((*r)->epoch < oldest) {
+				RetiredCode *done = *r;
+				*r = done->next;
+				done->next = freeable;
+				freeable = done;
+				retired_functions -= done->functions.size();
+				retired_pending.fetch_sub(1, std::memory_order_relaxed);
+			} else {
+				r = &(*r)->next;
+			}
+		}
+	}
+	while (freeable) {
+		RetiredCode *done = freeable;
+		freeable = done->next;
+		for (int i = 0; i < done->functions.size(); i++) {
+			memdelete(done->functions[i]);
+		}
+		memdelete(done);
+	}
+}
+
+_FORCE_INLINE_ void enter_call_epoch() {
+	if (epoch_nesting++ == 0) {
+		// Published before the call reads any code: a retire that misses it
+		// began after this, so the code it lets go of is not this call's.
+		thread_epoch_slot.slot.epoch.store(retire_epoch.load(std::memory_order_seq_cst), std::memory_order_seq_cst);
+	}
+}
+
+_FORCE_INLINE_ void leave_call_epoch() {
+	if (--epoch_nesting == 0) {
+		thread_epoch_slot.slot.epoch.store(0, std::memory_order_seq_cst);
+		if (unlikely(retired_pending.load(std::memory_order_relaxed) != 0)) {
+			reclaim_retired_code();
+		}
+	}
+}
+
+} // namespace
+
+void ROVozazuFunction::retire(const Vector<ROVozazuFunction *> &p_functions, const Vector<Ref<ROVozazu>> &p_scripts) {
+	if (p_functions.empty() && p_scripts.empty()) {
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock(generation_mutex);
+		for (int i = 0; i < p_functions.size(); i++) {
+			live_generations.erase(p_functions[i]->generation);
+		}
+	}
+	RetiredCode *code = memnew(RetiredCode);
+	code->functions = p_functions;
+	code->scripts = p_scripts;
+	{
+		std::lock_guard<std::mutex> lock(retire_mutex);
+		code->epoch = retire_epoch.fetch_add(1, std::memory_order_seq_cst);
+		code->next = retired_code;
+		retired_code = code;
+		retired_functions += p_functions.size();
+		retired_pending.fetch_add(1, std::memory_order_relaxed);
+	}
+	reclaim_retired_code();
+}
+
+int ROVozazuFunction::get_retired_count() {
+	std::lock_guard<std::mutex> lock(retire_mutex);
+	return retired_functions;
+}
+
 void ROVozazuFunction::instance_freeing(const Ref<ROVozazu> &p_script) {
 	instances_let_go++;
 	if (call_depth > 0 && p_script.is_valid()) {
@@ -1980,6 +2119,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		p_function->_refuse_call("Instruction budget spent.", stack, p_state);
 		return retvalue;
 	}
+	enter_call_epoch();
 	call_depth++;
 	// The instance's storage stays until this call returns, whatever frees
 	// its owner meanwhile, here or on another thread.
@@ -3096,6 +3236,7 @@ vm_end:
 	if (held_instance) {
 		held_instance->release(holds_plainly);
 	}
+	leave_call_epoch();
 	return retvalue;
 }
 

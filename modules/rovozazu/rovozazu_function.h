@@ -399,8 +399,17 @@ public:
 	// the debugger was entered.
 	bool debug_line_hook(int p_line) const;
 
-	// Whether a function of that generation is still alive.
+	// Whether a function of that generation is still alive (and not let go
+	// of by retire).
 	static bool is_alive(uint64_t p_generation);
+	// Lets go of functions a recompilation or a freed script no longer
+	// names, and of the inner classes it dropped: at once where no thread
+	// runs a script call, else once every thread running one now has left
+	// its outermost call, as frames there may still run the old code. A
+	// suspended call of one of them is refused from now on.
+	static void retire(const Vector<ROVozazuFunction *> &p_functions, const Vector<Ref<ROVozazu>> &p_scripts);
+	// Functions let go of that running calls still keep.
+	static int get_retired_count();
 	// Told by an instance as it goes: a script call running on this thread
 	// may be one of its functions, so the script (and with it the code being
 	// run) is kept until the outermost call ends.
