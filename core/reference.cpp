@@ -128,15 +128,58 @@ bool Reference::init_ref_made() {
 	return init_ref();
 }
 
+// A script holds its objects through handles and receives only the bool, so
+// it cannot destroy an object whose count it ran out: what it adds by hand it
+// may take back, and nothing else.
+bool Reference::_init_ref_by_hand() {
+	// A script reaches the object through a handle, which took the mark: the
+	// count init_ref adds is then the script's.
+	const bool marked = refcount_init.load() > 0;
+	if (!init_ref()) {
+		return false;
+	}
+	if (!marked) {
+		refcount_by_hand++;
+	}
+	return true;
+}
+
+bool Reference::_reference_by_hand() {
+	if (!reference()) {
+		return false;
+	}
+	refcount_by_hand++;
+	return true;
+}
+
+bool Reference::_unreference_by_hand() {
+	uint32_t added = refcount_by_hand.load();
+	do {
+		if (added == 0) {
+			REPORT_ERROR("unreference() refused: no count added by reference() is left to take back; the others belong to what holds the object.");
+			return false;
+		}
+	} while (!refcount_by_hand.compare_exchange_weak(added, added - 1));
+	if (unreference()) {
+		// Only counts added by hand held it (a script reached it through a
+		// plain pointer, a self no handle holds): it goes as a handle's last
+		// release would make it go.
+		release_last(this);
+		return true;
+	}
+	return false;
+}
+
 void Reference::_bind_methods() {
-	ClassDB::bind_method("init_ref", &Reference::init_ref);
-	ClassDB::bind_method("reference", &Reference::reference);
-	ClassDB::bind_method("unreference", &Reference::unreference);
+	ClassDB::bind_method("init_ref", &Reference::_init_ref_by_hand);
+	ClassDB::bind_method("reference", &Reference::_reference_by_hand);
+	ClassDB::bind_method("unreference", &Reference::_unreference_by_hand);
 }
 
 Reference::Reference() :
 		refcount(1),
-		refcount_init(1) {
+		refcount_init(1),
+		refcount_by_hand(0) {
 	counted_by_handles = true;
 }
 

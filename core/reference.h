@@ -15,6 +15,16 @@ class Reference : public Object {
 
 	std::atomic<uint32_t> refcount;
 	std::atomic<uint32_t> refcount_init;
+	// Counts a script added with reference() (or init_ref) by hand: the only
+	// ones its unreference() may take back. Every other count belongs to a
+	// handle (a variable, a container, the engine), whose own release would
+	// then find the object freed.
+	std::atomic<uint32_t> refcount_by_hand;
+
+	// The script-facing forms of init_ref, reference and unreference.
+	bool _init_ref_by_hand();
+	bool _reference_by_hand();
+	bool _unreference_by_hand();
 
 protected:
 	static void _bind_methods();
