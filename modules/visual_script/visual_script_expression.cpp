@@ -734,7 +734,11 @@ bool VisualScriptNodeInstanceExpression::_execute(const Variant **p_inputs, Visu
 			r_ret = static_cast<const VSE::ConstantNode *>(p_node)->value;
 		} break;
 		case VSE::ENode::TYPE_SELF: {
-			r_ret = instance ? instance->get_owner_ptr() : nullptr;
+			if (instance) {
+				r_ret = instance->get_self_value();
+			} else {
+				r_ret = static_cast<Object *>(nullptr);
+			}
 		} break;
 		case VSE::ENode::TYPE_OPERATOR: {
 			const VSE::OperatorNode *op = static_cast<const VSE::OperatorNode *>(p_node);

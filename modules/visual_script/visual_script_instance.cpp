@@ -957,6 +957,17 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	return return_value;
 }
 
+Variant VisualScriptInstance::get_self_value() const {
+	Reference *counted = Object::cast_to<Reference>(owner);
+	if (counted && counted->is_held_by_handles()) {
+		REF held(counted);
+		if (held.is_valid()) {
+			return Variant(held);
+		}
+	}
+	return Variant(owner);
+}
+
 bool VisualScriptInstance::lives(const VisualScriptInstance *p_instance, ObjectID p_owner_id, uint64_t p_serial) {
 	Object *owner = ObjectDB::get_instance(p_owner_id);
 	if (!owner || owner->get_script_instance() != (const ScriptInstance *)p_instance) {

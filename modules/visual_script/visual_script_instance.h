@@ -106,6 +106,11 @@ public:
 	void create(const Ref<VisualScript> &p_script, Object *p_owner);
 
 	Object *get_owner_ptr() const { return owner; }
+	// The owner as the value a graph's `self` gives: a Reference that
+	// handles hold is counted, so self returned, stored or bound keeps it as
+	// any other reference does; one no handle holds yet (its _init) or whose
+	// count ran out (its PREDELETE) is given plain.
+	Variant get_self_value() const;
 	Object *get_owner() override { return owner; }
 	const Map<StringName, Function> &get_functions() const { return functions; }
 	const Map<int, VisualScriptNodeInstance *> &get_node_instances() const { return instances; }

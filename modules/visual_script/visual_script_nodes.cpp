@@ -822,7 +822,7 @@ public:
 	VisualScriptInstance *instance = nullptr;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
-		*p_outputs[0] = instance->get_owner_ptr();
+		*p_outputs[0] = instance->get_self_value();
 		return 0;
 	}
 };
