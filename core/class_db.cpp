@@ -667,8 +667,14 @@ void ClassDB::set_property_through(Object *p_object, const PropertySetGet &p_acc
 	if (unlikely(!p_accessors.takes_as_is(p_value))) {
 		_check_value_type(p_object, p_accessors, p_value);
 	}
+	// An object of another class than the setter takes is named here, by
+	// the property, and given as the null it would become.
+	const Variant *value = &p_value;
+	if (p_value.get_type() == Variant::OBJECT && p_accessors._setptr && _check_value_class(p_object, p_accessors, p_value)) {
+		value = &_nil_value();
+	}
 	Variant index = p_accessors.index;
-	const Variant *arg[2] = { &index, &p_value };
+	const Variant *arg[2] = { &index, value };
 	const Variant **args = p_accessors.index >= 0 ? arg : &arg[1];
 	int argcount = p_accessors.index >= 0 ? 2 : 1;
 

@@ -114,6 +114,10 @@ private:
 	// pass: a value of a type the property cannot take is named; the setter
 	// still gets it, converted.
 	static void _check_value_type(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value);
+	// True, after a report naming the property, when p_value holds a live
+	// object of another class than the setter takes.
+	static bool _check_value_class(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value);
+	static const Variant &_nil_value();
 	// False, binding nothing, when the class has a constant of that name.
 	// Called with the lock held for writing.
 	static bool _bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant);

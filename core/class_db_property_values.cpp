@@ -58,3 +58,18 @@ void ClassDB::_check_value_type(Object *p_object, const PropertySetGet &p_access
 		_report_property_value(_property_text(p_object, p_accessors) + " takes " + wanted + ", not " + Variant::get_type_name(given) + _shown_value(p_value) + _set_at() + "; it gets the value converted to " + wanted + ".");
 	}
 }
+
+bool ClassDB::_check_value_class(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value) {
+	const char *taken = p_accessors._setptr->get_argument_class(p_accessors.index >= 0 ? 1 : 0);
+	const Object *given = p_value;
+	if (!taken || !given || given->is_class(taken)) {
+		return false;
+	}
+	_report_property_value(_property_text(p_object, p_accessors) + " takes an object of class " + taken + ", not " + given->get_class() + _set_at() + "; it gets null.");
+	return true;
+}
+
+const Variant &ClassDB::_nil_value() {
+	static const Variant nil;
+	return nil;
+}

@@ -68,6 +68,9 @@ protected:
 	// The report of a native call that gave no object of its class for
 	// argument p_arg (from 0) of a method that needs one.
 	void _refuse_missing_object(int p_arg) const;
+	// The report of a call that gave argument p_arg (from 0) an object of
+	// another class than the one it takes, which it gets as null.
+	void _report_other_class(int p_arg, const Variant &p_value) const;
 
 private:
 	static const Variant _nil;
@@ -199,15 +202,26 @@ class Ref;
 // any other type), and given_native() the same of a native argument slot.
 template <class T, class = void>
 struct ArgumentClass {
+	static constexpr bool takes_object = false;
 	static const char *name() { return nullptr; }
 	static bool given(const Variant &p_value) { return true; }
 	static bool given_native(const void *p_slot) { return true; }
+	static bool other_class(const Variant &p_value) { return false; }
 };
 
 template <class T>
 struct ObjectArgumentClass {
+	static constexpr bool takes_object = true;
 	static const char *name() { return T::get_class_static(); }
 	static bool given(const Variant &p_value) { return Object::cast_to<T>((Object *)p_value) != nullptr; }
+	// A live object that is not a T, which the conversion makes null.
+	static bool other_class(const Variant &p_value) {
+		if (p_value.get_type() != Variant::OBJECT) {
+			return false;
+		}
+		Object *object = p_value;
+		return object && !Object::cast_to<T>(object);
+	}
 };
 
 template <class T>
@@ -353,6 +367,21 @@ private:
 		return -1;
 	}
 
+	static constexpr bool takes_objects = (false || ... || ArgumentClass<std::decay_t<P>>::takes_object);
+
+	// The first argument given an object of another class than it takes,
+	// or -1.
+	template <size_t... I>
+	_FORCE_INLINE_ static int _other_class_object(const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
+		const bool other[] = { (int(I) < p_arg_count && ArgumentClass<std::decay_t<P>>::other_class(*p_args[I]))..., false };
+		for (int i = 0; i < int(sizeof...(P)); i++) {
+			if (other[i]) {
+				return i;
+			}
+		}
+		return -1;
+	}
+
 public:
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		r_error.error = Variant::CallError::CALL_OK;
@@ -366,6 +395,12 @@ public:
 				r_error.argument = missing;
 				r_error.expected = Variant::OBJECT;
 				return Variant();
+			}
+		}
+		if constexpr (takes_objects) {
+			const int other = _other_class_object(p_args, p_arg_count, std::index_sequence_for<P...>());
+			if (unlikely(other >= 0)) {
+				_report_other_class(other, *p_args[other]);
 			}
 		}
 		const Object::CallOutScope call_out(p_object);

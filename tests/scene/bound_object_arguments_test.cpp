@@ -226,4 +226,141 @@ TEST_F(BoundObjectArguments, TheHooksAGameCrashedWithAreRefused) {
 	memdelete(stranger);
 }
 
+// The reports of an object of another class than a typed argument or
+// property takes (it gets null): one, naming the method or the property, the
+// class taken and the class given. Null is taken silently.
+bool is_other_class_report(const std::string &p_message) {
+	return p_message.find("takes an object of class") != std::string::npos;
+}
+
+std::vector<std::string> other_class_reports(const ReportCapture &p_capture) {
+	std::vector<std::string> found;
+	for (const std::string &m : p_capture.messages()) {
+		if (is_other_class_report(m)) {
+			found.push_back(m);
+		}
+	}
+	return found;
+}
+
+TEST_F(BoundObjectArguments, AnObjectOfAnotherClassIsNamedAndNullIsTakenSilently) {
+	const std::vector<ObjectArgumentRow> rows = object_argument_rows();
+	EXPECT_GT(rows.size(), 300u);
+	Object *stranger = memnew(Object);
+	Ref<Reference> stranger_reference;
+	stranger_reference.instance();
+	int named = 0;
+	for (const ObjectArgumentRow &row : rows) {
+		for (bool wrong_class : { false, true }) {
+			Object *target = instance_of(row.owner);
+			if (!target) {
+				continue;
+			}
+			Ref<Reference> hold(Object::cast_to<Reference>(target));
+			const ObjectID id = target->get_instance_id();
+			SCOPED_TRACE(std::string(utf8(row.owner)) + "." + utf8(row.method) + (wrong_class ? " with another class" : " with null"));
+			const MethodBind *bind = row.bind;
+			Vector<Variant> args;
+			// The first object argument the stranger is not of the class of.
+			int other = -1;
+			String given;
+			for (int i = 0; i < bind->get_argument_count(); i++) {
+				const char *argument_class = bind->get_argument_class(i);
+				if (argument_class && wrong_class) {
+					const bool counted = ClassDB::is_parent_class(argument_class, "Reference");
+					const Variant value = counted ? Variant(stranger_reference.ptr()) : Variant(stranger);
+					args.push_back(value);
+					const Object *o = value;
+					if (other < 0 && !o->is_class(argument_class)) {
+						other = i;
+						given = o->get_class();
+					}
+				} else {
+					args.push_back(Variant());
+				}
+			}
+			Vector<const Variant *> pointers;
+			for (int i = 0; i < args.size(); i++) {
+				pointers.push_back(&args[i]);
+			}
+			ReportCapture capture;
+			Variant::CallError error;
+			target->call(row.method, pointers.ptrw(), pointers.size(), error);
+			MessageQueue::get_singleton()->flush();
+			if (other >= 0 && !bind->needs_object_arguments()) {
+				const std::string expected = std::string("Method '") + bind->get_instance_class() + "::" + utf8(row.method) + "' takes an object of class " + bind->get_argument_class(other) + " as argument " + std::to_string(other + 1) + ", not " + utf8(given) + "; it gets null.";
+				EXPECT_EQ(other_class_reports(capture), std::vector<std::string>{ expected });
+				named++;
+			} else {
+				// Null, an argument of any object, or a hook that refuses the
+				// call with its argument error (which words it).
+				EXPECT_EQ(other_class_reports(capture), std::vector<std::string>{});
+			}
+			if (!hold.is_valid()) {
+				if (Object *left = ObjectDB::get_instance(id)) {
+					memdelete(left);
+				}
+			}
+		}
+	}
+	EXPECT_GT(named, 150);
+	memdelete(stranger);
+}
+
+TEST_F(BoundObjectArguments, APropertyGivenAnObjectOfAnotherClassNamesItselfAndNullIsTakenSilently) {
+	Object *stranger = memnew(Object);
+	Ref<Reference> stranger_reference;
+	stranger_reference.instance();
+	int named = 0;
+	for (const StringName &owner : engine_class_names()) {
+		List<PropertyInfo> properties;
+		ClassDB::get_property_list(owner, &properties, true);
+		for (const List<PropertyInfo>::Element *P = properties.front(); P; P = P->next()) {
+			if (P->get().type != Variant::OBJECT) {
+				continue;
+			}
+			const ClassDB::PropertySetGet *accessors = ClassDB::get_property_accessors(owner, P->get().name, false);
+			if (!accessors || !accessors->_setptr) {
+				continue;
+			}
+			const char *taken = accessors->_setptr->get_argument_class(accessors->index >= 0 ? 1 : 0);
+			if (!taken) {
+				continue;
+			}
+			for (bool wrong_class : { false, true }) {
+				Object *target = instance_of(owner);
+				if (!target) {
+					continue;
+				}
+				Ref<Reference> hold(Object::cast_to<Reference>(target));
+				const ObjectID id = target->get_instance_id();
+				SCOPED_TRACE(std::string(utf8(owner)) + "." + utf8(P->get().name) + (wrong_class ? " given another class" : " given null"));
+				const bool counted = ClassDB::is_parent_class(taken, "Reference");
+				const Variant value = !wrong_class ? Variant() : counted ? Variant(stranger_reference.ptr()) : Variant(stranger);
+				const Object *given = value;
+				ReportCapture capture;
+				target->set(P->get().name, value);
+				MessageQueue::get_singleton()->flush();
+				if (given && !given->is_class(taken)) {
+					const std::vector<std::string> found = other_class_reports(capture);
+					ASSERT_EQ(found.size(), 1u);
+					EXPECT_EQ(found[0].rfind("Property \"" + utf8(P->get().name) + "\" of ", 0), 0u) << found[0];
+					const std::string tail = std::string(" takes an object of class ") + taken + ", not " + utf8(given->get_class()) + "; it gets null.";
+					EXPECT_TRUE(found[0].size() > tail.size() && found[0].compare(found[0].size() - tail.size(), tail.size(), tail) == 0) << found[0];
+					named++;
+				} else {
+					EXPECT_EQ(other_class_reports(capture), std::vector<std::string>{});
+				}
+				if (!hold.is_valid()) {
+					if (Object *left = ObjectDB::get_instance(id)) {
+						memdelete(left);
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GT(named, 50);
+	memdelete(stranger);
+}
+
 } // namespace bound_object_arguments_test
