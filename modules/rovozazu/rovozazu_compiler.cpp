@@ -311,7 +311,7 @@ String ROVozazuCompiler::_near_identifier_text(CodeGen &codegen, const StringNam
 	return did_you_mean(p_name, names);
 }
 
-ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_datatype) const {
+ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_datatype, ROVozazu *p_holder) const {
 	ROVozazuDataType result;
 	if (!p_datatype.has_type) {
 		return result;
@@ -340,7 +340,11 @@ ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_da
 			} else {
 				scr = Ref<ROVozazu>(root_script);
 			}
-			result.script_type = scr;
+			if (scr.ptr() == p_holder) {
+				result.own_script = p_holder;
+			} else {
+				result.script_type = scr;
+			}
 			result.native_type = scr.is_valid() ? scr->get_instance_base_type() : StringName();
 		} break;
 		default:
@@ -359,6 +363,11 @@ int ROVozazuCompiler::_class_address(CodeGen &codegen, const P::ClassNode *p_cla
 		scr = inner_scripts[p_class];
 	} else {
 		scr = Ref<ROVozazu>(root_script);
+	}
+	if (scr.ptr() == codegen.script) {
+		// The class naming itself (`b as Item`): its own functions would
+		// hold it for good through a counted constant.
+		return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(codegen.script->self_value));
 	}
 	return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(scr));
 }
@@ -1648,10 +1657,10 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		tf->rpc_mode = p_func->rpc_mode;
 		FAIL_IF_V(tf->argument_types.resize(p_func->argument_types.size()) != OK, ERR_OUT_OF_MEMORY);
 		for (int i = 0; i < p_func->argument_types.size(); i++) {
-			tf->argument_types.write_proxy[i] = _tutype_from_datatype(p_func->argument_types[i]);
+			tf->argument_types.write_proxy[i] = _tutype_from_datatype(p_func->argument_types[i], p_script);
 			tf->untyped_arguments = tf->untyped_arguments && !tf->argument_types[i].has_type;
 		}
-		tf->return_type = _tutype_from_datatype(p_func->return_type);
+		tf->return_type = _tutype_from_datatype(p_func->return_type, p_script);
 	} else {
 		tf->return_type.has_type = true;
 		tf->return_type.kind = ROVozazuDataType::BUILTIN;
@@ -1853,7 +1862,7 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 		minfo.setter = var.setter;
 		minfo.getter = var.getter;
 		minfo.rpc_mode = var.rpc_mode;
-		minfo.data_type = _tutype_from_datatype(var.data_type);
+		minfo.data_type = _tutype_from_datatype(var.data_type, p_script);
 
 		PropertyInfo prop_info = minfo.data_type;
 		prop_info.name = name;

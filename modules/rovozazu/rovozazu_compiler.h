@@ -86,7 +86,9 @@ class ROVozazuCompiler {
 
 	bool _is_class_member_property(CodeGen &codegen, const StringName &p_name);
 	bool _is_class_member_property(ROVozazu *owner, const StringName &p_name);
-	ROVozazuDataType _tutype_from_datatype(const P::DataType &p_datatype) const;
+	// p_holder: the class whose tables keep the type, which names itself
+	// without a count.
+	ROVozazuDataType _tutype_from_datatype(const P::DataType &p_datatype, ROVozazu *p_holder) const;
 	int _class_address(CodeGen &codegen, const P::ClassNode *p_class);
 
 	bool _create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level);

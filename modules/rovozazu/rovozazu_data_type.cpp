@@ -47,7 +47,7 @@ bool ROVozazuDataType::is_type(const Variant &p_variant, bool p_allow_implicit_c
 			}
 			Ref<Script> base = obj->get_script_instance()->get_script();
 			while (base.is_valid()) {
-				if (base == script_type) {
+				if (base.ptr() == get_script()) {
 					return true;
 				}
 				base = base->get_base_script();
@@ -76,7 +76,7 @@ ROVozazuDataType::operator PropertyInfo() const {
 		case SCRIPT:
 		case ROVOZAZU:
 			info.type = Variant::OBJECT;
-			info.class_name = script_type.is_valid() ? script_type->get_instance_base_type() : StringName();
+			info.class_name = get_script() ? get_script()->get_instance_base_type() : StringName();
 			break;
 		default:
 			break;

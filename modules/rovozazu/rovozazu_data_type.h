@@ -22,6 +22,12 @@ struct ROVozazuDataType {
 	Variant::Type builtin_type = Variant::NIL;
 	StringName native_type;
 	Ref<Script> script_type;
+	// In place of script_type where the type is the class that holds it (a
+	// list node's `var next: Item`): a count there would keep the class
+	// alive through its own tables for good. The class outlives its tables.
+	Script *own_script = nullptr;
+
+	const Script *get_script() const { return script_type.is_valid() ? script_type.ptr() : own_script; }
 
 	// Whether the value fits; with implicit conversion, values that convert
 	// strictly to a built-in type fit it too.
