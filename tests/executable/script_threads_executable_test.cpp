@@ -60,10 +60,6 @@ tandu_test::ChildRun run_thread_game(const ThreadGame &p_game) {
 	return tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, THREADS_RUN_TIMEOUT_SEC);
 }
 
-bool has_line(const std::string &p_text, const std::string &p_line) {
-	return ("\n" + p_text).find("\n" + p_line + "\n") != std::string::npos;
-}
-
 void expect_game_runs(const ThreadGame &p_game) {
 	SCOPED_TRACE(p_game.name);
 	const tandu_test::ChildRun run = run_thread_game(p_game);
@@ -71,7 +67,7 @@ void expect_game_runs(const ThreadGame &p_game) {
 	EXPECT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.out << err;
 	for (const std::string &line : p_game.lines) {
-		EXPECT_TRUE(has_line(run.out, line)) << line << "\n"
+		EXPECT_TRUE(tandu_test::has_line(run.out, line)) << line << "\n"
 											 << run.out << err;
 	}
 	if (p_game.report.empty()) {
@@ -193,7 +189,7 @@ TEST(ScriptThreadsExecutableTest, TwoThreadsLoadingOneTextureFindEveryPartOfIt) 
 		ThreadGame game = { "a texture", two_loaders_script(no_cache, SAVE_TEXTURE, "true"), {}, {} };
 		const tandu_test::ChildRun run = run_thread_game(game);
 		EXPECT_EQ(run.status, 0);
-		EXPECT_TRUE(has_line(run.out, no_cache ? "whole 80 same 0" : "whole 80 same 40")) << run.out;
+		EXPECT_TRUE(tandu_test::has_line(run.out, no_cache ? "whole 80 same 0" : "whole 80 same 40")) << run.out;
 		for (const char *report : loader_reports) {
 			EXPECT_EQ(run.err.find(report), std::string::npos) << report << "\n"
 															   << run.err;
@@ -600,7 +596,7 @@ TEST(ScriptThreadsExecutableTest, QuittingWhileAThreadMakesNodesEndsItsWorkAndSh
 	const tandu_test::ChildRun run = run_thread_game(game);
 	EXPECT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_TRUE(has_line(run.out, "made 20000")) << run.out << run.err;
+	EXPECT_TRUE(tandu_test::has_line(run.out, "made 20000")) << run.out << run.err;
 	EXPECT_EQ(run.err.find("ends without shutting down"), std::string::npos) << run.err;
 	EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
@@ -653,7 +649,7 @@ TEST(ScriptThreadsExecutableTest, AGroupOperationOnAThreadIsRefusedWithAReport) 
 	ThreadGame game = { "groups on a thread", GROUPS_ON_A_THREAD_SCRIPT, {}, { "groups asked" }, "groups belong to the main thread" };
 	const tandu_test::ChildRun run = run_thread_game(game);
 	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_TRUE(has_line(run.out, "groups asked")) << run.out << run.err;
+	EXPECT_TRUE(tandu_test::has_line(run.out, "groups asked")) << run.out << run.err;
 	for (const char *operation : GROUP_OPERATIONS) {
 		EXPECT_NE(run.err.find(std::string("SceneTree.") + operation + "() on a thread other than the main thread is refused"), std::string::npos) << operation << "\n"
 																																	  << run.err;
@@ -732,8 +728,8 @@ TEST(ScriptThreadsExecutableTest, ALevelLoadedOnAThreadIsReadyWithinAFewFrames) 
 	ThreadGame game = { "a level of 400 bodies on a loading thread", LOADING_THREAD_SCRIPT, { { "level.tscn", level_scene() } }, {} };
 	const tandu_test::ChildRun run = run_thread_game(game);
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_TRUE(has_line(run.out, "on the main thread: 400 bodies")) << run.out << run.err;
-	EXPECT_TRUE(has_line(run.out, "on a thread: 400 bodies")) << run.out << run.err;
+	EXPECT_TRUE(tandu_test::has_line(run.out, "on the main thread: 400 bodies")) << run.out << run.err;
+	EXPECT_TRUE(tandu_test::has_line(run.out, "on a thread: 400 bodies")) << run.out << run.err;
 	const char *ticks_line = "physics ticks waited: ";
 	const size_t at = run.out.find(ticks_line);
 	ASSERT_NE(at, std::string::npos) << run.out << run.err;

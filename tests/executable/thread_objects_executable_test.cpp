@@ -54,10 +54,6 @@ struct ObjectsGame {
 // corrupted, a receiver called after its free.
 const char *const CONNECTION_FAULTS[] = { "At: core/object", "Method not found", "Error calling method from signal", "_disconnect" };
 
-bool has_line(const std::string &p_text, const std::string &p_line) {
-	return ("\n" + p_text).find("\n" + p_line + "\n") != std::string::npos;
-}
-
 std::string run_objects_game(const ObjectsGame &p_game) {
 	SCOPED_TRACE(p_game.name);
 	tandu_test::TempDir dir;
@@ -78,7 +74,7 @@ std::string run_objects_game(const ObjectsGame &p_game) {
 	EXPECT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.out << err;
 	for (const std::string &line : p_game.lines) {
-		EXPECT_TRUE(has_line(run.out, line)) << line << "\n"
+		EXPECT_TRUE(tandu_test::has_line(run.out, line)) << line << "\n"
 											 << run.out << err;
 	}
 	if (!p_game.class_reports_allowed) {
@@ -437,7 +433,7 @@ TEST(ThreadObjectsExecutableTest, EveryClassAScriptCanMakeIsMadeHeldAndFreedOnFo
 	ASSERT_NE(at, std::string::npos) << out;
 	const int count = std::stoi(out.substr(at + 18));
 	EXPECT_GT(count, 300) << out;
-	EXPECT_TRUE(has_line(out, "classes swept: " + std::to_string(count) + " of " + std::to_string(count))) << out;
+	EXPECT_TRUE(tandu_test::has_line(out, "classes swept: " + std::to_string(count) + " of " + std::to_string(count))) << out;
 }
 
 // Every signal of every engine singleton (found as the registry's classes
@@ -537,7 +533,7 @@ TEST(ThreadObjectsExecutableTest, EverySingletonSignalIsEmittedOnAThreadWhileOth
 	const int count = std::stoi(out.substr(signals_at + 9));
 	EXPECT_GT(std::stoi(out.substr(at + 12)), 10) << out;
 	EXPECT_GT(count, 10) << out;
-	EXPECT_TRUE(has_line(out, "singleton signals swept: " + std::to_string(count))) << out;
+	EXPECT_TRUE(tandu_test::has_line(out, "singleton signals swept: " + std::to_string(count))) << out;
 }
 
 } // namespace

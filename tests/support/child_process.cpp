@@ -123,6 +123,10 @@ std::string without_colour_codes(const std::string &p_text) {
 	return plain;
 }
 
+bool has_line(const std::string &p_text, const std::string &p_line) {
+	return ("\n" + p_text).find("\n" + p_line + "\n") != std::string::npos;
+}
+
 std::map<long, double> processor_waits_msec(int p_pid) {
 	std::map<long, double> waits;
 	const std::string tasks_path = "/proc/" + std::to_string(p_pid) + "/task";

@@ -31,6 +31,9 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 // A child's output without its terminal colour codes (ESC [ ... m).
 std::string without_colour_codes(const std::string &p_text);
 
+// Whether p_text (a child's output) holds p_line as a whole line.
+bool has_line(const std::string &p_text, const std::string &p_line);
+
 // Each thread of process p_pid by id, and the time it has spent ready to run
 // but waiting for a processor, in milliseconds (the scheduler's own count);
 // empty when the system does not tell. Two readings weigh how long a loaded
