@@ -26,20 +26,21 @@ class FloorCarry {
 	T turn; // the floor's angular velocity
 	V placed_normal; // the contact's normal for a kinematic floor, else zero
 
-	static V _turned(const Vector2 &p_offset, real_t p_turn, real_t p_delta) {
-		// rotated() goes through the angle and back: not exact even by zero,
-		// and a floor that does not turn must carry exactly what it moves.
+	// How far the turn takes the point over p_delta. A floor that does not
+	// turn moves it by nothing, exactly: rotated() goes through the angle
+	// and back, and the point less the offset loses the offset's rounding.
+	static V _turn_motion(const Vector2 &p_offset, real_t p_turn, real_t p_delta) {
 		if (p_turn == 0) {
-			return p_offset;
+			return V();
 		}
-		return p_offset.rotated(p_turn * p_delta);
+		return p_offset.rotated(p_turn * p_delta) - p_offset;
 	}
-	static V _turned(const Vector3 &p_offset, const Vector3 &p_turn, real_t p_delta) {
+	static V _turn_motion(const Vector3 &p_offset, const Vector3 &p_turn, real_t p_delta) {
 		const real_t rate = p_turn.length();
 		if (rate == 0) {
-			return p_offset;
+			return V();
 		}
-		return Basis(p_turn / rate, rate * p_delta).xform(p_offset);
+		return Basis(p_turn / rate, rate * p_delta).xform(p_offset) - p_offset;
 	}
 	static V _spin(const Vector2 &p_offset, real_t p_turn) {
 		return Vector2(-p_turn * p_offset.y, p_turn * p_offset.x);
@@ -73,7 +74,7 @@ public:
 	// How far the floor takes the body in p_delta seconds.
 	V motion(real_t p_delta) const {
 		const V linear = point_velocity - _spin(offset, turn);
-		V carried = linear * p_delta + _turned(offset, turn, p_delta) - offset;
+		V carried = linear * p_delta + _turn_motion(offset, turn, p_delta);
 		const real_t rise = carried.dot(placed_normal);
 		if (rise > 0) {
 			carried -= placed_normal * rise;
