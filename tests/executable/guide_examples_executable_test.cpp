@@ -168,6 +168,14 @@ const GuideExample GUIDE_EXAMPLES[] = {
 			"Navigation: from cell (1, 1) to cell (6, 3): [(24, 24), (32, 32), (48, 48), (104, 56)]\n"
 			"Navigation: the walkable point nearest (60, 36), inside the pillar: (60, 32)\n"
 			"Navigation: with the square clockwise: [(24, 16), (80, 32), (104, 48)]\n" },
+	{ "platforms", false, "", true, "Platforms: ",
+			"Platforms: off the lift's floor at 0 of 37 steps\n"
+			"Platforms: the feet sit 1 step of the lift's rise into it\n"
+			"Platforms: after the jump's first step its velocity is 7.84 up, the lift's 3 not in it\n"
+			"Platforms: the coin was collected 1 time\n" },
+	{ "pause-change", false, "", true, "Pause change: ",
+			"Pause change: paused, then on to the next scene\n"
+			"Pause change: the next scene starts with paused True\n" },
 	{ "drag", false, "", true, "Drag: ",
 			"Drag: the card is on the pile: True\n"
 			"Drag: undone, the card is back at (40, 40)\n"
@@ -175,6 +183,55 @@ const GuideExample GUIDE_EXAMPLES[] = {
 			"Drag: motions without relative drag nothing, the card stays at (40, 40)\n"
 			"Drag: a click outside the dialog closes it: True\n" },
 };
+
+// The platforms of the 3D chapter print the same on the built-in engine as
+// on Bullet, the default the table above runs.
+TEST(GuidePlatformsExecutableTest, TheLiftTheJumpAndTheCoinReadTheSameOnTanduPhysics) {
+	GuideGame game("platforms");
+	ASSERT_TRUE(game.copied);
+	ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
+	const std::string project = game.game + "/project.tandu";
+	const std::string shipped = tandu_test::read_file(project);
+	const std::string setting = "3d/physics_engine=\"DEFAULT\"";
+	const size_t at = shipped.find(setting);
+	ASSERT_NE(at, std::string::npos) << shipped;
+	std::string built_in = shipped;
+	built_in.replace(at, setting.size(), "3d/physics_engine=\"TanduPhysics\"");
+	game.dir.write("game/project.tandu", built_in);
+	const tandu_test::ChildRun result = game.run(true);
+	expect_clean_run(result);
+	EXPECT_EQ(guide_lines_with_prefix(result.out, "Platforms: "),
+			"Platforms: off the lift's floor at 0 of 37 steps\n"
+			"Platforms: the feet sit 1 step of the lift's rise into it\n"
+			"Platforms: after the jump's first step its velocity is 7.84 up, the lift's 3 not in it\n"
+			"Platforms: the coin was collected 1 time\n")
+			<< result.out << result.err;
+}
+
+// Section 5's headless command where no sound server answers: the one
+// report is the audio warning the guide calls harmless, and the game runs.
+TEST(GuideHeadlessExecutableTest, TheHeadlessRunReportsOnlyTheAudioFallback) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	const std::string game = dir.file("game");
+	mkdir(data_home.c_str(), 0700);
+	ASSERT_TRUE(tandu_test::run_command("cp -R '" + GUIDE_SOURCE_DIR + "/docs/examples/first-3d' '" + game + "'"));
+	const tandu_test::ChildRun result = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game, "--fixed-fps", "60", "-q" }, dir.path(),
+			{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "PULSE_SERVER=unix:" + dir.file("no-sound-server") }, GUIDE_RUN_TIMEOUT_SEC);
+	ASSERT_FALSE(result.timed_out) << result.out << result.err;
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_EQ(guide_lines_with_prefix(result.out, "First 3D: "), "First 3D: the ball drops from (0, 2, 0)\n") << result.out << result.err;
+	const std::string all = result.out + result.err;
+	const std::string warning = "All audio drivers failed, falling back to the dummy driver.";
+	EXPECT_NE(all.find(warning), std::string::npos) << all;
+	// That warning, once, and no other report.
+	size_t reports = 0;
+	for (size_t at = all.find("WARNING"); at != std::string::npos; at = all.find("WARNING", at + 1)) {
+		reports++;
+	}
+	EXPECT_EQ(reports, 1u) << all;
+	EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+}
 
 // The fonts-and-themes chapter's project theme: the example saves what the
 // screen shows, and the panel, the button and the bare background have the
