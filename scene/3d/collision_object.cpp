@@ -4,6 +4,7 @@
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "core/os/input_event.h"
+#include "core/project_settings.h"
 #include "scene/scene_string_names.h"
 #include "core/script_language.h"
 #include "scene/resources/world.h"
@@ -229,10 +230,31 @@ void CollisionObject::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape> &
 	FAIL_IF(!shapes.has(p_owner));
 	FAIL_IF(p_shape.is_null());
 	ShapeData &sd = shapes[p_owner];
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (ps && !p_shape->get_rid().is_valid() && ps->is_class("PhysicsServerSW")) {
+		// The built-in server refused the kind when the shape was made
+		// (Bullet has every kind): handed on, the empty shape failed in
+		// every call after, naming nothing.
+		const Node *node = Object::cast_to<Node>(ObjectDB::get_instance(sd.owner_id));
+		String where = String(get_name());
+		if (node && node->is_inside_tree()) {
+			where = String(node->get_path());
+		} else if (node && node != this) {
+			where += "/" + String(node->get_name());
+		}
+		const ProjectSettings *settings = ProjectSettings::get_singleton();
+		const String &setting = PhysicsServerManager::setting_property_name;
+		String engine = settings && settings->has_setting(setting) ? String(settings->get(setting)) : String();
+		if (engine.empty() || engine == "DEFAULT") {
+			engine = ps->get_class();
+		}
+		REPORT_ERROR(p_shape->get_class() + " of '" + where + "' collides with nothing: the 3D physics engine \"" + engine + "\" has no such shape. Use another shape, or Bullet.");
+		return;
+	}
 	ShapeData::ShapeBase s;
 	s.index = total_subshapes;
 	s.shape = p_shape;
-	if (PhysicsServer *ps = PhysicsServer::get_singleton()) {
+	if (ps) {
 		// The server appends: its position is the new index.
 		if (area) {
 			ps->area_add_shape(rid, p_shape->get_rid(), sd.xform);
