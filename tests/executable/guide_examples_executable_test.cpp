@@ -176,6 +176,8 @@ const GuideExample GUIDE_EXAMPLES[] = {
 	{ "pause-change", false, "", true, "Pause change: ",
 			"Pause change: paused, then on to the next scene\n"
 			"Pause change: the next scene starts with paused True\n" },
+	{ "viewport-quad", false, "", true, "Viewport quad: ",
+			"Viewport quad: the quad shows the screen's colour: True\n" },
 	{ "drag", false, "", true, "Drag: ",
 			"Drag: the card is on the pile: True\n"
 			"Drag: undone, the card is back at (40, 40)\n"
