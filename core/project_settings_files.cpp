@@ -13,6 +13,9 @@
 #include "core/os/os.h"
 #include "core/variant_parser.h"
 
+// The most of a setting's key that a report shows.
+static const int SETTING_KEY_SHOWN = 64;
+
 // Packs.
 
 bool ProjectSettings::_load_resource_pack(const String &p_pack) {
@@ -488,6 +491,18 @@ static bool _section_reads_back(const String &p_section) {
 }
 
 Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
+	// Refused before the file is touched: saved, it would not load, and the
+	// game would not start.
+	for (const Map<String, List<String>>::Element *E = p_props.front(); E; E = E->next()) {
+		for (const List<String>::Element *F = E->get().front(); F; F = F->next()) {
+			const String key = E->key() == "" ? F->get() : E->key() + "/" + F->get();
+			const Map<String, Variant>::Element *C = p_custom.find(key);
+			if (!VariantWriter::strings_read_back(C ? C->get() : get(key))) {
+				FAIL_NOW_V_MSG(ERR_INVALID_DATA, "Setting \"" + key.left(SETTING_KEY_SHOWN).c_escape() + "\" holds a string longer than " + itos(VariantParser::MAX_STRING_LENGTH) + " characters, which loading refuses; '" + p_file + "' is not saved.");
+			}
+		}
+	}
+
 	Error err;
 	FileAccessOwner file(FileAccess::open_replacing(p_file, &err));
 	FAIL_IF_V(err, err);

@@ -364,10 +364,15 @@ public:
 	// Whether every string the value's text would hold reads back: none
 	// longer than VariantParser::MAX_STRING_LENGTH characters, which the
 	// reader refuses. For a saver to refuse before it touches its file.
-	static bool strings_read_back(const Variant &p_variant);
+	// Objects written in the general form are looked into as write() writes
+	// them (their stored properties, read with their getters); with
+	// p_resources_apart, resources are not, for a saver that writes them
+	// apart and looks into them itself.
+	static bool strings_read_back(const Variant &p_variant, bool p_resources_apart = false);
 
 private:
 	static void _write(const Variant &p_variant, StoreStringCallback p_store_string_func, void *p_store_string_ud, EncodeResourceCallback p_encode_res_func, void *p_encode_res_ud, VariantRecursion &p_rec);
 	static Error _write_to_str(void *p_user_data, const String &p_string);
-	static bool _strings_read_back(const Variant &p_variant, VariantRecursion &p_rec);
+	static bool _strings_read_back(const Variant &p_variant, bool p_resources_apart, VariantRecursion &p_rec);
+	static bool _object_strings_read_back(Object *p_object, bool p_resources_apart, VariantRecursion &p_rec);
 };

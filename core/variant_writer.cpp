@@ -381,12 +381,34 @@ static bool _literal_reads_back(const String &p_text) {
 	return p_text.length() <= VariantParser::MAX_STRING_LENGTH;
 }
 
-bool VariantWriter::strings_read_back(const Variant &p_variant) {
+bool VariantWriter::strings_read_back(const Variant &p_variant, bool p_resources_apart) {
 	VariantRecursion rec;
-	return _strings_read_back(p_variant, rec);
+	return _strings_read_back(p_variant, p_resources_apart, rec);
 }
 
-bool VariantWriter::_strings_read_back(const Variant &p_variant, VariantRecursion &p_rec) {
+bool VariantWriter::_object_strings_read_back(Object *p_object, bool p_resources_apart, VariantRecursion &p_rec) {
+	// As _write() cuts an object past the depth, the walk stops there.
+	if (p_rec.exceeded || p_rec.depth >= VariantRecursion::MAX_DEPTH) {
+		p_rec.exceeded = true;
+		return true;
+	}
+	p_rec.depth++;
+	const Object::CallOutScope call_out(p_object);
+	List<PropertyInfo> props;
+	p_object->get_property_list(&props);
+	bool fine = true;
+	for (List<PropertyInfo>::Element *E = props.front(); fine && E && !call_out.freed(); E = E->next()) {
+		if (E->get().usage & PROPERTY_USAGE_STORAGE || E->get().usage & PROPERTY_USAGE_SCRIPT_VARIABLE) {
+			// The name is written as a literal too.
+			const Variant value = p_object->get(E->get().name);
+			fine = _literal_reads_back(E->get().name) && (call_out.freed() || _strings_read_back(value, p_resources_apart, p_rec));
+		}
+	}
+	p_rec.depth--;
+	return fine;
+}
+
+bool VariantWriter::_strings_read_back(const Variant &p_variant, bool p_resources_apart, VariantRecursion &p_rec) {
 	switch (p_variant.get_type()) {
 		case Variant::STRING:
 		case Variant::NODE_PATH:
@@ -412,7 +434,7 @@ bool VariantWriter::_strings_read_back(const Variant &p_variant, VariantRecursio
 			const Array array = p_variant;
 			bool fine = true;
 			for (int i = 0; fine && i < array.size(); i++) {
-				fine = _strings_read_back(array[i], p_rec);
+				fine = _strings_read_back(array[i], p_resources_apart, p_rec);
 			}
 			p_rec.depth--;
 			return fine;
@@ -428,10 +450,26 @@ bool VariantWriter::_strings_read_back(const Variant &p_variant, VariantRecursio
 			const Array values = dict.values();
 			bool fine = true;
 			for (int i = 0; fine && i < keys.size(); i++) {
-				fine = _strings_read_back(keys[i], p_rec) && _strings_read_back(values[i], p_rec);
+				fine = _strings_read_back(keys[i], p_resources_apart, p_rec) && _strings_read_back(values[i], p_resources_apart, p_rec);
 			}
 			p_rec.depth--;
 			return fine;
+		}
+		case Variant::OBJECT: {
+			Object *obj = p_variant;
+			if (!obj) {
+				return true;
+			}
+			const Ref<Resource> res = p_variant;
+			if (res.is_valid()) {
+				if (p_resources_apart) {
+					return true;
+				}
+				if (res->get_path().is_resource_file()) {
+					return _literal_reads_back(res->get_path());
+				}
+			}
+			return _object_strings_read_back(obj, p_resources_apart, p_rec);
 		}
 		default:
 			return true;

@@ -1111,6 +1111,11 @@ struct PropertyNameOrder {
 };
 } // namespace
 
+void ResourceFormatSaverTextInstance::_refuse_long_string() {
+	REPORT_ERROR("A string in '" + localized_path + "' is longer than the " + itos(VariantParser::MAX_STRING_LENGTH) + " characters loading takes; the file is not saved.");
+	collect_error = ERR_INVALID_DATA;
+}
+
 void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, bool p_main, int p_depth) {
 	if (collect_error != OK) {
 		return;
@@ -1118,7 +1123,15 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 	switch (p_variant.get_type()) {
 		case Variant::OBJECT: {
 			Ref<Resource> res = p_variant;
-			if (res.is_null() || external_ids.has(res)) {
+			if (res.is_null()) {
+				// Written where it stands, in the general form, with the
+				// strings its properties hold.
+				if (p_variant.operator Object *() && !VariantWriter::strings_read_back(p_variant, true)) {
+					_refuse_long_string();
+				}
+				return;
+			}
+			if (external_ids.has(res)) {
 				return;
 			}
 			if (!p_main && !flag_bundle_resources && res->get_path().length() && res->get_path().find("::") == -1) {
@@ -1199,8 +1212,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			// The reader refuses a longer literal: saved, the file would not
 			// load.
 			if (!VariantWriter::strings_read_back(p_variant)) {
-				REPORT_ERROR("A string in '" + localized_path + "' is longer than the " + itos(VariantParser::MAX_STRING_LENGTH) + " characters loading takes; the file is not saved.");
-				collect_error = ERR_INVALID_DATA;
+				_refuse_long_string();
 			}
 		} break;
 		default: {

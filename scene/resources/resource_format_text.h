@@ -169,6 +169,8 @@ class ResourceFormatSaverTextInstance {
 	// p_depth: arrays and dictionaries around the value inside the one
 	// value of the file it is written in.
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
+	// Reports a string the reader would refuse and fails the collection.
+	void _refuse_long_string();
 	// ERR_INVALID_DATA, with a report naming the node, when a node of the
 	// scene has a script that the file cannot store.
 	Error _check_node_scripts() const;
