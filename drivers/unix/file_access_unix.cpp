@@ -76,7 +76,7 @@ void FileAccessUnix::_close_for_open() {
 	f = nullptr;
 }
 
-Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
+Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat, bool p_replaced_whole) {
 	path_src = p_path;
 	path = fix_path(p_path);
 
@@ -94,7 +94,7 @@ Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
 		if (r_stat->st_mode != 0 && !S_ISREG(r_stat->st_mode)) {
 			return ERR_FILE_CANT_OPEN;
 		}
-		return _put_back_unfinished(*r_stat);
+		return _put_back_unfinished(*r_stat, p_replaced_whole);
 	}
 	if (!_is_inside_root(p_path, path, &real_root, &real_path)) {
 		return ERR_FILE_NO_PERMISSION;
@@ -109,15 +109,16 @@ Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
 	} else {
 		r_stat->st_mode = 0;
 	}
-	return _put_back_unfinished(*r_stat);
+	return _put_back_unfinished(*r_stat, p_replaced_whole);
 }
 
-Error FileAccessUnix::_put_back_unfinished(const struct stat &p_stat) {
+Error FileAccessUnix::_put_back_unfinished(const struct stat &p_stat, bool p_replaced_whole) {
+	left_marked = false;
 	if (p_stat.st_mode == 0) {
 		return OK;
 	}
 	String why;
-	const Error err = InPlaceOutput::put_back_unfinished(real_root.empty() ? path : real_path, p_stat, why);
+	const Error err = InPlaceOutput::put_back_unfinished(real_root.empty() ? path : real_path, p_stat, p_replaced_whole, why, &left_marked);
 	if (err != OK) {
 		last_error = err;
 		REPORT_ERROR(why + ".");
@@ -142,7 +143,9 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	}
 
 	struct stat st;
-	Error path_error = _take_path(p_path, &st);
+	// An open that empties the file writes it whole anew.
+	const bool emptied = p_mode_flags == WRITE || p_mode_flags == WRITE_READ;
+	Error path_error = _take_path(p_path, &st, emptied);
 	if (path_error != OK) {
 		return path_error;
 	}
@@ -174,6 +177,14 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 			last_error = ERR_FILE_CANT_OPEN;
 			return opened;
 		}
+	}
+	if (left_marked && !InPlaceOutput::take_mark_off(fileno(f))) {
+		// A save cut short whose old bytes are nowhere: emptied, the file
+		// is no mix any more, but would read as one.
+		fclose(f);
+		f = nullptr;
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
 	}
 	last_error = OK;
 	write_failed = false;
@@ -215,7 +226,7 @@ Error FileAccessUnix::_open_below_root(int p_mode_flags, const char *p_mode_stri
 Error FileAccessUnix::reopen_replacing(const String &p_path) {
 	_close_for_open();
 	struct stat st;
-	const Error err = _take_path(p_path, &st);
+	const Error err = _take_path(p_path, &st, true);
 	if (err != OK) {
 		return err;
 	}

@@ -60,11 +60,15 @@ private:
 	void _close_for_open();
 	// Takes p_path as the one opened and checks it may be; r_stat is the
 	// file there (st_mode 0 for none).
-	Error _take_path(const String &p_path, struct stat *r_stat);
+	// With p_replaced_whole, the open writes the whole file anew.
+	Error _take_path(const String &p_path, struct stat *r_stat, bool p_replaced_whole = false);
 	// Puts back the old bytes of an in-place save of the file p_stat (the
 	// path taken) that stopped during its copy, before it is opened:
 	// ERR_FILE_CORRUPT, reported, when they cannot be and the file is a mix.
-	Error _put_back_unfinished(const struct stat &p_stat);
+	Error _put_back_unfinished(const struct stat &p_stat, bool p_replaced_whole);
+	// Set by the last _put_back_unfinished() when the file bears the mark
+	// of a save cut short whose old bytes are nowhere.
+	bool left_marked = false;
 	// Opens the stream on a new file beside the path taken, to be moved over
 	// it (over the file a link there names), with the mode of the file it
 	// replaces when p_keep_mode.

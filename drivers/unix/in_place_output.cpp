@@ -13,7 +13,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/random.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,20 +41,28 @@ static const char *const TEMPORARY_KEEP_FOLDER_PREFIX = "tandu-unfinished-saves-
 // old bytes are all there. Numbers are little-endian.
 static const char RECORD_MAGIC[8] = { 'T', 'U', 'I', 'P', 'K', 'E', 'E', 'P' };
 static const char RECORD_CLOSING_MARK[8] = { 'T', 'U', 'I', 'P', 'W', 'H', 'O', 'L' };
-static const uint32_t RECORD_VERSION = 1;
+static const uint32_t RECORD_VERSION = 2;
 enum RecordField {
-	RECORD_DEVICE,
+	// The file it was made for: its file system and inode (see the name).
+	RECORD_FILE_SYSTEM,
 	RECORD_INODE,
-	// The target's birth, where its file system keeps one (0 otherwise): a
-	// record of a file since removed does not fit a new file that took its
-	// inode.
-	RECORD_BIRTH_SECONDS,
-	RECORD_BIRTH_NANOSECONDS,
 	RECORD_OLD_LENGTH,
 	RECORD_NEW_LENGTH,
 	RECORD_FIELDS,
 };
-static const int RECORD_HEADER_BYTES = 8 + 4 + 4 + 8 * RECORD_FIELDS;
+// The save's own random token follows the fields: the target's mark names
+// it, so that only the save that marked the file puts its bytes back.
+static const int RECORD_TOKEN_BYTES = 16;
+static const int RECORD_TOKEN_AT = 8 + 4 + 4 + 8 * RECORD_FIELDS;
+static const int RECORD_HEADER_BYTES = RECORD_TOKEN_AT + RECORD_TOKEN_BYTES;
+// The room a record's name takes, its end included.
+static const int RECORD_NAME_BYTES = 48;
+
+// The mark a target bears while its bytes are neither save: an extended
+// attribute holding the save's token and its record's name. The file keeps
+// it under any device number and through any folder, and a file that took
+// the inode of one since removed does not bear it.
+static const char *const MARK_ATTRIBUTE = "user.tandu.unfinished-save";
 
 // Copy-on-write file systems the headers do not name.
 static const uint64_t ZFS_SUPER_MAGIC = 0x2fc12fc1;
@@ -191,15 +201,55 @@ static uint64_t _get_u64(const uint8_t *p_at) {
 	return value;
 }
 
-// The birth of the file open at p_fd, 0 where its file system keeps none.
-static void _birth_of(int p_fd, uint64_t &r_seconds, uint64_t &r_nanoseconds) {
-	struct statx st;
-	r_seconds = 0;
-	r_nanoseconds = 0;
-	if (statx(p_fd, "", AT_EMPTY_PATH, STATX_BTIME, &st) == 0 && (st.stx_mask & STATX_BTIME) != 0) {
-		r_seconds = uint64_t(st.stx_btime.tv_sec);
-		r_nanoseconds = uint64_t(st.stx_btime.tv_nsec);
+// The file system's own number where it keeps one (its volume's id, which
+// stays when the drive comes back on another device), kind 'f'; else the
+// device's, kind 'd'.
+static uint64_t _file_system_of(const struct statfs &p_fs, const struct stat &p_target, char &r_kind) {
+	uint32_t halves[2];
+	static_assert(sizeof(halves) == sizeof(p_fs.f_fsid), "two words");
+	memcpy(halves, &p_fs.f_fsid, sizeof(halves));
+	const uint64_t id = uint64_t(halves[0]) | (uint64_t(halves[1]) << 32);
+	r_kind = id != 0 ? 'f' : 'd';
+	return id != 0 ? id : uint64_t(p_target.st_dev);
+}
+
+// A record's name in the system's bytes: the target's file system and
+// inode in hex. One save of a file at a time takes it.
+static void _record_name_bytes(char p_kind, uint64_t p_file_system, uint64_t p_inode, char (&r_name)[RECORD_NAME_BYTES]) {
+	snprintf(r_name, sizeof(r_name), "%c%llx-%llx", p_kind, (unsigned long long)p_file_system, (unsigned long long)p_inode);
+}
+
+// Whether p_name could be a record's name (and so goes nowhere outside a
+// keep folder).
+static bool _is_record_name(const char *p_name, size_t p_length) {
+	if (p_length < 4 || p_length >= size_t(RECORD_NAME_BYTES) || (p_name[0] != 'f' && p_name[0] != 'd')) {
+		return false;
 	}
+	for (size_t i = 1; i < p_length; i++) {
+		const char c = p_name[i];
+		if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// A target's mark, read from p_path (or p_fd when it is not -1): 1 with
+// its token and record name, 0 when it bears none (or its file system
+// keeps none), -1 when it bears one that names no record.
+static int _read_mark(const char *p_path, int p_fd, uint8_t (&r_token)[RECORD_TOKEN_BYTES], char (&r_name)[RECORD_NAME_BYTES]) {
+	char value[RECORD_TOKEN_BYTES + RECORD_NAME_BYTES];
+	const ssize_t length = p_fd >= 0 ? fgetxattr(p_fd, MARK_ATTRIBUTE, value, sizeof(value)) : getxattr(p_path, MARK_ATTRIBUTE, value, sizeof(value));
+	if (length < 0) {
+		return errno == ERANGE ? -1 : 0;
+	}
+	if (length <= RECORD_TOKEN_BYTES || !_is_record_name(value + RECORD_TOKEN_BYTES, size_t(length - RECORD_TOKEN_BYTES))) {
+		return -1;
+	}
+	memcpy(r_token, value, RECORD_TOKEN_BYTES);
+	memcpy(r_name, value + RECORD_TOKEN_BYTES, size_t(length - RECORD_TOKEN_BYTES));
+	r_name[length - RECORD_TOKEN_BYTES] = '\0';
+	return 1;
 }
 
 static bool _in_place_write_all(int p_fd, const void *p_bytes, int64_t p_length, int64_t p_at) {
@@ -313,14 +363,22 @@ static bool _writes_anew(int p_fd) {
 	return uint64_t(fs.f_type) == ZFS_SUPER_MAGIC || uint64_t(fs.f_type) == BCACHEFS_SUPER_MAGIC;
 }
 
-// A record's name in the system's bytes: the device and inode in hex.
-static void _record_name_bytes(const struct stat &p_target, char (&r_name)[40]) {
-	snprintf(r_name, sizeof(r_name), "%llx-%llx", (unsigned long long)p_target.st_dev, (unsigned long long)p_target.st_ino);
+// The name of a record of the file p_target on the file system p_fs.
+static void _record_name_of(const struct statfs &p_fs, const struct stat &p_target, char (&r_name)[RECORD_NAME_BYTES]) {
+	char kind = 'd';
+	const uint64_t file_system = _file_system_of(p_fs, p_target, kind);
+	_record_name_bytes(kind, file_system, uint64_t(p_target.st_ino), r_name);
 }
 
-String InPlaceOutput::record_name(const struct stat &p_target) {
-	char name[40];
-	_record_name_bytes(p_target, name);
+String InPlaceOutput::record_name(const String &p_path) {
+	struct stat st;
+	struct statfs fs;
+	const CharString path = p_path.utf8();
+	if (stat(path.get_data(), &st) != 0 || statfs(path.get_data(), &fs) != 0) {
+		return String();
+	}
+	char name[RECORD_NAME_BYTES];
+	_record_name_of(fs, st, name);
 	return String::utf8(name);
 }
 
@@ -366,8 +424,11 @@ void InPlaceOutput::_drop_record() {
 		return;
 	}
 	// Removed while still locked: once the lock goes, another run may take
-	// the record for a dead save's.
+	// the record for a dead save's. The folder is synced: a record that a
+	// power cut brought back would put the old bytes back over a save that
+	// returned.
 	unlinkat(record_folder_fd, record_path.get_file().utf8().get_data(), 0);
+	fsync(record_folder_fd);
 	close(record_fd);
 	close(record_folder_fd);
 	record_fd = -1;
@@ -380,17 +441,26 @@ Error InPlaceOutput::_keep_old_bytes(const struct stat &p_target, int64_t p_new_
 	memcpy(header, RECORD_MAGIC, 8);
 	_put_u32(header + 8, RECORD_VERSION);
 	_put_u32(header + 12, 0);
+	struct statfs fs;
+	if (fstatfs(target_fd, &fs) != 0 || getrandom(token, sizeof(token), 0) != ssize_t(sizeof(token))) {
+		r_why = "the file's disk cannot be told (" + _in_place_system_error() + ")";
+		return ERR_FILE_CANT_WRITE;
+	}
+	char kind = 'd';
 	uint64_t fields[RECORD_FIELDS];
-	fields[RECORD_DEVICE] = uint64_t(p_target.st_dev);
+	fields[RECORD_FILE_SYSTEM] = _file_system_of(fs, p_target, kind);
 	fields[RECORD_INODE] = uint64_t(p_target.st_ino);
-	_birth_of(target_fd, fields[RECORD_BIRTH_SECONDS], fields[RECORD_BIRTH_NANOSECONDS]);
 	fields[RECORD_OLD_LENGTH] = uint64_t(old_length);
 	fields[RECORD_NEW_LENGTH] = uint64_t(p_new_length);
 	for (int i = 0; i < RECORD_FIELDS; i++) {
 		_put_u64(header + 16 + 8 * i, fields[i]);
 	}
+	memcpy(header + RECORD_TOKEN_AT, token, sizeof(token));
 
-	const String name = record_name(p_target);
+	char name_bytes[RECORD_NAME_BYTES];
+	_record_name_bytes(kind, fields[RECORD_FILE_SYSTEM], fields[RECORD_INODE], name_bytes);
+	record_name_bytes = String::utf8(name_bytes).utf8();
+	const String name = String::utf8(name_bytes);
 	const CharString name_utf8 = name.utf8();
 	const Vector<String> folders = _keep_folders();
 	String failure = "no keep folder";
@@ -471,6 +541,56 @@ Error InPlaceOutput::_reserve(int64_t p_old_length, int64_t p_new_length, int64_
 	return OK;
 }
 
+Error InPlaceOutput::_mark_target(String &r_why) {
+	char value[RECORD_TOKEN_BYTES + RECORD_NAME_BYTES];
+	const size_t name_length = size_t(record_name_bytes.length());
+	memcpy(value, token, RECORD_TOKEN_BYTES);
+	memcpy(value + RECORD_TOKEN_BYTES, record_name_bytes.get_data(), name_length);
+	if (fsetxattr(target_fd, MARK_ATTRIBUTE, value, RECORD_TOKEN_BYTES + name_length, 0) != 0) {
+		if (errno == ENOTSUP) {
+			r_why = "its file system keeps no extended attributes, and so no mark that tells an open the file is half saved";
+		} else {
+			r_why = "the file cannot be marked as half saved (" + _in_place_system_error() + ")";
+		}
+		return ERR_FILE_CANT_WRITE;
+	}
+	// On the disk before the first new byte: after a power cut, the file
+	// bears the mark whenever it is a mix.
+	if (fsync(target_fd) != 0) {
+		r_why = "the file's mark cannot be synced (" + _in_place_system_error() + ")";
+		_unmark_target();
+		return ERR_FILE_CANT_WRITE;
+	}
+	return OK;
+}
+
+bool InPlaceOutput::_unmark_target() {
+	if (fremovexattr(target_fd, MARK_ATTRIBUTE) != 0 && errno != ENODATA) {
+		return false;
+	}
+	// Off on the disk before the record goes, which it would otherwise
+	// name, missing.
+	return fsync(target_fd) == 0;
+}
+
+Error InPlaceOutput::_end_unchanged(Error p_error, String &r_why) {
+	if (_unmark_target()) {
+		_drop_record();
+		return p_error;
+	}
+	// Kept, unlocked, for the file's next open, which finds the mark.
+	r_why += "; the file's mark could not be taken off (" + _in_place_system_error() + "): its next open does it";
+	_let_record_go();
+	return p_error;
+}
+
+void InPlaceOutput::_let_record_go() {
+	close(record_fd);
+	close(record_folder_fd);
+	record_fd = -1;
+	record_folder_fd = -1;
+}
+
 Error InPlaceOutput::commit(String &r_why) {
 	struct stat scratch;
 	struct stat target;
@@ -497,55 +617,51 @@ Error InPlaceOutput::commit(String &r_why) {
 		return ERR_FILE_CANT_WRITE;
 	}
 	_in_place_reached(STEP_KEPT);
+	const Error marked = _mark_target(r_why);
+	if (marked != OK) {
+		_drop_record();
+		return marked;
+	}
+	_in_place_reached(STEP_MARKED);
 	int64_t copy_to = 0;
 	const Error reserved = _reserve(old_length, new_length, copy_to, r_why);
 	if (reserved != OK) {
-		_drop_record();
-		return reserved;
+		return _end_unchanged(reserved, r_why);
 	}
 	if (_copy(0, copy_to) && (old_length <= new_length || ftruncate(target_fd, off_t(new_length)) == 0) && fsync(target_fd) == 0) {
 		_in_place_reached(STEP_COPIED);
-		_drop_record();
-		return OK;
+		if (_unmark_target()) {
+			_drop_record();
+			return OK;
+		}
+		// Marked still, the file is taken for a mix: its next open puts
+		// the old bytes back.
+		r_why = "the new bytes are in, but the file's mark cannot be taken off (" + _in_place_system_error() + "): its next open puts the old ones back";
+		_let_record_go();
+		return ERR_FILE_CANT_WRITE;
 	}
 	const String failure = _in_place_system_error();
 	if (_put_back(record_fd, target_fd, old_length)) {
-		_drop_record();
 		r_why = "the copy over the old file failed (" + failure + "); the old bytes are back";
-		return ERR_FILE_CANT_WRITE;
+		return _end_unchanged(ERR_FILE_CANT_WRITE, r_why);
 	}
 	// Kept, unlocked, for the file's next open to put back.
 	r_why = "the copy over the old file failed (" + failure + ") and its old bytes could not be put back yet: they are kept in " + record_path + " and go back at the file's next open";
-	close(record_fd);
-	close(record_folder_fd);
-	record_fd = -1;
-	record_folder_fd = -1;
+	_let_record_go();
 	return ERR_FILE_CORRUPT;
 }
 
-// What a record open at p_fd says of the target p_target (open at
-// p_target_fd, or -1 when it cannot be): false when it is no whole record
-// of that file (cut while the target was untouched, or of a file since
-// removed), r_old_length otherwise.
-static bool _record_fits(int p_fd, const struct stat &p_record, const struct stat &p_target, int p_target_fd, int64_t &r_old_length) {
+// Whether the record open at p_fd (p_record its measure) is whole and the
+// one of the save whose token p_token is: r_old_length then.
+static bool _record_fits(int p_fd, const struct stat &p_record, const uint8_t (&p_token)[RECORD_TOKEN_BYTES], int64_t &r_old_length) {
 	uint8_t header[RECORD_HEADER_BYTES];
-	if (!_in_place_read_all(p_fd, header, RECORD_HEADER_BYTES, 0) || memcmp(header, RECORD_MAGIC, 8) != 0) {
+	if (!_in_place_read_all(p_fd, header, RECORD_HEADER_BYTES, 0) || memcmp(header, RECORD_MAGIC, 8) != 0 || header[8] != RECORD_VERSION ||
+			memcmp(header + RECORD_TOKEN_AT, p_token, RECORD_TOKEN_BYTES) != 0) {
 		return false;
 	}
-	uint64_t fields[RECORD_FIELDS];
-	for (int i = 0; i < RECORD_FIELDS; i++) {
-		fields[i] = _get_u64(header + 16 + 8 * i);
-	}
-	uint64_t seconds = 0;
-	uint64_t nanoseconds = 0;
-	if (p_target_fd >= 0) {
-		_birth_of(p_target_fd, seconds, nanoseconds);
-	}
-	const bool born_then = fields[RECORD_BIRTH_SECONDS] == 0 || seconds == 0 || (fields[RECORD_BIRTH_SECONDS] == seconds && fields[RECORD_BIRTH_NANOSECONDS] == nanoseconds);
-	const uint64_t old_length = fields[RECORD_OLD_LENGTH];
+	const uint64_t old_length = _get_u64(header + 16 + 8 * RECORD_OLD_LENGTH);
 	char mark[8];
-	if (fields[RECORD_DEVICE] != uint64_t(p_target.st_dev) || fields[RECORD_INODE] != uint64_t(p_target.st_ino) || !born_then ||
-			old_length > uint64_t(INT64_MAX) - RECORD_HEADER_BYTES - 8 || uint64_t(p_record.st_size) != RECORD_HEADER_BYTES + old_length + 8 ||
+	if (old_length > uint64_t(INT64_MAX) - RECORD_HEADER_BYTES - 8 || uint64_t(p_record.st_size) != RECORD_HEADER_BYTES + old_length + 8 ||
 			!_in_place_read_all(p_fd, mark, 8, RECORD_HEADER_BYTES + int64_t(old_length)) || memcmp(mark, RECORD_CLOSING_MARK, 8) != 0) {
 		return false;
 	}
@@ -553,27 +669,80 @@ static bool _record_fits(int p_fd, const struct stat &p_record, const struct sta
 	return true;
 }
 
-Error InPlaceOutput::put_back_unfinished(const String &p_path, const struct stat &p_target, String &r_why) {
-	// Every open comes here: the common case of no record costs one look
-	// in each keep folder, with no text made.
-	char name_bytes[40];
-	_record_name_bytes(p_target, name_bytes);
+// A keep folder's record named p_name opened, this user's: -1 when there is
+// none, -2 when a live save holds it (its lock).
+static int _open_record(int p_folder_fd, const char *p_name, struct stat &r_st) {
+	const int fd = openat(p_folder_fd, p_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		return -1;
+	}
+	if (fstat(fd, &r_st) != 0 || !S_ISREG(r_st.st_mode) || r_st.st_uid != geteuid()) {
+		close(fd);
+		return -1;
+	}
+	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		close(fd);
+		return -2;
+	}
+	return fd;
+}
+
+Error InPlaceOutput::put_back_unfinished(const String &p_path, const struct stat &p_target, bool p_replaced_whole, String &r_why, bool *r_marked) {
+	if (r_marked) {
+		*r_marked = false;
+	}
+	const CharString path = p_path.utf8();
+	uint8_t token[RECORD_TOKEN_BYTES];
+	char name_bytes[RECORD_NAME_BYTES];
+	const int marked = _read_mark(path.get_data(), -1, token, name_bytes);
 	Vector<CharString> folder_bytes;
 	const Vector<String> folders = _keep_folders(&folder_bytes);
-	for (int i = 0; i < folders.size(); i++) {
-		char record_bytes[PATH_MAX];
-		if (snprintf(record_bytes, sizeof(record_bytes), "%s/%s", folder_bytes[i].get_data(), name_bytes) >= int(sizeof(record_bytes)) ||
-				faccessat(AT_FDCWD, record_bytes, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-			continue;
+	if (marked == 0) {
+		// Whole: a record under its name is a save's that stopped before
+		// it marked the file or after it took the mark off, or one of a
+		// file since removed whose inode it took. Never put back; dropped
+		// unless a live save holds it. The common case of none costs a
+		// look in each keep folder, with no text made.
+		struct statfs fs;
+		if (statfs(path.get_data(), &fs) != 0) {
+			return OK;
 		}
-		const String name = String::utf8(name_bytes);
-		const CharString name_utf8 = name.utf8();
-		const String record = folders[i].plus_file(name);
+		_record_name_of(fs, p_target, name_bytes);
+		for (int i = 0; i < folders.size(); i++) {
+			char record_bytes[PATH_MAX];
+			if (snprintf(record_bytes, sizeof(record_bytes), "%s/%s", folder_bytes[i].get_data(), name_bytes) >= int(sizeof(record_bytes)) ||
+					faccessat(AT_FDCWD, record_bytes, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+				continue;
+			}
+			const int folder_fd = _open_keep_folder(folders[i], false);
+			struct stat st;
+			const int fd = folder_fd < 0 ? -1 : _open_record(folder_fd, name_bytes, st);
+			if (fd >= 0) {
+				unlinkat(folder_fd, name_bytes, 0);
+				fsync(folder_fd);
+				close(fd);
+			}
+			if (folder_fd >= 0) {
+				close(folder_fd);
+			}
+		}
+		return OK;
+	}
+	if (r_marked) {
+		*r_marked = true;
+	}
+	// A mix: its record is the one its mark names, wherever the file is now.
+	String where;
+	for (int i = 0; marked == 1 && i < folders.size(); i++) {
 		const int folder_fd = _open_keep_folder(folders[i], false);
-		const int fd = folder_fd < 0 ? -1 : openat(folder_fd, name_utf8.get_data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
-		if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-			// Not this user's, or a live save's: its copy is under way.
+		const int fd = folder_fd < 0 ? -1 : _open_record(folder_fd, name_bytes, st);
+		int64_t old_length = 0;
+		if (fd == -2) {
+			close(folder_fd);
+			return OK; // A live save's: its copy is under way.
+		}
+		if (fd < 0 || !_record_fits(fd, st, token, old_length)) {
 			if (fd >= 0) {
 				close(fd);
 			}
@@ -582,31 +751,53 @@ Error InPlaceOutput::put_back_unfinished(const String &p_path, const struct stat
 			}
 			continue;
 		}
-		// The file itself, whatever its path leads to now.
-		const int target_fd = open(p_path.utf8().get_data(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		const String record = folders[i].plus_file(String::utf8(name_bytes));
+		// The file itself, whatever its path leads to now, marked still by
+		// this save (another run's open may have finished it meanwhile).
+		const int target_fd = open(path.get_data(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
 		struct stat target;
+		uint8_t token_now[RECORD_TOKEN_BYTES];
+		char name_now[RECORD_NAME_BYTES];
 		const bool same = target_fd >= 0 && fstat(target_fd, &target) == 0 && target.st_dev == p_target.st_dev && target.st_ino == p_target.st_ino;
-		int64_t old_length = 0;
+		const int still = same ? _read_mark(nullptr, target_fd, token_now, name_now) : 0;
 		Error result = OK;
-		if (!_record_fits(fd, st, p_target, same ? target_fd : -1, old_length)) {
-			unlinkat(folder_fd, name_utf8.get_data(), 0);
+		if (same && still == 0) {
+			// Put back by another open since.
+		} else if (same && still == 1 && memcmp(token_now, token, sizeof(token)) == 0 && _put_back(fd, target_fd, old_length) &&
+				(fremovexattr(target_fd, MARK_ATTRIBUTE) == 0 || errno == ENODATA) && fsync(target_fd) == 0) {
+			unlinkat(folder_fd, name_bytes, 0);
+			fsync(folder_fd);
+		} else if (!same || still != 1 || memcmp(token_now, token, sizeof(token)) != 0) {
+			// Changed since it was looked at: left to the next open.
+			result = p_replaced_whole ? OK : ERR_FILE_CORRUPT;
+			r_why = "'" + p_path + "' changed while its save cut short was being put back";
 		} else {
-			if (same && _put_back(fd, target_fd, old_length)) {
-				unlinkat(folder_fd, name_utf8.get_data(), 0);
-				fsync(folder_fd);
-			} else {
-				r_why = "'" + p_path + "' holds a save cut short during its copy, whose old bytes are kept in " + record + " and cannot be put back now (" + (same ? _in_place_system_error() : String("the file cannot be written")) + ")";
-				result = ERR_FILE_CORRUPT;
-			}
+			r_why = "'" + p_path + "' holds a save cut short during its copy, whose old bytes are kept in " + record + " and cannot be put back now (" + _in_place_system_error() + ")";
+			result = ERR_FILE_CORRUPT;
 		}
 		if (target_fd >= 0) {
 			close(target_fd);
 		}
 		close(fd);
 		close(folder_fd);
-		if (result != OK) {
-			return result;
+		if (result == OK && r_marked) {
+			*r_marked = false;
 		}
+		return result;
 	}
-	return OK;
+	// Its old bytes are nowhere this run looks: the file is no save, and
+	// reads as none. A save of it as a whole goes on: its bytes go.
+	if (p_replaced_whole) {
+		return OK;
+	}
+	String folder_list;
+	for (int i = 0; i < folders.size(); i++) {
+		folder_list += (i > 0 ? ", " : "") + folders[i];
+	}
+	r_why = "'" + p_path + "' holds a save cut short during its copy, whose old bytes are in no keep folder (" + folder_list + ")" + (marked == 1 ? " under " + String::utf8(name_bytes) : String(" (its mark names none)")) + "; it is not read";
+	return ERR_FILE_CORRUPT;
+}
+
+bool InPlaceOutput::take_mark_off(int p_fd) {
+	return (fremovexattr(p_fd, MARK_ATTRIBUTE) == 0 || errno == ENODATA) && fsync(p_fd) == 0;
 }

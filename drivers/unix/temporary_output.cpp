@@ -295,7 +295,23 @@ Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 	}
 	name = String(); // Moved into place: nothing left to remove.
 	_reached(STEP_MOVED);
+	// The move is on the disk only once its folder is: until then a power
+	// cut brings the old file back under the name. The folder may be held
+	// by a descriptor that only names it (O_PATH), which cannot sync, and
+	// may not be open to reading: then the whole disk is synced.
+	bool synced = fsync(folder_fd) == 0;
+	if (!synced && errno == EBADF) {
+		const int folder_itself = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		synced = folder_itself >= 0 ? fsync(folder_itself) == 0 : syncfs(fd) == 0;
+		if (folder_itself >= 0) {
+			close(folder_itself);
+		}
+	}
 	close(fd);
 	fd = -1;
+	if (!synced) {
+		r_why = final_path + ": moved into place, but its folder cannot be synced (" + _system_error() + "), so a power cut may yet bring the old file back";
+		return ERR_FILE_CANT_WRITE;
+	}
 	return OK;
 }

@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace tandu_test {
 
-LoopDisk::LoopDisk(size_t p_bytes, const std::string &p_file_system) {
+LoopDisk::LoopDisk(size_t p_bytes, const std::string &p_file_system, const std::string &p_mkfs_options) :
+		file_system(p_file_system) {
 	if (geteuid() != 0) {
 		refusal = "mounting a disk image takes root";
 		return;
@@ -38,22 +40,136 @@ LoopDisk::LoopDisk(size_t p_bytes, const std::string &p_file_system) {
 	}
 	// Small btrfs disks keep data and metadata together, or a few MiB
 	// would go to metadata alone.
-	const std::string options = p_file_system == "btrfs" ? " -q -f --mixed " : " -q ";
-	std::string out;
+	const std::string options = (p_file_system == "btrfs" ? " -q -f --mixed " : " -q ") + p_mkfs_options + " ";
 	if (!sized || mkdir(folder.c_str(), 0700) != 0 || !run_command(mkfs + options + image + " >/dev/null 2>&1")) {
 		refusal = "the disk image cannot be made or formatted as " + p_file_system;
 		return;
 	}
-	if (!run_command("losetup --find --show " + image + " 2>/dev/null", &out) || out.empty()) {
-		refusal = "no loop device to attach a disk image to";
+	std::string why;
+	if (!_attach_and_mount(std::string(), why)) {
+		refusal = why;
 		return;
 	}
-	device = out.substr(0, out.find('\n'));
-	if (mount(device.c_str(), folder.c_str(), p_file_system.c_str(), MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
-		refusal = "a " + p_file_system + " disk cannot be mounted here (" + strerror(errno) + ")";
-		return;
+}
+
+bool LoopDisk::_attach_and_mount(const std::string &p_device, std::string &r_why) {
+	std::string out;
+	if (!p_device.empty() && run_command("losetup " + p_device + " " + image + " 2>/dev/null")) {
+		device = p_device;
+	} else if (run_command("losetup --find --show " + image + " 2>/dev/null", &out) && !out.empty()) {
+		device = out.substr(0, out.find('\n'));
+	} else {
+		r_why = "no loop device to attach a disk image to";
+		return false;
+	}
+	if (mount(device.c_str(), folder.c_str(), file_system.c_str(), MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+		r_why = "a " + file_system + " disk cannot be mounted here (" + strerror(errno) + ")";
+		return false;
 	}
 	mounted = true;
+	return true;
+}
+
+bool LoopDisk::_unmount_and_detach(std::string &r_why) {
+	if (mounted && umount(folder.c_str()) != 0) {
+		r_why = std::string("the disk cannot be unmounted (") + strerror(errno) + ")";
+		return false;
+	}
+	mounted = false;
+	if (!device.empty() && !run_command("losetup -d " + device + " 2>/dev/null")) {
+		r_why = "the loop device " + device + " cannot be let go";
+		return false;
+	}
+	device.clear();
+	return true;
+}
+
+bool LoopDisk::cut_power(std::string &r_why) {
+	if (!mounted) {
+		r_why = "no disk";
+		return false;
+	}
+	// Read through the image's own page cache, which holds what the loop
+	// device was given: that is the disk's.
+	const std::string copy = image + ".cut";
+	const int from = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+	const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	struct stat st;
+	bool copied = from >= 0 && to >= 0 && fstat(from, &st) == 0 && ftruncate(to, st.st_size) == 0;
+	static char block[1 << 16];
+	for (off_t at = 0; copied && at < st.st_size;) {
+		const off_t data = lseek(from, at, SEEK_DATA);
+		if (data < 0) {
+			break; // A hole to the end.
+		}
+		const off_t hole = lseek(from, data, SEEK_HOLE);
+		for (at = data; copied && at < hole;) {
+			const ssize_t got = pread(from, block, size_t(std::min<off_t>(hole - at, off_t(sizeof(block)))), at);
+			copied = got > 0 && pwrite(to, block, size_t(got), at) == got;
+			at += copied ? got : 0;
+		}
+	}
+	if (from >= 0) {
+		close(from);
+	}
+	if (to >= 0) {
+		close(to);
+	}
+	if (!copied) {
+		r_why = std::string("the disk image cannot be copied (") + strerror(errno) + ")";
+		unlink(copy.c_str());
+		return false;
+	}
+	const std::string was = device;
+	if (!_unmount_and_detach(r_why)) {
+		unlink(copy.c_str());
+		return false;
+	}
+	if (rename(copy.c_str(), image.c_str()) != 0) {
+		r_why = std::string("the copied image cannot take the disk's place (") + strerror(errno) + ")";
+		return false;
+	}
+	return _attach_and_mount(was, r_why);
+}
+
+bool LoopDisk::move_to_another_device(std::string &r_why) {
+	if (!mounted || umount(folder.c_str()) != 0) {
+		r_why = std::string("the disk cannot be unmounted (") + strerror(errno) + ")";
+		return false;
+	}
+	mounted = false;
+	// Found while the old device still holds the image: another one.
+	const std::string was = device;
+	std::string out;
+	if (!run_command("losetup --find --show " + image + " 2>/dev/null", &out) || out.empty()) {
+		r_why = "no second loop device";
+		return false;
+	}
+	run_command("losetup -d " + was + " 2>/dev/null");
+	device = out.substr(0, out.find('\n'));
+	// A file system whose files show a number of its own rather than the
+	// block device's (btrfs) takes the lowest free one again when mounted:
+	// another mount made meanwhile holds that one, as on a machine where
+	// the drive was away for a while.
+	const std::string placeholder = image.substr(0, image.rfind('/')) + "/meanwhile";
+	const bool held = mkdir(placeholder.c_str(), 0700) == 0 && mount("tandu-meanwhile", placeholder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0;
+	const bool remounted = mount(device.c_str(), folder.c_str(), file_system.c_str(), MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+	const int mount_errno = errno;
+	if (held) {
+		umount2(placeholder.c_str(), MNT_DETACH);
+	}
+	rmdir(placeholder.c_str());
+	if (!remounted) {
+		r_why = "the disk cannot be mounted from " + device + " (" + strerror(mount_errno) + ")";
+		return false;
+	}
+	mounted = true;
+	return true;
+}
+
+bool LoopDisk::remount(std::string &r_why) {
+	const std::string was = device;
+	return _unmount_and_detach(r_why) && _attach_and_mount(was, r_why);
 }
 
 LoopDisk::~LoopDisk() {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <random>
 #include <string>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -318,6 +320,7 @@ const CutSaveKill CUT_SAVE_KILLS[] = {
 	// The record is not whole: the next open drops it.
 	{ "OldBytesPartKept", InPlaceOutput::STEP_KEEPING, 2 },
 	{ "OldBytesKept", InPlaceOutput::STEP_KEPT, 1 },
+	{ "FileMarked", InPlaceOutput::STEP_MARKED, 1 },
 	{ "FirstPieceCopied", InPlaceOutput::STEP_COPYING, 1 },
 	{ "ThirdPieceCopied", InPlaceOutput::STEP_COPYING, 3 },
 	{ "LastPieceCopied", InPlaceOutput::STEP_COPYING, 6 },
@@ -759,5 +762,274 @@ TEST_P(BigInPlaceSaveTest, HoldsNoMoreMemoryThanAPlainSave) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, BigInPlaceSaveTest, ::testing::Bool(),
 		[](const ::testing::TestParamInfo<bool> &p_info) { return std::string(p_info.param ? "WrittenInPlace" : "Plain"); });
+
+// Saves on disks of their own that a test can unplug, move and cut the
+// power of: ext4 whose inodes keep no birth time (a freed inode is taken
+// again at once, by a file nothing tells from the one removed), and btrfs.
+// They take root and loop devices, and skip saying why without them.
+struct SaveDisk {
+	const char *name;
+	const char *file_system;
+	const char *mkfs_options;
+};
+
+const SaveDisk SAVE_DISKS[] = {
+	{ "Ext4WithoutBirthTimes", "ext4", "-I 128" },
+	{ "Btrfs", "btrfs", "" },
+};
+const size_t SAVE_DISK_BYTES = 128 * 1024 * 1024;
+
+// The instants of a commit, from the save's own list.
+std::vector<int> every_save_step() {
+	std::vector<int> steps;
+	for (int step = InPlaceOutput::STEP_KEEPING; step <= InPlaceOutput::STEP_COPIED; step++) {
+		steps.push_back(step);
+	}
+	return steps;
+}
+
+// Kills an in-place save of p_text over p_target when it reaches p_step
+// for the p_at-th time; false when it ended otherwise.
+bool kill_save_at(const CutSaveSaver &p_saver, const std::string &p_target, const std::string &p_text, int p_step, int p_at) {
+	int signal = 0;
+	const int status = cut_save_run_child([&]() {
+		cut_save_kill_step = p_step;
+		cut_save_kill_left = p_at;
+		InPlaceOutput::set_step_observer(cut_save_kill_observer);
+		p_saver.save(p_target, p_text);
+		return 3;
+	}, &signal);
+	return status != -2 && signal == SIGKILL;
+}
+
+std::string save_step_name(int p_step) {
+	static const char *const names[] = { "Keeping", "Kept", "Marked", "Copying", "Copied" };
+	return p_step >= 0 && p_step < int(sizeof(names) / sizeof(names[0])) ? names[p_step] : "Step" + std::to_string(p_step);
+}
+
+typedef std::tuple<SaveDisk, int> DiskStepCase;
+
+std::string disk_step_case_name(const ::testing::TestParamInfo<DiskStepCase> &p_info) {
+	return std::string(std::get<0>(p_info.param).name) + "KilledWhen" + save_step_name(std::get<1>(p_info.param));
+}
+
+// A save of slot 1 killed in place (slot1.cfg had a second name), then
+// both names removed (the player deletes slot 1): slot 2, saved next, takes
+// slot 1's freed inode. Slot 2 loads as itself, never as slot 1's old save.
+class ReusedInodeSaveTest : public CutSaveTest, public ::testing::WithParamInterface<DiskStepCase> {};
+
+TEST_P(ReusedInodeSaveTest, ANewFileOnTheInodeNeverTakesTheOldRecord) {
+	const SaveDisk &kind = std::get<0>(GetParam());
+	const int step = std::get<1>(GetParam());
+	tandu_test::LoopDisk disk(SAVE_DISK_BYTES, kind.file_system, kind.mkfs_options);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const CutSaveSaver &saver = CUT_SAVE_SAVERS[0];
+	const std::string slot1 = disk.file("slot1.cfg");
+	const std::string slot2 = disk.file("slot2.cfg");
+	ASSERT_EQ(saver.save(slot1, cut_save_text(1, 2000000)), OK);
+	ASSERT_EQ(link(slot1.c_str(), disk.file("slot1 copy.cfg").c_str()), 0);
+	struct stat st;
+	ASSERT_EQ(stat(slot1.c_str(), &st), 0);
+	const ino_t freed = st.st_ino;
+	ASSERT_TRUE(kill_save_at(saver, slot1, cut_save_text(2, 3 * 1024 * 1024), step, 1)) << "the save was not killed at the step";
+	ASSERT_EQ(unlink(slot1.c_str()), 0);
+	ASSERT_EQ(unlink(disk.file("slot1 copy.cfg").c_str()), 0);
+	std::string why;
+	// btrfs gives the highest inode number again only once mounted anew.
+	ASSERT_TRUE(disk.remount(why)) << why;
+	// Saved until the file system gives slot 2 the freed inode.
+	bool reused = false;
+	for (int tries = 0; tries < 64 && !reused; tries++) {
+		ASSERT_EQ(saver.save(slot2, cut_save_text(3, 1026)), OK);
+		reused = stat(slot2.c_str(), &st) == 0 && st.st_ino == freed;
+		if (!reused) {
+			// Held under another name, so that the next save takes
+			// another inode.
+			ASSERT_EQ(rename(slot2.c_str(), disk.file("held " + std::to_string(tries)).c_str()), 0);
+		}
+	}
+	ASSERT_TRUE(reused) << "the file system never gave the freed inode " << freed << " to a new file";
+	const std::string bytes = tandu_test::read_file(slot2);
+	EXPECT_TRUE(saver.load(slot2) == cut_save_text(3, 1026)) << "slot 2 does not load as itself (" << tandu_test::read_file(slot2).size() << " bytes)";
+	EXPECT_TRUE(tandu_test::read_file(slot2) == bytes) << "opening slot 2 wrote over it";
+	EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, ReusedInodeSaveTest, ::testing::Combine(::testing::ValuesIn(SAVE_DISKS), ::testing::ValuesIn(every_save_step())),
+		disk_step_case_name);
+
+// A save cut in place on a drive that then comes back on another device
+// number (a loop image attached anew): the next open still finds the
+// record, and the file reads as the old save whole, never as the mix.
+class MovedDriveSaveTest : public CutSaveTest, public ::testing::WithParamInterface<DiskStepCase> {};
+
+TEST_P(MovedDriveSaveTest, TheCutSaveIsPutBackOnTheNewDevice) {
+	const SaveDisk &kind = std::get<0>(GetParam());
+	const int step = std::get<1>(GetParam());
+	tandu_test::LoopDisk disk(SAVE_DISK_BYTES, kind.file_system, kind.mkfs_options);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const CutSaveSaver &saver = CUT_SAVE_SAVERS[0];
+	const std::string target = disk.file(saver.file);
+	ASSERT_EQ(saver.save(target, cut_save_text(1, KILLED_OLD_BYTES)), OK);
+	const std::string old_bytes = tandu_test::read_file(target);
+	ASSERT_EQ(link(target.c_str(), disk.file("other name").c_str()), 0);
+	// Two pieces into the copy: the file is part new, part old.
+	const int at = step == InPlaceOutput::STEP_COPYING ? 2 : 1;
+	ASSERT_TRUE(kill_save_at(saver, target, cut_save_text(2, KILLED_NEW_BYTES), step, at)) << "the save was not killed at the step";
+	struct stat before;
+	ASSERT_EQ(stat(target.c_str(), &before), 0);
+	std::string why;
+	ASSERT_TRUE(disk.move_to_another_device(why)) << why;
+	struct stat after;
+	ASSERT_EQ(stat(target.c_str(), &after), 0);
+	ASSERT_NE(after.st_dev, before.st_dev) << "the drive came back on the same device number";
+
+	EXPECT_TRUE(saver.load(target) == cut_save_text(1, KILLED_OLD_BYTES)) << "the file does not read as the old save";
+	EXPECT_TRUE(tandu_test::read_file(target) == old_bytes) << "the file is not the old save once read";
+	EXPECT_TRUE(tandu_test::read_file(disk.file("other name")) == old_bytes);
+	EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>());
+	ASSERT_EQ(saver.save(target, cut_save_text(3, KILLED_NEW_BYTES)), OK);
+	EXPECT_TRUE(saver.load(target) == cut_save_text(3, KILLED_NEW_BYTES)) << "the save after does not read back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, MovedDriveSaveTest, ::testing::Combine(::testing::ValuesIn(SAVE_DISKS), ::testing::ValuesIn(every_save_step())),
+		disk_step_case_name);
+
+// A save that returned OK, then the power cut at once (the disk as the
+// file system had written it, without the page cache): the next start
+// reads that save, whether it replaced the file or went in place (the
+// record kept on the same disk).
+typedef std::tuple<SaveDisk, CutSaveSaver, bool> CutPowerCase;
+
+class CutPowerSaveTest : public CutSaveTest, public ::testing::WithParamInterface<CutPowerCase> {};
+
+TEST_P(CutPowerSaveTest, ASaveThatReturnedIsTheOneOnTheDisk) {
+	const SaveDisk &kind = std::get<0>(GetParam());
+	const CutSaveSaver &saver = std::get<1>(GetParam());
+	const bool in_place = std::get<2>(GetParam());
+	tandu_test::LoopDisk disk(SAVE_DISK_BYTES, kind.file_system, kind.mkfs_options);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const std::string keep_folder = disk.file("user");
+	ASSERT_EQ(mkdir(keep_folder.c_str(), 0700), 0);
+	InPlaceOutput::set_keep_folder(cut_save_str(keep_folder));
+	const std::string target = disk.file(saver.file);
+	ASSERT_EQ(saver.save(target, cut_save_text(1, 1024 * 1024)), OK);
+	if (in_place) {
+		ASSERT_EQ(link(target.c_str(), disk.file("other name").c_str()), 0);
+	}
+	sync();
+	ASSERT_EQ(saver.save(target, cut_save_text(2, 1024 * 1024)), OK);
+	std::string why;
+	ASSERT_TRUE(disk.cut_power(why)) << why;
+
+	EXPECT_TRUE(saver.load(target) == cut_save_text(2, 1024 * 1024)) << "after the power cut the file does not read as the save that returned ("
+																	<< (saver.load(target) == cut_save_text(1, 1024 * 1024) ? "it is the one before" : "it is neither") << ")";
+	if (in_place) {
+		EXPECT_TRUE(tandu_test::read_file(disk.file("other name")) == tandu_test::read_file(target));
+	}
+	EXPECT_EQ(tandu_test::folder_names(keep_folder), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CutPowerSaveTest,
+		::testing::Combine(::testing::ValuesIn(SAVE_DISKS), ::testing::ValuesIn(CUT_SAVE_SAVERS), ::testing::Bool()),
+		[](const ::testing::TestParamInfo<CutPowerCase> &p_info) {
+			return std::string(std::get<0>(p_info.param).name) + std::get<1>(p_info.param).name + (std::get<2>(p_info.param) ? "InPlace" : "Replacing");
+		});
+
+// A file system that keeps no extended attributes (ramfs) can bear no mark
+// of a save under way: a save there in place is refused before the file is
+// touched, since an open could not tell its mix from a save.
+class UnmarkableDiskSaveTest : public CutSaveTest, public ::testing::WithParamInterface<CutSaveSaver> {};
+
+TEST_P(UnmarkableDiskSaveTest, ASaveInPlaceIsRefusedAndTheFileKept) {
+	const CutSaveSaver &saver = GetParam();
+	if (geteuid() != 0) {
+		GTEST_SKIP() << "mounting a ramfs takes root";
+	}
+	tandu_test::TempDir dir;
+	const std::string folder = dir.file("ramfs");
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+	if (mount("tandu-unmarkable", folder.c_str(), "ramfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+		GTEST_SKIP() << "a ramfs cannot be mounted here (" << strerror(errno) << ")";
+	}
+	const std::string target = folder + "/" + saver.file;
+	ASSERT_EQ(saver.save(target, cut_save_text(1, 100000)), OK);
+	const std::string old_bytes = tandu_test::read_file(target);
+	ASSERT_EQ(link(target.c_str(), (folder + "/other name").c_str()), 0);
+	Error err = OK;
+	std::vector<std::string> reports;
+	{
+		tandu_test::ReportCapture capture;
+		err = saver.save(target, cut_save_text(2, 100000));
+		reports = capture.messages();
+	}
+	EXPECT_EQ(err, saver.refused);
+	std::string said;
+	for (const std::string &report : reports) {
+		said += report + "\n";
+	}
+	EXPECT_NE(said.find("keeps no extended attributes"), std::string::npos) << said;
+	EXPECT_TRUE(tandu_test::read_file(target) == old_bytes) << "the refused save changed the file";
+	EXPECT_TRUE(saver.load(target) == cut_save_text(1, 100000));
+	EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>());
+	umount2(folder.c_str(), MNT_DETACH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, UnmarkableDiskSaveTest, ::testing::ValuesIn(CUT_SAVE_SAVERS),
+		[](const ::testing::TestParamInfo<CutSaveSaver> &p_info) { return std::string(p_info.param.name); });
+
+// A save cut during its copy whose record is then lost (its keep folder
+// emptied by hand): the file bears the mark still, and never reads as a
+// save; a save of the whole file takes it again, and so does an open that
+// empties it.
+class LostRecordSaveTest : public CutSaveTest, public ::testing::WithParamInterface<CutSaveSaver> {};
+
+TEST_P(LostRecordSaveTest, TheMixNeverReadsAndAWholeSaveTakesTheFile) {
+	const CutSaveSaver &saver = GetParam();
+	for (const bool emptied : { false, true }) {
+		SCOPED_TRACE(emptied ? "then emptied by a plain write" : "then saved whole");
+		tandu_test::TempDir dir;
+		const std::string target = dir.file(saver.file);
+		ASSERT_EQ(saver.save(target, cut_save_text(1, KILLED_OLD_BYTES)), OK);
+		ASSERT_EQ(link(target.c_str(), dir.file("other name").c_str()), 0);
+		ASSERT_TRUE(kill_save_at(saver, target, cut_save_text(2, KILLED_NEW_BYTES), InPlaceOutput::STEP_COPYING, 2));
+		for (const std::string &name : tandu_test::folder_names(keep.path())) {
+			ASSERT_EQ(unlink((keep.path() + "/" + name).c_str()), 0);
+		}
+		std::string loaded = "not read";
+		std::vector<std::string> reports;
+		{
+			tandu_test::ReportCapture capture;
+			loaded = saver.load(target);
+			reports = capture.messages();
+		}
+		EXPECT_TRUE(loaded.empty()) << "the mix read as a save of " << loaded.size() << " characters";
+		ASSERT_FALSE(reports.empty());
+		EXPECT_NE(reports[0].find("holds a save cut short during its copy, whose old bytes are in no keep folder (" + keep.path() + ")"), std::string::npos) << reports[0];
+		if (emptied) {
+			Error err = OK;
+			FileAccess *f = FileAccess::open(cut_save_str(target), FileAccess::WRITE, &err);
+			ASSERT_TRUE(f) << "an open that empties the file was refused (" << int(err) << ")";
+			f->store_string("plain");
+			memdelete(f);
+			EXPECT_EQ(tandu_test::read_file(target), "plain");
+			EXPECT_EQ(cut_save_load_file(target), "plain") << "the emptied file does not read";
+		} else {
+			ASSERT_EQ(saver.save(target, cut_save_text(3, KILLED_OLD_BYTES)), OK);
+			EXPECT_TRUE(saver.load(target) == cut_save_text(3, KILLED_OLD_BYTES)) << "the save over the mix does not read back";
+			EXPECT_TRUE(tandu_test::read_file(dir.file("other name")) == tandu_test::read_file(target));
+		}
+		EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>());
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, LostRecordSaveTest, ::testing::ValuesIn(CUT_SAVE_SAVERS),
+		[](const ::testing::TestParamInfo<CutSaveSaver> &p_info) { return std::string(p_info.param.name); });
 
 } // namespace

@@ -1,9 +1,10 @@
 // The record of an in-place save's old bytes over arbitrary bytes, as the
-// next open of the saved file reads it. The record is made to name the file
-// (its device and inode, which no input could guess, go where a record keeps
-// them), so that the input reaches every check; the open then puts the
-// bytes back, drops the record or fails, and the file is the old one or the
-// record's bytes, never more.
+// next open of the saved file reads it. The record is named for the file,
+// and when the record's reserved word is odd the file bears the mark of a save
+// cut short, naming that record and the token the input holds where a
+// record keeps it (which no input could guess otherwise), so that the input
+// reaches every check; the open then puts the bytes back, drops the record
+// or fails, and the file is the old one or the record's bytes, never more.
 #include "fuzz_target.h"
 #include "temp_input_file.h"
 
@@ -14,14 +15,21 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Where a record keeps the file's device and inode: after the magic, the
-// version and a reserved word.
+// Where a record keeps the file's file system and inode: after the magic,
+// the version and a reserved word; and its save's token, after the four
+// numbers.
 const size_t RECORD_IDENTITY_AT = 16;
+const size_t RECORD_TOKEN_AT = 48;
+const size_t RECORD_TOKEN_BYTES = 16;
+// The reserved word, which no reader looks at: its low bit marks the file.
+const size_t RECORD_MARKED_AT = 12;
+const char *const MARK_ATTRIBUTE = "user.tandu.unfinished-save";
 
 struct InPlaceRecordFolder {
 	std::string path;
@@ -64,7 +72,20 @@ TANDU_FUZZ_TARGET(in_place_record) {
 		in_place_record_put_u64(&record[RECORD_IDENTITY_AT], uint64_t(st.st_dev));
 		in_place_record_put_u64(&record[RECORD_IDENTITY_AT + 8], uint64_t(st.st_ino));
 	}
-	const std::string record_path = kept.path + "/" + std::string(InPlaceOutput::record_name(st).utf8().get_data());
+	const std::string record_name = std::string(InPlaceOutput::record_name(target).utf8().get_data());
+	const std::string record_path = kept.path + "/" + record_name;
+	const std::string target_path = target.utf8().get_data();
+	removexattr(target_path.c_str(), MARK_ATTRIBUTE);
+	if (record.size() > RECORD_MARKED_AT && (record[RECORD_MARKED_AT] & 1) != 0) {
+		std::string mark(RECORD_TOKEN_BYTES, '\0');
+		if (record.size() >= RECORD_TOKEN_AT + RECORD_TOKEN_BYTES) {
+			mark.assign((const char *)&record[RECORD_TOKEN_AT], RECORD_TOKEN_BYTES);
+		}
+		mark += record_name;
+		if (setxattr(target_path.c_str(), MARK_ATTRIBUTE, mark.data(), mark.size(), 0) != 0) {
+			return 0;
+		}
+	}
 	FILE *f = fopen(record_path.c_str(), "wb");
 	if (!f) {
 		return 0;
@@ -90,5 +111,6 @@ TANDU_FUZZ_TARGET(in_place_record) {
 		}
 	}
 	unlink(record_path.c_str());
+	removexattr(target_path.c_str(), MARK_ATTRIBUTE);
 	return 0;
 }

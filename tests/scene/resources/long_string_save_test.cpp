@@ -185,7 +185,7 @@ TEST_F(LongStringSaveTest, EverySaverRefusesAStringLoadingWouldRefuseWhereverItI
 			EXPECT_EQ(err, ERR_INVALID_DATA) << "the save returned " << int(err) << " and its file loads with " << int(saver.load(path));
 			EXPECT_EQ(reports.size(), 1u);
 			if (!reports.empty()) {
-				EXPECT_NE(reports[0].find("16777216 characters"), std::string::npos) << reports[0];
+				EXPECT_NE(reports[0].find(std::to_string(VariantParser::MAX_STRING_LENGTH) + " characters"), std::string::npos) << reports[0];
 				EXPECT_LT(reports[0].size(), 400u);
 			}
 			EXPECT_EQ(read_file(dir.file(saver.file)), "keep") << "the refused save touched its file";
