@@ -205,10 +205,11 @@ void emit_signal_slots(benchmark::State &state) {
 	}
 }
 
-// The same emission from a resource, whose slots threads may change while
-// it emits (a shared texture or mesh): it walks a copy of its slots taken
-// under the shared-state lock and finds each target by id. Beside the plain
-// source's emission, which takes neither.
+// The same emission from a resource (a shared texture or mesh), beside a
+// node's. Both walk a copy of their slots taken under their stripe of the
+// connection locks and call each target found by id while holding it, as
+// any object's slots may change and its targets go on other threads: the
+// row shows that a counted source costs no more than a plain one.
 template <int N>
 void emit_signal_shared_source(benchmark::State &state) {
 	setup_object_model();

@@ -74,7 +74,10 @@ static _FORCE_INLINE_ void _store_state(int32_t &r_state, int32_t p_state) {
 }
 
 void postinitialize_handler(Object *p_object) {
-	p_object->class_name_ptr = p_object->_get_class_namev();
+	// Released: an emission on another thread that reads the name reads
+	// the object whole (see ObjectCallHolds::note_making).
+	__atomic_store_n(&p_object->class_name_ptr, p_object->_get_class_namev(), __ATOMIC_RELEASE);
+	ObjectCallHolds::note_made(p_object);
 	p_object->_initialize_classv();
 	p_object->notification(Object::NOTIFICATION_POSTINITIALIZE);
 }
@@ -246,6 +249,7 @@ Object::Object() :
 	instance_id = 0;
 	// Registered before any derived constructor runs.
 	instance_id = ObjectDB::add_instance(this);
+	ObjectCallHolds::note_making(this);
 	translate_messages = true;
 	queued_for_deletion = false;
 	for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
@@ -385,6 +389,9 @@ void Object::_drop_connections_and_id() {
 }
 
 Object::~Object() {
+	if (unlikely(!class_name_ptr && predelete_state == 0)) {
+		ObjectCallHolds::note_made(this); // Never post-initialised.
+	}
 	_mark_emissions(true);
 	if (script_instance) {
 		ScriptInstance *instance = script_instance;

@@ -168,3 +168,47 @@ void ObjectCallHolds::wait_for_calls_elsewhere(ObjectID p_id) {
 int ObjectCallHolds::waiting_frees() {
 	return hold_waiting_frees.load();
 }
+
+namespace {
+
+// Objects this thread is making, innermost last: constructors nest (a node
+// making its parts), and objects never post-initialised (made on the stack)
+// stay until their destructor. Past the bound, what is made is not noted:
+// its constructor's connections hear nothing until it is whole.
+constexpr int MAX_BEING_MADE = 256;
+
+struct BeingMade {
+	const Object *objects[MAX_BEING_MADE];
+	int count = 0;
+};
+
+thread_local BeingMade being_made;
+
+} // namespace
+
+void ObjectCallHolds::note_making(const Object *p_object) {
+	BeingMade &made = being_made;
+	if (made.count < MAX_BEING_MADE) {
+		made.objects[made.count++] = p_object;
+	}
+}
+
+void ObjectCallHolds::note_made(const Object *p_object) {
+	BeingMade &made = being_made;
+	for (int i = made.count - 1; i >= 0; i--) {
+		if (made.objects[i] == p_object) {
+			made.objects[i] = made.objects[--made.count];
+			return;
+		}
+	}
+}
+
+bool ObjectCallHolds::is_being_made_here(const Object *p_object) {
+	const BeingMade &made = being_made;
+	for (int i = made.count - 1; i >= 0; i--) {
+		if (made.objects[i] == p_object) {
+			return true;
+		}
+	}
+	return false;
+}

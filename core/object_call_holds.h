@@ -2,6 +2,8 @@
 
 #include "core/object_db.h"
 
+class Object;
+
 // The calls in flight that an emission makes to its receivers, one record
 // per thread, so that a free on another thread can wait for them.
 //
@@ -44,4 +46,12 @@ public:
 	// How many frees are waiting for a call now (tests watch a free stop
 	// at the call in flight).
 	static int waiting_frees();
+
+	// An object's constructors may connect it (a player to the audio
+	// server) before it is whole: from its base constructor until it is
+	// post-initialised (or destroyed, for one never made by memnew) it is
+	// only called by its own thread's emissions.
+	static void note_making(const Object *p_object);
+	static void note_made(const Object *p_object);
+	static bool is_being_made_here(const Object *p_object);
 };

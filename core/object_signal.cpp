@@ -354,6 +354,11 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			if (!_may_call_held(target_state, target)) {
 				continue;
 			}
+			// Connected by its own constructor on another thread: called
+			// once it is whole.
+			if (unlikely(!__atomic_load_n(&target->class_name_ptr, __ATOMIC_ACQUIRE)) && !ObjectCallHolds::is_being_made_here(target)) {
+				continue;
+			}
 			Variant::CallError ce;
 			// What target->call would do, without finding the method by
 			// name: no script to ask first and the object not being deleted

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -329,22 +330,37 @@ void AudioServer::finish() {
 }
 
 void AudioServer::update() {
+	// Walked under the lock, as the set changes under it from any thread.
+	lock();
 	for (Set<CallbackItem>::Element *E = update_callbacks.front(); E; E = E->next()) {
 		E->get().callback(E->get().userdata);
 	}
+	unlock();
 }
 
 // Start-up chooses a driver before the server exists; without one (a server
-// made on its own) the server mixes unlocked, in stereo, at 44100 Hz.
+// made on its own) the server mixes in stereo at 44100 Hz, its tables
+// guarded by a lock of its own, as nodes on several threads still add and
+// remove their callbacks.
+static std::recursive_mutex &_driverless_lock() {
+	// Never destroyed: players may be freed after the statics at exit.
+	static std::recursive_mutex *mutex = new std::recursive_mutex;
+	return *mutex;
+}
+
 void AudioServer::lock() {
 	if (AudioDriver::get_singleton()) {
 		AudioDriver::get_singleton()->lock();
+	} else {
+		_driverless_lock().lock();
 	}
 }
 
 void AudioServer::unlock() {
 	if (AudioDriver::get_singleton()) {
 		AudioDriver::get_singleton()->unlock();
+	} else {
+		_driverless_lock().unlock();
 	}
 }
 

@@ -355,9 +355,9 @@ TEST(ThreadObjectsExecutableTest, AResourceEventBusEmittedOnAThreadWhileItsRecei
 	}
 }
 
-// Every class a script can make, in turn: four threads make a batch, hold
-// it, free it, again; the main thread makes and frees the same class each
-// frame meanwhile. Each class prints its row once the threads are done.
+// Every class a script can make but the main loops, in turn: four threads
+// make a batch, hold it, free it, again, while the main thread makes and
+// frees the same class. Each class prints its row once the threads are done.
 const char *CLASS_SWEEP_SCRIPT = R"(extends Node
 
 var quitting = false
@@ -406,8 +406,10 @@ func sweep(name):
 	print("class ", name, ": swept")
 
 func _ready():
+	# A main loop is made as the game's own (a tree made beside it takes
+	# over the running tree's place): every other class a script can make.
 	for c in ClassDB.get_class_list():
-		if ClassDB.can_instance(c):
+		if ClassDB.can_instance(c) and not ClassDB.is_parent_class(c, "MainLoop"):
 			classes.append(c)
 	classes.sort()
 	print("classes to sweep: ", classes.size())
