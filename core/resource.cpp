@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/io/resource_loader.h"
 #include "core/object_db.h"
+#include "core/os/pause_points.h"
 #include "core/resource_cache.h"
 #include "core/script_language.h"
 #include "core/sorted_search.h"
@@ -12,23 +13,12 @@ void Resource::register_custom_data_to_otdb() {
 	ClassDB::add_resource_base_extension("res", "Resource");
 }
 
-// Where a live holder that keeps the path is handed back instead of
-// reported: set by _set_path_or_holder on this thread, for one refusal.
-static thread_local Ref<Resource> *path_refused_by = nullptr;
-
 void Resource::set_path(const String &p_path, bool p_take_over) {
 	if (path_cache == p_path) {
 		return;
 	}
 	Ref<Resource> holder;
 	if (!_change_path(p_path, p_take_over, holder)) {
-		// A holder no handle has taken yet gives no count: the caller keeps
-		// its own copy, uncached, all the same.
-		if (path_refused_by) {
-			*path_refused_by = holder;
-			path_refused_by = nullptr;
-			return;
-		}
 		bool exists = true;
 		FAIL_IF(exists);
 	}
@@ -36,24 +26,32 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 
 Ref<Resource> Resource::_set_path_or_holder(const String &p_path) {
 	Ref<Resource> holder;
-	Ref<Resource> *outer = path_refused_by;
-	path_refused_by = &holder;
-	// The class's own set_path runs, with its steps beside the cache's.
-	set_path(p_path);
-	path_refused_by = outer;
+	if (path_cache != p_path) {
+		_change_path(p_path, false, holder);
+	}
 	return holder;
 }
 
 bool Resource::_change_path(const String &p_path, bool p_take_over, Ref<Resource> &r_holder) {
-	if (!path_cache.empty()) {
+	const bool had_path = !path_cache.empty();
+	if (had_path) {
 		ResourceCache::_erase(path_cache, this);
 	}
 	path_cache = String();
 
-	if (!p_path.empty() && !ResourceCache::_claim(p_path, this, p_take_over, r_holder)) {
-		return false;
+	if (!p_path.empty()) {
+		PausePoints::reach(PausePoints::RESOURCE_CLAIMS_PATH, p_path);
+		if (!ResourceCache::_claim(p_path, this, p_take_over, r_holder)) {
+			// Another keeps the path: what the class keeps beside it follows
+			// the path this one ended with, none.
+			if (had_path) {
+				_apply_path(path_cache);
+			}
+			return false;
+		}
 	}
 	path_cache = p_path;
+	_apply_path(path_cache);
 	_resource_path_changed();
 	return true;
 }

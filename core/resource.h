@@ -57,6 +57,12 @@ protected:
 
 	// Called at the end of every set_path that changed the path.
 	virtual void _resource_path_changed() {}
+	// For what a class keeps beside the resource's path (a scene's state, a
+	// server texture's name): the path the resource has, called once the
+	// cache has decided each change, with the path asked for or, where
+	// another live resource keeps that, none. Never before the claim, so
+	// that a copy left uncached names no path it does not hold.
+	virtual void _apply_path(const String &p_path) {}
 
 public:
 	// Every resource class saves to files of the extension "res" unless it
@@ -76,14 +82,15 @@ public:
 	// path that another live resource holds is refused with a report, and
 	// the resource is left without a path. With take-over, the entry changes
 	// hands and the old holder's name is cleared; it keeps its path string.
+	// Classes add to it through _apply_path, not by overriding it.
 	virtual void set_path(const String &p_path, bool p_take_over = false);
 	// set_path without take-over for a load's result: when another live
-	// resource holds the path (another thread's copy of the same file, read
-	// at the same time, entered first) this one stays without a path and
-	// that one is given back, with no report. Null when this one took it,
-	// or when the holder is one no handle has taken yet. Every loader sets
-	// its resources' paths through it: the main thread's reads run beside a
-	// thread's read of the same file (ResourceFileReadScope).
+	// resource holds the path (another copy of the same file, read beside
+	// this one: a step-wise load, a read that could not wait its turn) this
+	// one stays without a path and that one is given back, with no report.
+	// Null when this one took it, or when the holder is one no handle has
+	// taken yet. Every loader sets its resources' paths through it. The
+	// same claim as set_path's, decided in one step (_change_path).
 	Ref<Resource> _set_path_or_holder(const String &p_path);
 	String get_path() const { return path_cache; }
 

@@ -1120,9 +1120,8 @@ void PackedScene::recreate_state() {
 	state->set_path(get_path());
 }
 
-void PackedScene::set_path(const String &p_path, bool p_take_over) {
+void PackedScene::_apply_path(const String &p_path) {
 	state->set_path(p_path);
-	Resource::set_path(p_path, p_take_over);
 }
 
 Error PackedScene::check_saved_resource(const Ref<Resource> &p_resource, const String &p_local_path) {

@@ -258,7 +258,7 @@ public:
 	void replace_state(Ref<SceneState> p_by);
 	void recreate_state();
 
-	void set_path(const String &p_path, bool p_take_over = false) override;
+	void _apply_path(const String &p_path) override;
 	String get_base_extension() const override { return "scn"; }
 	bool editor_can_reload_from_file() override { return false; }
 

@@ -278,12 +278,11 @@ void ImageTexture::set_size_override(const Size2 &p_size) {
 	DodazoRuzudu::get_singleton()->texture_set_size_override(texture, w, h, 0);
 }
 
-void ImageTexture::set_path(const String &p_path, bool p_take_over) {
+void ImageTexture::_apply_path(const String &p_path) {
 	_ensure_image();
 	if (texture.is_valid()) {
 		DodazoRuzudu::get_singleton()->texture_set_path(texture, p_path);
 	}
-	Resource::set_path(p_path, p_take_over);
 }
 
 Error ImageTexture::load(const String &p_path) {
@@ -629,11 +628,10 @@ void StreamTexture::set_flags(uint32_t p_flags) {
 	DodazoRuzudu::get_singleton()->texture_set_flags(texture, flags);
 }
 
-void StreamTexture::set_path(const String &p_path, bool p_take_over) {
+void StreamTexture::_apply_path(const String &p_path) {
 	if (texture.is_valid()) {
 		DodazoRuzudu::get_singleton()->texture_set_path(texture, p_path);
 	}
-	Resource::set_path(p_path, p_take_over);
 }
 
 Ref<Image> StreamTexture::get_data() const {

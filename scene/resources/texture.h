@@ -162,7 +162,7 @@ public:
 	void set_lossy_storage_quality(float p_lossy_storage_quality) { lossy_storage_quality = p_lossy_storage_quality; }
 	float get_lossy_storage_quality() const { return lossy_storage_quality; }
 	void set_size_override(const Size2 &p_size);
-	void set_path(const String &p_path, bool p_take_over = false) override;
+	void _apply_path(const String &p_path) override;
 	String get_base_extension() const override { return "tex"; }
 
 	ImageTexture();
@@ -232,7 +232,7 @@ public:
 	bool is_pixel_opaque(int p_x, int p_y) const override;
 	Ref<Image> get_data() const override;
 	void reload_from_file() override;
-	void set_path(const String &p_path, bool p_take_over = false) override;
+	void _apply_path(const String &p_path) override;
 
 	void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
 	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;

@@ -65,11 +65,10 @@ void TextureLayered::set_data_partial(const Ref<Image> &p_image, int p_x_ofs, in
 	DodazoRuzudu::get_singleton()->texture_set_data_partial(texture, p_image, 0, 0, p_image->get_width(), p_image->get_height(), p_x_ofs, p_y_ofs, p_mipmap, p_z);
 }
 
-void TextureLayered::set_path(const String &p_path, bool p_take_over) {
+void TextureLayered::_apply_path(const String &p_path) {
 	if (texture.is_valid()) {
 		DodazoRuzudu::get_singleton()->texture_set_path(texture, p_path);
 	}
-	Resource::set_path(p_path, p_take_over);
 }
 
 Dictionary TextureLayered::_get_data() const {
@@ -389,11 +388,10 @@ Ref<Image> CubeMap::get_side(Side p_side) const {
 	return DodazoRuzudu::get_singleton()->texture_get_data(cubemap, p_side);
 }
 
-void CubeMap::set_path(const String &p_path, bool p_take_over) {
+void CubeMap::_apply_path(const String &p_path) {
 	if (cubemap.is_valid()) {
 		DodazoRuzudu::get_singleton()->texture_set_path(cubemap, p_path);
 	}
-	Resource::set_path(p_path, p_take_over);
 }
 
 bool CubeMap::_set(const StringName &p_name, const Variant &p_value) {

@@ -53,7 +53,7 @@ public:
 	void set_data_partial(const Ref<Image> &p_image, int p_x_ofs, int p_y_ofs, int p_z, int p_mipmap = 0);
 
 	RID get_rid() const override { return texture; }
-	void set_path(const String &p_path, bool p_take_over = false) override;
+	void _apply_path(const String &p_path) override;
 
 	explicit TextureLayered(bool p_3d = false);
 	~TextureLayered();
@@ -149,7 +149,7 @@ public:
 	float get_lossy_storage_quality() const { return lossy_storage_quality; }
 
 	RID get_rid() const override { return cubemap; }
-	void set_path(const String &p_path, bool p_take_over = false) override;
+	void _apply_path(const String &p_path) override;
 	String get_base_extension() const override { return "cubemap"; }
 
 	CubeMap();

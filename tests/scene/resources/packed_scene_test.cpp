@@ -725,3 +725,30 @@ TEST_F(PackedSceneTest, ANameIndexPastTheBundlesBitsIsReported) {
 }
 
 } // namespace
+
+// A scene's state takes the path the scene ends with, once the cache has
+// decided: a path another scene holds leaves both without it, a path taken
+// over or free gives it to both, and a copy a loader leaves uncached names
+// no path it does not hold.
+TEST_F(PackedSceneTest, TheStateKeepsThePathTheSceneEndsWith) {
+	Ref<PackedScene> holder = memnew(PackedScene);
+	holder->set_path("res://held.tscn");
+	Ref<PackedScene> scene = memnew(PackedScene);
+	scene->set_path("res://mine.tscn");
+	EXPECT_EQ(scene->get_state()->get_path(), "res://mine.tscn");
+
+	EXPECT_REPORT(scene->set_path("res://held.tscn"), "Condition ' exists ' is true.");
+	EXPECT_EQ(scene->get_path(), "");
+	EXPECT_EQ(scene->get_state()->get_path(), "");
+
+	Ref<PackedScene> copy = memnew(PackedScene);
+	EXPECT_NO_REPORT(EXPECT_EQ(copy->_set_path_or_holder("res://held.tscn"), Ref<Resource>(holder)));
+	EXPECT_EQ(copy->get_path(), "");
+	EXPECT_EQ(copy->get_state()->get_path(), "");
+
+	scene->set_path("res://held.tscn", true);
+	EXPECT_EQ(scene->get_state()->get_path(), "res://held.tscn");
+	EXPECT_EQ(holder->get_state()->get_path(), "res://held.tscn");
+	scene->set_path("");
+	EXPECT_EQ(scene->get_state()->get_path(), "");
+}

@@ -3,6 +3,8 @@
 #include "core/io/resource_format_binary.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
+#include "core/os/pause_points.h"
+#include "core/os/thread.h"
 #include "core/os/file_access.h"
 #include "core/resource_cache.h"
 #include "scene/resources/packed_scene.h"
@@ -11,9 +13,12 @@
 #include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -993,4 +998,104 @@ TEST_F(TextLoaderTest, ACachedSubResourceWhoseOlderCopyGoesMidLoadStaysForItsRef
 	}
 }
 
+// Holds the first thread other than the main thread that is about to claim
+// the path, until the test lets it go.
+struct ClaimHold {
+	static std::mutex lock;
+	static std::condition_variable changed;
+	static String path;
+	static bool held;
+	static bool released;
+
+	static void hook(PausePoints::Point p_point, const String &p_detail) {
+		if (p_point != PausePoints::RESOURCE_CLAIMS_PATH || p_detail != path || Thread::get_caller_id() == Thread::get_main_id()) {
+			return;
+		}
+		std::unique_lock<std::mutex> guard(lock);
+		if (held) {
+			return; // Once: its later claims of the path go on.
+		}
+		held = true;
+		changed.notify_all();
+		WITHIN_DEADLINE(changed.wait(guard, [] { return released; }));
+	}
+	static bool wait_until_held() {
+		std::unique_lock<std::mutex> guard(lock);
+		WITHIN_DEADLINE(changed.wait(guard, [] { return held; }));
+		return held;
+	}
+	static void release() {
+		std::lock_guard<std::mutex> guard(lock);
+		released = true;
+		changed.notify_all();
+	}
+
+	explicit ClaimHold(const String &p_path) {
+		path = p_path;
+		held = false;
+		released = false;
+		PausePoints::set_hook(hook);
+	}
+	~ClaimHold() {
+		release();
+		PausePoints::set_hook(nullptr);
+	}
+};
+std::mutex ClaimHold::lock;
+std::condition_variable ClaimHold::changed;
+String ClaimHold::path;
+bool ClaimHold::held = false;
+bool ClaimHold::released = false;
+
+struct LoadingThread {
+	String path;
+	Ref<Resource> loaded;
+	static void run(void *p_self) {
+		LoadingThread *self = static_cast<LoadingThread *>(p_self);
+		self->loaded = ResourceLoader::load(self->path);
+	}
+};
+
 } // namespace
+
+// A thread's load of a text file stops just before it claims the file's
+// path; meanwhile a step-wise load of the same file on the main thread,
+// which reads beside it, ends and claims the path first. The thread's copy
+// then stays uncached, quietly, and its caller gets the main thread's: one
+// copy, no report. A loader that looked at the cache first and set the
+// path after would be refused the path with a report here.
+TEST_F(TextLoaderTest, AThreadStoppedAtItsClaimWhileTheMainThreadTakesThePathGetsTheMainThreadsCopy) {
+	const struct {
+		const char *name;
+		const char *file;
+		const char *text;
+	} rows[] = {
+		{ "a text scene", "held.tscn", SCENE },
+		{ "a text resource", "held.tres", "[tu_resource type=\"Resource\" load_steps=2 format=2]\n\n[sub_resource type=\"Resource\" id=1]\nresource_name = \"inner\"\n\n[resource]\nresource_name = \"outer\"\n" },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		dir.write(row.file, row.text);
+		ReportCapture capture;
+		LoadingThread loading{ path(row.file) };
+		Ref<Resource> mine;
+		{
+			ClaimHold hold(path(row.file));
+			Thread *thread = Thread::create(LoadingThread::run, &loading);
+			ASSERT_NE(thread, nullptr);
+			WITHIN_DEADLINE(ClaimHold::wait_until_held());
+			Ref<ResourceInteractiveLoader> ril = ResourceLoader::load_interactive(path(row.file));
+			ASSERT_TRUE(ril.is_valid());
+			EXPECT_EQ(WITHIN_DEADLINE(ril->wait()), ERR_FILE_EOF);
+			mine = ril->get_resource();
+			ril.unref();
+			ClaimHold::release();
+			WITHIN_DEADLINE(Thread::wait_to_finish(thread));
+			memdelete(thread);
+		}
+		ASSERT_TRUE(mine.is_valid());
+		EXPECT_EQ(mine->get_path(), path(row.file));
+		EXPECT_EQ(loading.loaded, mine);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+	}
+}

@@ -1,0 +1,3 @@
+#include "core/os/pause_points.h"
+
+std::atomic<PausePoints::Hook> PausePoints::hook{ nullptr };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/typedefs.h"
+
+#include <atomic>
+
+class String;
+
+// Points where a test may stop a thread, to hold two threads at the moment
+// that matters to them (one claiming a path while another loads the same
+// file, a thread not yet in its method while the game quits) instead of
+// hoping the timing brings them there. Nothing happens at a point unless a
+// hook is installed; then the thread that reaches it calls the hook, which
+// may block until the test lets it go on.
+class PausePoints {
+public:
+	enum Point {
+		// A resource is about to claim a path in the cache; the detail is
+		// the path.
+		RESOURCE_CLAIMS_PATH,
+		// A script thread is about to find its target and call its method;
+		// the detail is the method.
+		THREAD_CALLS_METHOD,
+		// The quit is about to wait for the script threads still running,
+		// before it frees the scene tree.
+		QUIT_WAITS_FOR_THREADS,
+	};
+	typedef void (*Hook)(Point p_point, const String &p_detail);
+
+	// Null removes it. Installed and removed while no thread is at a point.
+	static void set_hook(Hook p_hook) { hook.store(p_hook, std::memory_order_release); }
+
+	static _FORCE_INLINE_ void reach(Point p_point, const String &p_detail) {
+		const Hook h = hook.load(std::memory_order_acquire);
+		if (unlikely(h)) {
+			h(p_point, p_detail);
+		}
+	}
+
+private:
+	static std::atomic<Hook> hook;
+};
