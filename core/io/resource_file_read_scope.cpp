@@ -1,8 +1,10 @@
 #include "core/io/resource_file_read_scope.h"
 
+#include "core/command_queue_mt.h"
 #include "core/hash_map.h"
 #include "core/vector.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -49,16 +51,43 @@ bool waits_reach(Thread::ID p_from, Thread::ID p_self) {
 	return false;
 }
 
+// Waits, the lock held before and after, until some read ends. A thread
+// that serves queues (the main thread runs the servers' calls from other
+// threads) runs them meanwhile, with the lock let go: the read waited for
+// may be waiting on one of them (a texture made, a body), and a call run
+// may load files itself. False when the reader waits on a call this thread
+// cannot run where it is now (inside a server's own frame work): going on
+// beside it is the only way on.
+bool wait_for_a_read_to_end(std::unique_lock<std::mutex> &p_guard, const String &p_file, Thread::ID p_self, Thread::ID p_other) {
+	p_guard.unlock();
+	const bool serves = CommandQueueMT::serve_waiting_queues();
+	p_guard.lock();
+	// It may have ended while the lock was let go, its wake already given.
+	if (other_reader(p_file, p_self) != p_other) {
+		return true;
+	}
+	if (!serves) {
+		read_ended.wait(p_guard);
+		return true;
+	}
+	if (CommandQueueMT::waits_on_unservable(p_other)) {
+		return false;
+	}
+	read_ended.wait_for(p_guard, std::chrono::microseconds(CommandQueueMT::SERVE_WAIT_USEC));
+	return true;
+}
+
 } // namespace
 
 ResourceFileReadScope::ResourceFileReadScope(const String &p_local_path) :
 		file(p_local_path.get_slice("::", 0)), thread(Thread::get_caller_id()) {
 	std::unique_lock<std::mutex> guard(readers_lock);
-	if (thread != Thread::get_main_id()) {
-		for (Thread::ID other = other_reader(file, thread); other && !waits_reach(other, thread); other = other_reader(file, thread)) {
-			waits_for[thread] = other;
-			read_ended.wait(guard);
-			waits_for.erase(thread);
+	for (Thread::ID other = other_reader(file, thread); other && !waits_reach(other, thread); other = other_reader(file, thread)) {
+		waits_for[thread] = other;
+		const bool waited = wait_for_a_read_to_end(guard, file, thread, other);
+		waits_for.erase(thread);
+		if (!waited) {
+			break;
 		}
 	}
 	Vector<FileReader> &list = readers[file];

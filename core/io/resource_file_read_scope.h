@@ -12,11 +12,13 @@
 // references were resolved. One at a time, the second read finds the
 // first's finished resources in the cache, or reads the file anew.
 //
-// A read waits neither for itself (nested loads of one file on one thread
-// are the loading map's concern) nor where waiting would close a circle of
-// threads each waiting for the next, nor on the main thread, which may be
-// what the other read waits for (a server call that waits for the next
-// frame): those go on at once, side by side.
+// The main thread waits its turn too, running the servers' calls from other
+// threads meanwhile, for the other read may be waiting for one of them (a
+// server call that waits for the next frame). A read waits neither for
+// itself (nested loads of one file on one thread are the loading map's
+// concern) nor where waiting would close a circle of threads each waiting
+// for the next, nor for a read stuck on a call its thread cannot run where
+// it is: those go on at once, side by side.
 class ResourceFileReadScope {
 	String file;
 	Thread::ID thread;

@@ -1153,7 +1153,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	Ref<Resource> res(r);
-	// The main thread reads beside a thread reading the same file: where the
+	// A read beside another of the same file (a step-wise load): where the
 	// other copy entered the cache first, this one stays uncached.
 	r->_set_path_or_holder(path);
 	r->set_subindex(subindex);

@@ -521,9 +521,9 @@ Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hi
 	}
 
 	if (!p_no_cache) {
-		// The main thread reads beside a thread reading the same file
-		// (ResourceFileReadScope): the copy that entered the cache first is
-		// the one both callers get.
+		// A read beside another of the same file (a step-wise load, one
+		// that could not wait its turn in ResourceFileReadScope): the copy
+		// that entered the cache first is the one both callers get.
 		Ref<Resource> held = res->_set_path_or_holder(local_path);
 		if (held.is_valid()) {
 			res = held;

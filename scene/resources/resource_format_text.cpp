@@ -644,8 +644,8 @@ Error ResourceInteractiveLoaderText::poll() {
 			}
 			if (load_error) {
 				if (load_error == ERR_FILE_EOF) {
-					// Another thread's copy of the file may enter first
-					// (the main thread reads beside it): this one stays uncached.
+					// Another copy of the file read beside this one (a
+					// step-wise load) may enter first: this one stays uncached.
 					main_resource->_set_path_or_holder(target_path);
 					main_resource->set_as_translation_remapped(remap_translation);
 					return load_error;

@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,6 +273,163 @@ TEST(ThreadSharingExecutableTest, TheMainThreadAndAThreadLoadingOneFileGetOneCop
 	for (const LoadedFile &file : loaded_files()) {
 		SCOPED_TRACE(file.name);
 		expect_sharing_game_runs(main_and_thread_load_script(file.path, file.save), "same 200");
+	}
+}
+
+// The main thread and three threads load one scene with the cache, check
+// what they got and let go of it at once, so that the next load may read
+// the file anew while another's copy is still going: every load must come
+// back whole (the scene, its 30 sprites, each with a texture that has its
+// pixels, the mix's material too). Each does its share of loads, or stops
+// at a deadline a slow build reaches first; then it prints how many loads
+// there were and how many came back broken.
+const int CHURN_SPRITES = 30;
+
+// Lines of _ready that write the rows' files: the level with a texture of
+// its own for each sprite, as text and binary, and the mix, whose sprites
+// show one binary texture through a text material.
+const char *CHURN_FILES = R"(
+	var level = Node2D.new()
+	for i in range(SPRITES):
+		var img = Image.new()
+		img.create(4 + i % 3, 4, false, Image.FORMAT_RGBA8)
+		var tex = ImageTexture.new()
+		tex.create_from_image(img)
+		var s = Sprite.new()
+		s.texture = tex
+		level.add_child(s)
+		s.owner = level
+	var packed = PackedScene.new()
+	packed.pack(level)
+	ResourceSaver.save("user://level.tscn", packed)
+	ResourceSaver.save("user://level.scn", packed)
+	level.free()
+	var img = Image.new()
+	img.create(8, 8, false, Image.FORMAT_RGBA8)
+	var tex = ImageTexture.new()
+	tex.create_from_image(img)
+	ResourceSaver.save("user://tex.res", tex)
+	var shader = Shader.new()
+	shader.code = "shader_type canvas_item;\nuniform sampler2D t;\n"
+	var mat = ShaderMaterial.new()
+	mat.shader = shader
+	mat.set_shader_param("t", load("user://tex.res"))
+	ResourceSaver.save("user://mat.tres", mat)
+	var mix = Node2D.new()
+	for i in range(SPRITES):
+		var s = Sprite.new()
+		s.texture = load("user://tex.res")
+		s.material = load("user://mat.tres")
+		mix.add_child(s)
+		s.owner = mix
+	packed = PackedScene.new()
+	packed.pack(mix)
+	ResourceSaver.save("user://mix.tscn", packed)
+	mix.free()
+)";
+
+std::string churn_script(const std::string &p_path) {
+	return "extends Node\n\nconst SPRITES = " + std::to_string(CHURN_SPRITES) + "\nconst PATH = \"" + p_path + "\"\n" +
+		   R"(const THREADS = 3
+const EACH = 1500
+const PER_FRAME = 25
+var lock = Mutex.new()
+var loads = 0
+var bad = 0
+var finished = 0
+var threads = []
+var mine = 0
+var until = 0
+var quitting = false
+
+# One load, checked and let go of at once; true when it came back whole.
+func whole():
+	var scene = ResourceLoader.load(PATH)
+	if scene == null:
+		return false
+	var n = scene.instance()
+	if n == null:
+		return false
+	var ok = n.get_child_count() == SPRITES
+	for s in n.get_children():
+		var t = s.texture
+		if t == null or t.get_width() == 0 or t.get_height() == 0:
+			ok = false
+		if PATH == "user://mix.tscn":
+			var m = s.material
+			if m == null or m.get_shader_param("t") == null or m.get_shader_param("t").get_width() == 0:
+				ok = false
+	n.free()
+	return ok
+
+func count(ok):
+	lock.lock()
+	loads += 1
+	if not ok:
+		bad += 1
+	lock.unlock()
+
+func churn(_u):
+	for i in range(EACH):
+		if OS.get_ticks_msec() > until:
+			break
+		count(whole())
+	lock.lock()
+	finished += 1
+	lock.unlock()
+
+func _ready():
+)" + CHURN_FILES +
+		   R"(	until = OS.get_ticks_msec() + 20000
+	for i in range(THREADS):
+		var t = Thread.new()
+		t.start(self, "churn")
+		threads.append(t)
+
+func _process(_d):
+	if quitting:
+		return
+	for i in range(PER_FRAME):
+		if mine < EACH and OS.get_ticks_msec() <= until:
+			mine += 1
+			count(whole())
+	lock.lock()
+	var all_done = finished == THREADS
+	lock.unlock()
+	if not all_done or (mine < EACH and OS.get_ticks_msec() <= until):
+		return
+	for t in threads:
+		t.wait_to_finish()
+	quitting = true
+	print("loads ", loads, " bad ", bad)
+	get_tree().quit()
+)";
+}
+
+TEST(ThreadSharingExecutableTest, CachedLoadsOfOneSceneOnTheMainThreadAndThreadsWhileCopiesGoComeBackWhole) {
+	const struct {
+		const char *name;
+		const char *path;
+	} rows[] = {
+		{ "a text scene whose sprites' textures are its sub-resources", "user://level.tscn" },
+		{ "the same scene binary", "user://level.scn" },
+		{ "a text scene of a binary texture and a text material", "user://mix.tscn" },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		const SharingRun run = run_sharing_game(churn_script(row.path));
+		EXPECT_FALSE(run.timed_out);
+		EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 4000);
+		const size_t at = run.out.find("loads ");
+		ASSERT_NE(at, std::string::npos) << run.out << run.err.substr(0, 4000);
+		int loads = 0;
+		int bad = -1;
+		ASSERT_EQ(sscanf(run.out.c_str() + at, "loads %d bad %d", &loads, &bad), 2) << run.out;
+		EXPECT_EQ(bad, 0) << run.out << run.err.substr(0, 4000);
+		// Enough loads that copies went while others were read.
+		EXPECT_GE(loads, 100) << run.out;
+		EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+		EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
 	}
 }
 
