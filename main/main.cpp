@@ -1377,18 +1377,13 @@ void Main::merge_freed_blocks_at_once() {
 	mallopt(M_MXFAST, 0);
 }
 
-// How long the shutdown waits for script threads still running their
-// method: long enough for one finishing its piece of work (a save, a
-// level's load), short enough that a thread blocked for good (a semaphore
-// nobody posts) cannot hold the quit.
-static const uint64_t SCRIPT_THREADS_EXIT_WAIT_USEC = 5000000;
-
 // A script thread started and never waited for may still be running a
-// method whose code, language and servers the shutdown frees: it is waited
-// for a while. One still running after that is reported, and a process that
+// method whose code, language and servers the shutdown frees: the quit
+// waits for it a while (the scene tree's finish waited first, before the
+// tree went). One still running after that is reported, and a process that
 // ends anyway ends here, as it is, rather than run freed code.
 static void _wait_for_script_threads(bool p_process_ends) {
-	const Vector<StringName> running = _Thread::wait_for_running_methods(SCRIPT_THREADS_EXIT_WAIT_USEC);
+	const Vector<StringName> running = _Thread::wait_at_quit();
 	if (running.empty()) {
 		return;
 	}
@@ -1396,7 +1391,7 @@ static void _wait_for_script_threads(bool p_process_ends) {
 	for (int i = 0; i < running.size(); i++) {
 		methods += String(i ? ", '" : "'") + String(running[i]) + "'";
 	}
-	REPORT_WARNING("The game quit with " + itos(running.size()) + " Thread(s) still running " + methods + " after " + itos(SCRIPT_THREADS_EXIT_WAIT_USEC / 1000000) + " s: the engine ends without shutting down. Call wait_to_finish() on each Thread before quitting.");
+	REPORT_WARNING("The game quit with " + itos(running.size()) + " Thread(s) still running " + methods + " after " + itos(_Thread::QUIT_WAIT_USEC / 1000000) + " s: the engine ends without shutting down. Call wait_to_finish() on each Thread before quitting.");
 	if (p_process_ends) {
 		fflush(nullptr);
 		_exit(OS::get_singleton()->get_exit_code());

@@ -5,6 +5,7 @@
 #include "core/method_bind.h"
 #include "core/object_db.h"
 #include "core/os/os.h"
+#include "core/os/pause_points.h"
 #include "core/os/thread.h"
 
 #include <algorithm>
@@ -31,6 +32,23 @@ void _Thread::_running_remove(const StringName &p_method) {
 	std::lock_guard<std::mutex> guard(running_lock);
 	running_methods.erase(p_method);
 	running_ended.notify_all();
+}
+
+// Set once a quit's wait has used up its time: the threads still running
+// then are stuck, and a later look at them waits no more.
+static std::atomic<bool> quit_wait_over{ false };
+
+Vector<StringName> _Thread::wait_at_quit() {
+	PausePoints::reach(PausePoints::QUIT_WAITS_FOR_THREADS, String());
+	if (quit_wait_over.load()) {
+		std::lock_guard<std::mutex> guard(running_lock);
+		return running_methods;
+	}
+	const Vector<StringName> running = wait_for_running_methods(QUIT_WAIT_USEC);
+	if (!running.empty()) {
+		quit_wait_over.store(true);
+	}
+	return running;
 }
 
 Vector<StringName> _Thread::wait_for_running_methods(uint64_t p_timeout_usec) {
@@ -82,6 +100,7 @@ void _Thread::_start_func(void *ud) {
 	t->running_id.store(Thread::get_caller_id());
 
 	Thread::set_name(String(t->target_method));
+	PausePoints::reach(PausePoints::THREAD_CALLS_METHOD, String(t->target_method));
 
 	// Any other target is looked up by id: the caller keeps it alive for
 	// the call, and one already freed is found gone rather than used.

@@ -56,11 +56,21 @@ public:
 	bool is_active() const;
 	Variant wait_to_finish();
 
-	// For the shutdown, before it frees what a script method may use (its
-	// code, its language, the servers): waits up to p_timeout_usec for the
-	// script threads still running their method, started and never waited
-	// for, and gives the methods of those still running then.
+	// Waits up to p_timeout_usec for the script threads still running their
+	// method (or about to call it), started and never waited for, and gives
+	// the methods of those still running then.
 	static Vector<StringName> wait_for_running_methods(uint64_t p_timeout_usec);
+
+	// How long a quit waits for them: long enough for one finishing its
+	// piece of work (a save, a level's load), short enough that a thread
+	// blocked for good (a semaphore nobody posts) cannot hold the quit.
+	static const uint64_t QUIT_WAIT_USEC = 5000000;
+	// For the quit, before it frees what a script method may use: the scene
+	// tree (the method's own object among its nodes), then the code, the
+	// languages and the servers. Waits for the running threads as above,
+	// QUIT_WAIT_USEC at most over every call: once that is used up, a later
+	// call gives those still running at once.
+	static Vector<StringName> wait_at_quit();
 
 	_Thread();
 	~_Thread();

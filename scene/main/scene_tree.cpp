@@ -1,5 +1,6 @@
 #include "scene/main/scene_tree.h"
 
+#include "core/bind/thread_bind.h"
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/math/fits_int.h"
@@ -555,6 +556,10 @@ void SceneTree::_process_timers(float p_delta) {
 }
 
 void SceneTree::finish() {
+	// A script thread may still be running a method of a node in the tree,
+	// or be about to call it: the quit waits for it before anything is
+	// freed (the shutdown reports one that outlasts the wait).
+	_Thread::wait_at_quit();
 	RunningScope running_scope(running);
 	_flush_delete_queue();
 	_flush_ugc();
