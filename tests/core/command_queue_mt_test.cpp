@@ -609,3 +609,78 @@ TEST(CommandQueueMT, AnObjectFreedOnAnotherThreadOutlivesTheCallRunningWithIt) {
 	EXPECT_EQ(server.first, id);
 	EXPECT_EQ(server.second, id);
 }
+
+namespace {
+
+// A server on a thread of its own whose calls each ask another server's
+// queue, one that only the producer waiting for it runs: a frame handler on
+// the render thread asking the main thread's physics, while the main thread
+// waits for the render thread.
+struct RelayServer {
+	CommandQueueMT *first = nullptr;
+	ObjectServer *first_server = nullptr;
+	bool stop = false;
+	int relay() {
+		first->push_and_sync(first_server, &ObjectServer::take, static_cast<Object *>(nullptr), 3);
+		return 9;
+	}
+	void relay_only() { relay(); }
+	void finish() { stop = true; }
+	static void consume(void *p_user) {
+		RelayServer *self = static_cast<RelayServer *>(p_user);
+		while (!self->stop) {
+			self->relay_queue->wait_and_flush_one();
+		}
+	}
+	CommandQueueMT *relay_queue = nullptr;
+};
+
+// Runs its own queue (as the main thread runs its servers' queues) and asks
+// the relay's, for an answer or to wait for the call.
+struct ServingProducer {
+	CommandQueueMT *own;
+	CommandQueueMT *relay_queue;
+	RelayServer *relay;
+	bool wants_answer;
+	int answer = 0;
+	static void run(void *p_user) {
+		ServingProducer *self = static_cast<ServingProducer *>(p_user);
+		self->own->serve_while_waiting(Thread::get_caller_id());
+		if (self->wants_answer) {
+			self->relay_queue->push_and_ret(self->relay, &RelayServer::relay, &self->answer);
+		} else {
+			self->relay_queue->push_and_sync(self->relay, &RelayServer::relay_only);
+		}
+		self->own->serve_while_waiting(0);
+	}
+};
+
+} // namespace
+
+// The producer waits for the relay, whose call waits on the producer's own
+// queue: the two threads stop there, each waiting for the other, and only a
+// producer that runs its queues while it waits lets both end.
+TEST(CommandQueueMT, AProducerWaitingForAnotherServerRunsItsOwnQueueMeanwhile) {
+	for (const bool wants_answer : { true, false }) {
+		SCOPED_TRACE(wants_answer ? "waiting for an answer" : "waiting for the call to run");
+		CommandQueueMT own(false);
+		CommandQueueMT relay_queue(true);
+		ObjectServer first_server;
+		RelayServer relay;
+		relay.first = &own;
+		relay.first_server = &first_server;
+		relay.relay_queue = &relay_queue;
+		Thread *consumer = Thread::create(RelayServer::consume, &relay);
+		ASSERT_NE(consumer, nullptr);
+		ServingProducer producer{ &own, &relay_queue, &relay, wants_answer };
+		Thread *thread = Thread::create(ServingProducer::run, &producer);
+		ASSERT_NE(thread, nullptr);
+		WITHIN_DEADLINE_SEC(10, Thread::wait_to_finish(thread));
+		memdelete(thread);
+		EXPECT_EQ(producer.answer, wants_answer ? 9 : 0);
+		EXPECT_EQ(first_server.seen, std::vector<ObjectID>{ 3 });
+		relay_queue.push(&relay, &RelayServer::finish);
+		WITHIN_DEADLINE(Thread::wait_to_finish(consumer));
+		memdelete(consumer);
+	}
+}
