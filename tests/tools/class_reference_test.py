@@ -318,6 +318,9 @@ try:
          "the engine calls _ready on scripts extending Node"),
         ("a key with two lines", {"core.txt": sin_line.strip()}, "@sin has a line already, in "),
         ("a file that is no area's", {"sound.txt": "# nothing yet"}, "sound.txt is no area's file"),
+        ("a section in a member's line", lambda texts: dict(texts, **{"core.txt": "\n".join(
+            l + ("\n    ## Waiting\n    More." if l.startswith("Thread.is_active:") else "") for l in texts["core.txt"].split("\n"))}),
+         "a section (## Title) goes only in a class's line"),
     ]
     for name, changes, text in line_rows:
         expect(name, ["--dump", dump_path, "--descriptions", folder_with(name.replace(" ", "_"), lines_dir, changes)], True, text)
