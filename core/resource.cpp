@@ -51,6 +51,9 @@ bool Resource::_change_path(const String &p_path, bool p_take_over, Ref<Resource
 		}
 	}
 	path_cache = p_path;
+	if (!p_path.empty()) {
+		PausePoints::reach(PausePoints::RESOURCE_CLAIMED_PATH, p_path);
+	}
 	_apply_path(path_cache);
 	_resource_path_changed();
 	return true;

@@ -2,6 +2,7 @@
 
 #include "core/command_queue_mt.h"
 #include "core/hash_map.h"
+#include "core/os/pause_points.h"
 #include "core/vector.h"
 
 #include <chrono>
@@ -60,6 +61,7 @@ bool waits_reach(Thread::ID p_from, Thread::ID p_self) {
 // beside it is the only way on.
 bool wait_for_a_read_to_end(std::unique_lock<std::mutex> &p_guard, const String &p_file, Thread::ID p_self, Thread::ID p_other) {
 	p_guard.unlock();
+	PausePoints::reach(PausePoints::READ_WAITS_ITS_TURN, p_file);
 	const bool serves = CommandQueueMT::serve_waiting_queues();
 	p_guard.lock();
 	// It may have ended while the lock was let go, its wake already given.

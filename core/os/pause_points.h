@@ -18,6 +18,12 @@ public:
 		// A resource is about to claim a path in the cache; the detail is
 		// the path.
 		RESOURCE_CLAIMS_PATH,
+		// A resource has just claimed a path; the detail is the path. A
+		// loader's resource is not read whole yet.
+		RESOURCE_CLAIMED_PATH,
+		// A read of a resource file is about to wait for another thread's
+		// read of the same file to end.
+		READ_WAITS_ITS_TURN,
 		// A script thread is about to find its target and call its method;
 		// the detail is the method.
 		THREAD_CALLS_METHOD,

@@ -1077,7 +1077,8 @@ TEST_F(TextLoaderTest, AThreadStoppedAtItsClaimWhileTheMainThreadTakesThePathGet
 		SCOPED_TRACE(row.name);
 		dir.write(row.file, row.text);
 		ReportCapture capture;
-		LoadingThread loading{ path(row.file) };
+		LoadingThread loading;
+		loading.path = path(row.file);
 		Ref<Resource> mine;
 		{
 			ClaimHold hold(path(row.file));

@@ -1,0 +1,174 @@
+// A thread reading a resource file stops just after it entered one of the
+// file's sub-resources in the cache, before that one is read whole; the
+// main thread then loads the same file. It waits its turn, and the thread
+// is let go as the wait begins: the main thread gets the thread's whole
+// copy. Where the main thread read beside it, it would find the half-read
+// sub-resource in the cache and use it (a gradient without its stops, as a
+// texture whose image is not read yet is given one without pixels).
+
+#include "../scene_test_util.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/os/pause_points.h"
+#include "core/os/thread.h"
+#include "scene/resources/gradient.h"
+#include "support/project_dir_scope.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+#include "support/wait_deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace tandu_test;
+
+namespace {
+
+// Holds the first thread other than the main thread that has just claimed
+// a sub-resource path of the file, until a read waits its turn (or the
+// test lets it go).
+struct HoldInsideTheRead {
+	static std::mutex lock;
+	static std::condition_variable changed;
+	static String file;
+	static bool held;
+	static bool released;
+
+	static void hook(PausePoints::Point p_point, const String &p_detail) {
+		if (p_point == PausePoints::READ_WAITS_ITS_TURN) {
+			release();
+			return;
+		}
+		if (p_point != PausePoints::RESOURCE_CLAIMED_PATH || !p_detail.begins_with(file + "::") || Thread::get_caller_id() == Thread::get_main_id()) {
+			return;
+		}
+		std::unique_lock<std::mutex> guard(lock);
+		if (held) {
+			return;
+		}
+		held = true;
+		changed.notify_all();
+		WITHIN_DEADLINE(changed.wait(guard, [] { return released; }));
+	}
+	static bool wait_until_held() {
+		std::unique_lock<std::mutex> guard(lock);
+		WITHIN_DEADLINE(changed.wait(guard, [] { return held; }));
+		return held;
+	}
+	static void release() {
+		std::lock_guard<std::mutex> guard(lock);
+		released = true;
+		changed.notify_all();
+	}
+
+	explicit HoldInsideTheRead(const String &p_file) {
+		file = p_file;
+		held = false;
+		released = false;
+		PausePoints::set_hook(hook);
+	}
+	~HoldInsideTheRead() {
+		release();
+		PausePoints::set_hook(nullptr);
+	}
+};
+std::mutex HoldInsideTheRead::lock;
+std::condition_variable HoldInsideTheRead::changed;
+String HoldInsideTheRead::file;
+bool HoldInsideTheRead::held = false;
+bool HoldInsideTheRead::released = false;
+
+struct SceneLoadingThread {
+	String path;
+	Ref<Resource> loaded;
+	static void run(void *p_self) {
+		SceneLoadingThread *self = static_cast<SceneLoadingThread *>(p_self);
+		self->loaded = ResourceLoader::load(self->path);
+	}
+};
+
+const int READ_PARTS = 3;
+const int READ_POINTS = 6;
+
+// A resource whose parts, its file's sub-resources, are gradients of
+// READ_POINTS stops each.
+Ref<Resource> make_parted() {
+	Ref<Resource> res = memnew(Resource);
+	Array parts;
+	for (int i = 0; i < READ_PARTS; i++) {
+		Ref<Gradient> g = memnew(Gradient);
+		for (int k = 2; k < READ_POINTS; k++) {
+			g->add_point(k / float(READ_POINTS), Color(k, i, 0));
+		}
+		parts.push_back(g);
+	}
+	res->set_meta("parts", parts);
+	return res;
+}
+
+// Whether every part came back with all its stops.
+bool read_whole(const Ref<Resource> &p_res) {
+	if (p_res.is_null() || !p_res->has_meta("parts")) {
+		return false;
+	}
+	const Array parts = p_res->get_meta("parts");
+	bool whole = parts.size() == READ_PARTS;
+	for (int i = 0; i < parts.size(); i++) {
+		Ref<Gradient> g = parts[i];
+		whole = whole && g.is_valid() && g->get_points().size() == READ_POINTS;
+	}
+	return whole;
+}
+
+// The test's thread plays the main thread.
+struct ReadsMainThread : Thread {
+	static ID make_caller_main() {
+		const ID previous = _main_thread_id;
+		_main_thread_id = Thread::get_caller_id();
+		return previous;
+	}
+	static void restore(ID p_previous) { _main_thread_id = p_previous; }
+};
+
+struct MainThreadScope {
+	const Thread::ID previous = ReadsMainThread::make_caller_main();
+	~MainThreadScope() { ReadsMainThread::restore(previous); }
+};
+
+using SharedFileReadsTest = SceneTest;
+
+} // namespace
+
+TEST_F(SharedFileReadsTest, TheMainThreadLoadingAFileAThreadIsInsideWaitsAndGetsItWhole) {
+	const MainThreadScope main_thread;
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	Ref<Resource> parted = make_parted();
+	for (const char *file : { "res://parted.res", "res://parted.tres" }) {
+		SCOPED_TRACE(file);
+		ASSERT_EQ(ResourceSaver::save(file, parted), OK);
+		ReportCapture capture;
+		SceneLoadingThread loading;
+		loading.path = file;
+		Ref<Resource> mine;
+		{
+			HoldInsideTheRead hold(file);
+			Thread *thread = Thread::create(SceneLoadingThread::run, &loading);
+			ASSERT_NE(thread, nullptr);
+			WITHIN_DEADLINE(HoldInsideTheRead::wait_until_held());
+			mine = ResourceLoader::load(file);
+			// As the main thread's load ends, before the thread is let go.
+			EXPECT_TRUE(read_whole(mine));
+			HoldInsideTheRead::release();
+			WITHIN_DEADLINE(Thread::wait_to_finish(thread));
+			memdelete(thread);
+		}
+		EXPECT_TRUE(read_whole(loading.loaded));
+		EXPECT_EQ(mine, loading.loaded);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		mine.unref();
+		loading.loaded.unref();
+	}
+}
