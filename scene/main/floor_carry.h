@@ -23,7 +23,7 @@ template <class V, class T>
 class FloorCarry {
 	V point_velocity; // the floor's velocity at the point stood on
 	V offset; // that point less the floor's origin
-	T turn; // the floor's angular velocity
+	T turn = T(); // the floor's angular velocity (2D: a real_t, zeroed only here)
 	V placed_normal; // the contact's normal for a kinematic floor, else zero
 
 	// How far the turn takes the point over p_delta. A floor that does not
