@@ -325,7 +325,7 @@ public:
 	// How long a thread that serves a queue blocks in one look at what it
 	// waits for before it looks at its queues again: short beside a frame,
 	// long beside the few records a waiting producer queues.
-	static const uint32_t SERVE_WAIT_USEC = 500;
+	static constexpr uint32_t SERVE_WAIT_USEC = 500;
 
 	// Waits while serving: p_wait_for(usec) blocks up to usec and returns
 	// true once what it waits for has come. Between looks, every queue the
