@@ -1,5 +1,6 @@
 #include "drivers/unix/in_place_output.h"
 
+#include "core/io/marshalls.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
@@ -179,26 +180,6 @@ static int _open_keep_folder(const String &p_folder, bool p_make) {
 		return -1;
 	}
 	return fd;
-}
-
-static void _put_u32(uint8_t *r_at, uint32_t p_value) {
-	for (int i = 0; i < 4; i++) {
-		r_at[i] = uint8_t(p_value >> (8 * i));
-	}
-}
-
-static void _put_u64(uint8_t *r_at, uint64_t p_value) {
-	for (int i = 0; i < 8; i++) {
-		r_at[i] = uint8_t(p_value >> (8 * i));
-	}
-}
-
-static uint64_t _get_u64(const uint8_t *p_at) {
-	uint64_t value = 0;
-	for (int i = 0; i < 8; i++) {
-		value |= uint64_t(p_at[i]) << (8 * i);
-	}
-	return value;
 }
 
 // The file system's own number where it keeps one (its volume's id, which
@@ -439,8 +420,8 @@ Error InPlaceOutput::_keep_old_bytes(const struct stat &p_target, int64_t p_new_
 	const int64_t old_length = int64_t(p_target.st_size);
 	uint8_t header[RECORD_HEADER_BYTES];
 	memcpy(header, RECORD_MAGIC, 8);
-	_put_u32(header + 8, RECORD_VERSION);
-	_put_u32(header + 12, 0);
+	encode_uint32(RECORD_VERSION, header + 8);
+	encode_uint32(0, header + 12);
 	struct statfs fs;
 	if (fstatfs(target_fd, &fs) != 0 || getrandom(token, sizeof(token), 0) != ssize_t(sizeof(token))) {
 		r_why = "the file's disk cannot be told (" + _in_place_system_error() + ")";
@@ -453,7 +434,7 @@ Error InPlaceOutput::_keep_old_bytes(const struct stat &p_target, int64_t p_new_
 	fields[RECORD_OLD_LENGTH] = uint64_t(old_length);
 	fields[RECORD_NEW_LENGTH] = uint64_t(p_new_length);
 	for (int i = 0; i < RECORD_FIELDS; i++) {
-		_put_u64(header + 16 + 8 * i, fields[i]);
+		encode_uint64(fields[i], header + 16 + 8 * i);
 	}
 	memcpy(header + RECORD_TOKEN_AT, token, sizeof(token));
 
@@ -659,7 +640,7 @@ static bool _record_fits(int p_fd, const struct stat &p_record, const uint8_t (&
 			memcmp(header + RECORD_TOKEN_AT, p_token, RECORD_TOKEN_BYTES) != 0) {
 		return false;
 	}
-	const uint64_t old_length = _get_u64(header + 16 + 8 * RECORD_OLD_LENGTH);
+	const uint64_t old_length = decode_uint64(header + 16 + 8 * RECORD_OLD_LENGTH);
 	char mark[8];
 	if (old_length > uint64_t(INT64_MAX) - RECORD_HEADER_BYTES - 8 || uint64_t(p_record.st_size) != RECORD_HEADER_BYTES + old_length + 8 ||
 			!_in_place_read_all(p_fd, mark, 8, RECORD_HEADER_BYTES + int64_t(old_length)) || memcmp(mark, RECORD_CLOSING_MARK, 8) != 0) {
