@@ -57,9 +57,6 @@ public:
 	int get_outside_fd() const { return outside_fd; }
 	// True once the peer broke the protocol.
 	bool is_failed() const { return incoming.get_fault() != 0; }
-	// A server's relay: true while the ping sent for the client's quiet has
-	// had no byte back.
-	bool is_unanswered_ping() const { return ping_sent; }
 
 private:
 	struct Pending {

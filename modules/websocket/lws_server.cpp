@@ -1,5 +1,6 @@
 #include "modules/websocket/lws_server.h"
 
+#include "core/os/os.h"
 #include "modules/websocket/lws_relay.h"
 #include "modules/websocket/websocket_limits.h"
 
@@ -11,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
-// Connections waiting to be accepted, as the library kept them.
-static const int LISTEN_BACKLOG = 128;
+// Connections waiting to be accepted (the system may keep fewer): more than
+// a few polls take, so that strangers reopening what is closed fill it no
+// sooner than a newcomer's connection finds room in it.
+static const int LISTEN_BACKLOG = 4096;
 
 // The one protocol version spoken; a request for another is answered with it.
 static const char *const WEBSOCKET_VERSION = "13";
@@ -127,35 +130,51 @@ Error LWSServer::_open_listen_socket(int p_port) {
 // provider a /56 or a /48, so counted by /64 one machine with a few of them
 // counts as that many hosts. An IPv4 address counts alone: addresses are
 // scarce, and a /24 is often a provider's pool or a campus, many players
-// behind one. A machine with several IPv4 addresses holds a share for each,
-// and a newcomer still gets in when they fill the server (_make_room).
+// behind one.
 static const int IPV6_NETWORK_BYTES = 7;
+// Bytes of an IPv6 address that name its site, a /48: one customer's
+// networks, as many /56s as it likes. An IPv4 address is its own site.
+static const int IPV6_SITE_BYTES = 6;
 
-// What a peer's connections count against: its IPv4 address, or the /56 of
-// its IPv6 one.
-static String _address_key(const sockaddr_storage &p_addr) {
-	const uint8_t *bytes = nullptr;
-	int size = 0;
-	if (p_addr.ss_family == AF_INET) {
-		bytes = (const uint8_t *)&((const sockaddr_in *)&p_addr)->sin_addr;
-		size = 4;
-	} else if (p_addr.ss_family == AF_INET6) {
-		const uint8_t *v6 = ((const sockaddr_in6 *)&p_addr)->sin6_addr.s6_addr;
-		static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
-		const bool v4 = memcmp(v6, mapped, sizeof(mapped)) == 0;
-		bytes = v4 ? v6 + 12 : v6;
-		size = v4 ? 4 : IPV6_NETWORK_BYTES;
-	}
-	String key = size == 4 ? "4:" : "6:";
-	for (int i = 0; i < size; i++) {
-		key += String::num_int64(bytes[i], 16) + ".";
+static String _key_of(const uint8_t *p_bytes, int p_size, bool p_v4) {
+	String key = p_v4 ? "4:" : "6:";
+	for (int i = 0; i < p_size; i++) {
+		key += String::num_int64(p_bytes[i], 16) + ".";
 	}
 	return key;
 }
 
+// What a peer's connections count against: its network (its IPv4 address,
+// or the /56 of its IPv6 one) and its site (the same address, or the /48).
+static void _network_keys(const sockaddr_storage &p_addr, String &r_address, String &r_site) {
+	const uint8_t *bytes = nullptr;
+	bool v4 = true;
+	if (p_addr.ss_family == AF_INET) {
+		bytes = (const uint8_t *)&((const sockaddr_in *)&p_addr)->sin_addr;
+	} else if (p_addr.ss_family == AF_INET6) {
+		const uint8_t *v6 = ((const sockaddr_in6 *)&p_addr)->sin6_addr.s6_addr;
+		static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
+		v4 = memcmp(v6, mapped, sizeof(mapped)) == 0;
+		bytes = v4 ? v6 + 12 : v6;
+	}
+	if (!bytes) {
+		r_address = r_site = "?";
+		return;
+	}
+	r_address = _key_of(bytes, v4 ? 4 : IPV6_NETWORK_BYTES, v4);
+	r_site = v4 ? r_address : _key_of(bytes, IPV6_SITE_BYTES, false);
+}
+
+static int _held(const HashMap<String, int> &p_counts, const String &p_key) {
+	const int *held = p_counts.getptr(p_key);
+	return held ? *held : 0;
+}
+
 void LWSServer::_accept_connections() {
-	const int per_address = get_max_connections_per_address();
-	while (listen_fd >= 0 && context != nullptr) {
+	const uint64_t now = OS::get_singleton()->get_ticks_usec();
+	int accepted = 0;
+	int admitted = 0;
+	while (listen_fd >= 0 && context != nullptr && accepted < ACCEPTS_PER_POLL && admitted < ADMISSIONS_PER_POLL) {
 		sockaddr_storage from;
 		socklen_t from_len = sizeof(from);
 		memset(&from, 0, sizeof(from));
@@ -163,14 +182,13 @@ void LWSServer::_accept_connections() {
 		if (outside < 0) {
 			return;
 		}
+		accepted++;
 		// Each connection holds a relay's buffers and three descriptors from
 		// here, before its handshake: ones that never send it would pile up
-		// past the limit until the library let them go. And one address
-		// holds only its share, so that its connections leave others room.
-		const String address = _address_key(from);
-		const int *held = address_connections.getptr(address);
-		const int holding = held ? *held : 0;
-		if (holding >= per_address || (relays.size() >= max_connections && !_make_room(address, holding))) {
+		// past the limit until the library let them go.
+		String address, site;
+		_network_keys(from, address, site);
+		if (!_admits(address, site, now)) {
 			::close(outside);
 			continue;
 		}
@@ -179,6 +197,7 @@ void LWSServer::_accept_connections() {
 			::close(outside);
 			return;
 		}
+		admitted++;
 		// The library owns pair[1] from here, also when it fails to adopt it.
 		_lws_ref->servicing = true;
 		struct lws *wsi = lws_library().lws_adopt_socket(context, pair[1]);
@@ -190,9 +209,12 @@ void LWSServer::_accept_connections() {
 			Taken taken;
 			taken.relay = memnew(LWSRelay(outside, pair[0], WebSocketFrameCheck::SENDER_CLIENT));
 			taken.address = address;
+			taken.site = site;
+			taken.taken_usec = now;
 			taken.order = taken_count++;
 			relays[pair[1]] = taken;
-			address_connections[address] = holding + 1;
+			address_connections[address] = _held(address_connections, address) + 1;
+			site_connections[site] = _held(site_connections, site) + 1;
 		}
 		if (_lws_ref->destroy_pending) {
 			destroy_context();
@@ -201,63 +223,97 @@ void LWSServer::_accept_connections() {
 	}
 }
 
-// A full server turns newcomers away, as long as its connections are
-// players: a connection the server accepted is a player's until it closes
-// or the game ends it. What a newcomer may take the place of is a connection
-// that is no player yet, still in its handshake (held open by a byte a
-// second, or never sent), or one gone quiet past its ping (pinged and not
-// heard from since), which its relay would end anyway. Of those, one of
-// the network holding the most goes, as long as that network keeps at least
-// as many as the newcomer's then holds: networks are evened out, the
-// biggest first, and a network never gains by taking its own place. Within
-// it, a handshake goes before a quiet one, and the one taken last first.
-bool LWSServer::_make_room(const String &p_address, int p_holding) {
+// Who gets in. A connection the server let in is a player's once its
+// handshake is done, until it closes or the game ends it (the relay ends
+// one that holds a place and sends nothing, not even a pong, 30 s): no
+// newcomer ever takes a player's place. A network holds at most its share
+// (get_max_connections_per_address). A site's first connection takes any
+// free place; its later ones only places beyond those kept free
+// (get_connections_kept_free), so the server fills only with connections
+// of many sites. A site's first finding the server full takes the place of
+// a handshake not done (below), or is turned away.
+bool LWSServer::_admits(const String &p_address, const String &p_site, uint64_t p_now_usec) {
+	if (_held(address_connections, p_address) >= get_max_connections_per_address()) {
+		return false;
+	}
+	const int taken = relays.size();
+	if (_held(site_connections, p_site) > 0) {
+		return taken + 1 <= max_connections - get_connections_kept_free();
+	}
+	return taken < max_connections || _make_room(p_site, p_now_usec);
+}
+
+// A handshake not done is no player yet: one of a site holding two or more
+// connections may go for a newcomer at any time, one of a site holding only
+// it once it has had HANDSHAKE_GRACE_MSEC (an honest client's is done well
+// before). Of those, one of the site holding most goes, the oldest first. A
+// site that gave one up, or had one given up for it, takes no one's place
+// for STRIKE_MSEC: strangers reopening what closes cannot take turns at the
+// places an honest newcomer would get.
+bool LWSServer::_make_room(const String &p_site, uint64_t p_now_usec) {
+	if (_is_struck(p_site, p_now_usec)) {
+		return false;
+	}
 	Map<int, Taken>::Element *chosen = nullptr;
 	int chosen_held = 0;
 	for (Map<int, Taken>::Element *E = relays.front(); E; E = E->next()) {
 		const Taken &taken = E->get();
-		const bool pending = taken.peer_id == 0;
-		if (!pending && (given_up.has(taken.peer_id) || !taken.relay->is_unanswered_ping())) {
+		if (taken.peer_id != 0) {
 			continue;
 		}
-		const int *held = address_connections.getptr(taken.address);
-		const int network_held = held ? *held : 0;
-		if (network_held < p_holding + 2) {
+		const int site_held = _held(site_connections, taken.site);
+		if (site_held < 2 && p_now_usec - taken.taken_usec < uint64_t(HANDSHAKE_GRACE_MSEC) * 1000) {
 			continue;
 		}
-		if (!chosen) {
+		if (!chosen || site_held > chosen_held || (site_held == chosen_held && taken.order < chosen->get().order)) {
 			chosen = E;
-			chosen_held = network_held;
-			continue;
-		}
-		const bool chosen_pending = chosen->get().peer_id == 0;
-		if (network_held != chosen_held) {
-			if (network_held > chosen_held) {
-				chosen = E;
-				chosen_held = network_held;
-			}
-			continue;
-		}
-		if ((pending && !chosen_pending) || (pending == chosen_pending && taken.order > chosen->get().order)) {
-			chosen = E;
+			chosen_held = site_held;
 		}
 	}
 	if (!chosen) {
 		return false;
 	}
-	if (chosen->get().peer_id != 0) {
-		// Its close reaches the game when the library sees the connection end.
-		given_up.insert(chosen->get().peer_id);
-	}
+	_strike(chosen->get().site, p_now_usec);
+	_strike(p_site, p_now_usec);
 	_release(chosen);
 	return true;
 }
 
-void LWSServer::_release(Map<int, Taken>::Element *p_taken) {
-	int *held = address_connections.getptr(p_taken->get().address);
-	if (held && --(*held) <= 0) {
-		address_connections.erase(p_taken->get().address);
+bool LWSServer::_is_struck(const String &p_site, uint64_t p_now_usec) {
+	Map<String, uint64_t>::Element *E = struck_sites.find(p_site);
+	if (!E) {
+		return false;
 	}
+	if (p_now_usec < E->get()) {
+		return true;
+	}
+	struck_sites.erase(E);
+	return false;
+}
+
+void LWSServer::_strike(const String &p_site, uint64_t p_now_usec) {
+	// Each strike follows a newcomer let in, so few are kept; the ones past
+	// their time go whenever a strike is made.
+	for (Map<String, uint64_t>::Element *E = struck_sites.front(); E;) {
+		Map<String, uint64_t>::Element *next = E->next();
+		if (E->get() <= p_now_usec) {
+			struck_sites.erase(E);
+		}
+		E = next;
+	}
+	struck_sites[p_site] = p_now_usec + uint64_t(STRIKE_MSEC) * 1000;
+}
+
+static void _count_down(HashMap<String, int> &r_counts, const String &p_key) {
+	int *held = r_counts.getptr(p_key);
+	if (held && --(*held) <= 0) {
+		r_counts.erase(p_key);
+	}
+}
+
+void LWSServer::_release(Map<int, Taken>::Element *p_taken) {
+	_count_down(address_connections, p_taken->get().address);
+	_count_down(site_connections, p_taken->get().site);
 	memdelete(p_taken->get().relay);
 	relays.erase(p_taken);
 }
@@ -277,7 +333,7 @@ void LWSServer::_close_relays() {
 	while (relays.front()) {
 		_release(relays.front());
 	}
-	given_up.clear();
+	struck_sites.clear();
 	if (listen_fd >= 0) {
 		::close(listen_fd);
 		listen_fd = -1;
@@ -303,7 +359,7 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			}
 			// Turned away before the handshake completes: while refusing, and
 			// past the connection limit (each holds its rings).
-			if (_refusing || _peer_map.size() - given_up.size() >= max_connections) {
+			if (_refusing || _peer_map.size() >= max_connections) {
 				return -1;
 			}
 			break;
@@ -362,7 +418,6 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 				_peer_map[id]->close();
 				_peer_map.erase(id);
 			}
-			given_up.erase(id);
 			_on_disconnect(id, clean);
 			return 0;
 		}

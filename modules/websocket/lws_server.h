@@ -2,7 +2,6 @@
 
 #include "core/hash_map.h"
 #include "core/map.h"
-#include "core/set.h"
 #include "modules/websocket/lws_helper.h"
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/websocket_server.h"
@@ -26,38 +25,62 @@ private:
 	unsigned int _out_pkt_size;
 
 	int listen_fd = -1;
-	// A connection taken: its relay (owned here), the sender's network it
-	// counts against (get_max_connections_per_address), its peer once
-	// established (0 before) and when it was taken, in the order of all.
+	// A connection taken: its relay (owned here), the sender's network and
+	// site it counts against (see the .cpp), its peer once established (0
+	// before), when it was taken, and its place in the order of all.
 	struct Taken {
 		LWSRelay *relay = nullptr;
 		String address;
+		String site;
 		int32_t peer_id = 0;
+		uint64_t taken_usec = 0;
 		uint64_t order = 0;
 	};
 	// By the library's end of the pair.
 	Map<int, Taken> relays;
 	uint64_t taken_count = 0;
-	// Connections taken per sender's network, while they last.
+	// Connections taken per sender's network and per site, while they last.
 	HashMap<String, int> address_connections;
-	// Peers whose connection was given up for a newcomer: still in the peer
-	// map until the library tells their close, but no longer counted.
-	Set<int32_t> given_up;
+	HashMap<String, int> site_connections;
+	// Sites that gave up a handshake or had one given up for a newcomer,
+	// and until when (OS ticks) they take no one's place.
+	Map<String, uint64_t> struck_sites;
 
 	void _detach_peers();
 	Error _open_listen_socket(int p_port);
 	void _accept_connections();
-	// With every connection taken: gives up one still in its handshake or
-	// quiet past its ping, never a player's, for a newcomer from the network
-	// p_address, which holds p_holding, when that one's network holds at
-	// least two more (see the .cpp). False when none is given up.
-	bool _make_room(const String &p_address, int p_holding);
+	// Whether a newcomer from p_address of p_site may be taken now (see the
+	// .cpp); may give up a handshake of another site for it.
+	bool _admits(const String &p_address, const String &p_site, uint64_t p_now_usec);
+	// With every connection taken: gives up a connection still in its
+	// handshake, never a player's, for a newcomer from p_site, which holds
+	// none. False when none is given up.
+	bool _make_room(const String &p_site, uint64_t p_now_usec);
+	bool _is_struck(const String &p_site, uint64_t p_now_usec);
+	void _strike(const String &p_site, uint64_t p_now_usec);
 	void _pump_relays();
 	void _release(Map<int, Taken>::Element *p_taken);
 	void _close_relays();
 
 public:
+	// The most connections one poll takes from the system (turned away ones
+	// included), and the most of them it lets in: connections reopened as
+	// fast as they are closed would keep one poll accepting, and each let in
+	// costs a relay and a handshake. The rest wait for the next poll.
+	static constexpr int ACCEPTS_PER_POLL = 64;
+	static constexpr int ADMISSIONS_PER_POLL = 16;
+	// A handshake this old may be given up for a newcomer even when its site
+	// holds no other connection: an honest one is done well before.
+	static constexpr int HANDSHAKE_GRACE_MSEC = 1500;
+	// How long a site whose handshake was given up, or that had one given up
+	// for it, takes no one's place.
+	static constexpr int STRIKE_MSEC = 20000;
+
 	static WebSocketServer *_create() { return memnew(LWSServer); }
+
+	// The connections taken and not yet let go, handshakes included (not
+	// bound: for the engine's own checks).
+	int get_taken_count() const { return relays.size(); }
 
 	Error listen(int p_port, PoolVector<String> p_protocols = PoolVector<String>(), bool gd_mp_api = false) override;
 	void stop() override;

@@ -62,6 +62,10 @@ int WebSocketServer::get_max_connections_per_address() const {
 	return MAX(share, 1);
 }
 
+int WebSocketServer::get_connections_kept_free() const {
+	return max_connections / 4;
+}
+
 void WebSocketServer::set_bind_ip(const IP_Address &p_ip) {
 	FAIL_IF(!p_ip.is_valid() && !p_ip.is_wildcard());
 	bind_ip = p_ip;

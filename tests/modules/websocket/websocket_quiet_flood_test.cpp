@@ -268,7 +268,9 @@ struct HeldServerCase {
 	std::vector<std::string> sources;
 	int per_source;
 	bool slow;
-	// The connections the server takes of them.
+	// The connections the server takes of them: each address's first, and
+	// its later ones while a quarter of the places stays free (each address
+	// sends all of its own before the next).
 	int held;
 	// Whether they fill the server with connections past their handshake,
 	// which answer pings: players, whose places no newcomer takes.
@@ -289,13 +291,13 @@ std::vector<std::string> held_sources(const char *p_prefix, int p_count) {
 
 class WebSocketHeldServerInNamespace : public ::testing::TestWithParam<HeldServerCase> {};
 
-// The server full of held connections still in their handshake, an honest
-// client from elsewhere joins three tries in three, each well within a slow
-// handshake's ten seconds: it takes the place of one of the held ones. An
-// IPv6 host's /64s of one /56 count as one network, which holds its share
-// and no more, so the client finds room. A server full of connections past
-// their handshake that answer their pings is full of players: the client
-// is turned away, and none of them goes.
+// One sender holding what it can of the server from a few addresses: an
+// honest client from elsewhere joins three tries in three, each well within
+// a slow handshake's ten seconds. A few addresses (IPv4 ones, or IPv6 /64s
+// of one /56) get no more than the places beyond the quarter kept for
+// sites holding none, whether their connections are in their handshakes or
+// past them and answering pings, so the client finds room; an IPv6 host's
+// /56 holds its share and no more. None of the held ones goes for it.
 TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 	const HeldServerCase &c = GetParam();
 	if (!getenv(HELD_NAMESPACE_ENV)) {
@@ -369,10 +371,10 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Senders, WebSocketHeldServerInNamespace,
 		::testing::Values(
-				HeldServerCase{ "FourIPv4AddressesOfOneHost", held_sources("127.0.5.", 4), 256, false, 1024, true },
+				HeldServerCase{ "FourIPv4AddressesOfOneHost", held_sources("127.0.5.", 4), 256, false, 769, false },
 				HeldServerCase{ "FourIPv6SubnetsOfOneHost", std::vector<std::string>(std::begin(HELD_IPV6_SOURCES), std::end(HELD_IPV6_SOURCES)), 256, false, 256, false },
-				HeldServerCase{ "SixteenIPv4Addresses", held_sources("127.0.6.", 16), 64, false, 1024, true },
-				HeldServerCase{ "SlowHandshakesFromEightAddresses", held_sources("127.0.7.", 8), 128, true, 1024, false }),
+				HeldServerCase{ "SixteenIPv4Addresses", held_sources("127.0.6.", 16), 64, false, 772, false },
+				HeldServerCase{ "SlowHandshakesFromEightAddresses", held_sources("127.0.7.", 8), 128, true, 770, false }),
 		[](const ::testing::TestParamInfo<HeldServerCase> &p_info) { return std::string(p_info.param.name); });
 
 TEST(WebSocketHeldServer, RunsInANetworkOfItsOwn) {

@@ -1,0 +1,623 @@
+#include "modules/websocket/lws_relay.h"
+#include "modules/websocket/lws_server.h"
+
+#include "support/child_process.h"
+#include "support/free_port.h"
+#include "support/test_os.h"
+#include "websocket_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// Set in the child that runs the rows in a network namespace of its own,
+// whose loopback has the IPv6 addresses of one /48 they come from.
+const char *ADMISSION_NAMESPACE_ENV = "TANDU_WEBSOCKET_ADMISSION_IN_NAMESPACE";
+// 64 /56s of the one /48 2001:db8:48::/48.
+const int SITE_NETWORKS = 64;
+
+std::string site_address(int p_network) {
+	char text[64];
+	snprintf(text, sizeof(text), "2001:db8:48:%x00::1", p_network);
+	return text;
+}
+
+// The machine's clock, put forward at will: a jump makes every connection
+// quiet past its ping at once.
+class JumpClockOS : public TestOS {
+public:
+	uint64_t offset_usec = 0;
+	uint64_t get_ticks_usec() const override { return TestOS::get_ticks_usec() + offset_usec; }
+};
+
+uint64_t now_msec() {
+	return OS::get_singleton()->get_ticks_usec() / 1000;
+}
+
+const char *const REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+							"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+
+// How a hand-made client behaves once in (or on its way in).
+enum Kind {
+	// Sends a message every half second and answers pings at once.
+	TALKING,
+	// Sends nothing but answers every ping at once (a spectator, a player
+	// waiting its turn).
+	LISTENING,
+	// Done with its handshake, then silent: answers no ping.
+	HELD,
+	// Never sends its request's last byte.
+	HANDSHAKING,
+	// Sends nothing but an unasked pong every 10 s (RFC 6455 allows it).
+	PONGING,
+};
+
+// One connection after another from a source address of its own choosing:
+// a player keeps its one; a stranger opens a new one whenever one closes;
+// a newcomer tries again until it is in.
+class Comer {
+	int fd = -1;
+	std::string source;
+	int port;
+	Kind kind;
+	bool reopens;
+	std::string received;
+	uint64_t next_send_msec = 0;
+
+	static std::string frame(uint8_t p_opcode, const std::string &p_payload) {
+		return std::string(1, char(0x80 | p_opcode)) + char(0x80 | p_payload.size()) + std::string(4, '\0') + p_payload;
+	}
+	void send_now(const std::string &p_bytes) {
+		if (fd >= 0 && send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
+			end();
+		}
+	}
+	void end() {
+		if (fd < 0) {
+			return;
+		}
+		close(fd);
+		fd = -1;
+		if (upgraded) {
+			lost++;
+		} else {
+			refused++;
+		}
+		upgraded = false;
+		requested = false;
+		received.clear();
+	}
+	void open_one() {
+		const bool v6 = source.find(':') != std::string::npos;
+		sockaddr_storage from = {}, to = {};
+		socklen_t len = 0;
+		if (v6) {
+			sockaddr_in6 *f = (sockaddr_in6 *)&from, *t = (sockaddr_in6 *)&to;
+			f->sin6_family = t->sin6_family = AF_INET6;
+			inet_pton(AF_INET6, source.c_str(), &f->sin6_addr);
+			t->sin6_addr = in6addr_loopback;
+			t->sin6_port = htons(uint16_t(port));
+			len = sizeof(sockaddr_in6);
+		} else {
+			sockaddr_in *f = (sockaddr_in *)&from, *t = (sockaddr_in *)&to;
+			f->sin_family = t->sin_family = AF_INET;
+			inet_pton(AF_INET, source.c_str(), &f->sin_addr);
+			t->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			t->sin_port = htons(uint16_t(port));
+			len = sizeof(sockaddr_in);
+		}
+		fd = socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		if (fd < 0 || bind(fd, (const sockaddr *)&from, len) != 0) {
+			if (fd >= 0) {
+				close(fd);
+			}
+			fd = -1;
+			return;
+		}
+		connect(fd, (const sockaddr *)&to, len);
+		opened++;
+	}
+
+public:
+	bool upgraded = false;
+	bool requested = false;
+	// Connections opened, closed before their handshake's answer, closed
+	// after it; pings answered; messages the server sent.
+	int opened = 0;
+	int refused = 0;
+	int lost = 0;
+	int pings_answered = 0;
+	int messages = 0;
+
+	Comer(const std::string &p_source, int p_port, Kind p_kind, bool p_reopens) :
+			source(p_source), port(p_port), kind(p_kind), reopens(p_reopens) {
+		open_one();
+	}
+	~Comer() {
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+	Comer(const Comer &) = delete;
+	Comer &operator=(const Comer &) = delete;
+
+	bool is_open() const { return fd >= 0; }
+	bool is_in() const { return fd >= 0 && upgraded; }
+	void send_raw(const std::string &p_bytes) { send_now(p_bytes); }
+	void leave() {
+		if (fd >= 0) {
+			close(fd);
+			fd = -1;
+		}
+		reopens = false;
+		upgraded = false;
+	}
+
+	void pump() {
+		if (fd < 0) {
+			if (!reopens) {
+				return;
+			}
+			open_one();
+			if (fd < 0) {
+				return;
+			}
+		}
+		if (!requested) {
+			pollfd ready = { fd, POLLOUT, 0 };
+			if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
+				if (ready.revents & (POLLERR | POLLHUP)) {
+					end();
+					return;
+				}
+				requested = true;
+				const std::string request = REQUEST;
+				send_now(kind == HANDSHAKING ? request.substr(0, request.size() - 1) : request);
+			}
+		}
+		char buf[2048];
+		while (fd >= 0) {
+			const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+			if (n > 0) {
+				received.append(buf, size_t(n));
+				continue;
+			}
+			if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
+				end();
+				return;
+			}
+			break;
+		}
+		const size_t head_end = received.find("\r\n\r\n");
+		if (!upgraded && head_end != std::string::npos) {
+			if (received.rfind("HTTP/1.1 101", 0) != 0) {
+				end();
+				return;
+			}
+			upgraded = true;
+			received.erase(0, head_end + 4);
+			next_send_msec = now_msec();
+		}
+		while (upgraded && received.size() >= 2 && (uint8_t(received[1]) & 0x7F) < 126 && received.size() >= 2 + size_t(uint8_t(received[1]) & 0x7F)) {
+			const size_t length = uint8_t(received[1]) & 0x7F;
+			const uint8_t opcode = uint8_t(received[0]) & 0x0F;
+			if (opcode == 0x9 && (kind == TALKING || kind == LISTENING)) {
+				send_now(frame(0xA, received.substr(2, length)));
+				pings_answered++;
+			} else if (opcode == 0x2 || opcode == 0x1) {
+				messages++;
+			}
+			received.erase(0, 2 + length);
+		}
+		const uint64_t now = now_msec();
+		if (fd >= 0 && upgraded && now >= next_send_msec) {
+			if (kind == TALKING) {
+				next_send_msec = now + 500;
+				send_now(frame(0x2, "move"));
+			} else if (kind == PONGING) {
+				next_send_msec = now + 10000;
+				send_now(frame(0xA, ""));
+			} else {
+				next_send_msec = UINT64_MAX;
+			}
+		}
+	}
+};
+
+// Which peers came and went, by id.
+class AdmissionLog : public Object {
+	TDCLASS(AdmissionLog, Object);
+
+public:
+	std::vector<int> connected;
+	std::set<int> disconnected;
+	void on_connected(int p_id, const String &p_protocol) { connected.push_back(p_id); }
+	void on_disconnected(int p_id, bool p_clean) { disconnected.insert(p_id); }
+
+	static void ensure_registered() {
+		if (!ClassDB::class_exists("AdmissionLog")) {
+			ClassDB::register_class<AdmissionLog>();
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_connected", &AdmissionLog::on_connected);
+		ClassDB::bind_method("on_disconnected", &AdmissionLog::on_disconnected);
+	}
+};
+
+// Who comes from where: behind one address (a router), or each from an
+// address of its own; IPv4, or the /56s of one IPv6 /48.
+enum Spread {
+	ONE_ADDRESS,
+	OWN_ADDRESSES,
+	ONE_SITE,
+};
+
+struct Group {
+	Kind kind;
+	Spread spread;
+	// Addresses (networks of the site), and connections from each.
+	int addresses;
+	int each;
+};
+
+struct AdmissionRow {
+	const char *name;
+	int max_connections;
+	std::vector<Group> players;
+	Group strangers;
+	// The connections the server holds once the strangers took what they
+	// can, the players' among them.
+	int taken;
+	// Players from many addresses fill it: a newcomer is turned away.
+	bool full_of_players;
+};
+
+void PrintTo(const AdmissionRow &p_row, std::ostream *r_out) {
+	*r_out << p_row.name;
+}
+
+// Sources: row groups from addresses of their own, IPv4 ones by group.
+std::vector<std::unique_ptr<Comer>> make_group(const Group &p_group, int p_group_index, int p_port, bool p_reopens) {
+	std::vector<std::unique_ptr<Comer>> comers;
+	for (int a = 0; a < p_group.addresses; a++) {
+		std::string source;
+		if (p_group.spread == ONE_SITE) {
+			source = site_address(a % SITE_NETWORKS);
+		} else {
+			source = "127." + std::to_string(10 + p_group_index) + "." + std::to_string(a / 200) + "." + std::to_string(1 + a % 200);
+		}
+		for (int i = 0; i < p_group.each; i++) {
+			comers.emplace_back(new Comer(source, p_port, p_group.kind, p_reopens));
+		}
+	}
+	return comers;
+}
+
+class WebSocketAdmissionInNamespace : public ::testing::TestWithParam<AdmissionRow> {};
+
+// Players already in a server (talking or only listening, behind one
+// address or each from its own) and strangers holding what they can and
+// reopening what closes (connections held silent, handshakes never done,
+// connections answering pings or sending unasked pongs; from one address,
+// 4, 16, or the /56s of one IPv6 /48): no player in is ever closed for a
+// newcomer, before the pings or after them, and an honest newcomer from an
+// address of its own gets in within 5 s, unless players from many
+// addresses fill the server.
+TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
+	const AdmissionRow &row = GetParam();
+	if (!getenv(ADMISSION_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that WebSocketAdmission.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_websocket_registered();
+	AdmissionLog::ensure_registered();
+	ScopedOS<JumpClockOS> clock;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	ASSERT_TRUE(server.is_valid());
+	LWSServer *lws = static_cast<LWSServer *>(server.ptr());
+	server->set_max_connections(row.max_connections);
+	AdmissionLog log;
+	server->connect("client_connected", &log, "on_connected");
+	server->connect("client_disconnected", &log, "on_disconnected");
+	const int port = tandu_test::free_tcp_port(true);
+	ASSERT_EQ(server->listen(port), OK);
+
+	std::vector<std::unique_ptr<Comer>> players;
+	for (size_t g = 0; g < row.players.size(); g++) {
+		for (std::unique_ptr<Comer> &c : make_group(row.players[g], int(g), port, false)) {
+			players.push_back(std::move(c));
+		}
+	}
+	std::vector<std::unique_ptr<Comer>> strangers;
+	std::vector<std::unique_ptr<Comer>> newcomers;
+	std::set<int> player_ids;
+	uint64_t next_tick_msec = 0;
+	const auto pump = [&]() {
+		server->poll();
+		for (std::vector<std::unique_ptr<Comer>> *list : { &players, &strangers, &newcomers }) {
+			for (std::unique_ptr<Comer> &c : *list) {
+				c->pump();
+			}
+		}
+		// The server tells every player something twice a second.
+		const uint64_t now = now_msec();
+		if (now >= next_tick_msec) {
+			next_tick_msec = now + 500;
+			for (int id : player_ids) {
+				if (server->has_peer(id)) {
+					server->get_peer(id)->put_packet((const uint8_t *)"tick", 4);
+				}
+			}
+		}
+	};
+	const auto players_in = [&]() {
+		int n = 0;
+		for (const std::unique_ptr<Comer> &p : players) {
+			n += p->is_in();
+		}
+		return n;
+	};
+	const auto players_lost = [&]() {
+		int n = 0;
+		for (const std::unique_ptr<Comer> &p : players) {
+			n += p->lost;
+		}
+		return n;
+	};
+	const auto player_closes = [&]() {
+		int n = 0;
+		for (int id : player_ids) {
+			n += log.disconnected.count(id) != 0;
+		}
+		return n;
+	};
+	ASSERT_TRUE(ws_pump_until([&]() { return players_in() == int(players.size()); }, pump, 20000)) << players_in() << " of " << players.size() << " players in";
+	player_ids.insert(log.connected.begin(), log.connected.end());
+	ASSERT_EQ(player_ids.size(), players.size());
+
+	strangers = make_group(row.strangers, 8, port, true);
+	// Until they took what they can: a thousand take a few hundred polls.
+	ASSERT_TRUE(ws_pump_until([&]() { return lws->get_taken_count() >= row.taken; }, pump, 60000)) << lws->get_taken_count() << " connections taken";
+	// A few more polls' worth of reopening: they hold no more than that.
+	int opened_before = 0;
+	for (const std::unique_ptr<Comer> &s : strangers) {
+		opened_before += s->opened;
+	}
+	ws_pump_until([&]() {
+		int opened = 0;
+		for (const std::unique_ptr<Comer> &s : strangers) {
+			opened += s->opened;
+		}
+		return opened >= opened_before + 2 * LWSServer::ACCEPTS_PER_POLL || (row.strangers.kind != HANDSHAKING && opened == opened_before);
+	},
+			pump, 3000);
+	EXPECT_EQ(lws->get_taken_count(), row.taken);
+
+	// A newcomer from an address of its own, trying until it is in, before
+	// the pings and after them.
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round == 0 ? "before the pings" : "after the pings");
+		if (round == 1) {
+			// Everyone quiet for the ping's time at once; the players answer.
+			clock.os.offset_usec += uint64_t(LWSRelay::PING_AFTER_MSEC + 100) * 1000;
+			const auto answered = [&]() {
+				for (const std::unique_ptr<Comer> &p : players) {
+					if (p->pings_answered == 0) {
+						return false;
+					}
+				}
+				return true;
+			};
+			EXPECT_TRUE(ws_pump_until(answered, pump, 10000)) << "a player never heard its ping";
+		}
+		newcomers.emplace_back(new Comer("127.0.250." + std::to_string(1 + round), port, TALKING, true));
+		Comer &newcomer = *newcomers.back();
+		const uint64_t started = now_msec();
+		const bool in = ws_pump_until([&]() { return newcomer.is_in(); }, pump, row.full_of_players ? 2000 : 5000);
+		if (row.full_of_players) {
+			EXPECT_FALSE(in) << "a newcomer got into a server full of players";
+		} else {
+			EXPECT_TRUE(in) << "turned away " << newcomer.refused << " times in " << (now_msec() - started) << " ms";
+		}
+		EXPECT_EQ(players_lost(), 0);
+		EXPECT_EQ(player_closes(), 0);
+		newcomer.leave();
+	}
+	EXPECT_EQ(players_in(), int(players.size()));
+	// The listeners heard the server all along.
+	for (const std::unique_ptr<Comer> &p : players) {
+		EXPECT_GT(p->messages, 0);
+	}
+	server->stop();
+}
+
+const std::vector<Group> FULL_32 = { { LISTENING, ONE_ADDRESS, 1, 8 }, { TALKING, OWN_ADDRESSES, 24, 1 } };
+const std::vector<Group> SOME = { { LISTENING, ONE_ADDRESS, 1, 8 }, { TALKING, OWN_ADDRESSES, 8, 1 } };
+
+INSTANTIATE_TEST_SUITE_P(Rows, WebSocketAdmissionInNamespace,
+		::testing::Values(
+				// Full of players: strangers from one address or many get nothing, and
+				// take no player's place, not even at the players' pings.
+				AdmissionRow{ "Full32ListenersBehindOneAddress_OneStrangerAddressAnsweringPings", 32, FULL_32, { LISTENING, ONE_ADDRESS, 1, 4 }, 32, true },
+				AdmissionRow{ "Full32ListenersBehindOneAddress_SixteenStrangerAddressesAnsweringPings", 32, FULL_32, { LISTENING, OWN_ADDRESSES, 16, 1 }, 32, true },
+				AdmissionRow{ "Full32_FourStrangerAddressesHandshaking", 32, FULL_32, { HANDSHAKING, OWN_ADDRESSES, 4, 4 }, 32, true },
+				AdmissionRow{ "Full8ListenersOwnAddresses_SixteenStrangerAddressesSendingPongs", 8, { { LISTENING, OWN_ADDRESSES, 8, 1 } }, { PONGING, OWN_ADDRESSES, 16, 1 }, 8, true },
+				AdmissionRow{ "Full8TwoListenersBehindOneAddress_OneStrangerAddressHeld", 8, { { LISTENING, ONE_ADDRESS, 1, 2 }, { TALKING, OWN_ADDRESSES, 6, 1 } }, { HELD, ONE_ADDRESS, 1, 4 }, 8, true },
+				// Room left: an address holds its share, a site's connections past
+				// its first only places beyond the quarter kept free, and the
+				// newcomer gets one of those.
+				AdmissionRow{ "Some32_OneStrangerAddressHandshaking", 32, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, ONE_ADDRESS, 1, 32 }, 16, false },
+				AdmissionRow{ "Some32_FourStrangerAddressesAnsweringPings", 32, SOME, { LISTENING, OWN_ADDRESSES, 4, 8 }, 27, false },
+				AdmissionRow{ "Some32_FourStrangerAddressesHeld", 32, { { TALKING, OWN_ADDRESSES, 2, 1 } }, { HELD, OWN_ADDRESSES, 4, 8 }, 25, false },
+				AdmissionRow{ "Some32_StrangerSiteOf16NetworksHeld", 32, { { TALKING, OWN_ADDRESSES, 4, 1 } }, { HELD, ONE_SITE, 16, 2 }, 24, false },
+				AdmissionRow{ "Some1024_FourStrangerAddressesSendingPongs", 1024, SOME, { PONGING, OWN_ADDRESSES, 4, 256 }, 769, false },
+				AdmissionRow{ "Some1024_FourStrangerAddressesAnsweringPings", 1024, SOME, { LISTENING, OWN_ADDRESSES, 4, 256 }, 769, false },
+				AdmissionRow{ "Some1024_SixteenStrangerAddressesHandshaking", 1024, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, OWN_ADDRESSES, 16, 64 }, 772, false },
+				AdmissionRow{ "Some1024_StrangerSiteOf64NetworksAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_SITE, 64, 16 }, 768, false },
+				AdmissionRow{ "Some1024_OneStrangerAddressAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_ADDRESS, 1, 1024 }, 264, false },
+				AdmissionRow{ "Some8_OneStrangerAddressAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, ONE_ADDRESS, 1, 4 }, 6, false },
+				// A server of 8: sixteen stranger addresses' handshakes fill it, and
+				// the newcomer takes one's place; their players fill it, and it is
+				// full of players from many addresses.
+				AdmissionRow{ "Some8_SixteenStrangerAddressesHandshaking", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { HANDSHAKING, OWN_ADDRESSES, 16, 4 }, 8, false },
+				AdmissionRow{ "Full8_SixteenStrangerAddressesAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, OWN_ADDRESSES, 16, 4 }, 8, true }),
+		[](const ::testing::TestParamInfo<AdmissionRow> &p_info) { return std::string(p_info.param.name); });
+
+// A client that, once in, breaks the protocol (an unmasked frame) so that
+// the server closes it, and comes back at once: reopened as fast as it is
+// closed. Each counts its connections let in.
+class Bouncer {
+	std::unique_ptr<Comer> comer;
+	std::string source;
+	int port;
+	bool was_in = false;
+
+public:
+	int admitted = 0;
+	Bouncer(const std::string &p_source, int p_port, bool p_reopens) :
+			source(p_source), port(p_port) { comer.reset(new Comer(source, port, HELD, p_reopens)); }
+	// Its connection is made (in the server's queue, or taken), its
+	// request sent.
+	bool waiting() const { return comer->is_open() && comer->requested; }
+	int closes() const { return comer->refused + comer->lost; }
+	void pump() {
+		comer->pump();
+		if (comer->is_in() && !was_in) {
+			admitted++;
+			was_in = true;
+			comer->send_raw(std::string("\x82\x01x", 3));
+		}
+		if (!comer->is_in()) {
+			was_in = false;
+		}
+	}
+};
+
+struct BoundRow {
+	const char *name;
+	int addresses;
+	int each;
+	int max_connections;
+	// Clients that come back as fast as they are closed, or that only wait.
+	bool bounce;
+};
+
+// Connections waiting in the system's queue, or reopened as fast as the
+// server closes them: one poll takes at most ACCEPTS_PER_POLL of them and
+// lets at most ADMISSIONS_PER_POLL in, however many wait; later polls take
+// the rest.
+TEST(WebSocketAdmissionBound, OnePollTakesABoundedNumber) {
+	ensure_websocket_registered();
+	AdmissionLog::ensure_registered();
+	const BoundRow rows[] = {
+		{ "16 addresses of 4, all waiting to be let in", 16, 4, 1024, false },
+		{ "one address of 120, past its share, all waiting", 1, 120, 32, false },
+		{ "16 addresses of 4 failed and reopened as fast as they close", 16, 4, 1024, true },
+	};
+	for (const BoundRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+		ASSERT_TRUE(server.is_valid());
+		server->set_max_connections(row.max_connections);
+		AdmissionLog log;
+		server->connect("client_connected", &log, "on_connected");
+		const int port = tandu_test::free_tcp_port();
+		ASSERT_EQ(server->listen(port), OK);
+		std::vector<std::unique_ptr<Bouncer>> clients;
+		for (int a = 0; a < row.addresses; a++) {
+			for (int i = 0; i < row.each; i++) {
+				clients.emplace_back(new Bouncer("127.0.77." + std::to_string(1 + a), port, row.bounce));
+			}
+		}
+		const auto pump_clients = [&]() {
+			for (std::unique_ptr<Bouncer> &c : clients) {
+				c->pump();
+			}
+		};
+		const auto count = [&](bool (Bouncer::*p_what)() const) {
+			int n = 0;
+			for (const std::unique_ptr<Bouncer> &c : clients) {
+				n += ((*c).*p_what)();
+			}
+			return n;
+		};
+		const auto closes = [&]() {
+			int n = 0;
+			for (const std::unique_ptr<Bouncer> &c : clients) {
+				n += c->closes();
+			}
+			return n;
+		};
+		// Every one in the system's queue, its request sent.
+		ASSERT_TRUE(ws_pump_until([&]() { return count(&Bouncer::waiting) == int(clients.size()); }, pump_clients, 10000)) << count(&Bouncer::waiting) << " waiting";
+		if (!row.bounce) {
+			server->poll();
+			const int admitted = int(log.connected.size());
+			// What the one poll turned away shows at the clients at once (one
+			// round sees every close made); none but those it took.
+			const int expected_closes = row.each > server->get_max_connections_per_address() ? 1 : 0;
+			ws_pump_until([&]() { return closes() >= expected_closes; }, pump_clients, 2000);
+			EXPECT_LE(admitted, LWSServer::ADMISSIONS_PER_POLL);
+			EXPECT_GT(admitted, 0);
+			EXPECT_LE(admitted + closes(), LWSServer::ACCEPTS_PER_POLL);
+			// The rest are taken by later polls.
+			const int expected = MIN(row.addresses * MIN(row.each, server->get_max_connections_per_address()), row.max_connections);
+			EXPECT_TRUE(ws_pump_until([&]() { return int(log.connected.size()) >= expected; }, [&]() { server->poll(); }, 10000)) << log.connected.size() << " of " << expected;
+		} else {
+			// Every poll counted: its admissions stay within the bound while the
+			// clients come back again and again.
+			int polls = 0;
+			int most = 0;
+			const bool churned = ws_pump_until([&]() {
+				const size_t before = log.connected.size();
+				server->poll();
+				polls++;
+				most = MAX(most, int(log.connected.size() - before));
+				pump_clients();
+				return log.connected.size() >= 10 * clients.size();
+			},
+					[]() {}, 30000);
+			EXPECT_TRUE(churned) << log.connected.size() << " let in over " << polls << " polls";
+			EXPECT_LE(most, LWSServer::ADMISSIONS_PER_POLL);
+			EXPECT_GT(most, 0);
+		}
+		server->stop();
+	}
+}
+
+TEST(WebSocketAdmission, RunsInANetworkOfItsOwn) {
+	char buf[4096];
+	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+	ASSERT_GT(n, 0);
+	const std::string self(buf, size_t(n));
+	std::string script = "ip link set lo up";
+	for (int i = 0; i < SITE_NETWORKS; i++) {
+		script += " && ip -6 addr add " + site_address(i) + "/128 dev lo nodad";
+	}
+	script += " && exec '" + self + "' --gtest_filter='Rows/WebSocketAdmissionInNamespace.*'";
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ADMISSION_NAMESPACE_ENV) + "=1" }, 900);
+	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
+		GTEST_SKIP() << "no network namespaces here: " << run.err;
+	}
+	EXPECT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_NE(run.out.find("[  PASSED  ] 17 tests"), std::string::npos) << run.out;
+}
+
+} // namespace
