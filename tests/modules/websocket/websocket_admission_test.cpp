@@ -248,6 +248,16 @@ public:
 	std::set<int> disconnected;
 	void on_connected(int p_id, const String &p_protocol) { connected.push_back(p_id); }
 	void on_disconnected(int p_id, bool p_clean) { disconnected.insert(p_id); }
+	// The same in multiplayer mode.
+	void on_peer_connected(int p_id) { connected.push_back(p_id); }
+	void on_peer_disconnected(int p_id) { disconnected.insert(p_id); }
+
+	void watch(Object *p_server) {
+		p_server->connect("client_connected", this, "on_connected");
+		p_server->connect("client_disconnected", this, "on_disconnected");
+		p_server->connect("peer_connected", this, "on_peer_connected");
+		p_server->connect("peer_disconnected", this, "on_peer_disconnected");
+	}
 
 	static void ensure_registered() {
 		if (!ClassDB::class_exists("AdmissionLog")) {
@@ -259,6 +269,8 @@ protected:
 	static void _bind_methods() {
 		ClassDB::bind_method("on_connected", &AdmissionLog::on_connected);
 		ClassDB::bind_method("on_disconnected", &AdmissionLog::on_disconnected);
+		ClassDB::bind_method("on_peer_connected", &AdmissionLog::on_peer_connected);
+		ClassDB::bind_method("on_peer_disconnected", &AdmissionLog::on_peer_disconnected);
 	}
 };
 
@@ -280,6 +292,7 @@ struct Group {
 
 struct AdmissionRow {
 	const char *name;
+	// 0 leaves the default (1,024).
 	int max_connections;
 	std::vector<Group> players;
 	Group strangers;
@@ -288,6 +301,8 @@ struct AdmissionRow {
 	int taken;
 	// Players from many addresses fill it: a newcomer is turned away.
 	bool full_of_players;
+	// The server of the multiplayer network rather than a plain one.
+	bool multiplayer = false;
 };
 
 void PrintTo(const AdmissionRow &p_row, std::ostream *r_out) {
@@ -332,12 +347,13 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
 	ASSERT_TRUE(server.is_valid());
 	LWSServer *lws = static_cast<LWSServer *>(server.ptr());
-	server->set_max_connections(row.max_connections);
+	if (row.max_connections > 0) {
+		server->set_max_connections(row.max_connections);
+	}
 	AdmissionLog log;
-	server->connect("client_connected", &log, "on_connected");
-	server->connect("client_disconnected", &log, "on_disconnected");
+	log.watch(server.ptr());
 	const int port = tandu_test::free_tcp_port(true);
-	ASSERT_EQ(server->listen(port), OK);
+	ASSERT_EQ(server->listen(port, PoolVector<String>(), row.multiplayer), OK);
 
 	std::vector<std::unique_ptr<Comer>> players;
 	for (size_t g = 0; g < row.players.size(); g++) {
@@ -427,7 +443,8 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 			};
 			EXPECT_TRUE(ws_pump_until(answered, pump, 10000)) << "a player never heard its ping";
 		}
-		newcomers.emplace_back(new Comer("127.0.250." + std::to_string(1 + round), port, TALKING, true));
+		// Talking in plain mode; a multiplayer one's talk would be packets.
+		newcomers.emplace_back(new Comer("127.0.250." + std::to_string(1 + round), port, row.multiplayer ? LISTENING : TALKING, true));
 		Comer &newcomer = *newcomers.back();
 		const uint64_t started = now_msec();
 		const bool in = ws_pump_until([&]() { return newcomer.is_in(); }, pump, row.full_of_players ? 2000 : 5000);
@@ -477,7 +494,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, WebSocketAdmissionInNamespace,
 				// the newcomer takes one's place; their players fill it, and it is
 				// full of players from many addresses.
 				AdmissionRow{ "Some8_SixteenStrangerAddressesHandshaking", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { HANDSHAKING, OWN_ADDRESSES, 16, 4 }, 8, false },
-				AdmissionRow{ "Full8_SixteenStrangerAddressesAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, OWN_ADDRESSES, 16, 4 }, 8, true }),
+				AdmissionRow{ "Full8_SixteenStrangerAddressesAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, OWN_ADDRESSES, 16, 4 }, 8, true },
+				// The multiplayer network's server, its players all listening (their
+				// talk would be multiplayer packets), of 32 and of the default size.
+				AdmissionRow{ "Multiplayer_Full32ListenersBehindOneAddress_OneStrangerAddressAnsweringPings", 32, { { LISTENING, ONE_ADDRESS, 1, 8 }, { LISTENING, OWN_ADDRESSES, 24, 1 } }, { LISTENING, ONE_ADDRESS, 1, 4 }, 32, true, true },
+				AdmissionRow{ "Multiplayer_Default_FourStrangerAddressesSendingPongs", 0, { { LISTENING, ONE_ADDRESS, 1, 8 }, { LISTENING, OWN_ADDRESSES, 8, 1 } }, { PONGING, OWN_ADDRESSES, 4, 256 }, 769, false, true }),
 		[](const ::testing::TestParamInfo<AdmissionRow> &p_info) { return std::string(p_info.param.name); });
 
 // A client that, once in, breaks the protocol (an unmasked frame) so that
@@ -537,7 +558,7 @@ TEST(WebSocketAdmissionBound, OnePollTakesABoundedNumber) {
 		ASSERT_TRUE(server.is_valid());
 		server->set_max_connections(row.max_connections);
 		AdmissionLog log;
-		server->connect("client_connected", &log, "on_connected");
+		log.watch(server.ptr());
 		const int port = tandu_test::free_tcp_port();
 		ASSERT_EQ(server->listen(port), OK);
 		std::vector<std::unique_ptr<Bouncer>> clients;
@@ -617,7 +638,7 @@ TEST(WebSocketAdmission, RunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 17 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 19 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
