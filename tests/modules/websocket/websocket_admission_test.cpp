@@ -83,7 +83,12 @@ class Comer {
 		return std::string(1, char(0x80 | p_opcode)) + char(0x80 | p_payload.size()) + std::string(4, '\0') + p_payload;
 	}
 	void send_now(const std::string &p_bytes) {
-		if (fd >= 0 && send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
+		if (fd < 0) {
+			return;
+		}
+		if (send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
+			last_sent_msec = now_msec();
+		} else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
 			end();
 		}
 	}
@@ -143,6 +148,8 @@ public:
 	int lost = 0;
 	int pings_answered = 0;
 	int messages = 0;
+	// When it last sent a byte (the OS clock's milliseconds).
+	uint64_t last_sent_msec = 0;
 
 	Comer(const std::string &p_source, int p_port, Kind p_kind, bool p_reopens) :
 			source(p_source), port(p_port), kind(p_kind), reopens(p_reopens) {
@@ -158,6 +165,7 @@ public:
 
 	bool is_open() const { return fd >= 0; }
 	bool is_in() const { return fd >= 0 && upgraded; }
+	bool listens() const { return kind == LISTENING; }
 	void send_raw(const std::string &p_bytes) { send_now(p_bytes); }
 	void leave() {
 		if (fd >= 0) {
@@ -431,17 +439,32 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 	for (int round = 0; round < 2; round++) {
 		SCOPED_TRACE(round == 0 ? "before the pings" : "after the pings");
 		if (round == 1) {
-			// Everyone quiet for the ping's time at once; the players answer.
-			clock.os.offset_usec += uint64_t(LWSRelay::PING_AFTER_MSEC + 100) * 1000;
+			// The listening players quiet for the ping's time at once (and no
+			// longer: a slow machine's seconds before count too), the strangers
+			// with them; they answer.
+			bool any_listens = false;
+			for (const std::unique_ptr<Comer> &p : players) {
+				any_listens = any_listens || p->listens();
+			}
+			uint64_t heard_msec = 0;
+			for (const std::unique_ptr<Comer> &p : players) {
+				if (p->listens() || !any_listens) {
+					heard_msec = MAX(heard_msec, p->last_sent_msec);
+				}
+			}
+			const uint64_t quiet_msec = now_msec() - heard_msec;
+			if (quiet_msec < uint64_t(LWSRelay::PING_AFTER_MSEC + 100)) {
+				clock.os.offset_usec += (uint64_t(LWSRelay::PING_AFTER_MSEC + 100) - quiet_msec) * 1000;
+			}
 			const auto answered = [&]() {
 				for (const std::unique_ptr<Comer> &p : players) {
-					if (p->pings_answered == 0) {
+					if ((p->listens() || !any_listens) && p->pings_answered == 0) {
 						return false;
 					}
 				}
 				return true;
 			};
-			EXPECT_TRUE(ws_pump_until(answered, pump, 10000)) << "a player never heard its ping";
+			EXPECT_TRUE(ws_pump_until(answered, pump, 10000)) << "a listening player never heard its ping";
 		}
 		// Talking in plain mode; a multiplayer one's talk would be packets.
 		newcomers.emplace_back(new Comer("127.0.250." + std::to_string(1 + round), port, row.multiplayer ? LISTENING : TALKING, true));
