@@ -57,6 +57,9 @@ public:
 	int get_outside_fd() const { return outside_fd; }
 	// True once the peer broke the protocol.
 	bool is_failed() const { return incoming.get_fault() != 0; }
+	// True once the connection is ending: the peer ended its side, or the
+	// relay or the library ended it, and only what is left is handed on.
+	bool is_closing() const { return outside_ended || linger_end_usec != 0; }
 
 private:
 	struct Pending {

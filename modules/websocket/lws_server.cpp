@@ -236,10 +236,10 @@ bool LWSServer::_admits(const String &p_address, const String &p_site, uint64_t 
 	if (_held(address_connections, p_address) >= get_max_connections_per_address()) {
 		return false;
 	}
-	const int taken = relays.size();
 	if (_held(site_connections, p_site) > 0) {
-		return taken + 1 <= max_connections - get_connections_kept_free();
+		return relays.size() - closing_count + 1 <= max_connections - get_connections_kept_free();
 	}
+	const int taken = relays.size();
 	return taken < max_connections || _make_room(p_site, p_now_usec);
 }
 
@@ -251,6 +251,20 @@ bool LWSServer::_admits(const String &p_address, const String &p_site, uint64_t 
 // for STRIKE_MSEC: strangers reopening what closes cannot take turns at the
 // places an honest newcomer would get.
 bool LWSServer::_make_room(const String &p_site, uint64_t p_now_usec) {
+	// A connection ending is no one's any more: the oldest goes first, and
+	// cuts only the time it had to hand on what was left.
+	if (closing_count > 0) {
+		Map<int, Taken>::Element *oldest = nullptr;
+		for (Map<int, Taken>::Element *E = relays.front(); E; E = E->next()) {
+			if (E->get().closing && (!oldest || E->get().order < oldest->get().order)) {
+				oldest = E;
+			}
+		}
+		if (oldest) {
+			_release(oldest);
+			return true;
+		}
+	}
 	if (_is_struck(p_site, p_now_usec)) {
 		return false;
 	}
@@ -312,8 +326,12 @@ static void _count_down(HashMap<String, int> &r_counts, const String &p_key) {
 }
 
 void LWSServer::_release(Map<int, Taken>::Element *p_taken) {
-	_count_down(address_connections, p_taken->get().address);
-	_count_down(site_connections, p_taken->get().site);
+	if (p_taken->get().closing) {
+		closing_count--;
+	} else {
+		_count_down(address_connections, p_taken->get().address);
+		_count_down(site_connections, p_taken->get().site);
+	}
 	memdelete(p_taken->get().relay);
 	relays.erase(p_taken);
 }
@@ -322,8 +340,16 @@ void LWSServer::_pump_relays() {
 	Map<int, Taken>::Element *E = relays.front();
 	while (E) {
 		Map<int, Taken>::Element *next = E->next();
-		if (!E->get().relay->pump()) {
+		Taken &taken = E->get();
+		if (!taken.relay->pump()) {
 			_release(E);
+		} else if (!taken.closing && taken.relay->is_closing()) {
+			// A player leaving: its site's next connection, often the same
+			// player's again, is a first one.
+			taken.closing = true;
+			closing_count++;
+			_count_down(address_connections, taken.address);
+			_count_down(site_connections, taken.site);
 		}
 		E = next;
 	}
@@ -509,16 +535,28 @@ int LWSServer::get_max_packet_size() const {
 
 void LWSServer::poll() {
 	FAIL_IF(context == nullptr);
-	_accept_connections();
-	_pump_relays();
-	if (context == nullptr) {
-		return;
+	// What arrived first is served first: a player's leaving is seen before
+	// the connections that came after it are taken (the player coming back,
+	// often), then those are served in the same poll.
+	for (int pass = 0; pass < 2; pass++) {
+		_pump_relays();
+		if (context == nullptr) {
+			return;
+		}
+		if (_lws_poll() == Went::FREED) {
+			return;
+		}
+		// What the library wrote goes out in the same poll.
+		_pump_relays();
+		if (pass == 1 || context == nullptr) {
+			return;
+		}
+		const uint64_t taken_before = taken_count;
+		_accept_connections();
+		if (context == nullptr || taken_count == taken_before) {
+			return;
+		}
 	}
-	if (_lws_poll() == Went::FREED) {
-		return;
-	}
-	// What the library wrote goes out in the same poll.
-	_pump_relays();
 }
 
 LWSServer::LWSServer() {

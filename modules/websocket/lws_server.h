@@ -35,10 +35,14 @@ private:
 		int32_t peer_id = 0;
 		uint64_t taken_usec = 0;
 		uint64_t order = 0;
+		// Ending (LWSRelay::is_closing): it counts for no network or site
+		// any more, and is the first a newcomer takes the place of.
+		bool closing = false;
 	};
 	// By the library's end of the pair.
 	Map<int, Taken> relays;
 	uint64_t taken_count = 0;
+	int closing_count = 0;
 	// Connections taken per sender's network and per site, while they last.
 	HashMap<String, int> address_connections;
 	HashMap<String, int> site_connections;
