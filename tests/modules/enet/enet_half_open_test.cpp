@@ -96,6 +96,11 @@ int socket_port(int p_fd) {
 	return addr.ss_family == AF_INET6 ? ntohs(((sockaddr_in6 *)&addr)->sin6_port) : ntohs(((sockaddr_in *)&addr)->sin_port);
 }
 
+// Milliseconds since p_start.
+int64_t msec_since(const std::chrono::steady_clock::time_point &p_start) {
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - p_start).count();
+}
+
 // The event data of every connect request the floods send, which marks a
 // server peer made of one.
 const enet_uint32 FLOOD_DATA = 12345;
@@ -1353,12 +1358,33 @@ int64_t receive_buffer_losses() {
 	return total;
 }
 
+// ENet sends a reliable command again when no answer came within its
+// peer's round-trip timeout, ENET_PEER_DEFAULT_ROUND_TRIP_TIME before the
+// peer has measured a round trip, and waits twice as long after each: the
+// p_resends-th resend leaves 500 * (2^p_resends - 1) ms after the first
+// send. A handshake that the system lost a datagram of ends after one.
+int64_t enet_resend_msec(int p_resends) {
+	return int64_t(ENET_PEER_DEFAULT_ROUND_TRIP_TIME) * ((int64_t(1) << p_resends) - 1);
+}
+
 // Floods of 100,000 forged datagrams a second of every kind, sent between
 // two frames as they would come: the socket holds a frame's traffic, so
 // the system loses none of it, the player's datagrams amid it among them;
 // a newcomer gets in meanwhile. The server reads each frame's share before
 // the next comes, as a server that keeps up does.
+//
+// The system may still lose a thousandth of the flood, so a datagram of the
+// newcomer's handshake may be among the lost: the flood goes on until the
+// newcomer is in, for as long as three resends of ENet's schedule take,
+// each of a step of the handshake lost in turn.
 TEST_F(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
+	// Frames of flood at least, the newcomer asking from the tenth.
+	const int FRAMES = 60;
+	const int NEWCOMER_FRAME = 10;
+	const int64_t NEWCOMER_MSEC = enet_resend_msec(3) + ENET_PEER_DEFAULT_ROUND_TRIP_TIME;
+	// However slowly the machine lets the server read, a frame's share is
+	// read within this, or the frame goes on (the losses then tell).
+	const int64_t FRAME_READ_MSEC = 250;
 	for (const char *address : { "127.0.0.1", "::1" }) {
 		SCOPED_TRACE(address);
 		const IP_Address ip(address);
@@ -1384,14 +1410,18 @@ TEST_F(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
 		std::mt19937 random(v6 ? 66 : 44);
 		Ref<NetworkedMultiplayerENet> newcomer;
 		newcomer.instance();
-		const int FRAMES = 60;
+		int frames = 0;
 		int from_resident = 0;
-		int newcomer_frame = -1;
+		int64_t newcomer_msec = -1;
+		std::chrono::steady_clock::time_point newcomer_asked;
 		const int64_t lost_before = receive_buffer_losses();
 		int64_t flood_sent = 0;
-		for (int frame = 0; frame < FRAMES; frame++) {
-			if (frame == 10) {
+		auto newcomer_waits = [&]() { return frames <= NEWCOMER_FRAME || (newcomer_msec < 0 && msec_since(newcomer_asked) < NEWCOMER_MSEC); };
+		for (; frames < FRAMES || newcomer_waits(); frames++) {
+			const int frame = frames;
+			if (frame == NEWCOMER_FRAME) {
 				ASSERT_EQ(newcomer->create_client(address, port), OK);
+				newcomer_asked = std::chrono::steady_clock::now();
 			}
 			const enet_uint32 before = server->get_host()->totalReceivedPackets;
 			int sent = 0;
@@ -1413,36 +1443,38 @@ TEST_F(ENetInNamespace, AFramesFloodWaitsInTheSocketAndLosesNoPlayersDatagram) {
 			flood_sent += sent;
 			// Until the frame's share is read (the answers and the newcomer's
 			// datagrams come on top).
-			for (int k = 0; k < 200 && server->get_host()->totalReceivedPackets - before < enet_uint32(sent); k++) {
+			const auto frame_started = std::chrono::steady_clock::now();
+			do {
 				server->poll();
 				resident->poll();
 				newcomer->poll();
-			}
+			} while (server->get_host()->totalReceivedPackets - before < enet_uint32(sent) && msec_since(frame_started) < FRAME_READ_MSEC);
 			while (server->get_available_packet_count() > 0) {
 				const uint8_t *buffer = nullptr;
 				int size = 0;
 				ASSERT_EQ(server->get_packet(&buffer, size), OK);
 				from_resident++;
 			}
-			if (newcomer_frame < 0 && newcomer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, newcomer->get_unique_id())) {
-				newcomer_frame = frame;
+			if (newcomer_msec < 0 && frame >= NEWCOMER_FRAME && newcomer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, newcomer->get_unique_id())) {
+				newcomer_msec = msec_since(newcomer_asked);
 			}
 		}
 		close(fd);
 		const int64_t lost = receive_buffer_losses() - lost_before;
+		printf("a frame's flood over %s: %d frames, %lld datagrams, %lld lost in the socket; the newcomer in after %lld ms\n", address, frames, (long long)flood_sent, (long long)lost, (long long)newcomer_msec);
 		// The player's packets go reliably: each arrives, and late only
 		// when the system lost one. Settled here.
-		pump_until([&]() { return from_resident + server->get_available_packet_count() >= FRAMES; },
+		pump_until([&]() { return from_resident + server->get_available_packet_count() >= frames; },
 				[&]() {
 					server->poll();
 					resident->poll();
 				},
 				3000);
 		from_resident += server->get_available_packet_count();
-		EXPECT_EQ(from_resident, FRAMES);
+		EXPECT_EQ(from_resident, frames);
 		// One in a thousand at most: the system may still drop a few.
 		EXPECT_LE(lost, flood_sent / 1000) << "of " << flood_sent << " datagrams";
-		EXPECT_GE(newcomer_frame, 0) << "the newcomer never got in";
+		EXPECT_GE(newcomer_msec, 0) << "the newcomer never got in within " << NEWCOMER_MSEC << " ms";
 		EXPECT_EQ(resident->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 		EXPECT_TRUE(holds(server_log, resident->get_unique_id()));
 		// No forged datagram made a peer or a line of its own.
@@ -1635,11 +1667,6 @@ struct DistantPlayers {
 
 // The round trips of the distant players, 100 to 300 ms.
 const std::vector<int> DISTANT_ROUND_TRIPS = { 100, 130, 160, 190, 220, 250, 280, 300 };
-
-// A frame's milliseconds since p_start.
-int64_t msec_since(const std::chrono::steady_clock::time_point &p_start) {
-	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - p_start).count();
-}
 
 struct ManyAddressRow {
 	const char *name;
