@@ -24,8 +24,12 @@ TSAN_AREAS ?= core core_math core_io drivers servers scene scene_registration mo
 # The free sweep's counts (rows reached, not reached, faults), shown after a
 # run even when its test passed and ctest kept its output back.
 SWEEP_SUMMARY = grep -h -e '^free sweep:' -e '^not reached:' Testing/Temporary/LastTest.log 2>/dev/null | sort -u
+# After a failed run, its last lines: the entries that failed and the first
+# lines of each failed case (tools/failed-tests), which ctest showed screens
+# before amid the other entries' output.
+FAILED_SUMMARY = if [ $$status -ne 0 ]; then $(CURDIR)/tools/failed-tests .; fi
 
-.PHONY: all deps configure build run build-tests test test-i386 i386-root build-tests-i386 run-i386 bench test-asan test-tsan fuzz clean
+.PHONY: all deps configure build run build-tests test test-stress test-i386 i386-root build-tests-i386 run-i386 bench test-asan test-tsan fuzz clean
 
 all: build
 
@@ -51,7 +55,19 @@ build-tests: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_tests
 
 test: build-tests
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS); status=$$?; $(SWEEP_SUMMARY); exit $$status
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS); status=$$?; $(SWEEP_SUMMARY); $(FAILED_SUMMARY); exit $$status
+
+# The cases that start processes, sockets and threads (tools/stress-tests),
+# each run STRESS_RUNS times on the two cores STRESS_CORES beside two busy
+# loops and a disk writer, with each case's failures; FILTER picks a suite or
+# a case (FILTER='ENetInNamespace.*'). Not run by CI: a new case of that
+# kind lands after passing every run.
+STRESS_RUNS ?= 20
+STRESS_CORES ?= 0,1
+FILTER ?=
+
+test-stress: build-tests
+	tools/stress-tests $(BUILD_DIR) --runs $(STRESS_RUNS) --cores $(STRESS_CORES) --filter '$(FILTER)'
 
 # The whole test suite built and run for 32-bit x86 in the i386 root (as
 # root: it makes the root with debootstrap and enters it with chroot).
@@ -91,7 +107,7 @@ $(ASAN_DIR)/build.ninja:
 # report more, never miss a leak.
 test-asan: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target tandu_tests
-	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); status=$$?; $(SWEEP_SUMMARY); exit $$status
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); status=$$?; $(SWEEP_SUMMARY); $(FAILED_SUMMARY); exit $$status
 
 $(TSAN_DIR)/build.ninja:
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDU_TSAN=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)
@@ -99,7 +115,7 @@ $(TSAN_DIR)/build.ninja:
 test-tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix test_,$(TSAN_AREAS))
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$(CURDIR)/tools/tsan-suppressions.txt" \
-		ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_AREAS)))(_[0-9]+|_[A-Z][A-Za-z0-9]+)?$$'
+		ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_AREAS)))(_[0-9]+|_[A-Z][A-Za-z0-9]+)?$$'; status=$$?; $(SWEEP_SUMMARY); $(FAILED_SUMMARY); exit $$status
 
 # libFuzzer with AddressSanitizer, built by clang in its own directory; each
 # target runs FUZZ_TIME seconds from its seed corpus in tests/fuzz/corpus/.
