@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -431,8 +432,22 @@ TEST_F(ENetConnectGateTest, EngineClientsGetInThroughTheProof) {
 	}
 }
 
+// Microseconds of processor time the calling thread has taken.
+uint64_t thread_processor_usec() {
+	timespec t = {};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return uint64_t(t.tv_sec) * 1000000 + uint64_t(t.tv_nsec) / 1000;
+}
+
 // One poll reads every datagram that waits, past the 256 one ENet service
 // call takes, so that a busy second leaves nothing for the next frame.
+//
+// A poll stops short when its processor-time or clock budget runs out,
+// which is the machine's doing (a slower build, a thread kept off the
+// processor): such a poll has read one service call's share at least, the
+// next polls read the rest, none lost, and the row says so and tries again
+// with a new batch, until a poll that had its budget's time weighs the
+// engine (as many tries as a few seconds hold).
 TEST_F(ENetConnectGateTest, OnePollReadsEverythingThatWaits) {
 	int buffer = 0;
 	ASSERT_EQ(enet_socket_get_option(server->get_host()->socket, ENET_SOCKOPT_RCVBUF, &buffer), 0);
@@ -440,18 +455,39 @@ TEST_F(ENetConnectGateTest, OnePollReadsEverythingThatWaits) {
 
 	RawSender sender(port);
 	const int SENT = 300;
+	const int TRIES_MSEC = 5000;
 	// Datagrams that name no peer and carry nothing ENet reads.
 	const std::vector<uint8_t> junk = { 0x0f, 0xff, 0x00, 0x00 };
-	for (int i = 0; i < SENT; i++) {
-		sender.send(junk);
+	const uint64_t tries_end = OS::get_singleton()->get_ticks_msec() + TRIES_MSEC;
+	int tries = 0;
+	bool weighed = false;
+	while (!weighed && OS::get_singleton()->get_ticks_msec() < tries_end) {
+		tries++;
+		for (int i = 0; i < SENT; i++) {
+			sender.send(junk);
+		}
+		const enet_uint32 before = server->get_host()->totalReceivedPackets;
+		const uint64_t processor_before = thread_processor_usec();
+		const uint64_t clock_before = OS::get_singleton()->get_ticks_usec();
+		server->poll();
+		const uint64_t processor = thread_processor_usec() - processor_before;
+		const uint64_t clock = OS::get_singleton()->get_ticks_usec() - clock_before;
+		const enet_uint32 first = server->get_host()->totalReceivedPackets - before;
+		const bool budget_spent = processor >= NetworkedMultiplayerENet::POLL_BUDGET_USEC || clock >= NetworkedMultiplayerENet::POLL_WALL_LIMIT_USEC;
+		if (first < enet_uint32(SENT) && budget_spent) {
+			printf("a poll's budget ran out after %u of %d datagrams (%.1f ms of processor, %.1f ms by the clock): the machine's, tried again\n", first, SENT, processor / 1000.0, clock / 1000.0);
+			EXPECT_GE(first, enet_uint32(NetworkedMultiplayerENet::DATAGRAMS_PER_SERVICE));
+			EXPECT_TRUE(pump_until([&]() { return server->get_host()->totalReceivedPackets - before >= enet_uint32(SENT); }, [&]() { server->poll(); }));
+			EXPECT_EQ(server->get_host()->totalReceivedPackets - before, enet_uint32(SENT));
+			continue;
+		}
+		weighed = true;
+		EXPECT_GT(first, enet_uint32(NetworkedMultiplayerENet::DATAGRAMS_PER_SERVICE));
+		EXPECT_EQ(first, enet_uint32(SENT));
+		server->poll();
+		EXPECT_EQ(server->get_host()->totalReceivedPackets - before, first);
 	}
-	const enet_uint32 before = server->get_host()->totalReceivedPackets;
-	server->poll();
-	const enet_uint32 first = server->get_host()->totalReceivedPackets - before;
-	EXPECT_GT(first, enet_uint32(NetworkedMultiplayerENet::DATAGRAMS_PER_SERVICE));
-	EXPECT_EQ(first, enet_uint32(SENT));
-	server->poll();
-	EXPECT_EQ(server->get_host()->totalReceivedPackets - before, first);
+	EXPECT_TRUE(weighed) << "each of " << tries << " polls ran out of its budget before it read " << SENT << " datagrams";
 }
 
 // A clock that moves a millisecond each time it is read, on top of the

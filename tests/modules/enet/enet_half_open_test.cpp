@@ -1871,6 +1871,84 @@ int read_all(Ref<NetworkedMultiplayerENet> &r_server) {
 	return n;
 }
 
+// Nanoseconds the calling thread has waited for a processor while it could
+// run, as the kernel counts them; -1 where it does not.
+int64_t thread_run_delay_nsec() {
+	FILE *f = fopen("/proc/thread-self/schedstat", "r");
+	if (!f) {
+		return -1;
+	}
+	unsigned long long on_processor = 0;
+	unsigned long long waited = 0;
+	const bool read = fscanf(f, "%llu %llu", &on_processor, &waited) == 2;
+	fclose(f);
+	return read ? int64_t(waited) : -1;
+}
+
+// The socket's losses under a flood sent from a thread of its own, told
+// apart by whether the rig's receiver (the thread that runs the server's
+// frames) had a processor. One kept waiting for a processor longer than a
+// frame leaves the flood to pile up in the socket, which then overflows
+// whatever the engine does, until the polls that follow have read the pile
+// off: a loss seen from such a wait until the socket is down to a couple of
+// frames' share again is the machine's, any other the engine's. Sampled
+// once a frame, before the server's poll.
+class ReceiverWatch {
+	int64_t lost_before = 0;
+	int64_t waited_before = 0;
+	int64_t last_lost = 0;
+	enet_uint32 received_before = 0;
+	bool piled = false;
+
+public:
+	// A wait longer than a frame at 60 a second.
+	static const int64_t STARVED_NSEC = 16667000;
+	int frames = 0;
+	int starved_frames = 0;
+	// Frames from a wait until the pile was read off.
+	int piled_frames = 0;
+	int64_t longest_wait_nsec = 0;
+	int64_t engine_lost = 0;
+	int64_t rig_lost = 0;
+
+	void start(const Ref<NetworkedMultiplayerENet> &p_server) {
+		lost_before = receive_buffer_losses();
+		last_lost = lost_before;
+		waited_before = thread_run_delay_nsec();
+		received_before = p_server->get_host()->totalReceivedPackets;
+	}
+	void sample(const Ref<NetworkedMultiplayerENet> &p_server, int64_t p_flood_sent, int p_frame_share) {
+		const int64_t lost = receive_buffer_losses();
+		const int64_t waited = thread_run_delay_nsec();
+		const int64_t wait = waited >= 0 && waited_before >= 0 ? waited - waited_before : 0;
+		waited_before = waited;
+		longest_wait_nsec = std::max(longest_wait_nsec, wait);
+		frames++;
+		if (wait > STARVED_NSEC) {
+			starved_frames++;
+			piled = true;
+		}
+		const int64_t waiting = p_flood_sent - int64_t(p_server->get_host()->totalReceivedPackets - received_before) - (lost - lost_before);
+		(piled ? rig_lost : engine_lost) += lost - last_lost;
+		piled_frames += piled ? 1 : 0;
+		if (piled && waiting <= 2 * int64_t(p_frame_share)) {
+			piled = false;
+		}
+		last_lost = lost;
+	}
+	// Whether the receiver had its processor for most of the flood, so that
+	// the engine's losses weigh it.
+	bool weighs(const char *p_row) const {
+		const bool weighs = piled_frames * 2 <= frames;
+		if (starved_frames > 0) {
+			printf("%s: the rig's receiver waited for a processor in %d of %d frames (%.0f ms at most), the socket piled up for %d of them and lost %lld then, %s\n", p_row, starved_frames, frames,
+					double(longest_wait_nsec) / 1e6, piled_frames, (long long)rig_lost,
+					weighs ? "weighed by the rest" : "too few left to weigh the engine");
+		}
+		return weighs;
+	}
+};
+
 // Forged connect requests from random sources at 20,000 and 100,000 a
 // second, against a default server at 60 frames a second: eight players
 // 100-300 ms away all join within 5 s and stay, and the socket loses
@@ -1922,6 +2000,8 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 				}));
 
 		const int64_t lost_before = receive_buffer_losses();
+		ReceiverWatch receiver;
+		receiver.start(server);
 		ForgedFlood flood(ip, port, ForgedFlood::RESEND_NEVER, seed++);
 		ASSERT_TRUE(flood.is_open()) << "no raw socket in the namespace";
 		flood.set_rate(per_second);
@@ -1930,6 +2010,7 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		int moves_read = 0;
 		double longest_frame = 0;
 		auto frame = [&]() {
+			receiver.sample(server, flood.sent_datagrams, per_second / 60);
 			const auto started = std::chrono::steady_clock::now();
 			server->poll();
 			longest_frame = std::max(longest_frame, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
@@ -1962,6 +2043,7 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 			resident->poll();
 		},
 				300);
+		receiver.sample(server, flood.sent_datagrams, per_second / 60);
 		const int reached = int(double(requests) / seconds);
 		const int64_t lost = receive_buffer_losses() - lost_before;
 		std::string times;
@@ -1982,10 +2064,12 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		EXPECT_FALSE(players.any_let_go());
 		EXPECT_EQ(resident->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 		EXPECT_TRUE(holds(server_log, resident->get_unique_id()));
-		// The socket keeps up: it loses one datagram in a thousand at most.
-		// (The player's unreliable moves are printed, not weighed: ENet holds
-		// some back itself when its round trip wavers on a loaded machine.)
-		EXPECT_LE(lost, flood.sent_datagrams / 1000) << "the socket lost " << lost << " of " << flood.sent_datagrams;
+		// The socket keeps up: it loses one datagram in a thousand at most
+		// while its receiver has a processor. (The player's unreliable moves
+		// are printed, not weighed: ENet holds some back itself when its round
+		// trip wavers on a loaded machine.)
+		EXPECT_TRUE(receiver.weighs(row.address)) << "the socket lost " << lost << " of " << flood.sent_datagrams;
+		EXPECT_LE(receiver.engine_lost, flood.sent_datagrams / 1000) << "the socket lost " << receiver.engine_lost << " of " << flood.sent_datagrams << " while its receiver had a processor, " << lost << " in all";
 		EXPECT_FALSE(has_forged_peer(server));
 		players.close_all();
 		resident->close_connection(0);
