@@ -6,6 +6,7 @@
 
 #include "support/test_os.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -565,7 +566,7 @@ struct SlowObjectServer {
 	void take(Object *p_object) {
 		first = p_object->get_instance_id();
 		in_call = true;
-		for (int i = 0; i < 200 && !may_end; i++) {
+		for (tandu_test::PollDeadline deadline(2000); deadline.running() && !may_end;) {
 			OS::get_singleton()->delay_usec(1000);
 		}
 		second = p_object->get_instance_id();

@@ -10,6 +10,7 @@
 #include "support/test_os.h"
 #include "support/test_script.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -707,7 +708,7 @@ TEST_F(RemoteDebuggerTest, AHostThatReadsLateGetsEverythingWholeAndInOrder) {
 		got = host.read_until("message:after");
 		read_all = true;
 	});
-	for (int frame = 0; frame < 100000 && !read_all; frame++) {
+	for (tandu_test::PollDeadline deadline(20000); deadline.running() && !read_all;) {
 		debugger->idle_poll();
 		std::this_thread::sleep_for(std::chrono::microseconds(200));
 	}

@@ -9,6 +9,7 @@
 #include "support/shell_command.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(AssetImportExecutableTest, AfterTheOneCommandTheSceneDrawsThePictureAndPl
 	// Recorded once the game's streams play on the sink (a recording begun
 	// on an idle sink can miss what a new stream plays).
 	bool playing = false;
-	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
 		std::string inputs;
 		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
 		if (!playing) {

@@ -15,6 +15,7 @@
 #include "servers/audio/effects/audio_effect_limiter.h"
 #include "servers/audio/effects/audio_effect_reverb.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,7 @@ TEST(AudioEffectsExecutableTest, ABusChainSoundsAsItsOfflineRunAndItsRecordingSa
 	bool game_ok = false;
 	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
 	bool playing = false;
-	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
 		std::string inputs;
 		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
 		if (!playing) {

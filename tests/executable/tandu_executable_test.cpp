@@ -13,6 +13,7 @@
 #include "support/small_screen.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -1189,7 +1190,7 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 	}
 	std::thread game([&] { result = run(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), game_env); });
 	bool playing = false;
-	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
 		std::string inputs;
 		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
 		if (!playing) {

@@ -10,6 +10,7 @@
 #include "support/small_screen.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST(VideoExecutableTest, AVideoWithSoundPlaysBesideOggMusicAndEndsTheGame) {
 	bool game_ok = false;
 	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
 	bool playing = false;
-	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
 		std::string inputs;
 		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
 		if (!playing) {
@@ -186,7 +187,7 @@ TEST(VideoExecutableTest, AVideoOfSoundAloneIsHeardToItsEnd) {
 	bool game_ok = false;
 	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
 	bool playing = false;
-	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
 		std::string inputs;
 		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
 		if (!playing) {

@@ -9,6 +9,7 @@
 #include "support/file_test_util.h"
 #include "support/test_os.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +260,7 @@ TEST_F(ThreadBindTest, AWrapperLetGoWhileRunningEndsOnItsOwnThread) {
 	}
 	// The body held the last reference: the wrapper goes on its own thread,
 	// which lets itself go rather than wait for itself.
-	for (int i = 0; i < 2000 && (capture.messages().empty() || ObjectDB::get_instance(wrapper_id)); i++) {
+	for (tandu_test::PollDeadline deadline(2000); deadline.running() && (capture.messages().empty() || ObjectDB::get_instance(wrapper_id));) {
 		OS::get_singleton()->delay_usec(1000);
 	}
 	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' active ' is true." });

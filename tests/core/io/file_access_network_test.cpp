@@ -6,6 +6,7 @@
 #include "io_object_env.h"
 #include "support/test_os.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ public:
 	// The log once it holds at least that many requests: the host notes a
 	// request on its own thread, maybe after the client has its reply.
 	std::vector<std::string> log_of(size_t p_count) {
-		for (int i = 0; i < 500 && log().size() < p_count; i++) {
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && log().size() < p_count;) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
 		return log();

@@ -11,6 +11,7 @@
 #include "support/slow_ip.h"
 #include "support/test_os.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ Ref<HTTPClient> client_over(Ref<ScriptStream> p_stream, HTTPClient::Method p_met
 
 // Polls until the status leaves p_while, at most a few thousand times.
 HTTPClient::Status poll_while(Ref<HTTPClient> p_client, HTTPClient::Status p_while, int p_sleep_us = 0) {
-	for (int i = 0; i < 5000 && p_client->get_status() == p_while; i++) {
+	for (tandu_test::PollDeadline deadline(5000); deadline.running() && p_client->get_status() == p_while;) {
 		p_client->poll();
 		if (p_sleep_us) {
 			std::this_thread::sleep_for(std::chrono::microseconds(p_sleep_us));
@@ -96,7 +97,7 @@ Ref<HTTPClient> connected_to(uint16_t p_port) {
 // most); the last poll's result.
 Error last_poll_while(Ref<HTTPClient> p_client, HTTPClient::Status p_while) {
 	Error last = OK;
-	for (int i = 0; i < 3000 && p_client->get_status() == p_while; i++) {
+	for (tandu_test::PollDeadline deadline(3000); deadline.running() && p_client->get_status() == p_while;) {
 		last = p_client->poll();
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
@@ -455,7 +456,7 @@ std::string fetch(Ref<HTTPClient> p_client) {
 	EXPECT_EQ(p_client->request(HTTPClient::METHOD_GET, "/x", Vector<String>()), OK);
 	EXPECT_EQ(poll_while(p_client, HTTPClient::STATUS_REQUESTING, 100), HTTPClient::STATUS_BODY);
 	std::string body;
-	for (int i = 0; i < 5000 && p_client->get_status() == HTTPClient::STATUS_BODY; i++) {
+	for (tandu_test::PollDeadline deadline(5000); deadline.running() && p_client->get_status() == HTTPClient::STATUS_BODY;) {
 		body += text_of(p_client->read_response_body_chunk());
 		std::this_thread::sleep_for(std::chrono::microseconds(100));
 	}

@@ -4,6 +4,7 @@
 
 #include "support/free_port.h"
 #include "support/test_os.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(TCP, WritesToAClosedPeerFailWithoutASignal) {
 	p.accepted->disconnect_from_host();
 	std::vector<uint8_t> chunk(65536, 7);
 	Error err = OK;
-	for (int i = 0; i < 100 && err == OK; i++) {
+	for (tandu_test::PollDeadline deadline(2000); deadline.running() && err == OK;) {
 		ReportCapture quiet;
 		err = p.client->put_data(chunk.data(), chunk.size());
 		usleep(1000);

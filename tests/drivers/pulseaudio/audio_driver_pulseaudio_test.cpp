@@ -8,6 +8,7 @@
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
 #include "support/test_os.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST_F(PulseAudioDriverTest, MixedSoundReachesTheSinksInTheirChannels) {
 	EXPECT_NE(devices.find("six_sink"), -1);
 	// Measured once the stream is ready again after the last switch.
 	float latency = 0;
-	for (int attempt = 0; attempt < 500 && latency == 0; attempt++) {
+	for (tandu_test::PollDeadline deadline(5000); deadline.running() && latency == 0;) {
 		latency = driver.get_latency();
 		if (latency == 0) {
 			OS::get_singleton()->delay_usec(10000);
@@ -411,7 +412,7 @@ TEST_F(PulseAudioDriverTest, PlayingOnDefaultFollowsTheServersDefaultSink) {
 		server->init();
 		server->add_callback(produce, nullptr);
 		float latency = 0;
-		for (int attempt = 0; attempt < 200 && latency == 0; attempt++) {
+		for (tandu_test::PollDeadline deadline(2000); deadline.running() && latency == 0;) {
 			latency = driver->get_latency();
 			OS::get_singleton()->delay_usec(1000);
 		}

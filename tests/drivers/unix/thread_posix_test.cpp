@@ -5,6 +5,7 @@
 
 #include "support/test_os.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(ThreadPosix, ADetachedHandleMayGoBeforeItsThreadBegins) {
 		Thread::detach(t);
 		memdelete(t);
 	}
-	for (int wait = 0; wait < 5000 && runs.runs < count; wait++) {
+	for (tandu_test::PollDeadline deadline(5000); deadline.running() && runs.runs < count;) {
 		usleep(1000);
 	}
 	EXPECT_EQ(runs.runs, count);

@@ -6,6 +6,7 @@
 #include "support/child_process.h"
 #include "support/test_os.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,7 @@ int screened_per_second(const IP_Address &p_ip) {
 			sendto(fd, request.data(), request.size(), 0, (const sockaddr *)&to, len);
 		}
 		const auto start = std::chrono::steady_clock::now();
-		for (int guard = 0; guard < 100000 && server->get_host()->totalReceivedPackets - before < enet_uint32(BATCH); guard++) {
+		for (tandu_test::PollDeadline deadline(2000); deadline.running() && server->get_host()->totalReceivedPackets - before < enet_uint32(BATCH);) {
 			server->poll();
 		}
 		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,6 +10,7 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 #include "support/tls_test_server.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,7 @@ TEST(HTTPClient, FetchesOverTLSWithAPolledHandshake) {
 		client.instance();
 		ASSERT_EQ(client->connect_to_host("localhost", server.port(), true, c.verify), OK);
 		ReportCapture reports;
-		for (int i = 0; i < 5000 && (client->get_status() == HTTPClient::STATUS_RESOLVING || client->get_status() == HTTPClient::STATUS_CONNECTING); i++) {
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && (client->get_status() == HTTPClient::STATUS_RESOLVING || client->get_status() == HTTPClient::STATUS_CONNECTING);) {
 			client->poll();
 			std::this_thread::sleep_for(std::chrono::microseconds(200));
 		}
@@ -372,7 +373,7 @@ TEST(HTTPClient, FetchesOverTLSWithAPolledHandshake) {
 			continue;
 		}
 		ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
-		for (int i = 0; i < 5000 && client->get_status() == HTTPClient::STATUS_REQUESTING; i++) {
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && client->get_status() == HTTPClient::STATUS_REQUESTING;) {
 			client->poll();
 			std::this_thread::sleep_for(std::chrono::microseconds(200));
 		}
@@ -437,7 +438,7 @@ TEST(HTTPClient, TLSToAPlainPortTimesOutInItsHandshake) {
 	ASSERT_EQ(client->connect_to_host("127.0.0.1", plain.port(), true), OK);
 	ReportCapture reports;
 	Error last = OK;
-	for (int i = 0; i < 3000 && client->get_status() == HTTPClient::STATUS_CONNECTING; i++) {
+	for (tandu_test::PollDeadline deadline(3000); deadline.running() && client->get_status() == HTTPClient::STATUS_CONNECTING;) {
 		last = client->poll();
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}

@@ -13,6 +13,7 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ public:
 			"--log", dir + "/log", "--lifetime", "60" };
 		args.insert(args.end(), p_options.begin(), p_options.end());
 		pid = start_child_process("/usr/bin/python3", args, dir, {}, 2, 2);
-		for (int i = 0; i < 500 && port == 0; i++) {
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && port == 0;) {
 			std::ifstream f(dir + "/port");
 			f >> port;
 			if (port == 0) {

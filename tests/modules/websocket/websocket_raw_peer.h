@@ -2,6 +2,7 @@
 
 #include "core/base64.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -350,7 +351,7 @@ public:
 		thread = std::thread([this, p_script] {
 			pollfd pfd = { listen_fd, POLLIN, 0 };
 			int ready = 0;
-			for (int waited = 0; waited < 10000 && !stop && ready == 0; waited += 50) {
+			for (tandu_test::PollDeadline deadline(10000); deadline.running() && !stop && ready == 0;) {
 				ready = ::poll(&pfd, 1, 50);
 			}
 			if (ready > 0) {

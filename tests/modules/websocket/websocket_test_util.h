@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -136,7 +137,7 @@ public:
 		std::vector<std::string> args = { data_path("websocket/ws_peer.py"), "server", "--port-file", dir.file("port"), "--log", dir.file("log") };
 		args.insert(args.end(), p_options.begin(), p_options.end());
 		pid = start_child_process("/usr/bin/python3", args, dir.path(), {}, 2, 2);
-		for (int i = 0; i < 500 && port == 0; i++) {
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && port == 0;) {
 			std::ifstream f(dir.file("port"));
 			f >> port;
 			if (port == 0) {

@@ -6,6 +6,7 @@
 #include "sailfish_test_env.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 #include <linux/input.h>
@@ -390,7 +391,7 @@ TEST(JoypadLinux, VirtualPadThroughUinput) {
 	if (ioctl(ufd, UI_GET_SYSNAME(sizeof(sysname) - 1), sysname) >= 0) {
 		const std::string dir_path = std::string("/sys/devices/virtual/input/") + sysname;
 		int node = -1;
-		for (int attempt = 0; attempt < 40 && node == -1; attempt++) {
+		for (tandu_test::PollDeadline deadline(2000); deadline.running() && node == -1;) {
 			if (DIR *dir = opendir(dir_path.c_str())) {
 				while (dirent *entry = readdir(dir)) {
 					if (strncmp(entry->d_name, "event", 5) == 0) {
@@ -421,7 +422,7 @@ TEST(JoypadLinux, VirtualPadThroughUinput) {
 		return -1;
 	};
 	const auto wait_for = [](const std::function<bool()> &p_done) {
-		for (int i = 0; i < 100 && !p_done(); i++) {
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && !p_done();) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(50));
 		}
 		return p_done();

@@ -1,5 +1,6 @@
 #include "sailfish_test_env.h"
 #include "support/test_support.h"
+#include "support/poll_deadline.h"
 
 #include "core/input_map.h"
 #include "core/os/input.h"
@@ -713,7 +714,7 @@ TEST_F(OSSDLTest, ShellOpenTriesTheDesktopToolsInTurn) {
 	FakeTools tools(dir + "/bin");
 	tools.add("xdg-open", "echo \"$1\" > " + dir + "/opened");
 	EXPECT_EQ(os->shell_open("https://example.org/a b"), OK);
-	for (int i = 0; i < 200 && read_file(dir + "/opened").empty(); i++) {
+	for (tandu_test::PollDeadline deadline(2000); deadline.running() && read_file(dir + "/opened").empty();) {
 		usleep(10000);
 	}
 	EXPECT_EQ(read_file(dir + "/opened"), "https://example.org/a b\n");
@@ -939,7 +940,7 @@ TEST_F(OSSDLTest, ShellOpenNeverHandsTheToolAnOption) {
 		SCOPED_TRACE(c.given);
 		unlink((dir + "/opened").c_str());
 		EXPECT_EQ(os->shell_open(c.given), OK);
-		for (int i = 0; i < 500 && read_file(dir + "/opened").empty(); i++) {
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && read_file(dir + "/opened").empty();) {
 			usleep(10000);
 		}
 		EXPECT_EQ(read_file(dir + "/opened"), std::string(c.opened) + "\n");

@@ -11,6 +11,7 @@
 #include "servers/visual/visual_server_wrap_mt.h"
 #include "support/pool_records_scope.h"
 #include "support/wait_deadline.h"
+#include "support/poll_deadline.h"
 
 #include <atomic>
 #include <set>
@@ -867,7 +868,7 @@ TEST_F(CPUParticlesTest, AmountChangesWhileTheDrawingThreadHandsOver) {
 		tree->idle(0.016f);
 		// Let the drawer run between frames, as a render thread does.
 		const int seen = emitted;
-		for (int spin = 0; spin < 100000 && emitted == seen; spin++) {
+		for (tandu_test::PollDeadline deadline(1000); deadline.running() && emitted == seen;) {
 			std::this_thread::yield();
 		}
 	}

@@ -15,6 +15,7 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 #include "support/tls_test_server.h"
+#include "support/poll_deadline.h"
 
 #include <sys/stat.h>
 
@@ -103,7 +104,7 @@ protected:
 	// Runs idle frames until a completion arrives (at most about ten
 	// seconds), then a few more to catch a second one.
 	bool run_until_done(int p_extra_frames = 5) {
-		for (int i = 0; i < 10000 && recorder.completions.empty(); i++) {
+		for (tandu_test::PollDeadline deadline(10000); deadline.running() && recorder.completions.empty();) {
 			tree->idle(0.001);
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
@@ -598,7 +599,7 @@ TEST_F(HTTPRequestTest, ASlowLookUpStallsNoFrame) {
 	EXPECT_TRUE(recorder.completions.empty());
 	EXPECT_EQ(r->get_http_client_status(), HTTPClient::STATUS_RESOLVING);
 	ip.release();
-	for (int i = 0; i < 10000 && recorder.completions.empty(); i++) {
+	for (tandu_test::PollDeadline deadline(10000); deadline.running() && recorder.completions.empty();) {
 		tree->idle(0.001);
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}

@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "support/test_os.h"
+#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ protected:
 	// more steps.
 	static void wait_mixes(int p_more) {
 		int target = mixes.load(std::memory_order_acquire) + p_more;
-		for (int i = 0; i < 20000 && mixes.load(std::memory_order_acquire) < target; i++) {
+		for (tandu_test::PollDeadline deadline(20000); deadline.running() && mixes.load(std::memory_order_acquire) < target;) {
 			OS::get_singleton()->delay_usec(1000);
 		}
 	}
