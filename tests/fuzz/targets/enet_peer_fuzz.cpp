@@ -10,6 +10,13 @@
 // low bits: 0 a raw datagram to the server, 1 a packet from the raw client
 // (channel from the next bits), 2 a packet from the raw server to the engine
 // client, 3 a poll of everyone.
+//
+// A first byte of 0x80 or more (the IPv6 form) puts every end on ::1 and
+// the records after it: the server's host then keeps its senders in its
+// table of IPv6 addresses, and a raw datagram comes from the sender its
+// kind's high six bits name, 0 the raw client itself and 1 to 62 a /48 of
+// their own; 63 names one of 65,536 senders by the datagram's first two
+// bytes, enough to fill the table past its 4,096 entries.
 #include "fuzz_target.h"
 
 #include "core/io/net_socket.h"
@@ -26,7 +33,35 @@ namespace {
 struct FuzzDatagram {
 	uint16_t from_port;
 	std::vector<uint8_t> bytes;
+	IP_Address from_ip;
 };
+
+// The form of the input running: every end on ::1, not 127.0.0.1.
+bool fuzz_ipv6 = false;
+
+IP_Address fuzz_loopback() {
+	return IP_Address(fuzz_ipv6 ? "::1" : "127.0.0.1");
+}
+
+// The sender a raw datagram's kind names in the IPv6 form (see above).
+IP_Address fuzz_sender(uint8_t p_kind, const uint8_t *p_bytes, size_t p_len) {
+	const int named = p_kind >> 2;
+	if (!fuzz_ipv6 || named == 0) {
+		return fuzz_loopback();
+	}
+	uint8_t ip16[16] = { 0x20, 0x01, 0x0d, 0xb8 };
+	if (named < 63) {
+		ip16[5] = uint8_t(named);
+	} else {
+		ip16[4] = 0xff;
+		ip16[6] = p_len > 0 ? p_bytes[0] : 0;
+		ip16[7] = p_len > 1 ? p_bytes[1] : 0;
+	}
+	ip16[15] = 1;
+	IP_Address ip;
+	ip.set_ipv6(ip16);
+	return ip;
+}
 
 // The whole network: one queue per bound port.
 std::map<uint16_t, std::deque<FuzzDatagram>> fuzz_net;
@@ -78,7 +113,7 @@ public:
 		if (r_read > 0) {
 			memcpy(p_buffer, d.bytes.data(), size_t(r_read));
 		}
-		r_ip = IP_Address("127.0.0.1");
+		r_ip = d.from_ip;
 		r_port = d.from_port;
 		return OK;
 	}
@@ -90,7 +125,7 @@ public:
 		r_sent = p_len;
 		auto it = fuzz_net.find(p_port);
 		if (it != fuzz_net.end() && it->second.size() < 1024) {
-			it->second.push_back({ port, std::vector<uint8_t>(p_buffer, p_buffer + p_len) });
+			it->second.push_back({ port, std::vector<uint8_t>(p_buffer, p_buffer + p_len), fuzz_loopback() });
 		}
 		return OK;
 	}
@@ -145,6 +180,12 @@ void drain_peer(Ref<NetworkedMultiplayerENet> p_peer) {
 TANDU_FUZZ_TARGET(enet_peer) {
 	FuzzFactoryScope scope;
 	const uint16_t server_port = 7000, raw_server_port = 7001;
+	fuzz_ipv6 = size > 0 && data[0] >= 0x80;
+	if (fuzz_ipv6) {
+		data++;
+		size--;
+	}
+	const IP_Address loopback = fuzz_loopback();
 
 	Ref<NetworkedMultiplayerENet> server;
 	server.instance();
@@ -153,17 +194,28 @@ TANDU_FUZZ_TARGET(enet_peer) {
 	}
 	ENetHost *raw_client = enet_host_create(nullptr, 1, 4, 0, 0);
 	ENetAddress addr = {};
-	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
+	// An IPv6 address is a token of the host's own table.
+	enet_layer::set_address_ip(raw_client, &addr, loopback);
 	addr.port = server_port;
 	ENetPeer *to_server = enet_host_connect(raw_client, &addr, 4, 4242);
 
-	ENetAddress raw_addr = {};
-	enet_layer::set_address_ip(nullptr, &raw_addr, IP_Address("127.0.0.1"));
-	raw_addr.port = raw_server_port;
-	ENetHost *raw_server = enet_host_create(&raw_addr, 4, 3, 0, 0);
+	ENetHost *raw_server = nullptr;
+	if (fuzz_ipv6) {
+		// Made unbound and bound after, so that its address is a token of
+		// its own table.
+		raw_server = enet_host_create(nullptr, 4, 3, 0, 0);
+		if (raw_server) {
+			enet_layer::bind_host(raw_server, loopback, raw_server_port);
+		}
+	} else {
+		ENetAddress raw_addr = {};
+		enet_layer::set_address_ip(nullptr, &raw_addr, loopback);
+		raw_addr.port = raw_server_port;
+		raw_server = enet_host_create(&raw_addr, 4, 3, 0, 0);
+	}
 	Ref<NetworkedMultiplayerENet> client;
 	client.instance();
-	client->create_client("127.0.0.1", raw_server_port);
+	client->create_client(fuzz_ipv6 ? "::1" : "127.0.0.1", raw_server_port);
 
 	ENetPeer *to_client = nullptr;
 	for (int round = 0; round < 32; round++) {
@@ -200,7 +252,7 @@ TANDU_FUZZ_TARGET(enet_peer) {
 		switch (kind & 3) {
 			case 0: {
 				if (raw_client_port) {
-					fuzz_net[server_port].push_back({ raw_client_port, std::vector<uint8_t>(bytes, bytes + len) });
+					fuzz_net[server_port].push_back({ raw_client_port, std::vector<uint8_t>(bytes, bytes + len), fuzz_sender(kind, bytes, len) });
 				}
 			} break;
 			case 1: {
