@@ -86,7 +86,7 @@ uint64_t HeadlessOS::get_ticks_usec() const {
 	if (held != 0) {
 		return held;
 	}
-	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - headless_os_start_time).count();
+	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - headless_os_start_time).count() + clock_moved.load();
 }
 
 void HeadlessOS::hold_clock(bool p_held) {

@@ -30,6 +30,8 @@ class HeadlessOS : public WindowlessOS<OS> {
 	mutable std::atomic<uint64_t> delay_count{ 0 };
 	// The clock's reading while it is held, 0 while it runs.
 	std::atomic<uint64_t> held_ticks{ 0 };
+	// How far the clock was moved on (move_clock).
+	std::atomic<uint64_t> clock_moved{ 0 };
 
 protected:
 	void initialize_core() override {}
@@ -78,6 +80,9 @@ public:
 	// held (HeldClockScope).
 	uint64_t get_ticks_usec() const override;
 	void hold_clock(bool p_held);
+	// Moves the clock on by p_usec for good, as a clock reads after a quiet
+	// minute (a steady clock only goes forward).
+	void move_clock(uint64_t p_usec) { clock_moved += p_usec; }
 
 	bool can_draw() const override { return drawing; }
 	void set_can_draw(bool p_enabled) { drawing = p_enabled; }
