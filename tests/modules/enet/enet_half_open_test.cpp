@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1872,18 +1873,12 @@ int read_all(Ref<NetworkedMultiplayerENet> &r_server) {
 	return n;
 }
 
-// Nanoseconds the calling thread has waited for a processor while it could
-// run, as the kernel counts them; -1 where it does not.
-int64_t thread_run_delay_nsec() {
-	FILE *f = fopen("/proc/thread-self/schedstat", "r");
-	if (!f) {
-		return -1;
-	}
-	unsigned long long on_processor = 0;
-	unsigned long long waited = 0;
-	const bool read = fscanf(f, "%llu %llu", &on_processor, &waited) == 2;
-	fclose(f);
-	return read ? int64_t(waited) : -1;
+// Milliseconds the calling thread has waited for a processor while it
+// could run, as the scheduler counts them; -1 where it does not tell.
+double own_processor_wait_msec() {
+	const std::map<long, double> waits = processor_waits_msec(int(getpid()));
+	const auto it = waits.find(long(syscall(SYS_gettid)));
+	return it == waits.end() ? -1 : it->second;
 }
 
 // The socket's losses under a flood sent from a thread of its own, told
@@ -1896,36 +1891,36 @@ int64_t thread_run_delay_nsec() {
 // once a frame, before the server's poll.
 class ReceiverWatch {
 	int64_t lost_before = 0;
-	int64_t waited_before = 0;
+	double waited_before = 0;
 	int64_t last_lost = 0;
 	enet_uint32 received_before = 0;
 	bool piled = false;
 
 public:
 	// A wait longer than a frame at 60 a second.
-	static const int64_t STARVED_NSEC = 16667000;
+	static constexpr double STARVED_MSEC = 1000.0 / 60;
 	int frames = 0;
 	int starved_frames = 0;
 	// Frames from a wait until the pile was read off.
 	int piled_frames = 0;
-	int64_t longest_wait_nsec = 0;
+	double longest_wait_msec = 0;
 	int64_t engine_lost = 0;
 	int64_t rig_lost = 0;
 
 	void start(const Ref<NetworkedMultiplayerENet> &p_server) {
 		lost_before = receive_buffer_losses();
 		last_lost = lost_before;
-		waited_before = thread_run_delay_nsec();
+		waited_before = own_processor_wait_msec();
 		received_before = p_server->get_host()->totalReceivedPackets;
 	}
 	void sample(const Ref<NetworkedMultiplayerENet> &p_server, int64_t p_flood_sent, int p_frame_share) {
 		const int64_t lost = receive_buffer_losses();
-		const int64_t waited = thread_run_delay_nsec();
-		const int64_t wait = waited >= 0 && waited_before >= 0 ? waited - waited_before : 0;
+		const double waited = own_processor_wait_msec();
+		const double wait = waited >= 0 && waited_before >= 0 ? waited - waited_before : 0;
 		waited_before = waited;
-		longest_wait_nsec = std::max(longest_wait_nsec, wait);
+		longest_wait_msec = std::max(longest_wait_msec, wait);
 		frames++;
-		if (wait > STARVED_NSEC) {
+		if (wait > STARVED_MSEC) {
 			starved_frames++;
 			piled = true;
 		}
@@ -1943,7 +1938,7 @@ public:
 		const bool weighs = piled_frames * 2 <= frames;
 		if (starved_frames > 0) {
 			printf("%s: the rig's receiver waited for a processor in %d of %d frames (%.0f ms at most), the socket piled up for %d of them and lost %lld then, %s\n", p_row, starved_frames, frames,
-					double(longest_wait_nsec) / 1e6, piled_frames, (long long)rig_lost,
+					longest_wait_msec, piled_frames, (long long)rig_lost,
 					weighs ? "weighed by the rest" : "too few left to weigh the engine");
 		}
 		return weighs;
