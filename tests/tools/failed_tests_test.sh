@@ -20,6 +20,17 @@ echo "[  FAILED  ] ASuite.ACase"
 echo "[  FAILED  ] ASuite.BCase"
 exit 1
 ENTRY
+cat >"$dir/table_row.sh" <<'ENTRY'
+#!/bin/sh
+echo "tests/core/io/c_test.cpp:181: Skipped"
+echo "no small disk here"
+echo "tests/core/io/c_test.cpp:640: Failure"
+echo "Value of: bound()"
+echo "[  FAILED  ] Saves/ReadOnly.IsKept/Binary, where GetParam() = 32-byte object <9D-F0> (2 ms)"
+echo "[  FAILED  ] 1 test, listed below:"
+echo "[  FAILED  ] Saves/ReadOnly.IsKept/Binary, where GetParam() = 32-byte object <9D-F0>"
+exit 1
+ENTRY
 cat >"$dir/crash.sh" <<'ENTRY'
 #!/bin/sh
 echo "==1==ERROR: AddressSanitizer: heap-use-after-free"
@@ -42,11 +53,12 @@ add_test(core "$dir/two_cases.sh")
 add_test(crashes "$dir/crash.sh")
 add_test(passes "/bin/true")
 add_test(modules "$dir/nested.sh")
+add_test(scene "$dir/table_row.sh")
 ENTRIES
 (cd "$dir" && ctest >/dev/null 2>&1) || true
 out=$("$tool" "$dir")
 failures=0
-for expected in "failed entries (3): core crashes modules" "  ASuite.ACase" "tests/core/a_test.cpp:12: Failure" "  ASuite.BCase" "Value of: joined" \
+for expected in "failed entries (4): core crashes modules scene" "  Saves/ReadOnly.IsKept/Binary" "c_test.cpp:640: Failure" "  ASuite.ACase" "tests/core/a_test.cpp:12: Failure" "  ASuite.BCase" "Value of: joined" \
 	"crashes: " "heap-use-after-free" "  Inner.Row" "the newcomer never got in" "  Outer.RunsTheChild" "the child failed"; do
 	if ! printf '%s\n' "$out" | grep -qF -- "$expected"; then
 		echo "failed-tests did not say: $expected"
@@ -55,6 +67,10 @@ for expected in "failed entries (3): core crashes modules" "  ASuite.ACase" "tes
 done
 if printf '%s\n' "$out" | grep -q "passes"; then
 	echo "failed-tests named the entry that passed"
+	failures=$((failures + 1))
+fi
+if printf '%s\n' "$out" | grep -q "no small disk here"; then
+	echo "failed-tests showed a skipped case's message as a failure's"
 	failures=$((failures + 1))
 fi
 # After a run that passed, it says nothing.
