@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -1884,11 +1885,15 @@ double own_processor_wait_msec() {
 // The socket's losses under a flood sent from a thread of its own, told
 // apart by whether the rig's receiver (the thread that runs the server's
 // frames) had a processor. One kept waiting for a processor longer than a
-// frame leaves the flood to pile up in the socket, which then overflows
-// whatever the engine does, until the polls that follow have read the pile
-// off: a loss seen from such a wait until the socket is down to a couple of
-// frames' share again is the machine's, any other the engine's. Sampled
-// once a frame, before the server's poll.
+// frame, or whose poll the clock ended before it had its processor-time
+// budget (the poll's own rule for a thread the machine holds back), leaves
+// the flood to pile up in the socket, which then overflows whatever the
+// engine does, until the polls that follow have read the pile off: a loss
+// seen from such a frame until the socket is down to a couple of frames'
+// share again, and the machine has let the receiver be for a quarter of a
+// second (what the socket holds at the fastest rate, and more), is the
+// machine's, any other the engine's. Sampled once a frame, before the
+// server's poll, which it runs.
 class ReceiverWatch {
 	int64_t lost_before = 0;
 	double waited_before = 0;
@@ -1899,8 +1904,13 @@ class ReceiverWatch {
 public:
 	// A wait longer than a frame at 60 a second.
 	static constexpr double STARVED_MSEC = 1000.0 / 60;
+	// Frames the receiver is let be before a pile counts as read off.
+	static const int LET_BE_FRAMES = 15;
+	int frames_let_be = 0;
 	int frames = 0;
 	int starved_frames = 0;
+	// Polls the clock ended short of their processor-time budget.
+	int cut_polls = 0;
 	// Frames from a wait until the pile was read off.
 	int piled_frames = 0;
 	double longest_wait_msec = 0;
@@ -1920,26 +1930,43 @@ public:
 		waited_before = waited;
 		longest_wait_msec = std::max(longest_wait_msec, wait);
 		frames++;
+		frames_let_be++;
 		if (wait > STARVED_MSEC) {
 			starved_frames++;
 			piled = true;
+			frames_let_be = 0;
 		}
 		const int64_t waiting = p_flood_sent - int64_t(p_server->get_host()->totalReceivedPackets - received_before) - (lost - lost_before);
 		(piled ? rig_lost : engine_lost) += lost - last_lost;
 		piled_frames += piled ? 1 : 0;
-		if (piled && waiting <= 2 * int64_t(p_frame_share)) {
+		if (piled && waiting <= 2 * int64_t(p_frame_share) && frames_let_be >= LET_BE_FRAMES) {
 			piled = false;
 		}
 		last_lost = lost;
+	}
+	// The server's poll of a frame.
+	void poll(Ref<NetworkedMultiplayerENet> &r_server) {
+		timespec before = {};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+		const uint64_t started = OS::get_singleton()->get_ticks_usec();
+		r_server->poll();
+		timespec after = {};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+		const uint64_t clock = OS::get_singleton()->get_ticks_usec() - started;
+		const int64_t processor = (int64_t(after.tv_sec) - int64_t(before.tv_sec)) * 1000000 + (int64_t(after.tv_nsec) - int64_t(before.tv_nsec)) / 1000;
+		if (clock >= NetworkedMultiplayerENet::POLL_WALL_LIMIT_USEC && processor < int64_t(NetworkedMultiplayerENet::POLL_BUDGET_USEC)) {
+			cut_polls++;
+			piled = true;
+			frames_let_be = 0;
+		}
 	}
 	// Whether the receiver had its processor for most of the flood, so that
 	// the engine's losses weigh it.
 	bool weighs(const char *p_row) const {
 		const bool weighs = piled_frames * 2 <= frames;
-		if (starved_frames > 0) {
-			printf("%s: the rig's receiver waited for a processor in %d of %d frames (%.0f ms at most), the socket piled up for %d of them and lost %lld then, %s\n", p_row, starved_frames, frames,
-					longest_wait_msec, piled_frames, (long long)rig_lost,
-					weighs ? "weighed by the rest" : "too few left to weigh the engine");
+		if (starved_frames > 0 || cut_polls > 0) {
+			printf("%s: the rig's receiver waited for a processor in %d of %d frames (%.0f ms at most) and the clock cut %d polls short of their processor time; the socket piled up for %d frames and lost %lld then, %s\n", p_row, starved_frames,
+					frames, longest_wait_msec, cut_polls, piled_frames, (long long)rig_lost, weighs ? "weighed by the rest" : "too few left to weigh the engine");
 		}
 		return weighs;
 	}
@@ -2008,7 +2035,7 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 		auto frame = [&]() {
 			receiver.sample(server, flood.sent_datagrams, per_second / 60);
 			const auto started = std::chrono::steady_clock::now();
-			server->poll();
+			receiver.poll(server);
 			longest_frame = std::max(longest_frame, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 			moves_read += read_all(server);
 			resident->poll();
