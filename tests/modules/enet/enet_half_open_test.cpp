@@ -1960,10 +1960,11 @@ public:
 			frames_let_be = 0;
 		}
 	}
-	// Whether the receiver had its processor for most of the flood, so that
-	// the engine's losses weigh it.
+	// Whether the receiver had its processor for most of the flood (the
+	// machine held it back in half the frames at most), so that the
+	// engine's losses weigh it.
 	bool weighs(const char *p_row) const {
-		const bool weighs = piled_frames * 2 <= frames;
+		const bool weighs = (starved_frames + cut_polls) * 2 <= frames;
 		if (starved_frames > 0 || cut_polls > 0) {
 			printf("%s: the rig's receiver waited for a processor in %d of %d frames (%.0f ms at most) and the clock cut %d polls short of their processor time; the socket piled up for %d frames and lost %lld then, %s\n", p_row, starved_frames,
 					frames, longest_wait_msec, cut_polls, piled_frames, (long long)rig_lost, weighs ? "weighed by the rest" : "too few left to weigh the engine");
