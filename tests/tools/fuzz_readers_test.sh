@@ -2,10 +2,11 @@
 # fuzz_readers_test.sh TOOLS_DIR: tools/fuzz-readers and tools/run-fuzz's
 # reader check over a made-up fuzz build, whose one target prints the
 # coverage libFuzzer would: its set-up for every input, the reader's first
-# look for any input of a byte or more, and the reader's parsing only for
-# an input that parses ("SEED..."). The reader named must be the parsing;
-# the check passes seeds that parse, and fails a set-up or a first look
-# named as the reader, and seeds that read nothing.
+# look for any input of a byte or more, going deeper into it and on to the
+# layers' making only for an input that parses ("SEED..."). The reader
+# named must be one the seeds reach deeper than inputs that read nothing;
+# the check passes seeds that parse, and fails a set-up named as the
+# reader, and seeds that read nothing.
 set -eu
 tools=$1
 dir=$(mktemp -d)
@@ -24,11 +25,11 @@ for f in "$inputs"/*; do
 	[ -s "$f" ] && first=1
 	case $(head -c 4 "$f") in SEED) parses=1 ;; esac
 done
-if [ $first = 1 ]; then
-	echo "COVERED_FUNC: hits: 4 edges: 5/40 LayersLoader::load(String const&) scene/resources/layers.cpp:30"
-fi
 if [ $parses = 1 ]; then
+	echo "COVERED_FUNC: hits: 4 edges: 30/40 LayersLoader::load(String const&) scene/resources/layers.cpp:30"
 	echo "COVERED_FUNC: hits: 2 edges: 2/9 Layers::create(int, int) scene/resources/layers.cpp:80"
+elif [ $first = 1 ]; then
+	echo "COVERED_FUNC: hits: 4 edges: 5/40 LayersLoader::load(String const&) scene/resources/layers.cpp:30"
 fi
 echo "UNCOVERED_FUNC: hits: 0 edges: 0/5 Layers::other() scene/resources/layers.cpp:90"
 TARGET
@@ -37,7 +38,7 @@ failures=0
 printf 'SEED and layers' >"$dir/tests/fuzz/corpus/layers/seed"
 
 python3 "$dir/tools/fuzz-readers" "$dir/build" >/dev/null
-if ! grep -qF "layers Layers::create(int, int)" "$dir/tests/fuzz/readers.txt"; then
+if ! grep -qF "layers LayersLoader::load(String const&)" "$dir/tests/fuzz/readers.txt"; then
 	echo "fuzz-readers named, not the parsing: $(grep '^layers' "$dir/tests/fuzz/readers.txt")"
 	failures=$((failures + 1))
 fi
@@ -57,9 +58,10 @@ while IFS='|' read -r expect reader seed; do
 	fi
 done <<CASES
 pass|Layers::create(int, int)|SEED and layers
+pass|LayersLoader::load(String const&)|SEED and layers
 fail|Layers::create(int, int)|A
+fail|LayersLoader::load(String const&)|A
 fail|Layers::_get_class_namev() const|SEED and layers
-fail|LayersLoader::load(String const&)|SEED and layers
 fail|Layers::other()|SEED and layers
 CASES
 
