@@ -10,14 +10,17 @@
 // Layout: records of an op byte, a length byte and that many bytes. Op low
 // two bits: 0 a new connection (eight at most) from 127.0.0.1 + (the next
 // two bits), 1 the bytes sent on connection (op >> 2) of those open, 2 that
-// connection closed (reset when op bit 4 is set), 3 the clock moved on by
-// the length in seconds (none: 50 ms).
+// connection closed (reset when op bit 4 is set), 3 the clock moved on:
+// by the length in seconds (none: 50 ms), or with the op's next two bits
+// 1, 2 or 3 just past a handshake's time, a quiet connection's ping or the
+// wait for its answer.
 #include "fuzz_target.h"
 
 #include "core/class_db.h"
 #include "core/os/os.h"
+#include "modules/websocket/lws_relay.h"
+#include "modules/websocket/lws_server.h"
 #include "modules/websocket/register_types.h"
-#include "modules/websocket/websocket_server.h"
 #include "support/headless_os.h"
 
 #include <arpa/inet.h>
@@ -86,13 +89,10 @@ TANDU_FUZZ_TARGET(websocket_server) {
 		register_websocket_types();
 	}
 	const int port = websocket_server_fuzz_port();
-	WebSocketServer *server = WebSocketServer::create();
-	if (!server || port == 0) {
-		if (server) {
-			memdelete(server);
-		}
+	if (port == 0) {
 		return 0;
 	}
+	LWSServer *server = memnew(LWSServer);
 	server->set_bind_ip(IP_Address("127.0.0.1"));
 	server->set_max_connections(4);
 	if (server->listen(port) != OK) {
@@ -146,8 +146,10 @@ TANDU_FUZZ_TARGET(websocket_server) {
 				}
 			} break;
 			case 3: {
+				const int past_msec[] = { 0, LWSRelay::HANDSHAKE_MSEC, LWSRelay::PING_AFTER_MSEC, LWSRelay::PONG_WAIT_MSEC };
+				const int past = past_msec[(op >> 2) & 3];
 				if (os) {
-					os->move_clock(len ? uint64_t(len) * 1000000 : 50000);
+					os->move_clock(past ? uint64_t(past + 1) * 1000 : len ? uint64_t(len) * 1000000 : 50000);
 				}
 			} break;
 		}
