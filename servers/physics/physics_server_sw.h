@@ -31,7 +31,9 @@ class PhysicsServerSW : public PhysicsServer {
 
 	bool active = true;
 	bool sync_access = false;
-	bool flushing_queries = false;
+	// Read by the nodes of any thread deciding whether a change must wait for
+	// the flush to end.
+	std::atomic<bool> flushing_queries{ false };
 	// Spaces freed by a callback while their queries are delivered: the
 	// space's own delivery loop is still running, so they go after it.
 	Vector<SpaceSW *> spaces_freed_in_flush;

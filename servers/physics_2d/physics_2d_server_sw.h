@@ -72,7 +72,9 @@ private:
 	std::atomic<int> active_objects{ 0 };
 	std::atomic<int> collision_pairs{ 0 };
 	bool using_threads = false;
-	bool flushing_queries = false;
+	// Read by the nodes of any thread deciding whether a change must wait for
+	// the flush to end.
+	std::atomic<bool> flushing_queries{ false };
 
 	Step2DSW *stepper = nullptr;
 	Physics2DDirectBodyStateSW *direct_state = nullptr;
