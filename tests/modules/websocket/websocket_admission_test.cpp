@@ -23,7 +23,7 @@
 
 using namespace tandu_test;
 
-namespace {
+namespace websocket_admission_test {
 
 // Set in the child that runs the rows in a network namespace of its own,
 // whose loopback has the IPv6 addresses of one /48 they come from.
@@ -664,4 +664,4 @@ TEST(WebSocketAdmission, RunsInANetworkOfItsOwn) {
 	EXPECT_NE(run.out.find("[  PASSED  ] 19 tests"), std::string::npos) << run.out;
 }
 
-} // namespace
+} // namespace websocket_admission_test
