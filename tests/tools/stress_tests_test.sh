@@ -10,8 +10,8 @@ import importlib.util
 import sys
 
 loader = importlib.machinery.SourceFileLoader("stress_tests", sys.argv[1])
-spec = importlib.util.spec_from_loader("stress_tests", loader)
-tool = importlib.util.module_from_spec(spec)
+module_spec = importlib.util.spec_from_loader("stress_tests", loader)
+tool = importlib.util.module_from_spec(module_spec)
 loader.exec_module(tool)
 output = """[ RUN      ] Outer.RunsInANetworkOfItsOwn
 tests/a_test.cpp:20: Failure
