@@ -2,10 +2,13 @@
 
 #include "core/call_failure.h"
 #include "core/map.h"
+#include "core/object_call_holds.h"
 #include "core/prefetch.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
+
+#include <optional>
 
 MessageQueue *MessageQueue::singleton = nullptr;
 
@@ -408,10 +411,18 @@ void MessageQueue::flush() {
 		_thread_safe_.unlock();
 
 		Object *target = nullptr;
+		// Held before it is looked for, as an emission holds its receivers:
+		// a free on another thread either waits for the call or has begun,
+		// and the call is dropped.
+		std::optional<ObjectCallHolds::Held> held;
 		if ((message->type & FLAG_MASK) == TYPE_DIRECT_RUN) {
 			_flush_run(uint32_t(message->instance_id), message->args);
 		} else {
+			held.emplace(message->instance_id);
 			target = ObjectDB::get_instance(message->instance_id);
+			if (target && __atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST) != 0 && !Object::CallOutScope::holds(target)) {
+				target = nullptr;
+			}
 		}
 		if (target) {
 			Variant *args = reinterpret_cast<Variant *>(message + 1);
@@ -436,6 +447,9 @@ void MessageQueue::flush() {
 				} break;
 			}
 		}
+		// Let go before the queue is locked again: a free waiting for the call
+		// may hold that lock.
+		held.reset();
 
 		// Destroyed under the lock, so that statistics() on another thread
 		// never reads a record being torn down.
