@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tandu_test {
 
@@ -133,10 +134,12 @@ bool LoopDisk::cut_power(std::string &r_why) {
 }
 
 bool LoopDisk::move_to_another_device(std::string &r_why) {
-	if (!mounted || umount(folder.c_str()) != 0) {
+	struct stat was_mounted;
+	if (!mounted || stat(folder.c_str(), &was_mounted) != 0 || umount(folder.c_str()) != 0) {
 		r_why = std::string("the disk cannot be unmounted (") + strerror(errno) + ")";
 		return false;
 	}
+	const dev_t was_number = was_mounted.st_dev;
 	mounted = false;
 	// Found while the old device still holds the image: another one.
 	const std::string was = device;
@@ -149,16 +152,43 @@ bool LoopDisk::move_to_another_device(std::string &r_why) {
 	device = out.substr(0, out.find('\n'));
 	// A file system whose files show a number of its own rather than the
 	// block device's (btrfs) takes the lowest free one again when mounted:
-	// another mount made meanwhile holds that one, as on a machine where
-	// the drive was away for a while.
-	const std::string placeholder = image.substr(0, image.rfind('/')) + "/meanwhile";
-	const bool held = mkdir(placeholder.c_str(), 0700) == 0 && mount("tandu-meanwhile", placeholder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0;
-	const bool remounted = mount(device.c_str(), folder.c_str(), file_system.c_str(), MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
-	const int mount_errno = errno;
-	if (held) {
-		umount2(placeholder.c_str(), MNT_DETACH);
+	// mounts made meanwhile hold the numbers below, as on a machine where
+	// the drive was away for a while. Another process may free one between
+	// our unmount and our placeholder's mount (several test runs on one
+	// machine), so the move is made again, over one more placeholder, until
+	// the number differs.
+	const std::string placeholders = image.substr(0, image.rfind('/')) + "/meanwhile";
+	std::vector<std::string> held;
+	bool remounted = false;
+	int mount_errno = 0;
+	const int MOVE_TRIES = 8;
+	for (int attempt = 0; attempt < MOVE_TRIES; attempt++) {
+		if (attempt > 0) {
+			if (umount(folder.c_str()) != 0) {
+				mount_errno = errno;
+				remounted = false;
+				break;
+			}
+		}
+		const std::string placeholder = placeholders + std::to_string(attempt);
+		if (mkdir(placeholder.c_str(), 0700) == 0) {
+			if (mount("tandu-meanwhile", placeholder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0) {
+				held.push_back(placeholder);
+			} else {
+				rmdir(placeholder.c_str());
+			}
+		}
+		remounted = mount(device.c_str(), folder.c_str(), file_system.c_str(), MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+		mount_errno = errno;
+		struct stat now;
+		if (!remounted || stat(folder.c_str(), &now) != 0 || now.st_dev != was_number) {
+			break;
+		}
 	}
-	rmdir(placeholder.c_str());
+	for (const std::string &placeholder : held) {
+		umount2(placeholder.c_str(), MNT_DETACH);
+		rmdir(placeholder.c_str());
+	}
 	if (!remounted) {
 		r_why = "the disk cannot be mounted from " + device + " (" + strerror(mount_errno) + ")";
 		return false;
