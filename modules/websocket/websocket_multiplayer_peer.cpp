@@ -14,14 +14,25 @@ WebSocketMultiplayerPeer::~WebSocketMultiplayerPeer() {
 }
 
 int WebSocketMultiplayerPeer::_gen_unique_id() const {
+	// The clock alone repeats: two connections taken in one tick (or a clock
+	// that stands still) hash alike, so each draw mixes a draw count too.
+	// Past a few draws that all hit ids in use, the next free id above the
+	// last draw is taken: at most one step per known peer.
 	uint32_t hash = 0;
-	while (hash == 0 || hash == 1 || _peer_map.has(int(hash))) {
-		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_ticks_usec()));
+	for (int draw = 0; draw < ID_DRAWS; draw++) {
+		hash = hash_djb2_one_32(_id_draws++);
+		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_ticks_usec()), hash);
 		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_unix_time()), hash);
 		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_user_data_dir().hash64()), hash);
 		hash = hash_djb2_one_32(uint32_t(uintptr_t(this)), hash);
 		hash = hash_djb2_one_32(uint32_t(uintptr_t(&hash)), hash);
 		hash = hash & 0x7FFFFFFF;
+		if (hash > 1 && !_peer_map.has(int(hash))) {
+			return int(hash);
+		}
+	}
+	while (hash < 2 || _peer_map.has(int(hash))) {
+		hash = (hash + 1) & 0x7FFFFFFF;
 	}
 	return int(hash);
 }

@@ -28,6 +28,8 @@ public:
 		// than a star of WebSocket connections relays to, and a bound on what
 		// a hostile server can make it hold.
 		MAX_KNOWN_PEERS = 1 << 16,
+		// Hashed draws of a new id before it is looked for by counting up.
+		ID_DRAWS = 8,
 	};
 
 	struct Packet {
@@ -48,6 +50,9 @@ protected:
 	int _refusing = false;
 	// The queue never holds more: a peer flooding it loses what does not fit.
 	int _max_incoming_packets = 1023;
+	// Draws of _gen_unique_id so far, mixed into each so that draws in one
+	// tick differ.
+	mutable uint32_t _id_draws = 0;
 
 	static void _bind_methods();
 
@@ -57,7 +62,7 @@ protected:
 	void _send_add(int p_peer_id);
 	void _send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id);
 	void _send_del(int p_peer_id);
-	// A new client id, never one in use.
+	// A new client id, never one in use, found in bounded steps.
 	int _gen_unique_id() const;
 
 public:

@@ -6,6 +6,7 @@
 #include "core/project_settings.h"
 
 #include "support/test_os.h"
+#include "support/wait_deadline.h"
 #include "websocket_memory_peer.h"
 #include "websocket_test_util.h"
 
@@ -251,6 +252,26 @@ TEST(WebSocketMultiplayer, NewIdsAreAboveOneAndNeverInUse) {
 		ASSERT_GE(id, 2);
 		ASSERT_FALSE(server->has_id(id));
 		server->add_client(id);
+	}
+}
+
+// Connections a server takes within one tick of its clock (a burst, or a
+// clock standing still) each get an id of their own, found at once.
+TEST(WebSocketMultiplayer, IdsDrawnWhileTheClockStandsStillDifferAndComeAtOnce) {
+	ensure_websocket_registered();
+	for (int count : { 2, 64, 4096, 40000 }) {
+		SCOPED_TRACE(count);
+		Ref<MemoryMultiplayer> server = Ref<MemoryMultiplayer>(memnew(MemoryMultiplayer(true)));
+		HeldClockScope held;
+		WITHIN_DEADLINE_SEC(10, [&]() {
+			for (int i = 0; i < count; i++) {
+				const int id = server->new_id();
+				ASSERT_GE(id, 2);
+				ASSERT_FALSE(server->has_id(id));
+				server->add_client(id);
+			}
+		}());
+		EXPECT_EQ(server->known_peer_count(), count);
 	}
 }
 

@@ -712,6 +712,49 @@ TEST_F(WebSocketServerTest, QuietConnectionsArePingedThenClosed) {
 	serve();
 }
 
+// Connections the server takes while its clock stands still (many in one
+// tick) each get an id of their own, and the server goes on serving.
+TEST_F(WebSocketServerTest, ConnectionsTakenInOneTickEachGetAnIdOfTheirOwn) {
+	const int clients = 24;
+	server->set_max_connections(4 * clients);
+	ASSERT_EQ(server->listen(port), OK);
+	std::vector<Ref<WebSocketClient>> connecting;
+	for (int i = 0; i < clients; i++) {
+		connecting.push_back(Ref<WebSocketClient>(WebSocketClient::create()));
+		ASSERT_EQ(connecting.back()->connect_to_url(url().c_str()), OK);
+	}
+	auto all_in = [&]() {
+		if (log.count("client_connected default") < clients) {
+			return false;
+		}
+		for (Ref<WebSocketClient> &c : connecting) {
+			if (c->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED) {
+				return false;
+			}
+		}
+		return true;
+	};
+	auto round = [&]() {
+		poll();
+		for (Ref<WebSocketClient> &c : connecting) {
+			c->poll();
+		}
+	};
+	HeldClockScope held;
+	const bool in = WITHIN_DEADLINE_SEC(15, real_pump_until(all_in, round, 10000));
+	ASSERT_TRUE(in) << log.count("client_connected default") << " of " << clients << " connected";
+	std::vector<int> ids = log.connected_ids;
+	std::sort(ids.begin(), ids.end());
+	EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+	for (int id : ids) {
+		EXPECT_GE(id, 2);
+		EXPECT_TRUE(server->has_peer(id)) << id;
+	}
+	for (Ref<WebSocketClient> &c : connecting) {
+		c->disconnect_from_host();
+	}
+}
+
 // The share of the connections one address may hold, by the limit.
 TEST_F(WebSocketServerTest, OneAddressHoldsAShareOfTheConnections) {
 	const struct {

@@ -41,13 +41,19 @@ public:
 	void on_server_close(int p_code, const String &p_reason) { events.push_back("server_close " + std::to_string(p_code) + " " + ws_std(p_reason)); }
 	void on_closed(bool p_clean) { events.push_back(std::string("closed ") + (p_clean ? "clean" : "unclean")); }
 	void on_error() { events.push_back("error"); }
-	void on_client_connected(int p_id, const String &p_protocol) { events.push_back("client_connected " + ws_std(p_protocol)); last_id = p_id; }
+	void on_client_connected(int p_id, const String &p_protocol) {
+		events.push_back("client_connected " + ws_std(p_protocol));
+		last_id = p_id;
+		connected_ids.push_back(p_id);
+	}
 	void on_client_data(int p_id) { events.push_back("client_data"); }
 	void on_client_close_request(int p_id, int p_code, const String &p_reason) { events.push_back("client_close_request " + std::to_string(p_code) + " " + ws_std(p_reason)); }
 	void on_client_disconnected(int p_id, bool p_clean) { events.push_back(std::string("client_disconnected ") + (p_clean ? "clean" : "unclean")); }
 	void on_id(int p_id, const String &p_name) { events.push_back(ws_std(p_name) + " " + std::to_string(p_id)); }
 	void on_plain(const String &p_name) { events.push_back(ws_std(p_name)); }
 	int last_id = 0;
+	// Every id client_connected gave, in order.
+	std::vector<int> connected_ids;
 
 	void watch_client(Object *p_client) {
 		p_client->connect("connection_established", this, "on_established");
