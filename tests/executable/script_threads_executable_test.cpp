@@ -6,13 +6,11 @@
 // with exit status 0, no sanitizer report and no engine error.
 
 #include "support/child_process.h"
-#include "support/small_screen.h"
+#include "support/script_game.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cstring>
 #include <iterator>
@@ -24,12 +22,6 @@ namespace {
 
 // A hung game fails its row instead of the whole binary.
 const int THREADS_RUN_TIMEOUT_SEC = 120;
-
-const char *THREADS_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Threads\"\nrun/main_scene=\"res://main.tscn\"\n";
-
-const char *THREADS_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
-							"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
-							"[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
 
 struct ThreadGame {
 	const char *name;
@@ -44,20 +36,7 @@ struct ThreadGame {
 };
 
 tandu_test::ChildRun run_thread_game(const ThreadGame &p_game) {
-	tandu_test::TempDir dir;
-	mkdir(dir.file("game").c_str(), 0755);
-	mkdir(dir.file("data").c_str(), 0755);
-	dir.write("game/project.tandu", THREADS_PROJECT);
-	dir.write("game/main.tscn", THREADS_SCENE);
-	dir.write("game/main.tu", p_game.script);
-	for (const std::pair<std::string, std::string> &file : p_game.files) {
-		dir.write("game/" + file.first, file.second);
-	}
-	std::vector<std::string> env = { "XDG_DATA_HOME=" + dir.file("data"), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
-	for (const std::string &entry : tandu_test::small_screen_env(64, 48)) {
-		env.push_back(entry);
-	}
-	return tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, THREADS_RUN_TIMEOUT_SEC);
+	return tandu_test::run_script_game("Threads", p_game.script, p_game.files, THREADS_RUN_TIMEOUT_SEC);
 }
 
 void expect_game_runs(const ThreadGame &p_game) {

@@ -10,12 +10,10 @@
 // count, no sanitizer report and no engine error.
 
 #include "support/child_process.h"
-#include "support/small_screen.h"
+#include "support/script_game.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -26,12 +24,6 @@ namespace {
 // A hung game fails its row instead of the whole binary; the sweeps over the
 // class registry take longest (about a minute on the sanitizer builds).
 const int OBJECTS_RUN_TIMEOUT_SEC = 600;
-
-const char *OBJECTS_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Thread objects\"\nrun/main_scene=\"res://main.tscn\"\n";
-
-const char *OBJECTS_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
-							"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
-							"[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
 
 // Drawing on a thread of its own: the frame signals are emitted there.
 const char *RENDER_THREAD_OVERRIDE = "[rendering]\n\nthreads/thread_model=2\n";
@@ -56,20 +48,7 @@ const char *const CONNECTION_FAULTS[] = { "At: core/object", "Method not found",
 
 std::string run_objects_game(const ObjectsGame &p_game) {
 	SCOPED_TRACE(p_game.name);
-	tandu_test::TempDir dir;
-	mkdir(dir.file("game").c_str(), 0755);
-	mkdir(dir.file("data").c_str(), 0755);
-	dir.write("game/project.tandu", OBJECTS_PROJECT);
-	dir.write("game/main.tscn", OBJECTS_SCENE);
-	dir.write("game/main.tu", p_game.script);
-	for (const std::pair<std::string, std::string> &file : p_game.files) {
-		dir.write("game/" + file.first, file.second);
-	}
-	std::vector<std::string> env = { "XDG_DATA_HOME=" + dir.file("data"), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
-	for (const std::string &entry : tandu_test::small_screen_env(64, 48)) {
-		env.push_back(entry);
-	}
-	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, OBJECTS_RUN_TIMEOUT_SEC);
+	const tandu_test::ChildRun run = tandu_test::run_script_game("Thread objects", p_game.script, p_game.files, OBJECTS_RUN_TIMEOUT_SEC);
 	const std::string err = tandu_test::without_colour_codes(run.err);
 	EXPECT_FALSE(run.timed_out);
 	EXPECT_EQ(run.status, 0) << run.out << err;

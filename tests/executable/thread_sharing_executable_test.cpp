@@ -12,12 +12,10 @@
 // Each run must end by itself with exit status 0 and no report.
 
 #include "support/child_process.h"
-#include "support/small_screen.h"
+#include "support/script_game.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -30,12 +28,7 @@ namespace {
 const int SHARING_RUN_TIMEOUT_SEC = 180;
 
 // A queue room for the calls eight threads hand over between two frames.
-const char *SHARING_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Sharing\"\nrun/main_scene=\"res://main.tscn\"\n"
-							  "\n[memory]\n\nlimits/message_queue/max_size_kb=16384\n";
-
-const char *SHARING_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
-							"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
-							"[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+const char *SHARING_SETTINGS = "\n[memory]\n\nlimits/message_queue/max_size_kb=16384\n";
 
 // A scene of SCENE_SPRITES sprites, each showing one of two textures that
 // are the file's own sub-resources.
@@ -60,18 +53,7 @@ struct SharingRun {
 };
 
 SharingRun run_sharing_game(const std::string &p_script) {
-	tandu_test::TempDir dir;
-	mkdir(dir.file("game").c_str(), 0755);
-	mkdir(dir.file("data").c_str(), 0755);
-	dir.write("game/project.tandu", SHARING_PROJECT);
-	dir.write("game/main.tscn", SHARING_SCENE);
-	dir.write("game/main.tu", p_script);
-	dir.write("game/level.tscn", sprites_scene());
-	std::vector<std::string> env = { "XDG_DATA_HOME=" + dir.file("data"), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
-	for (const std::string &entry : tandu_test::small_screen_env(64, 48)) {
-		env.push_back(entry);
-	}
-	const tandu_test::ChildRun child = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, SHARING_RUN_TIMEOUT_SEC);
+	const tandu_test::ChildRun child = tandu_test::run_script_game("Sharing", p_script, { { "level.tscn", sprites_scene() } }, SHARING_RUN_TIMEOUT_SEC, SHARING_SETTINGS);
 	SharingRun run;
 	run.out = child.out;
 	run.err = tandu_test::without_colour_codes(child.err);
