@@ -1010,6 +1010,14 @@ static bool is_ray_type(const btCollisionShape *p_shape) {
 	return p_shape->getShapeType() == CUSTOM_CONVEX_SHAPE_TYPE;
 }
 
+// A static body holds what is pushed against it: recovery never moves a
+// body into one. Bullet marks kinematic bodies static too: the engine's
+// mode tells them apart.
+static bool holds_still_bt(const btCollisionObject *p_object) {
+	const CollisionObjectBullet *object = static_cast<const CollisionObjectBullet *>(p_object->getUserPointer());
+	return object && object->getType() == CollisionObjectBullet::TYPE_RIGID_BODY && static_cast<const RigidBodyBullet *>(object)->get_mode() == PhysicsServer::BODY_MODE_STATIC;
+}
+
 static Vector3 velocity_at_offset(const btCollisionObject *p_object, const btVector3 &p_world_point) {
 	const btRigidBody *body = btRigidBody::upcast(p_object);
 	if (!body) {
@@ -1123,7 +1131,29 @@ int SpaceBullet::test_ray_separation(RigidBodyBullet *p_body, const Transform &p
 	return rays_found;
 }
 
-bool SpaceBullet::RFP_convex_convex_test(const btConvexShape *p_shapeA, const btConvexShape *p_shapeB, btCollisionObject *p_objectB, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
+// A static body this near a body pushed by another holds it.
+static const btScalar HOLD_DISTANCE = 0.05;
+
+btVector3 SpaceBullet::RecoverHolds::along(const btVector3 &p_push) const {
+	btVector3 push = p_push;
+	// Two rounds take a push off a floor and a wall it meets at once.
+	for (int round = 0; round < 2; round++) {
+		for (int i = 0; i < count; i++) {
+			const btScalar into = push.dot(out[i]);
+			if (into < 0) {
+				push -= out[i] * into;
+			}
+		}
+	}
+	for (int i = 0; i < count; i++) {
+		if (push.dot(out[i]) < -CMP_EPSILON) {
+			return btVector3(0, 0, 0); // pressed into holds it cannot slide along
+		}
+	}
+	return push;
+}
+
+bool SpaceBullet::RFP_convex_convex_test(const btConvexShape *p_shapeA, const btConvexShape *p_shapeB, btCollisionObject *p_objectB, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result, RecoverHolds *r_holds) {
 	btGjkPairDetector::ClosestPointInput gjk_input;
 	gjk_input.m_transformA = p_transformA;
 	gjk_input.m_transformA.getOrigin() += r_delta_recover_movement;
@@ -1133,6 +1163,9 @@ bool SpaceBullet::RFP_convex_convex_test(const btConvexShape *p_shapeA, const bt
 	btPointCollector result;
 	btGjkPairDetector gjk_pair_detector(p_shapeA, p_shapeB, gjk_simplex_solver, gjk_epa_pen_solver);
 	gjk_pair_detector.getClosestPoints(gjk_input, result, nullptr);
+	if (r_holds && result.m_hasResult && result.m_distance < HOLD_DISTANCE) {
+		r_holds->add(result.m_normalOnBInWorld);
+	}
 	if (0 > result.m_distance) {
 		r_delta_recover_movement += result.m_normalOnBInWorld * (result.m_distance * -1 * p_recover_scale);
 		if (r_recover_result && result.m_distance < r_recover_result->penetration_distance) {
@@ -1148,7 +1181,7 @@ bool SpaceBullet::RFP_convex_convex_test(const btConvexShape *p_shapeA, const bt
 	return false;
 }
 
-bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btCollisionShape *p_shapeB, btCollisionObject *p_objectA, btCollisionObject *p_objectB, int p_shapeId_A, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
+bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btCollisionShape *p_shapeB, btCollisionObject *p_objectA, btCollisionObject *p_objectB, int p_shapeId_A, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result, RecoverHolds *r_holds) {
 	btTransform tA(p_transformA);
 	tA.getOrigin() += r_delta_recover_movement;
 	if (p_shapeB->getShapeType() == STATIC_PLANE_PROXYTYPE && p_shapeA->getShapeType() != CUSTOM_CONVEX_SHAPE_TYPE) {
@@ -1161,6 +1194,9 @@ bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btC
 		const btScalar constant = plane->getPlaneConstant() + normal.dot(p_transformB.getOrigin());
 		const btVector3 deepest = tA(p_shapeA->localGetSupportingVertex(tA.getBasis().transpose() * -normal));
 		const btScalar distance = normal.dot(deepest) - constant;
+		if (r_holds && distance < HOLD_DISTANCE) {
+			r_holds->add(normal);
+		}
 		if (distance >= 0) {
 			return false;
 		}
@@ -1188,6 +1224,9 @@ bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btC
 	if (!contactPointResult.hasHit()) {
 		return false;
 	}
+	if (r_holds) {
+		r_holds->add(contactPointResult.m_pointNormalWorld);
+	}
 	r_delta_recover_movement += contactPointResult.m_pointNormalWorld * (contactPointResult.m_penetration_distance * -1 * p_recover_scale);
 	if (r_recover_result && contactPointResult.m_penetration_distance < r_recover_result->penetration_distance) {
 		r_recover_result->hasPenetration = true;
@@ -1205,6 +1244,11 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 	btTransform body_shape_position;
 	btTransform body_shape_position_recovered;
 	bool penetration = false;
+	// Static bodies correct the body in turn; the pushes of the rest are
+	// summed apart and then kept off the static bodies the body touches,
+	// so that a lift coming down cannot press it into or through its floor.
+	RecoverHolds holds;
+	btVector3 push(0, 0, 0);
 	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->get_shapes();
 	for (int kinIndex = kinematic_shapes.size() - 1; 0 <= kinIndex; --kinIndex) {
 		recover_broad_result.reset();
@@ -1212,16 +1256,26 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 		if (!kin_shape.shape || is_ray_type(kin_shape.shape)) {
 			continue;
 		}
+		// The box reaches the static bodies near enough to hold it.
+		const btVector3 hold_reach(HOLD_DISTANCE, HOLD_DISTANCE, HOLD_DISTANCE);
 		body_shape_position = p_body_position * kin_shape.transform;
 		body_shape_position_recovered = body_shape_position;
 		body_shape_position_recovered.getOrigin() += r_delta_recover_movement;
 
 		btVector3 minAabb, maxAabb;
 		kin_shape.shape->getAabb(body_shape_position_recovered, minAabb, maxAabb);
-		_world()->getBroadphase()->aabbTest(minAabb, maxAabb, recover_broad_result);
+		_world()->getBroadphase()->aabbTest(minAabb - hold_reach, maxAabb + hold_reach, recover_broad_result);
 
 		for (int i = recover_broad_result.results.size() - 1; 0 <= i; --i) {
 			btCollisionObject *otherObject = recover_broad_result.results[i];
+			const bool holds_still = holds_still_bt(otherObject);
+			if (!holds_still) {
+				// Only static bodies are looked for beyond the shape's box.
+				const btBroadphaseProxy *proxy = otherObject->getBroadphaseHandle();
+				if (!proxy || !TestAabbAgainstAabb2(minAabb, maxAabb, proxy->m_aabbMin, proxy->m_aabbMax)) {
+					continue;
+				}
+			}
 			if (p_infinite_inertia && !otherObject->isStaticOrKinematicObject()) {
 				otherObject->activate(); // pushed, not avoided
 				continue;
@@ -1229,31 +1283,41 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 			if (!p_body->get_bt_collision_object()->checkCollideWith(otherObject) || !otherObject->checkCollideWith(p_body->get_bt_collision_object())) {
 				continue;
 			}
+			// A static body corrects the accumulated recovery itself; any
+			// other pushes a copy that carries the pass's pushes so far,
+			// and what it adds becomes the push.
+			btVector3 pushed = r_delta_recover_movement + push;
+			btVector3 &correction = holds_still ? r_delta_recover_movement : pushed;
+			RecoverHolds *hold = holds_still ? &holds : nullptr;
 			if (otherObject->getCollisionShape()->isCompound()) {
 				const btCompoundShape *cs = static_cast<const btCompoundShape *>(otherObject->getCollisionShape());
 				for (int x = cs->getNumChildShapes() - 1; 0 <= x; --x) {
 					const btCollisionShape *child = cs->getChildShape(x);
 					const btTransform child_transform = otherObject->getWorldTransform() * cs->getChildTransform(x);
 					if (child->isConvex()) {
-						if (RFP_convex_convex_test(kin_shape.shape, static_cast<const btConvexShape *>(child), otherObject, x, body_shape_position, child_transform, p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+						if (RFP_convex_convex_test(kin_shape.shape, static_cast<const btConvexShape *>(child), otherObject, x, body_shape_position, child_transform, p_recover_scale, correction, r_recover_result, hold)) {
 							penetration = true;
 						}
-					} else if (RFP_convex_world_test(kin_shape.shape, child, p_body->get_bt_collision_object(), otherObject, kinIndex, x, body_shape_position, child_transform, p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+					} else if (RFP_convex_world_test(kin_shape.shape, child, p_body->get_bt_collision_object(), otherObject, kinIndex, x, body_shape_position, child_transform, p_recover_scale, correction, r_recover_result, hold)) {
 						penetration = true;
 					}
 				}
 			} else if (otherObject->getCollisionShape()->isConvex()) {
-				if (RFP_convex_convex_test(kin_shape.shape, static_cast<const btConvexShape *>(otherObject->getCollisionShape()), otherObject, 0, body_shape_position, otherObject->getWorldTransform(), p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+				if (RFP_convex_convex_test(kin_shape.shape, static_cast<const btConvexShape *>(otherObject->getCollisionShape()), otherObject, 0, body_shape_position, otherObject->getWorldTransform(), p_recover_scale, correction, r_recover_result, hold)) {
 					penetration = true;
 				}
-			} else if (RFP_convex_world_test(kin_shape.shape, otherObject->getCollisionShape(), p_body->get_bt_collision_object(), otherObject, kinIndex, 0, body_shape_position, otherObject->getWorldTransform(), p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+			} else if (RFP_convex_world_test(kin_shape.shape, otherObject->getCollisionShape(), p_body->get_bt_collision_object(), otherObject, kinIndex, 0, body_shape_position, otherObject->getWorldTransform(), p_recover_scale, correction, r_recover_result, hold)) {
 				penetration = true;
+			}
+			if (!holds_still) {
+				push = pushed - r_delta_recover_movement;
 			}
 			if (r_recover_result && r_recover_result->hasPenetration && r_recover_result->other_collision_object == otherObject) {
 				r_recover_result->local_shape_most_recovered = kinIndex;
 			}
 		}
 	}
+	r_delta_recover_movement += holds.along(push);
 	return penetration;
 }
 

@@ -230,6 +230,8 @@ static const int RECOVER_ATTEMPTS = 4;
 static const real_t RECOVER_SHARE = 0.4;
 // Contact pairs one recovery attempt gathers.
 static const int RECOVER_MAX_CONTACTS = 32;
+// A static body this near a body pushed by another holds it.
+static const real_t HOLD_DISTANCE = 0.05;
 
 int SpaceSW::_cull_aabb_for_body(BodySW *p_body, const AABB &p_aabb) {
 	int amount = broadphase->cull_aabb(p_aabb, intersection_query_results, INTERSECTION_QUERY_MAX, intersection_query_subindex_results);
@@ -303,6 +305,36 @@ static const ShapeSW *_moving_shape(const BodySW *p_body, int p_index, bool p_ex
 	return shape;
 }
 
+// A static body holds what is pushed against it: recovery never moves a
+// body into one.
+static bool _holds_still(const CollisionObjectSW *p_object) {
+	return p_object->get_type() == CollisionObjectSW::TYPE_BODY && static_cast<const BodySW *>(p_object)->get_mode() == PhysicsServer::BODY_MODE_STATIC;
+}
+
+// p_push less what of it goes into the holding contacts p_pairs (pairs of
+// points on the body and on the static body, the second the way out): a
+// body pressed onto a floor from above stays on it, one touching a wall
+// slides along it. Pressed into holds it cannot slide along, it stays.
+static Vector3 _push_along_holds(const Vector3 &p_push, const Vector3 *p_pairs, int p_amount) {
+	Vector3 push = p_push;
+	// Two rounds take a push off a floor and a wall it meets at once.
+	for (int round = 0; round < 2; round++) {
+		for (int i = 0; i < p_amount; i++) {
+			const Vector3 out = (p_pairs[i * 2 + 1] - p_pairs[i * 2 + 0]).normalized();
+			const real_t into = push.dot(out);
+			if (into < 0) {
+				push -= out * into;
+			}
+		}
+	}
+	for (int i = 0; i < p_amount; i++) {
+		if (push.dot((p_pairs[i * 2 + 1] - p_pairs[i * 2 + 0]).normalized()) < -CMP_EPSILON) {
+			return Vector3();
+		}
+	}
+	return push;
+}
+
 // The deepest contact of p_shape at p_xform with the p_amount candidates
 // the cull left (objects and their shape indexes), kept in r_rcd.
 static void _rest_against(CollisionObjectSW *const *p_objects, const int *p_shapes, int p_amount, const ShapeSW *p_shape, const Transform &p_xform, real_t p_margin, PhysicsDirectSpaceStateSW::RestCallbackData &r_rcd) {
@@ -351,13 +383,18 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 
 	Transform body_transform = p_from;
 
-	// Depenetration first.
+	// Depenetration first. Static bodies and the rest are gathered apart:
+	// what moves (a lift coming down) pushes the body only along what holds
+	// it, never into a static body it touches.
 	for (int attempt = 0; attempt < RECOVER_ATTEMPTS; attempt++) {
-		Vector3 sr[RECOVER_MAX_CONTACTS * 2];
-		PhysicsServerSW::CollCbkData cbk;
-		cbk.max = RECOVER_MAX_CONTACTS;
-		cbk.amount = 0;
-		cbk.ptr = sr;
+		Vector3 held_pairs[RECOVER_MAX_CONTACTS * 2];
+		Vector3 pushed_pairs[RECOVER_MAX_CONTACTS * 2];
+		PhysicsServerSW::CollCbkData held;
+		held.max = RECOVER_MAX_CONTACTS;
+		held.ptr = held_pairs;
+		PhysicsServerSW::CollCbkData pushed;
+		pushed.max = RECOVER_MAX_CONTACTS;
+		pushed.ptr = pushed_pairs;
 
 		bool collided = false;
 		const int amount = _cull_aabb_for_body(p_body, body_aabb);
@@ -370,8 +407,9 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 			for (int i = 0; i < amount; i++) {
 				const CollisionObjectSW *col_obj = intersection_query_results[i];
 				const int shape_idx = intersection_query_subindex_results[i];
+				PhysicsServerSW::CollCbkData &cbk = _holds_still(col_obj) ? held : pushed;
 				if (CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0)) {
-					collided = cbk.amount > 0;
+					collided = collided || cbk.amount > 0;
 				}
 			}
 		}
@@ -380,10 +418,36 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		}
 
 		Vector3 recover_motion;
-		for (int i = 0; i < cbk.amount; i++) {
-			const Vector3 a = sr[i * 2 + 0];
-			const Vector3 b = sr[i * 2 + 1];
-			recover_motion += (b - a) * RECOVER_SHARE;
+		for (int i = 0; i < held.amount; i++) {
+			recover_motion += (held_pairs[i * 2 + 1] - held_pairs[i * 2 + 0]) * RECOVER_SHARE;
+		}
+		Vector3 push;
+		for (int i = 0; i < pushed.amount; i++) {
+			push += (pushed_pairs[i * 2 + 1] - pushed_pairs[i * 2 + 0]) * RECOVER_SHARE;
+		}
+		if (push != Vector3()) {
+			// What holds it: static bodies touching it or all but touching
+			// (the recovery may have left it a hair above its floor).
+			Vector3 hold_pairs[RECOVER_MAX_CONTACTS * 2];
+			PhysicsServerSW::CollCbkData holds;
+			holds.max = RECOVER_MAX_CONTACTS;
+			holds.ptr = hold_pairs;
+			const int near = _cull_aabb_for_body(p_body, body_aabb.grow(HOLD_DISTANCE));
+			for (int j = 0; j < p_body->get_shape_count(); j++) {
+				const ShapeSW *body_shape = _moving_shape(p_body, j, p_exclude_raycast_shapes);
+				if (!body_shape) {
+					continue;
+				}
+				const Transform body_shape_xform = body_transform * p_body->get_shape_transform(j);
+				for (int i = 0; i < near; i++) {
+					const CollisionObjectSW *col_obj = intersection_query_results[i];
+					const int shape_idx = intersection_query_subindex_results[i];
+					if (_holds_still(col_obj)) {
+						CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &holds, nullptr, MAX(p_margin, HOLD_DISTANCE), 0);
+					}
+				}
+			}
+			recover_motion += _push_along_holds(push, hold_pairs, holds.amount);
 		}
 		if (recover_motion == Vector3()) {
 			break;
