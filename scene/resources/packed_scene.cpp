@@ -388,6 +388,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	node_paths = tmp->node_paths;
 	editable_instances = tmp->editable_instances;
 	base_scene_index = tmp->base_scene_index;
+	report_unbound_viewport_textures();
 }
 
 // A node reference: -1, a record index below p_limit, or a path flag with
@@ -661,6 +662,61 @@ String SceneState::position_being_set() {
 		return String();
 	}
 	return property_set_state->_source_position(property_set_line);
+}
+
+// The resource that keeps a ViewportTexture reachable from p_res out of
+// the scene's set-up: the first on the way that is not local to scene (the
+// texture itself when it is not); null when every texture is reached.
+// p_outside is the first such resource above p_res.
+static const Resource *_viewport_texture_out_of_reach(const Resource *p_res, const Resource *p_outside, Set<const Resource *> &r_seen) {
+	if (!p_res || r_seen.has(p_res)) {
+		return nullptr;
+	}
+	r_seen.insert(p_res);
+	const Resource *outside = p_outside ? p_outside : (p_res->is_local_to_scene() ? nullptr : p_res);
+	if (p_res->is_class("ViewportTexture")) {
+		return outside;
+	}
+	List<PropertyInfo> plist;
+	p_res->get_property_list(&plist);
+	for (const List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (E->get().type != Variant::OBJECT || !(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		const Variant value = p_res->get(E->get().name);
+		if (value.get_type() != Variant::OBJECT) {
+			continue;
+		}
+		const Resource *holder = _viewport_texture_out_of_reach(Object::cast_to<Resource>(static_cast<Object *>(value)), outside, r_seen);
+		if (holder) {
+			return holder;
+		}
+	}
+	return nullptr;
+}
+
+void SceneState::report_unbound_viewport_textures() const {
+	// Each resource is looked at once: a mesh shared by many nodes is
+	// told of at the first.
+	Set<const Resource *> seen;
+	for (int i = 0; i < nodes.size(); i++) {
+		const NodeData &n = nodes[i];
+		for (int j = 0; j < n.properties.size(); j++) {
+			const int value_index = n.properties[j].value;
+			const int name_index = n.properties[j].name;
+			if (value_index < 0 || value_index >= variants.size() || variants[value_index].get_type() != Variant::OBJECT) {
+				continue;
+			}
+			const Resource *res = Object::cast_to<Resource>(static_cast<Object *>(variants[value_index]));
+			const Resource *holder = _viewport_texture_out_of_reach(res, nullptr, seen);
+			if (!holder) {
+				continue;
+			}
+			const String property = name_index >= 0 && name_index < names.size() ? String(names[name_index]) : String("?");
+			const String where = holder->is_class("ViewportTexture") ? String("it is") : "the " + holder->get_class() + " holding it is";
+			REPORT_ERROR("Node '" + String(get_node_path(i).simplified()) + "' (" + _source_position(n.properties[j].line > 0 ? n.properties[j].line : n.line) + "): the ViewportTexture in its " + property + " never finds its viewport, because " + where + " not local to scene; the " + holder->get_class() + " must be local to scene (resource_local_to_scene = true).");
+		}
+	}
 }
 
 String SceneState::_source_position(int p_line) const {

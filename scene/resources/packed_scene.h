@@ -180,6 +180,11 @@ public:
 	// chain, when it would; OK otherwise. Placeholders load nothing and do
 	// not count.
 	Error check_self_instancing(const String &p_path) const;
+	// A ViewportTexture finds its viewport as the scene is instanced, which
+	// reaches it only through resources local to the scene: one reports,
+	// per node property, each texture held by a resource that is not (a
+	// shared mesh's material), which would never show its viewport.
+	void report_unbound_viewport_textures() const;
 
 	// Queries over the records, by record index.
 	int get_node_count() const { return nodes.size(); }

@@ -679,6 +679,7 @@ Error ResourceInteractiveLoaderText::poll() {
 		load_error = ERR_FILE_EOF;
 		main_resource = packed_scene;
 		packed_scene->_set_path_or_holder(target_path);
+		packed_scene->get_state()->report_unbound_viewport_textures();
 		return load_error;
 	}
 
