@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -153,21 +154,18 @@ TEST_F(AssetImportExecutableTest, AfterTheOneCommandTheSceneDrawsThePictureAndPl
 	tandu_test::PulseServer pulse;
 	ASSERT_TRUE(pulse.running()) << pulse.error();
 	tandu_test::ChildRun result;
-	std::thread running([&] { result = tandu({ "--path", game }); });
+	std::atomic<bool> game_ended{ false };
+	std::thread running([&] {
+		result = tandu({ "--path", game });
+		game_ended = true;
+	});
 	// Recorded once the game's streams play on the sink (a recording begun
 	// on an idle sink can miss what a new stream plays).
-	bool playing = false;
-	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
-		std::string inputs;
-		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
-		if (!playing) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-	}
+	EXPECT_TRUE(pulse.wait_for_stream(30000)) << "the game played nothing";
 	// The stream opens before the main scene loads, which may take a second
 	// or more on a busy machine: three seconds hold both looping tones long
 	// enough whatever part of them the loading takes.
-	const std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 3 * 44100);
+	const std::vector<int16_t> samples = pulse.record_until("stereo_sink.monitor", 2, [&] { return game_ended.load(); }, 60 * 44100);
 	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, running.join());
 	ASSERT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 0) << result.out << result.err;

@@ -9,12 +9,12 @@
 #include "support/small_screen.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
-#include "support/poll_deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -132,17 +132,15 @@ TEST_P(ListenerExecutableTest, TheCurrentHearerDecidesWhichSideTheToneIsOn) {
 	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + tandu_test::small_screen_shell(160, 120) + " timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
 	std::string game_output;
 	bool game_ok = false;
-	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
-	bool playing = false;
-	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
-		std::string inputs;
-		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
-		if (!playing) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-	}
-	// The tone starts 0.3 s into the game and lasts two seconds.
-	std::vector<int16_t> recorded = pulse.record("stereo_sink.monitor", 2, RATE * 3);
+	std::atomic<bool> game_ended{ false };
+	std::thread game([&] {
+		game_ok = tandu_test::run_command(command, &game_output);
+		game_ended = true;
+	});
+	EXPECT_TRUE(pulse.wait_for_stream(30000)) << "the game played nothing";
+	// The tone starts 0.3 s into the game and lasts two seconds; the game
+	// quits at 3 s, so all it played is heard by then.
+	std::vector<int16_t> recorded = pulse.record_until("stereo_sink.monitor", 2, [&] { return game_ended.load(); }, RATE * 60);
 	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	ASSERT_TRUE(game_ok) << game_output;
 	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;

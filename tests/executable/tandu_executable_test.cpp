@@ -1188,16 +1188,13 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 	for (const std::string &entry : tandu_test::small_screen_env(160, 120)) {
 		game_env.push_back(entry);
 	}
-	std::thread game([&] { result = run(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), game_env); });
-	bool playing = false;
-	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
-		std::string inputs;
-		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
-		if (!playing) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-	}
-	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 2 * 44100);
+	std::atomic<bool> game_ended{ false };
+	std::thread game([&] {
+		result = run(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), game_env);
+		game_ended = true;
+	});
+	const bool playing = pulse.wait_for_stream(30000);
+	std::vector<int16_t> samples = pulse.record_until("stereo_sink.monitor", 2, [&] { return game_ended.load(); }, 60 * 44100);
 	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	EXPECT_TRUE(playing);
 	EXPECT_FALSE(result.timed_out);

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -106,16 +107,13 @@ TEST(VideoExecutableTest, AVideoWithSoundPlaysBesideOggMusicAndEndsTheGame) {
 	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
 	std::string game_output;
 	bool game_ok = false;
-	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
-	bool playing = false;
-	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
-		std::string inputs;
-		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
-		if (!playing) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-	}
-	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100 * 3 / 2);
+	std::atomic<bool> game_ended{ false };
+	std::thread game([&] {
+		game_ok = tandu_test::run_command(command, &game_output);
+		game_ended = true;
+	});
+	EXPECT_TRUE(pulse.wait_for_stream(30000)) << "the game played nothing";
+	std::vector<int16_t> samples = pulse.record_until("stereo_sink.monitor", 2, [&] { return game_ended.load(); }, 60 * 44100);
 	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	ASSERT_TRUE(game_ok) << game_output;
 	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
@@ -186,14 +184,7 @@ TEST(VideoExecutableTest, AVideoOfSoundAloneIsHeardToItsEnd) {
 	std::string game_output;
 	bool game_ok = false;
 	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
-	bool playing = false;
-	for (tandu_test::PollDeadline deadline(30000); deadline.running() && !playing;) {
-		std::string inputs;
-		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
-		if (!playing) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-	}
+	EXPECT_TRUE(pulse.wait_for_stream(30000)) << "the game played nothing";
 	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100 * 3 / 2);
 	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
 	ASSERT_TRUE(game_ok) << game_output;

@@ -1,4 +1,6 @@
 #include "support/pulse_server.h"
+#include "support/poll_deadline.h"
+#include "support/shell_command.h"
 #include "support/wait_deadline.h"
 
 #include <pulse/context.h>
@@ -6,6 +8,7 @@
 #include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -173,6 +176,51 @@ std::vector<int16_t> PulseServer::record(const std::string &p_source, int p_chan
 	}
 	pa_simple_free(s);
 	return samples;
+}
+
+std::vector<int16_t> PulseServer::record_until(const std::string &p_source, int p_channels, const std::function<bool()> &p_done, int p_max_frames) const {
+	pa_sample_spec sample_format;
+	sample_format.format = PA_SAMPLE_S16LE;
+	sample_format.rate = 44100;
+	sample_format.channels = uint8_t(p_channels);
+	int error = 0;
+	pa_simple *s = pa_simple_new(nullptr, "tandu-test", PA_STREAM_RECORD, p_source.c_str(), "record", &sample_format, nullptr, nullptr, &error);
+	if (!s) {
+		return {};
+	}
+	// A twentieth of a second a read; a quarter second once it is done.
+	const int CHUNK_FRAMES = 2205;
+	const int TAIL_FRAMES = 11025;
+	std::vector<int16_t> samples;
+	int tail = -1;
+	while (int(samples.size() / p_channels) < p_max_frames && tail != 0) {
+		if (tail < 0 && p_done()) {
+			tail = TAIL_FRAMES;
+		}
+		const int frames = std::min(CHUNK_FRAMES, p_max_frames - int(samples.size() / p_channels));
+		const size_t at = samples.size();
+		samples.resize(at + size_t(frames) * p_channels);
+		if (pa_simple_read(s, samples.data() + at, size_t(frames) * p_channels * sizeof(int16_t), &error) < 0) {
+			samples.clear();
+			break;
+		}
+		if (tail > 0) {
+			tail = std::max(0, tail - frames);
+		}
+	}
+	pa_simple_free(s);
+	return samples;
+}
+
+bool PulseServer::wait_for_stream(int p_msec) const {
+	for (PollDeadline deadline(p_msec); deadline.running();) {
+		std::string inputs;
+		if (run_command("pactl list short sink-inputs", &inputs) && !inputs.empty()) {
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return false;
 }
 
 } // namespace tandu_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,6 +26,16 @@ public:
 	// channels from a source (a sink's "<sink>.monitor"), through the
 	// simple client library. Empty on failure.
 	std::vector<int16_t> record(const std::string &p_source, int p_channels, int p_frames) const;
+
+	// Records as record() does until p_done() answers true (a game whose
+	// sound is heard has ended), then a short tail for what the sink still
+	// plays; at most p_max_frames. What a busy machine delays is still in the
+	// recording, where a fixed length would cut it off.
+	std::vector<int16_t> record_until(const std::string &p_source, int p_channels, const std::function<bool()> &p_done, int p_max_frames) const;
+
+	// Waits up to p_msec for a stream to play on one of the sinks: a
+	// recording begun on an idle sink can miss what a new stream plays.
+	bool wait_for_stream(int p_msec) const;
 
 private:
 	std::string dir;
