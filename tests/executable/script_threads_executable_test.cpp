@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -35,8 +36,8 @@ struct ThreadGame {
 	std::string report = "";
 };
 
-tandu_test::ChildRun run_thread_game(const ThreadGame &p_game) {
-	return tandu_test::run_script_game("Threads", p_game.script, p_game.files, THREADS_RUN_TIMEOUT_SEC);
+tandu_test::ChildRun run_thread_game(const ThreadGame &p_game, tandu_test::ProcessorHold *r_hold = nullptr) {
+	return tandu_test::run_script_game("Threads", p_game.script, p_game.files, THREADS_RUN_TIMEOUT_SEC, "", r_hold);
 }
 
 void expect_game_runs(const ThreadGame &p_game) {
@@ -700,12 +701,16 @@ func _process(_d):
 // bodies and shapes are made ahead in growing batches, a few waits for the
 // whole level, each served at the main thread's next physics tick (ticks
 // keep the clock's pace however fast frames are drawn), where each body
-// once waited two ticks.
+// once waited two ticks. A machine that kept the game's threads waiting
+// for a processor meanwhile adds the ticks that passed while it did.
 const int LEVEL_TICKS_AT_MOST = 15;
+const double PHYSICS_TICK_MSEC = 1000.0 / 60;
 
 TEST(ScriptThreadsExecutableTest, ALevelLoadedOnAThreadIsReadyWithinAFewFrames) {
 	ThreadGame game = { "a level of 400 bodies on a loading thread", LOADING_THREAD_SCRIPT, { { "level.tscn", level_scene() } }, {} };
-	const tandu_test::ChildRun run = run_thread_game(game);
+	tandu_test::ProcessorHold hold;
+	hold.from = "on the main thread: ";
+	const tandu_test::ChildRun run = run_thread_game(game, &hold);
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
 	EXPECT_TRUE(tandu_test::has_line(run.out, "on the main thread: 400 bodies")) << run.out << run.err;
 	EXPECT_TRUE(tandu_test::has_line(run.out, "on a thread: 400 bodies")) << run.out << run.err;
@@ -714,7 +719,11 @@ TEST(ScriptThreadsExecutableTest, ALevelLoadedOnAThreadIsReadyWithinAFewFrames) 
 	ASSERT_NE(at, std::string::npos) << run.out << run.err;
 	// Ticks keep the clock's pace, so a sanitizer build's slower thread waits
 	// more of them for the same work.
-	EXPECT_LE(std::stoi(run.out.substr(at + strlen(ticks_line))), tandu_test::deadline_sec(LEVEL_TICKS_AT_MOST)) << run.out << run.err;
+	const int held_ticks = int(std::ceil(hold.longest_msec / PHYSICS_TICK_MSEC));
+	const int ticks = std::stoi(run.out.substr(at + strlen(ticks_line)));
+	printf("the level came after %d physics ticks; the machine held a thread of the game %.0f ms meanwhile\n", ticks, hold.longest_msec);
+	EXPECT_LE(ticks, tandu_test::deadline_sec(LEVEL_TICKS_AT_MOST) + held_ticks) << "a thread of the game held " << hold.longest_msec << " ms\n"
+																				 << run.out << run.err;
 	EXPECT_EQ(tandu_test::without_colour_codes(run.err).find("ERROR"), std::string::npos) << run.err;
 }
 

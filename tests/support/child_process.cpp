@@ -44,7 +44,7 @@ int start_child_process(const std::string &p_program, const std::vector<std::str
 	return pid;
 }
 
-ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec) {
+ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec, ProcessorHold *r_hold) {
 	ChildRun result;
 	int out_pipe[2];
 	int err_pipe[2];
@@ -68,6 +68,13 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 	pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
 	std::string *sinks[2] = { &result.out, &result.err };
 	int open_pipes = 2;
+	// The readings of the child's waits, from the line on.
+	const int HOLD_READING_MSEC = 5;
+	bool weighing = false;
+	std::map<long, double> waits_from;
+	if (r_hold) {
+		r_hold->longest_msec = 0;
+	}
 	while (open_pipes > 0) {
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
 		if (left <= 0) {
@@ -75,7 +82,18 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 			kill(pid, SIGKILL);
 			break;
 		}
-		if (poll(fds, 2, (int)left) < 0 && errno != EINTR) {
+		if (r_hold) {
+			if (!weighing && (r_hold->from.empty() || ("\n" + result.out).find("\n" + r_hold->from) != std::string::npos)) {
+				weighing = true;
+				waits_from = processor_waits_msec(pid);
+			} else if (weighing) {
+				const std::map<long, double> waits = processor_waits_msec(pid);
+				if (!waits.empty()) {
+					r_hold->longest_msec = std::max(r_hold->longest_msec, longest_processor_wait_between(waits_from, waits));
+				}
+			}
+		}
+		if (poll(fds, 2, r_hold ? std::min((int)left, HOLD_READING_MSEC) : (int)left) < 0 && errno != EINTR) {
 			break;
 		}
 		for (int i = 0; i < 2; i++) {

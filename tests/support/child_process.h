@@ -23,10 +23,22 @@ struct ChildRun {
 // Returns the child's id.
 int start_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_out_fd, int p_err_fd);
 
+// What a run weighs of the machine while a child works: the most the
+// machine kept one of its threads waiting for a processor (the scheduler's
+// count, read every few milliseconds), from when its output holds a line
+// that begins with `from` (the whole run when empty) to the last reading
+// before it ended.
+// A row that bounds in wall time what a child did in a span adds it.
+struct ProcessorHold {
+	std::string from;
+	double longest_msec = 0;
+};
+
 // Runs p_program with p_args in p_cwd, with p_env added to its environment
 // and an empty standard input, and collects both of its outputs. A run that
-// lasts more than p_timeout_sec is killed (timed_out).
-ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec);
+// lasts more than p_timeout_sec is killed (timed_out). With r_hold, weighs
+// how long the machine held the child back meanwhile.
+ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec, ProcessorHold *r_hold = nullptr);
 
 // A child's output without its terminal colour codes (ESC [ ... m).
 std::string without_colour_codes(const std::string &p_text);

@@ -27,8 +27,9 @@ typedef std::vector<std::pair<std::string, std::string>> ScriptGameFiles;
 // Runs the game named p_title (its project's config/name) whose root runs
 // p_script, with p_files beside it and p_settings (sections of its own)
 // after the project's application section; a run past p_timeout_sec is
-// killed and says so (timed_out).
-inline ChildRun run_script_game(const std::string &p_title, const std::string &p_script, const ScriptGameFiles &p_files, int p_timeout_sec, const std::string &p_settings = "") {
+// killed and says so (timed_out). With r_hold, weighs how long the machine
+// held the game back (run_child_process).
+inline ChildRun run_script_game(const std::string &p_title, const std::string &p_script, const ScriptGameFiles &p_files, int p_timeout_sec, const std::string &p_settings = "", ProcessorHold *r_hold = nullptr) {
 	TempDir dir;
 	mkdir(dir.file("game").c_str(), 0755);
 	mkdir(dir.file("data").c_str(), 0755);
@@ -42,7 +43,7 @@ inline ChildRun run_script_game(const std::string &p_title, const std::string &p
 	for (const std::string &entry : small_screen_env(64, 48)) {
 		env.push_back(entry);
 	}
-	return run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, p_timeout_sec);
+	return run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, p_timeout_sec, r_hold);
 }
 
 } // namespace tandu_test
