@@ -1031,6 +1031,13 @@ TEST_F(ENetNetworkTest, RelaysToAClientThatDoesNotReadAreBounded) {
 	Ref<ENetPeerClass> c = join();
 	settle(50);
 	ASSERT_EQ(int(ENetPeerClass::MAX_RELAYED_BYTES), 16 << 20);
+	// ENet gives up on a peer that acknowledges nothing after some 5 s: on
+	// a machine that takes longer to relay the three, the server would let
+	// b go before it passes the bound. Its peers here wait two minutes.
+	ENetHost *host = server->get_host();
+	for (size_t i = 0; i < host->peerCount; i++) {
+		enet_peer_timeout(&host->peers[i], 0, 120000, 120000);
+	}
 	const int B = b->get_unique_id();
 	const int count = 3;
 	const int size = 6 << 20;
