@@ -304,6 +304,14 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 		GTEST_SKIP() << "runs inside the network namespace that WebSocketHeldServer.RunsInANetworkOfItsOwn makes";
 	}
 	ensure_websocket_registered();
+	// Slow handshakes hold their places for 10 s of the server's clock, then
+	// go (another row's rule): a machine slow to make a thousand connections
+	// would let the first run out while the honest client joins. Here the
+	// server's clock stands still.
+	std::unique_ptr<HeldClockScope> held_clock;
+	if (c.slow) {
+		held_clock.reset(new HeldClockScope);
+	}
 	const bool ipv6 = strchr(c.sources[0].c_str(), ':') != nullptr;
 	const char *server_address = ipv6 ? "::1" : "127.0.0.1";
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -169,9 +170,11 @@ public:
 	std::string url(const char *p_scheme = "ws") const { return std::string(p_scheme) + "://127.0.0.1:" + std::to_string(port) + "/"; }
 };
 
+// Runs p_round until p_done holds, for p_msec of the machine's own clock
+// at most (a row may hold the platform's clock meanwhile); true when it held.
 inline bool ws_pump_until(const std::function<bool()> &p_done, const std::function<void()> &p_round, int p_msec = 5000) {
-	uint64_t end = OS::get_singleton()->get_ticks_msec() + uint64_t(p_msec);
-	while (OS::get_singleton()->get_ticks_msec() < end) {
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_msec);
+	while (std::chrono::steady_clock::now() < end) {
 		p_round();
 		if (p_done()) {
 			return true;
