@@ -4,28 +4,34 @@
 // current Listener turned to face the other way hears it instead, louder on
 // the left.
 
+#include "support/child_process.h"
 #include "support/pulse_server.h"
-#include "support/shell_command.h"
 #include "support/small_screen.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace listener_executable_test {
 
 const int RATE = 44100;
 const int TONE_FRAMES = RATE * 2;
+// How long the game may take to start and play, and to end after: far
+// past a busy machine's.
+const int GAME_START_DEADLINE_SEC = 30;
+const int GAME_END_DEADLINE_SEC = 60;
 
 const char *MAIN_SCRIPT = R"(extends Spatial
 
@@ -45,6 +51,7 @@ func _process(delta):
 	elapsed += delta
 	if elapsed > 0.3 and not $Player.playing and elapsed < 1.0:
 		$Player.play()
+		print("playing")
 	if elapsed > 3.0:
 		get_tree().quit()
 )";
@@ -129,20 +136,75 @@ TEST_P(ListenerExecutableTest, TheCurrentHearerDecidesWhichSideTheToneIsOn) {
 	dir.write("project/main.tu", MAIN_SCRIPT);
 	dir.write("project/main.tscn", main_scene(c.listener));
 
-	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + tandu_test::small_screen_shell(160, 120) + " timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
+	std::vector<std::string> env = { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	for (const std::string &entry : tandu_test::small_screen_env(160, 120)) {
+		env.push_back(entry);
+	}
+	// The game's output, both streams, through one pipe.
+	int out_pipe[2];
+	ASSERT_EQ(pipe(out_pipe), 0);
+	const pid_t pid = tandu_test::start_child_process(TANDU_EXECUTABLE, { "--path", project }, dir.path(), env, out_pipe[1], out_pipe[1]);
+	close(out_pipe[1]);
+	ASSERT_GT(pid, 0);
+	// The tone lasts two seconds from play(), which the game says it
+	// called: the recording starts then, however long the machine made
+	// the game's start take.
 	std::string game_output;
-	bool game_ok = false;
-	std::atomic<bool> game_ended{ false };
-	std::thread game([&] {
-		game_ok = tandu_test::run_command(command, &game_output);
-		game_ended = true;
-	});
-	EXPECT_TRUE(pulse.wait_for_stream(30000)) << "the game played nothing";
-	// The tone starts 0.3 s into the game and lasts two seconds; the game
-	// quits at 3 s, so all it played is heard by then.
-	std::vector<int16_t> recorded = pulse.record_until("stereo_sink.monitor", 2, [&] { return game_ended.load(); }, RATE * 60);
-	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, game.join());
-	ASSERT_TRUE(game_ok) << game_output;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(tandu_test::deadline_sec(GAME_START_DEADLINE_SEC));
+	while (game_output.find("playing\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+		pollfd fd = { out_pipe[0], POLLIN, 0 };
+		if (poll(&fd, 1, 100) > 0) {
+			char buffer[4096];
+			const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
+			if (n <= 0) {
+				break;
+			}
+			game_output.append(buffer, size_t(n));
+		}
+	}
+	const bool playing = game_output.find("playing\n") != std::string::npos;
+	std::vector<int16_t> recorded;
+	bool ended = false;
+	if (playing) {
+		// Until the game has closed its output: a machine that stalls it
+		// mid-tone delays the rest of the tone, and it is still heard.
+		recorded = pulse.record_until("stereo_sink.monitor", 2, [&] {
+			pollfd fd = { out_pipe[0], POLLIN, 0 };
+			char buffer[4096];
+			while (!ended && poll(&fd, 1, 0) > 0) {
+				const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
+				ended = n <= 0;
+				game_output.append(buffer, size_t(n > 0 ? n : 0));
+			}
+			return ended;
+		},
+				RATE * 60);
+	} else {
+		kill(pid, SIGKILL);
+	}
+	// Until the game ends by itself (it quits 3 s in), or is stopped as hung.
+	const auto end_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(tandu_test::deadline_sec(GAME_END_DEADLINE_SEC));
+	while (!ended) {
+		if (std::chrono::steady_clock::now() >= end_deadline) {
+			kill(pid, SIGKILL);
+			game_output += "\n(stopped: the game did not end)\n";
+			break;
+		}
+		pollfd fd = { out_pipe[0], POLLIN, 0 };
+		if (poll(&fd, 1, 100) > 0) {
+			char buffer[4096];
+			const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
+			ended = n <= 0;
+			game_output.append(buffer, size_t(n > 0 ? n : 0));
+		}
+	}
+	close(out_pipe[0]);
+	int wait_status = 0;
+	WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, waitpid(pid, &wait_status, 0));
+	ASSERT_TRUE(playing) << "the game never played the tone\n"
+						 << game_output;
+	ASSERT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status << "\n"
+																	   << game_output;
 	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
 	ASSERT_FALSE(recorded.empty());
 

@@ -30,6 +30,10 @@ namespace websocket_executable_test {
 // How long the server game may take to start and listen: far longer than
 // it takes on a busy machine, short of the game's own run.
 const int LISTEN_DEADLINE_SEC = 8;
+// A game runs for 5-6 s of its frames; a hung one is stopped after this
+// (a sanitizer's start and its leak check at the end take seconds more on
+// a loaded machine).
+const int GAME_STOP_SEC = 60;
 
 const char *SERVER_SCRIPT = R"(extends Node
 
@@ -138,7 +142,7 @@ TEST(WebSocketExecutableTest, GamesCallThroughTheServersRelayAndMalformedFramesA
 	const std::string screen = tandu_test::small_screen_shell(160, 120);
 	auto command = [&](const std::string &p_project, const std::string &p_role) {
 		return "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' TEST_ROLE=" + p_role + " TEST_PORT=" + std::to_string(port) +
-				" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + screen + " timeout 10 '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";
+				" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" + screen + " timeout " + std::to_string(tandu_test::deadline_sec(GAME_STOP_SEC)) + " '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";
 	};
 	std::string server_output, a_output, b_output;
 	bool server_ok = false, a_ok = false, b_ok = false;
