@@ -23,7 +23,10 @@
 // be made and freed from several threads at once (the render-thread wrapper
 // fills its pools on one thread while another frees). getornull(), owns(),
 // count() and the listings take no lock: a server resolves its handles on the
-// one thread that runs it, never while another thread makes or frees.
+// one thread that runs it. A question a server answers on the caller's
+// thread (a viewport's statistics) reads through read_locked(), which holds
+// the lock: a growth moves the table and a free releases it, either of them
+// under another thread's look-up otherwise.
 template <class T>
 class CheckedRIDOwner : public RID_OwnerBase {
 	struct Slot {
@@ -57,15 +60,15 @@ class CheckedRIDOwner : public RID_OwnerBase {
 	uint32_t *free_slots = nullptr; // a stack of free indexes, capacity long
 	uint32_t free_count = 0;
 	const uint32_t kind;
-	std::atomic<bool> locked{ false };
+	mutable std::atomic<bool> locked{ false };
 
-	void _lock() {
+	void _lock() const {
 		while (locked.exchange(true, std::memory_order_acquire)) {
 			while (locked.load(std::memory_order_relaxed)) {
 			}
 		}
 	}
-	void _unlock() { locked.store(false, std::memory_order_release); }
+	void _unlock() const { locked.store(false, std::memory_order_release); }
 
 	void _release_tables() {
 		if (capacity) {
@@ -166,6 +169,18 @@ public:
 
 	bool owns(const RID &p_rid) const {
 		return getornull(p_rid) != nullptr;
+	}
+
+	// p_read's answer for the record (null for a handle not live here),
+	// from any thread: the table holds still and the record stays while
+	// p_read runs, since a server frees the handle before it deletes the
+	// record. p_read only reads, calling nothing that makes or frees.
+	template <class F>
+	auto read_locked(const RID &p_rid, F p_read) const {
+		_lock();
+		auto answer = p_read(static_cast<const T *>(getornull(p_rid)));
+		_unlock();
+		return answer;
 	}
 
 	// Forgets the handle, which resolves to nothing from now on; the server

@@ -267,7 +267,7 @@ void DodazoRuzuduViewport::draw_viewports() {
 			_draw_viewport(vp, ARVRInterface::EYE_MONO);
 			DodazoRuzuduGlobals::storage->render_info_end_capture();
 			for (int j = 0; j < int(DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX); j++) {
-				vp->render_info[j] = DodazoRuzuduGlobals::storage->get_captured_render_info(DodazoRuzudu::RenderInfo(j));
+				vp->render_info[j].store(DodazoRuzuduGlobals::storage->get_captured_render_info(DodazoRuzudu::RenderInfo(j)), std::memory_order_relaxed);
 			}
 			if (to_screen) {
 				DodazoRuzuduGlobals::rasterizer->set_current_render_target(RID());
@@ -535,11 +535,12 @@ void DodazoRuzuduViewport::viewport_set_usage(RID p_viewport, DodazoRuzudu::View
 
 int DodazoRuzuduViewport::viewport_get_render_info(RID p_viewport, DodazoRuzudu::ViewportRenderInfo p_info) {
 	FAIL_INDEX_V(p_info, DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX, -1);
-	Viewport *viewport = _get(p_viewport);
-	if (!viewport) {
-		return 0;
-	}
-	return viewport->render_info[p_info];
+	// Asked on the caller's thread while the server's makes and frees
+	// viewports and draws: the table is read under its lock, the counter as
+	// the frame last stored it.
+	return viewport_owner.read_locked(p_viewport, [p_info](const Viewport *p_found) {
+		return p_found ? p_found->render_info[p_info].load(std::memory_order_relaxed) : 0;
+	});
 }
 
 void DodazoRuzuduViewport::viewport_set_debug_draw(RID p_viewport, DodazoRuzudu::ViewportDebugDraw p_mode) {

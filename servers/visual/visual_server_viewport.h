@@ -9,6 +9,8 @@
 #include "servers/visual/rasterizer.h"
 #include "servers/visual_server.h"
 
+#include <atomic>
+
 // The viewports of the rendering server: render targets into which a 3D
 // scenario (through a camera) and stacked canvases are drawn, optionally
 // shown on the window. Each frame the server calls draw_viewports, which
@@ -43,7 +45,8 @@ public:
 		bool keep_3d_linear = false;
 		RID shadow_atlas;
 		int shadow_atlas_size = 0;
-		int render_info[DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX] = {};
+		// Stored by the frame, read from any thread (viewport_get_render_info).
+		std::atomic<int> render_info[DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX] = {};
 		DodazoRuzudu::ViewportDebugDraw debug_draw = DodazoRuzudu::VIEWPORT_DEBUG_DRAW_DISABLED;
 		DodazoRuzudu::ViewportClearMode clear_mode = DodazoRuzudu::VIEWPORT_CLEAR_ALWAYS;
 		// Clear to transparent black instead of the clear colour.
