@@ -4,6 +4,8 @@
 #include "core/math/math_funcs.h"
 #include "core/project_settings.h"
 
+#include <initializer_list>
+
 DodazoRuzudu *DodazoRuzudu::singleton = nullptr;
 DodazoRuzudu *(*DodazoRuzudu::create_func)() = nullptr;
 
@@ -52,9 +54,19 @@ static Ref<Image> _rgb8_image(int p_width, int p_height, const PoolVector<uint8_
 	return image;
 }
 
+RID DodazoRuzudu::_keep_first(std::atomic<RID> &r_cached, RID p_made) {
+	RID stored;
+	if (!p_made.is_valid() || r_cached.compare_exchange_strong(stored, p_made)) {
+		return p_made;
+	}
+	free(p_made);
+	return stored;
+}
+
 RID DodazoRuzudu::get_test_texture() {
-	if (test_texture.is_valid()) {
-		return test_texture;
+	const RID cached = test_texture.load();
+	if (cached.is_valid()) {
+		return cached;
 	}
 
 	PoolVector<uint8_t> data;
@@ -76,13 +88,13 @@ RID DodazoRuzudu::get_test_texture() {
 		}
 	}
 
-	test_texture = texture_create_from_image(_rgb8_image(TEST_TEXTURE_SIZE, TEST_TEXTURE_SIZE, data), TEXTURE_FLAGS_DEFAULT);
-	return test_texture;
+	return _keep_first(test_texture, texture_create_from_image(_rgb8_image(TEST_TEXTURE_SIZE, TEST_TEXTURE_SIZE, data), TEXTURE_FLAGS_DEFAULT));
 }
 
 RID DodazoRuzudu::get_white_texture() {
-	if (white_texture.is_valid()) {
-		return white_texture;
+	const RID cached = white_texture.load();
+	if (cached.is_valid()) {
+		return cached;
 	}
 
 	PoolVector<uint8_t> data;
@@ -94,10 +106,10 @@ RID DodazoRuzudu::get_white_texture() {
 		}
 	}
 	Ref<Image> image = _rgb8_image(WHITE_TEXTURE_SIZE, WHITE_TEXTURE_SIZE, data);
-	white_texture = texture_create();
-	texture_allocate(white_texture, WHITE_TEXTURE_SIZE, WHITE_TEXTURE_SIZE, 0, Image::FORMAT_RGB8, TEXTURE_TYPE_2D, TEXTURE_FLAGS_DEFAULT);
-	texture_set_data(white_texture, image, 0);
-	return white_texture;
+	const RID made = texture_create();
+	texture_allocate(made, WHITE_TEXTURE_SIZE, WHITE_TEXTURE_SIZE, 0, Image::FORMAT_RGB8, TEXTURE_TYPE_2D, TEXTURE_FLAGS_DEFAULT);
+	texture_set_data(made, image, 0);
+	return _keep_first(white_texture, made);
 }
 
 RID DodazoRuzudu::_make_test_cube() {
@@ -236,11 +248,11 @@ void DodazoRuzudu::mesh_add_surface_from_planes(RID p_mesh, const PoolVector<Pla
 }
 
 void DodazoRuzudu::_free_internal_rids() {
-	if (test_texture.is_valid()) {
-		free(test_texture);
-	}
-	if (white_texture.is_valid()) {
-		free(white_texture);
+	for (std::atomic<RID> *cached : { &test_texture, &white_texture }) {
+		const RID rid = cached->exchange(RID());
+		if (rid.is_valid()) {
+			free(rid);
+		}
 	}
 	if (test_material.is_valid()) {
 		free(test_material);

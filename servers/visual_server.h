@@ -5,6 +5,8 @@
 #include "core/object.h"
 #include "core/variant.h"
 
+#include <atomic>
+
 // The rendering server: the one contract through which nodes, resources and
 // scripts make and drive every rendering resource. Resources live inside the
 // server and are named by the RIDs that the _create operations return; free
@@ -26,11 +28,17 @@ class DodazoRuzudu : public Object {
 
 	static DodazoRuzudu *singleton;
 
-	// Built on first use by get_test_texture and get_white_texture; the base
+	// Built on first use by get_test_texture and get_white_texture, which a
+	// thread may call beside the main thread: the first texture stored is
+	// the one every caller gets, a second made meanwhile is freed. The base
 	// never makes test_material, an implementation may.
-	RID test_texture;
-	RID white_texture;
+	std::atomic<RID> test_texture{ RID() };
+	std::atomic<RID> white_texture{ RID() };
 	RID test_material;
+
+	// Stores p_made in r_cached unless another thread stored one first, and
+	// gives the one stored.
+	RID _keep_first(std::atomic<RID> &r_cached, RID p_made);
 
 	Array _texture_debug_usage_bind();
 	Array _shader_get_param_list_bind(RID p_shader) const;
