@@ -502,11 +502,30 @@ struct ThreadModelRow {
 	const char *override_cfg;
 };
 
+const ThreadModelRow THREAD_MODELS[] = {
+	{ "servers on the main thread", nullptr },
+	{ "rendering and 2D physics each on a thread of its own", SERVER_THREADS_OVERRIDE },
+};
+
+// Runs a game whose root runs p_script, with p_override_cfg when given.
+tandu_test::ChildRun run_tables_game(const std::string &p_script, const char *p_override_cfg) {
+	tandu_test::TempDir dir;
+	mkdir(dir.file("game").c_str(), 0755);
+	mkdir(dir.file("data").c_str(), 0755);
+	dir.write("game/project.tandu", TABLES_PROJECT);
+	dir.write("game/main.tscn", TABLES_SCENE);
+	dir.write("game/main.tu", p_script);
+	if (p_override_cfg) {
+		dir.write("game/override.cfg", p_override_cfg);
+	}
+	std::vector<std::string> env = { "XDG_DATA_HOME=" + dir.file("data"), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	for (const std::string &entry : tandu_test::small_screen_env(64, 48)) {
+		env.push_back(entry);
+	}
+	return tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, TABLES_RUN_TIMEOUT_SEC);
+}
+
 TEST(ThreadObjectsExecutableTest, EveryServerCreationAndGetterOnFourThreadsBesideTheMainThreadsFrames) {
-	const ThreadModelRow models[] = {
-		{ "servers on the main thread", nullptr },
-		{ "rendering and 2D physics each on a thread of its own", SERVER_THREADS_OVERRIDE },
-	};
 	std::vector<ServerRows> servers(3);
 	servers[0].server = "DodazoRuzudu";
 	VisualRows::collect(servers[0]);
@@ -516,26 +535,13 @@ TEST(ThreadObjectsExecutableTest, EveryServerCreationAndGetterOnFourThreadsBesid
 	PhysicsRows::collect(servers[2]);
 	int listed_count = 0;
 	const std::string listed = table_of_rows(servers, &listed_count);
-	for (const ThreadModelRow &model : models) {
+	for (const ThreadModelRow &model : THREAD_MODELS) {
 		SCOPED_TRACE(model.name);
-		tandu_test::TempDir dir;
-		mkdir(dir.file("game").c_str(), 0755);
-		mkdir(dir.file("data").c_str(), 0755);
-		dir.write("game/project.tandu", TABLES_PROJECT);
-		dir.write("game/main.tscn", TABLES_SCENE);
 		std::string script = TABLES_SCRIPT;
 		for (const std::pair<std::string, std::string> &mark : { std::make_pair(std::string("%ROWS%"), listed), std::make_pair(std::string("%ROUNDS%"), std::string("3")), std::make_pair(std::string("%BATCH%"), std::string("4")) }) {
 			script.replace(script.find(mark.first), mark.first.size(), mark.second);
 		}
-		dir.write("game/main.tu", script);
-		if (model.override_cfg) {
-			dir.write("game/override.cfg", model.override_cfg);
-		}
-		std::vector<std::string> env = { "XDG_DATA_HOME=" + dir.file("data"), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
-		for (const std::string &entry : tandu_test::small_screen_env(64, 48)) {
-			env.push_back(entry);
-		}
-		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game") }, dir.path(), env, TABLES_RUN_TIMEOUT_SEC);
+		const tandu_test::ChildRun run = run_tables_game(script, model.override_cfg);
 		const std::string err = tandu_test::without_colour_codes(run.err);
 		const std::string tail = err.size() > 20000 ? err.substr(err.size() - 20000) : err;
 		EXPECT_FALSE(run.timed_out);
@@ -571,6 +577,139 @@ TEST(ThreadObjectsExecutableTest, EveryServerCreationAndGetterOnFourThreadsBesid
 		}
 		EXPECT_GT(made_some, 30) << run.out;
 		EXPECT_GT(getters, 100) << run.out;
+	}
+}
+
+
+// A thread that kept a world's direct space state (taken on the main
+// thread) queries it while the main thread steps, makes and frees bodies
+// in both worlds: every query of both states, with the floor in reach.
+// The main thread's queries hit the floor; the threads' are refused with
+// a report and give nothing, never reading a space being stepped.
+const char *SPACE_QUERIES_SCRIPT = R"(extends Node2D
+
+var quitting = false
+var state = Mutex.new()
+var finished = 0
+var thread_hits = 0
+var threads = []
+var space2
+var space3
+var held = []
+
+func queries(hits):
+	var q2 = Physics2DShapeQueryParameters.new()
+	var c2 = CircleShape2D.new()
+	c2.radius = 50
+	q2.set_shape(c2)
+	q2.transform = Transform2D(0, Vector2(0, 300))
+	var q3 = PhysicsShapeQueryParameters.new()
+	var c3 = SphereShape.new()
+	c3.radius = 3
+	q3.set_shape(c3)
+	q3.transform = Transform(Basis(), Vector3(0, -5, 0))
+	var answers = [
+		space2.intersect_ray(Vector2(0, 0), Vector2(0, 600)),
+		space2.intersect_point(Vector2(0, 300)),
+		space2.intersect_point_on_canvas(Vector2(0, 300), 0),
+		space2.intersect_shape(q2),
+		space2.collide_shape(q2),
+		space2.get_rest_info(q2),
+		space3.intersect_ray(Vector3(0, 20, 0), Vector3(0, -20, 0)),
+		space3.intersect_shape(q3),
+		space3.collide_shape(q3),
+		space3.get_rest_info(q3),
+	]
+	for a in answers:
+		if not a.empty():
+			hits += 1
+	return hits
+
+func work(_u):
+	var hits = 0
+	for i in range(%QUERIES%):
+		hits = queries(hits)
+	state.lock()
+	thread_hits += hits
+	finished += 1
+	state.unlock()
+
+var spatial = Spatial.new()
+
+func _ready():
+	add_child(spatial)
+	var floor_2d = StaticBody2D.new()
+	var floor_shape_2d = CollisionShape2D.new()
+	floor_shape_2d.shape = RectangleShape2D.new()
+	floor_shape_2d.shape.extents = Vector2(400, 10)
+	floor_2d.add_child(floor_shape_2d)
+	floor_2d.position = Vector2(0, 300)
+	add_child(floor_2d)
+	var floor_3d = StaticBody.new()
+	var floor_shape_3d = CollisionShape.new()
+	floor_shape_3d.shape = BoxShape.new()
+	floor_shape_3d.shape.extents = Vector3(50, 1, 50)
+	floor_3d.add_child(floor_shape_3d)
+	floor_3d.translation = Vector3(0, -5, 0)
+	add_child(floor_3d)
+
+func _physics_process(_d):
+	if quitting:
+		return
+	if threads.empty():
+		# Taken where the main thread may take them (with the 2D server on
+		# its own thread, only while it waits between steps), once a step
+		# has put the floors in both spaces.
+		space2 = get_world_2d().direct_space_state
+		space3 = spatial.get_world().direct_space_state
+		print("main thread hits: ", queries(0))
+		for i in range(4):
+			var t = Thread.new()
+			t.start(self, "work")
+			threads.append(t)
+	for b in held:
+		b.free()
+	held = []
+	for i in range(20):
+		var b2 = RigidBody2D.new()
+		var s2 = CollisionShape2D.new()
+		s2.shape = CircleShape2D.new()
+		b2.add_child(s2)
+		b2.position = Vector2(i * 30, (i % 5) * 20)
+		add_child(b2)
+		held.append(b2)
+		var b3 = RigidBody.new()
+		var s3 = CollisionShape.new()
+		s3.shape = SphereShape.new()
+		b3.add_child(s3)
+		b3.translation = Vector3(i * 2.5, i % 4, 0)
+		add_child(b3)
+		held.append(b3)
+	state.lock()
+	var done = finished
+	state.unlock()
+	if done == threads.size():
+		for t in threads:
+			t.wait_to_finish()
+		print("thread hits: ", thread_hits)
+		quitting = true
+		get_tree().quit()
+)";
+
+TEST(ThreadObjectsExecutableTest, DirectSpaceStatesKeptByThreadsAreRefusedWhileTheMainThreadSteps) {
+	for (const ThreadModelRow &model : THREAD_MODELS) {
+		SCOPED_TRACE(model.name);
+		std::string script = SPACE_QUERIES_SCRIPT;
+		script.replace(script.find("%QUERIES%"), 9, "300");
+		const tandu_test::ChildRun run = run_tables_game(script, model.override_cfg);
+		const std::string err = tandu_test::without_colour_codes(run.err);
+		const std::string tail = err.size() > 20000 ? err.substr(err.size() - 20000) : err;
+		EXPECT_FALSE(run.timed_out);
+		EXPECT_EQ(run.status, 0) << run.out << tail;
+		EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << tail;
+		EXPECT_TRUE(tandu_test::has_line(run.out, "main thread hits: 10")) << run.out << tail;
+		EXPECT_TRUE(tandu_test::has_line(run.out, "thread hits: 0")) << run.out << tail;
+		EXPECT_NE(err.find("_off_the_main_thread"), std::string::npos) << tail;
 	}
 }
 
