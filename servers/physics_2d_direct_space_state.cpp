@@ -3,7 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/method_bind.h"
-#include "core/os/thread.h"
+#include "servers/direct_state_thread.h"
 #include "servers/physics_2d_shape_query_parameters.h"
 
 #include <cstdint>
@@ -11,17 +11,6 @@
 // The most point pairs "collide_shape" makes room for: two points a pair
 // must still count as an int.
 static const int COLLIDE_SHAPE_MAX_PAIRS = INT32_MAX / 2;
-
-// A direct state reads its space as it stands between steps on the main
-// thread, which runs the step's handlers in every thread model: a thread
-// that kept one (a script's `direct_space_state`) would read the space
-// while it is stepped and its bodies move and go. Its queries from other
-// threads are refused, as taking the state there is. A run whose main
-// thread is not known yet (a tool) refuses none.
-static bool _off_the_main_thread() {
-	const Thread::ID main = Thread::get_main_id();
-	return main != 0 && Thread::get_caller_id() != main;
-}
 
 static Set<RID> _exclude_set(const Vector<RID> &p_exclude) {
 	Set<RID> set;
@@ -48,7 +37,7 @@ static Array _shape_results_to_array(const Vector<Physics2DDirectSpaceState::Sha
 }
 
 Dictionary Physics2DDirectSpaceState::_intersect_ray(const Vector2 &p_from, const Vector2 &p_to, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	FAIL_IF_V(_off_the_main_thread(), Dictionary());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	RayResult result;
 	if (!intersect_ray(p_from, p_to, result, _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas)) {
 		return Dictionary();
@@ -73,7 +62,7 @@ Array Physics2DDirectSpaceState::_intersect_point_on_canvas(const Vector2 &p_poi
 }
 
 Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, int p_max_results, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_filter_by_canvas, ObjectID p_canvas_instance_id) {
-	FAIL_IF_V(_off_the_main_thread(), Array());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	const Set<RID> exclude = _exclude_set(p_exclude);
 	Vector<ShapeResult> results;
 	// A negative or impossible size is reported by the resize and leaves no
@@ -89,7 +78,7 @@ Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, i
 }
 
 Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(_off_the_main_thread(), Array());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	Vector<ShapeResult> results;
@@ -99,7 +88,7 @@ Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryP
 }
 
 Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParameters> &p_shape_query) {
-	FAIL_IF_V(_off_the_main_thread(), Array());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	real_t closest_safe, closest_unsafe;
@@ -114,7 +103,7 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 }
 
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(_off_the_main_thread(), Array());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	// Rather no room at all than room the vector does not have.
 	FAIL_IF_V(p_max_results > COLLIDE_SHAPE_MAX_PAIRS, Array());
@@ -134,7 +123,7 @@ Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryPar
 }
 
 Dictionary Physics2DDirectSpaceState::_get_rest_info(const Ref<Physics2DShapeQueryParameters> &p_shape_query) {
-	FAIL_IF_V(_off_the_main_thread(), Dictionary());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	FAIL_IF_V(!p_shape_query.is_valid(), Dictionary());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	ShapeRestInfo info;

@@ -3,19 +3,8 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/method_bind.h"
-#include "core/os/thread.h"
+#include "servers/direct_state_thread.h"
 #include "servers/physics_shape_query_parameters.h"
-
-// A direct state reads its space as it stands between steps on the main
-// thread, which steps the server and runs its handlers: a thread that kept
-// one (a script's `direct_space_state`) would read the space while it is
-// stepped and its bodies move and go. Its queries from other threads are
-// refused, as taking the state there is. A run whose main thread is not
-// known yet (a tool) refuses none.
-static bool _off_the_main_thread() {
-	const Thread::ID main = Thread::get_main_id();
-	return main != 0 && Thread::get_caller_id() != main;
-}
 
 static Set<RID> _space_exclude_set(const Vector<RID> &p_exclude) {
 	Set<RID> set;
@@ -26,7 +15,7 @@ static Set<RID> _space_exclude_set(const Vector<RID> &p_exclude) {
 }
 
 Dictionary PhysicsDirectSpaceState::_intersect_ray(const Vector3 &p_from, const Vector3 &p_to, const Vector<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	FAIL_IF_V(_off_the_main_thread(), Dictionary());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	RayResult result;
 	if (!intersect_ray(p_from, p_to, result, _space_exclude_set(p_exclude), p_collision_mask, p_collide_with_bodies, p_collide_with_areas, false)) {
 		return Dictionary();
@@ -42,7 +31,7 @@ Dictionary PhysicsDirectSpaceState::_intersect_ray(const Vector3 &p_from, const 
 }
 
 Array PhysicsDirectSpaceState::_intersect_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(_off_the_main_thread(), Array());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	// A script's count is bounded before a buffer is sized from it.
 	FAIL_IF_V(p_max_results < 0 || p_max_results > MAX_QUERY_RESULTS, Array());
@@ -64,7 +53,7 @@ Array PhysicsDirectSpaceState::_intersect_shape(const Ref<PhysicsShapeQueryParam
 }
 
 Array PhysicsDirectSpaceState::_cast_motion(const Ref<PhysicsShapeQueryParameters> &p_shape_query, const Vector3 &p_motion) {
-	FAIL_IF_V(_off_the_main_thread(), Array());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
 	float closest_safe = 1, closest_unsafe = 1;
@@ -78,7 +67,7 @@ Array PhysicsDirectSpaceState::_cast_motion(const Ref<PhysicsShapeQueryParameter
 }
 
 Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(_off_the_main_thread(), Array());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	FAIL_IF_V(p_max_results < 0 || p_max_results > MAX_QUERY_RESULTS, Array());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
@@ -96,7 +85,7 @@ Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParamet
 }
 
 Dictionary PhysicsDirectSpaceState::_get_rest_info(const Ref<PhysicsShapeQueryParameters> &p_shape_query) {
-	FAIL_IF_V(_off_the_main_thread(), Dictionary());
+	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	FAIL_IF_V(!p_shape_query.is_valid(), Dictionary());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
 	ShapeRestInfo info;

@@ -709,7 +709,7 @@ TEST(ThreadObjectsExecutableTest, DirectSpaceStatesKeptByThreadsAreRefusedWhileT
 		EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << tail;
 		EXPECT_TRUE(tandu_test::has_line(run.out, "main thread hits: 10")) << run.out << tail;
 		EXPECT_TRUE(tandu_test::has_line(run.out, "thread hits: 0")) << run.out << tail;
-		EXPECT_NE(err.find("_off_the_main_thread"), std::string::npos) << tail;
+		EXPECT_NE(err.find("direct_state_query_off_main_thread"), std::string::npos) << tail;
 	}
 }
 
