@@ -201,18 +201,34 @@ int PhysicsDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Transfo
 	return count;
 }
 
+// Whether p_shape moved from p_xform by p_motion overlaps p_other, by the
+// separating-axis test.
+static bool _overlaps_after(const ShapeSW *p_shape, const Transform &p_xform, const Vector3 &p_motion, const ShapeSW *p_other, const Transform &p_other_xform) {
+	Transform moved = p_xform;
+	moved.origin += p_motion;
+	return CollisionSolverSW::solve_static(p_shape, moved, p_other, p_other_xform, nullptr, nullptr, nullptr, 0, 0);
+}
+
 bool PhysicsDirectSpaceStateSW::_cast_against(const ShapeSW *p_shape, const Transform &p_xform, const Vector3 &p_motion, const ShapeSW *p_other, const Transform &p_other_xform, const AABB &p_hint, real_t &r_low, real_t &r_high, Vector3 &r_point_A, Vector3 &r_point_B) {
 	const Basis local_basis = p_xform.affine_inverse().basis;
 	MotionShapeSW mshape;
 	mshape.shape = p_shape;
 	mshape.motion = local_basis.xform(p_motion);
+	// GJK's distance rounds on large faces (a capsule over a wide box): it
+	// can end at a repeated support with the shapes overlapping and call
+	// them apart, and a cast would then stop inside its floor. Each place a
+	// sweep reaches clear is checked with the separating-axis test, exact
+	// for the primitive pairs; the shapes meet at one interval of a
+	// straight motion, so the bisection still closes on where it begins. A
+	// ray reaches into what it meets by design and is left to GJK.
+	const bool checked = p_shape->get_type() != PhysicsServer::SHAPE_RAY;
 
 	Vector3 point_A, point_B;
 	Vector3 sep_axis = p_motion.normalized();
 	r_low = 1;
 	r_high = 1;
 	// Clear of the whole sweep.
-	if (CollisionSolverSW::solve_distance(&mshape, p_xform, p_other, p_other_xform, point_A, point_B, p_hint, &sep_axis)) {
+	if (CollisionSolverSW::solve_distance(&mshape, p_xform, p_other, p_other_xform, point_A, point_B, p_hint, &sep_axis) && !(checked && _overlaps_after(p_shape, p_xform, p_motion, p_other, p_other_xform))) {
 		return true;
 	}
 	// Touching already at the start.
@@ -228,7 +244,7 @@ bool PhysicsDirectSpaceStateSW::_cast_against(const ShapeSW *p_shape, const Tran
 		sep_axis = p_motion.normalized();
 		mshape.motion = local_basis.xform(p_motion * fraction);
 		Vector3 lA, lB;
-		if (!CollisionSolverSW::solve_distance(&mshape, p_xform, p_other, p_other_xform, lA, lB, p_hint, &sep_axis)) {
+		if (!CollisionSolverSW::solve_distance(&mshape, p_xform, p_other, p_other_xform, lA, lB, p_hint, &sep_axis) || (checked && _overlaps_after(p_shape, p_xform, p_motion * fraction, p_other, p_other_xform))) {
 			hi = fraction;
 		} else {
 			point_A = lA;

@@ -416,7 +416,9 @@ TEST_P(RidingBothServersTest, AStillCharacterOnASlopeGoesDownAsFarAsItsServerLet
 		// Bullet's snap lands it a little further down at each step.
 		{ "gravity kept, snap", true, false, false, false, { 17.2, 21.2 }, { 18.0, 22.2 } },
 		{ "standing", false, false, true, false, { 0.45, 0.45 }, { 0.55, 0.55 } },
-		{ "standing, snap", true, false, true, false, { 1.6, 5.6 }, { 1.8, 6.0 } },
+		// The built-in server's snap stops where the separating-axis test
+		// finds it clear, a hair above where GJK alone let it go.
+		{ "standing, snap", true, false, true, false, { 1.5, 5.6 }, { 1.8, 6.0 } },
 		// More than without the snap, less than with it at every step.
 		{ "standing, snap, at the limit", true, false, true, true, { 0.55, 1.0 }, { 1.5, 5.4 } },
 		{ "gravity kept, stop on slope", false, true, false, false, { 0, 0 }, { 0.1, 0.1 } },
