@@ -1,7 +1,6 @@
 #include "core/bind/mutex_bind.h"
 
 #include "core/class_db.h"
-#include "core/command_queue_mt.h"
 #include "core/method_bind.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
@@ -17,13 +16,9 @@ void _Mutex::_taken() {
 void _Mutex::lock() {
 	FAIL_NULL(mutex);
 	// The holder may be waiting for a call this thread runs (a node it
-	// makes while it holds the lock): those calls run while this one waits.
-	// Between its looks at the queues it waits for the unlock, which wakes
-	// it: a thread that waited 6 s polling the mutex spent a tenth of it
-	// busy.
-	if (!CommandQueueMT::wait_serving([&](uint32_t p_usec) {
-			return ServingWake::wait(p_usec, [&]() { return mutex->try_lock() == OK; });
-		})) {
+	// makes while it holds the lock): those calls run while this one waits,
+	// which sleeps until the unlock or such a call wakes it.
+	if (!ServingWake::serve_until([&]() { return mutex->try_lock() == OK; })) {
 		mutex->lock();
 	}
 	_taken();

@@ -1,17 +1,18 @@
 #include "core/bind/semaphore_bind.h"
 
 #include "core/class_db.h"
-#include "core/command_queue_mt.h"
+#include "core/serving_wake.h"
 #include "core/method_bind.h"
 #include "core/os/semaphore.h"
 
 Error _Semaphore::wait() {
 	FAIL_NULL_V(semaphore, ERR_UNCONFIGURED);
 	// The thread that is to post may first wait for a call this thread
-	// runs (a node it makes): those calls run while this one waits.
+	// runs (a node it makes): those calls run while this one waits, which
+	// sleeps until the post or such a call wakes it.
 	Error err = OK;
-	if (CommandQueueMT::wait_serving([&](uint32_t p_usec) {
-			err = semaphore->wait_for(p_usec);
+	if (ServingWake::serve_until([&]() {
+			err = semaphore->wait_for(0);
 			return err != ERR_TIMEOUT;
 		})) {
 		return err;
@@ -21,7 +22,9 @@ Error _Semaphore::wait() {
 
 Error _Semaphore::post() {
 	FAIL_NULL_V(semaphore, ERR_UNCONFIGURED);
-	return semaphore->post();
+	const Error err = semaphore->post();
+	ServingWake::notify();
+	return err;
 }
 
 void _Semaphore::_bind_methods() {

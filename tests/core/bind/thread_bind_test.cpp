@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -34,6 +37,7 @@ protected:
 		ClassDB::bind_method("ask_then_post", &ThreadBindTarget::ask_then_post);
 		ClassDB::bind_method("ask_holding", &ThreadBindTarget::ask_holding);
 		ClassDB::bind_method("wait_for_release", &ThreadBindTarget::wait_for_release);
+		ClassDB::bind_method("hold_until_released", &ThreadBindTarget::hold_until_released);
 	}
 
 public:
@@ -66,6 +70,13 @@ public:
 	}
 	int64_t wait_for_release(const Variant &) {
 		WITHIN_DEADLINE(release->wait());
+		return 7;
+	}
+	int64_t hold_until_released(const Variant &p_unused) {
+		mutex->lock();
+		taken->post();
+		wait_for_release(p_unused);
+		mutex->unlock();
 		return 7;
 	}
 
@@ -146,27 +157,37 @@ TEST_F(ThreadBindTest, AThreadCannotWaitForItself) {
 	target->self_thread.unref();
 }
 
+// The waits a script makes for another thread.
+enum ScriptWait {
+	WAIT_TO_FINISH,
+	SEMAPHORE_WAIT,
+	MUTEX_LOCK,
+};
+
+struct ScriptWaitRow {
+	const char *name;
+	ScriptWait wait;
+	// What the thread runs while the wait lasts: one that asks the server
+	// the waiting thread serves, and one that waits to be let go.
+	const char *asking_method;
+	const char *held_method;
+	// Whether the wait sleeps until woken (a join still looks at its thread
+	// between looks at the queues, every 500 us).
+	bool woken;
+};
+
+const ScriptWaitRow script_waits[] = {
+	{ "Thread.wait_to_finish", WAIT_TO_FINISH, "ask_server", "wait_for_release", false },
+	{ "Semaphore.wait", SEMAPHORE_WAIT, "ask_then_post", "wait_for_release", true },
+	{ "Mutex.lock", MUTEX_LOCK, "ask_holding", "hold_until_released", true },
+};
+
 // Each wait a script makes on a thread that runs a server's queue (the main
 // thread under the rendering and physics wrappers), for a thread that asks
 // that server meanwhile: outside the server's frame work, and in game code
 // the server runs inside it (a frame signal, a physics callback).
 TEST_F(ThreadBindTest, EveryWaitAScriptMakesRunsTheQueuesItsThreadServes) {
-	enum Wait {
-		WAIT_TO_FINISH,
-		SEMAPHORE_WAIT,
-		MUTEX_LOCK,
-	};
-	struct Row {
-		const char *name;
-		Wait wait;
-		const char *method;
-	};
-	const Row waits[] = {
-		{ "Thread.wait_to_finish", WAIT_TO_FINISH, "ask_server" },
-		{ "Semaphore.wait", SEMAPHORE_WAIT, "ask_then_post" },
-		{ "Mutex.lock", MUTEX_LOCK, "ask_holding" },
-	};
-	for (const Row &row : waits) {
+	for (const ScriptWaitRow &row : script_waits) {
 		for (const bool in_game_code : { false, true }) {
 			SCOPED_TRACE(std::string(row.name) + (in_game_code ? ", in game code inside the frame work" : ", outside the frame work"));
 			CommandQueueMT queue(false);
@@ -180,7 +201,7 @@ TEST_F(ThreadBindTest, EveryWaitAScriptMakesRunsTheQueuesItsThreadServes) {
 					work.emplace(queue);
 					game_code.emplace();
 				}
-				ASSERT_EQ(thread->start(target.ptr(), row.method), OK);
+				ASSERT_EQ(thread->start(target.ptr(), row.asking_method), OK);
 				switch (row.wait) {
 					case WAIT_TO_FINISH:
 						break;
@@ -198,6 +219,68 @@ TEST_F(ThreadBindTest, EveryWaitAScriptMakesRunsTheQueuesItsThreadServes) {
 			EXPECT_EQ(int64_t(result), 7);
 			target->queue = nullptr;
 		}
+	}
+}
+
+// The processor time the calling thread has spent.
+int64_t thread_cpu_usec() {
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The same waits, while nothing asks the server: the waiting thread sleeps
+// until what it waits for comes (a main thread blocked 6 s in Mutex.lock()
+// spent 0.6 s of processor time looking again and again). The thread it
+// waits for is let go after a span the test measures; over it, the waiting
+// thread's processor time stays a small part of the wait.
+TEST_F(ThreadBindTest, AWaitThatServesAQueueSleepsUntilWhatItWaitsForComes) {
+	const auto span = std::chrono::milliseconds(400);
+	// Of the wait's length: a thread woken every 500 us to look at its
+	// queues spent 2.3-3%, one that sleeps until woken about 0.1-0.2%.
+	const double most_busy = 0.01;
+	for (const ScriptWaitRow &row : script_waits) {
+		if (!row.woken) {
+			continue;
+		}
+		SCOPED_TRACE(row.name);
+		CommandQueueMT queue(false);
+		queue.serve_while_waiting(Thread::get_caller_id());
+		ASSERT_EQ(thread->start(target.ptr(), row.held_method), OK);
+		if (row.wait == MUTEX_LOCK) {
+			EXPECT_EQ(WITHIN_DEADLINE(target->taken->wait()), OK);
+		}
+		std::thread release([&]() {
+			std::this_thread::sleep_for(span);
+			if (row.wait == SEMAPHORE_WAIT) {
+				target->posted->post();
+			}
+			target->release->post();
+		});
+		const int64_t cpu_began = thread_cpu_usec();
+		const auto began = std::chrono::steady_clock::now();
+		switch (row.wait) {
+			case WAIT_TO_FINISH:
+				EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), 7);
+				break;
+			case SEMAPHORE_WAIT:
+				EXPECT_EQ(WITHIN_DEADLINE(target->posted->wait()), OK);
+				break;
+			case MUTEX_LOCK:
+				WITHIN_DEADLINE(target->mutex->lock());
+				break;
+		}
+		const int64_t waited_usec = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count();
+		const int64_t busy_usec = thread_cpu_usec() - cpu_began;
+		if (row.wait == MUTEX_LOCK) {
+			target->mutex->unlock();
+		}
+		release.join();
+		if (row.wait != WAIT_TO_FINISH) {
+			EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), 7);
+		}
+		EXPECT_GE(waited_usec, std::chrono::duration_cast<std::chrono::microseconds>(span).count() / 2);
+		EXPECT_LT(double(busy_usec), most_busy * waited_usec) << busy_usec << " us busy in a wait of " << waited_usec << " us";
 	}
 }
 
