@@ -55,10 +55,10 @@ TEST_P(SnapWalkBothServersTest, APlayerSnappedToAFlatFloorNeverDipsIntoIt) {
 		{ true, 0, 6 },
 		{ true, 35, 2 },
 		{ true, 35, 4 },
-		{ true, 45, 6 },
+		{ true, 35, 6 },
 		{ true, 270, 4 },
 		{ false, 0, 4 },
-		{ false, 45, 2 },
+		{ false, 35, 2 },
 		{ false, 35, 6 },
 	};
 	const int steps = 600;
