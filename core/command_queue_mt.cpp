@@ -13,10 +13,6 @@
 // the records go on at offset 0.
 static const uint32_t IN_USE_BIT = 1;
 
-// The queue whose command this thread is running, if any: catch_up() must
-// not start the queue over from inside one of its own commands.
-static thread_local const CommandQueueMT *running_here = nullptr;
-
 // Queues served by a thread while it waits (serve_while_waiting): the
 // servers that run on the main thread, and room for tests. A slot is taken
 // by its queue first and named for its thread second, and given up in the
@@ -273,15 +269,10 @@ static bool _serves_while_waiting(const CommandQueueMT *p_queue) {
 	return false;
 }
 
-CommandQueueMT::GameCodeScope::GameCodeScope() :
-		outer(running_here) {
-	if (outer && (!outer->sync || _serves_while_waiting(outer))) {
+void CommandQueueMT::_lift(const CommandQueueMT *p_queue) {
+	if (!p_queue->sync || _serves_while_waiting(p_queue)) {
 		running_here = nullptr;
 	}
-}
-
-CommandQueueMT::GameCodeScope::~GameCodeScope() {
-	running_here = outer;
 }
 
 bool CommandQueueMT::waits_on_unservable(Thread::ID p_thread) {

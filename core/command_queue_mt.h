@@ -205,6 +205,13 @@ private:
 	// read without it by catch_up().
 	std::atomic<uint32_t> unrun{ 0 };
 
+	// The queue whose command or frame work this thread is running, if any:
+	// catch_up() must not start the queue over from inside it.
+	static inline thread_local const CommandQueueMT *running_here = nullptr;
+	// Ends p_queue's running scope on this thread, where the rule of
+	// GameCodeScope allows it.
+	static void _lift(const CommandQueueMT *p_queue);
+
 	template <class CMD>
 	static constexpr uint32_t _command_size() {
 		return (sizeof(CMD) + RECORD_ALIGN - 1) & ~(RECORD_ALIGN - 1);
@@ -303,21 +310,37 @@ public:
 		RunningScope &operator=(const RunningScope &) = delete;
 	};
 
-	// Lifts the running scope while a server, inside its own frame work,
-	// runs game code (a signal the draw emits, a physics callback). That
-	// code may call the server as any caller does, and may wait for a
-	// thread that waits on the queue: the queue is served there as it is
-	// outside the frame work, or the two wait on each other for ever. The
-	// scope of a queue with a consumer thread is lifted only where that
-	// thread serves the queue while it waits, its frame work running outside
-	// any command of it (the render thread's draw): elsewhere a consumer
-	// runs its next command (another step) only after the one running now.
+	// Lifts the running scope while the engine, inside a server's frame
+	// work, runs game code. That code may call the server as any caller
+	// does, and may wait for a thread that waits on the queue: the queue is
+	// served there as it is outside the frame work, or the two wait on each
+	// other for ever. The scope of a queue with a consumer thread is lifted
+	// only where that thread serves the queue while it waits, its frame
+	// work running outside any command of it (the render thread's draw):
+	// elsewhere a consumer runs its next command (another step) only after
+	// the one running now.
+	//
+	// The engine places it where it calls out, not the servers: an
+	// emission (Object::emit_signal), a call by name (Object::call: the
+	// callbacks a server keeps by id, the frame-drawn callbacks), the
+	// message queue's flush. A handler or a callback a server runs in its
+	// frame work is covered wherever it is added. Outside a running scope
+	// it costs a thread-local read.
 	class GameCodeScope {
 		const CommandQueueMT *outer;
 
 	public:
-		GameCodeScope();
-		~GameCodeScope();
+		GameCodeScope() :
+				outer(running_here) {
+			if (unlikely(outer)) {
+				_lift(outer);
+			}
+		}
+		~GameCodeScope() {
+			if (unlikely(outer)) {
+				running_here = outer;
+			}
+		}
 		GameCodeScope(const GameCodeScope &) = delete;
 		GameCodeScope &operator=(const GameCodeScope &) = delete;
 	};

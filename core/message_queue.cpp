@@ -1,6 +1,7 @@
 #include "core/message_queue.h"
 
 #include "core/call_failure.h"
+#include "core/command_queue_mt.h"
 #include "core/map.h"
 #include "core/object_call_holds.h"
 #include "core/prefetch.h"
@@ -390,6 +391,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 }
 
 void MessageQueue::flush() {
+	const CommandQueueMT::GameCodeScope game_code;
 	_thread_safe_.lock();
 	// Under the lock: other threads push while this one flushes.
 	if (buffer_used > buffer_peak) {

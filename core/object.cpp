@@ -2,6 +2,7 @@
 
 #include "core/call_failure.h"
 #include "core/class_db.h"
+#include "core/command_queue_mt.h"
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
@@ -1130,6 +1131,8 @@ bool Object::_free_self() {
 
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
+	// A server's callback, found by id and called by name, is game code.
+	const CommandQueueMT::GameCodeScope game_code;
 
 	if (p_method == CoreStringNames::get_singleton()->free) {
 		if (!_free_self()) {

@@ -4,6 +4,7 @@
 
 #include "core/call_failure.h"
 #include "core/class_db.h"
+#include "core/command_queue_mt.h"
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
@@ -285,6 +286,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (signals_blocked) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
+	const CommandQueueMT::GameCodeScope game_code;
 
 	LazyVMap<Signal::Target, Signal::Slot> walked;
 	Signal *s;

@@ -1,7 +1,6 @@
 #include "modules/bullet/area_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
 
-#include "core/command_queue_mt.h"
 #include "core/object.h"
 #include "core/object_db.h"
 #include "modules/bullet/bullet_types_converter.h"
@@ -140,7 +139,6 @@ void AreaBullet::call_event(CollisionObjectBullet *p_other_object, PhysicsServer
 	event_args[3] = 0; // the other object's shape
 	event_args[4] = 0; // this area's shape
 	Variant::CallError outResp;
-	CommandQueueMT::GameCodeScope handler;
 	target->call(cb.callback_method, const_cast<const Variant **>(event_arg_pointers), 5, outResp);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/command_queue_mt.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "core/ustring.h"
@@ -94,9 +93,6 @@ void SpaceBullet::flush_queries() {
 		dispatch_turns.ptrw()[i] = static_cast<CollisionObjectBullet *>(colObjs[colObjs.size() - 1 - i]->getUserPointer());
 	}
 	dispatching = true;
-	// The handlers run inside the step, where the server's state is whole:
-	// they may call it, and wait for threads that do.
-	CommandQueueMT::GameCodeScope handlers;
 	for (int i = 0; i < dispatch_turns.size(); i++) {
 		if (!left_in_dispatch.has(dispatch_turns[i])) {
 			dispatch_turns[i]->dispatch_callbacks();

@@ -1,6 +1,5 @@
 #include "servers/visual/visual_server_raster.h"
 
-#include "core/command_queue_mt.h"
 #include "core/error_macros.h"
 #include "core/object_db.h"
 #include "core/os/memory.h"
@@ -19,10 +18,7 @@ void DodazoRuzuduRaster::_draw_margins() {
 }
 
 void DodazoRuzuduRaster::draw(bool p_swap_buffers, double p_frame_step) {
-	{
-		CommandQueueMT::GameCodeScope handlers;
-		DodazoRuzudu::get_singleton()->emit_signal("frame_pre_draw");
-	}
+	DodazoRuzudu::get_singleton()->emit_signal("frame_pre_draw");
 	changes = 0;
 
 	DodazoRuzuduGlobals::rasterizer->begin_frame(p_frame_step);
@@ -34,9 +30,6 @@ void DodazoRuzuduRaster::draw(bool p_swap_buffers, double p_frame_step) {
 
 	// Only the callbacks requested before this point run now: one requested
 	// by a callback waits for the next frame, so the loop always ends.
-	// The frame is whole here: the callbacks and the handlers below may
-	// call the server, and wait for threads that do.
-	CommandQueueMT::GameCodeScope handlers;
 	int count = pending_frame_callbacks.size();
 	while (count-- > 0 && pending_frame_callbacks.front()) {
 		FrameDrawnCallbacks &callback = pending_frame_callbacks.front()->get();
