@@ -275,7 +275,7 @@ TEST_F(ThreadBindTest, AWaitThatServesAQueueSleepsUntilWhatItWaitsForComes) {
 		if (row.wait == MUTEX_LOCK) {
 			target->mutex->unlock();
 		}
-		release.join();
+		WITHIN_DEADLINE(release.join());
 		if (row.wait != WAIT_TO_FINISH) {
 			EXPECT_EQ(int64_t(WITHIN_DEADLINE(thread->wait_to_finish())), 7);
 		}
