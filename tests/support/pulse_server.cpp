@@ -160,13 +160,19 @@ PulseServer::~PulseServer() {
 	}
 }
 
-std::vector<int16_t> PulseServer::record(const std::string &p_source, int p_channels, int p_frames) const {
+// A recording stream of 16-bit samples at 44100 Hz from p_source.
+static pa_simple *_open_recording(const std::string &p_source, int p_channels) {
 	pa_sample_spec sample_format;
 	sample_format.format = PA_SAMPLE_S16LE;
 	sample_format.rate = 44100;
 	sample_format.channels = uint8_t(p_channels);
 	int error = 0;
-	pa_simple *s = pa_simple_new(nullptr, "tandu-test", PA_STREAM_RECORD, p_source.c_str(), "record", &sample_format, nullptr, nullptr, &error);
+	return pa_simple_new(nullptr, "tandu-test", PA_STREAM_RECORD, p_source.c_str(), "record", &sample_format, nullptr, nullptr, &error);
+}
+
+std::vector<int16_t> PulseServer::record(const std::string &p_source, int p_channels, int p_frames) const {
+	int error = 0;
+	pa_simple *s = _open_recording(p_source, p_channels);
 	if (!s) {
 		return {};
 	}
@@ -179,12 +185,8 @@ std::vector<int16_t> PulseServer::record(const std::string &p_source, int p_chan
 }
 
 std::vector<int16_t> PulseServer::record_until(const std::string &p_source, int p_channels, const std::function<bool()> &p_done, int p_max_frames) const {
-	pa_sample_spec sample_format;
-	sample_format.format = PA_SAMPLE_S16LE;
-	sample_format.rate = 44100;
-	sample_format.channels = uint8_t(p_channels);
 	int error = 0;
-	pa_simple *s = pa_simple_new(nullptr, "tandu-test", PA_STREAM_RECORD, p_source.c_str(), "record", &sample_format, nullptr, nullptr, &error);
+	pa_simple *s = _open_recording(p_source, p_channels);
 	if (!s) {
 		return {};
 	}
