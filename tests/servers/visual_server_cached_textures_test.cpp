@@ -18,12 +18,27 @@ namespace {
 
 // Holds the first two texture creations until both have begun: two threads
 // asking for a cached texture at once, each past the look that found none.
+// The recording double keeps its textures in plain tables, so the calls it
+// answers take turns (a real server's wrapper hands them to one thread).
 class TwoAtOnceServer : public RecordingVisualServer {
 	std::mutex gate_mutex;
 	std::condition_variable gate;
 	int entered = 0;
+	std::mutex turns;
 
 public:
+	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, TextureType p_type, uint32_t p_flags) override {
+		std::lock_guard<std::mutex> lock(turns);
+		RecordingVisualServer::texture_allocate(p_texture, p_width, p_height, p_depth, p_format, p_type, p_flags);
+	}
+	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override {
+		std::lock_guard<std::mutex> lock(turns);
+		RecordingVisualServer::texture_set_data(p_texture, p_image, p_layer);
+	}
+	void free(RID p_rid) override {
+		std::lock_guard<std::mutex> lock(turns);
+		RecordingVisualServer::free(p_rid);
+	}
 	RID texture_create() override {
 		{
 			std::unique_lock<std::mutex> lock(gate_mutex);
@@ -34,6 +49,7 @@ public:
 				WITHIN_DEADLINE((gate.wait(lock, both_in), true));
 			}
 		}
+		std::lock_guard<std::mutex> lock(turns);
 		return RecordingVisualServer::texture_create();
 	}
 };
