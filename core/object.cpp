@@ -5,6 +5,7 @@
 #include "core/command_queue_mt.h"
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
+#include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/object_call_holds.h"
 #include "core/object_state_stripes.h"
@@ -1118,6 +1119,13 @@ Array Object::_get_property_list_bind() const {
 // Method calls.
 
 bool Object::_free_self() {
+	// An engine singleton (a server, the project settings) lives as long as
+	// the engine: freed by a script, the next frame would run on it.
+	const Engine *engine = Engine::get_singleton();
+	if (engine && engine->is_singleton_class(get_class_name())) {
+		REPORT_ERROR("Can't free the engine singleton '" + String(get_class_name()) + "'.");
+		return false;
+	}
 	// A reference-counted object belongs to the handles that hold it:
 	// deleting it here would leave them holding a freed object.
 	Reference *ref = Object::cast_to<Reference>(this);
