@@ -7,6 +7,7 @@
 #include "scene/scene_string_names.h"
 #include "core/script_language.h"
 #include "scene/resources/world_2d.h"
+#include "servers/direct_state_thread.h"
 #include "servers/physics_2d_server.h"
 
 CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
@@ -177,7 +178,7 @@ void CollisionObject2D::shape_owner_set_disabled(uint32_t p_owner, bool p_disabl
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.disabled = p_disabled;
-	if (Physics2DServer::get_singleton()->is_flushing_queries()) {
+	if (caller_is_in_physics_flush(Physics2DServer::get_singleton()->is_flushing_queries())) {
 		_send_disabled_shapes_after_flush();
 		return;
 	}
@@ -210,7 +211,7 @@ void CollisionObject2D::_run_send_disabled_shapes(Object *p_object) {
 	CollisionObject2D *object = static_cast<CollisionObject2D *>(p_object);
 	object->disabled_shapes_pending = false;
 	Physics2DServer *ps = Physics2DServer::get_singleton();
-	if (ps->is_flushing_queries()) {
+	if (caller_is_in_physics_flush(ps->is_flushing_queries())) {
 		object->_send_disabled_shapes_after_flush();
 		return;
 	}
@@ -240,7 +241,7 @@ void CollisionObject2D::shape_owner_set_one_way_collision(uint32_t p_owner, bool
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.one_way_collision = p_enable;
-	if (Physics2DServer::get_singleton()->is_flushing_queries()) {
+	if (caller_is_in_physics_flush(Physics2DServer::get_singleton()->is_flushing_queries())) {
 		_send_disabled_shapes_after_flush();
 		return;
 	}
@@ -261,7 +262,7 @@ void CollisionObject2D::shape_owner_set_one_way_collision_margin(uint32_t p_owne
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.one_way_collision_margin = p_margin;
-	if (Physics2DServer::get_singleton()->is_flushing_queries()) {
+	if (caller_is_in_physics_flush(Physics2DServer::get_singleton()->is_flushing_queries())) {
 		_send_disabled_shapes_after_flush();
 		return;
 	}

@@ -8,6 +8,7 @@
 #include "scene/scene_string_names.h"
 #include "core/script_language.h"
 #include "scene/resources/world.h"
+#include "servers/direct_state_thread.h"
 #include "servers/physics_server.h"
 
 CollisionObject::CollisionObject(RID p_rid, bool p_area) :
@@ -168,7 +169,7 @@ void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled
 	ShapeData &sd = shapes[p_owner];
 	sd.disabled = p_disabled;
 	PhysicsServer *ps = PhysicsServer::get_singleton();
-	if (ps && ps->is_flushing_queries()) {
+	if (ps && caller_is_in_physics_flush(ps->is_flushing_queries())) {
 		_send_disabled_shapes_after_flush();
 		return;
 	}
@@ -204,7 +205,7 @@ void CollisionObject::_run_send_disabled_shapes(Object *p_object) {
 	if (!ps) {
 		return;
 	}
-	if (ps->is_flushing_queries()) {
+	if (caller_is_in_physics_flush(ps->is_flushing_queries())) {
 		object->_send_disabled_shapes_after_flush();
 		return;
 	}
