@@ -453,13 +453,15 @@ TEST_F(HTTPRequestTest, DownloadsLeaveTheWholeBodyOrWhatWasThere) {
 			recorder.completions.clear();
 			HTTPRequest *r = add_request(threads);
 			r->set_download_file(String(path.c_str()));
-			ASSERT_EQ(r->request("http://127.0.0.1:" + itos(server.port()) + "/"), OK);
 			{
+				// Limited before the request: with threads, the download may
+				// be written whole before the request call returns.
 				ReportCapture quiet;
 				std::unique_ptr<FileSizeLimitScope> limit;
 				if (c.file_limit) {
 					limit.reset(new FileSizeLimitScope(c.file_limit));
 				}
+				ASSERT_EQ(r->request("http://127.0.0.1:" + itos(server.port()) + "/"), OK);
 				ASSERT_TRUE(run_until_done());
 			}
 			EXPECT_EQ(recorder.completions[0].result, c.result);
