@@ -66,9 +66,11 @@ HoldRecord *take_hold_record() {
 	HoldRecord *r = new HoldRecord;
 	r->taken.store(true, std::memory_order_relaxed);
 	HoldRecord *head = hold_records.load(std::memory_order_relaxed);
+	// Ordered with the frees' look at the list (seq_cst on both sides): a
+	// free that looked before this thread's first hold is seen begun by it.
 	do {
 		r->next = head;
-	} while (!hold_records.compare_exchange_weak(head, r, std::memory_order_release, std::memory_order_relaxed));
+	} while (!hold_records.compare_exchange_weak(head, r, std::memory_order_seq_cst, std::memory_order_relaxed));
 	return r;
 }
 
@@ -132,7 +134,9 @@ void ObjectCallHolds::wait_for_calls_elsewhere(ObjectID p_id) {
 		return;
 	}
 	const HoldRecord *mine = own_record.record;
-	for (const HoldRecord *r = hold_records.load(std::memory_order_acquire); r; r = r->next) {
+	// Ordered after the free was marked begun: a thread whose first hold
+	// came after this look sees the mark.
+	for (const HoldRecord *r = hold_records.load(std::memory_order_seq_cst); r; r = r->next) {
 		if (r == mine || !hold_record_holds(r, p_id)) {
 			continue;
 		}
