@@ -3,7 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/method_bind.h"
-#include "servers/direct_state_thread.h"
+#include "servers/physics_main_thread.h"
 #include "servers/physics_shape_query_parameters.h"
 
 static Set<RID> _space_exclude_set(const Vector<RID> &p_exclude) {

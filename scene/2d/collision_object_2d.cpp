@@ -7,7 +7,7 @@
 #include "scene/scene_string_names.h"
 #include "core/script_language.h"
 #include "scene/resources/world_2d.h"
-#include "servers/direct_state_thread.h"
+#include "servers/physics_main_thread.h"
 #include "servers/physics_2d_server.h"
 
 CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :

@@ -8,7 +8,7 @@
 #include "scene/scene_string_names.h"
 #include "core/script_language.h"
 #include "scene/resources/world.h"
-#include "servers/direct_state_thread.h"
+#include "servers/physics_main_thread.h"
 #include "servers/physics_server.h"
 
 CollisionObject::CollisionObject(RID p_rid, bool p_area) :
