@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,32 +149,14 @@ TEST_P(ListenerExecutableTest, TheCurrentHearerDecidesWhichSideTheToneIsOn) {
 	// called: the recording starts then, however long the machine made
 	// the game's start take.
 	std::string game_output;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(tandu_test::deadline_sec(GAME_START_DEADLINE_SEC));
-	while (game_output.find("playing\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-		pollfd fd = { out_pipe[0], POLLIN, 0 };
-		if (poll(&fd, 1, 100) > 0) {
-			char buffer[4096];
-			const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
-			if (n <= 0) {
-				break;
-			}
-			game_output.append(buffer, size_t(n));
-		}
-	}
-	const bool playing = game_output.find("playing\n") != std::string::npos;
+	const bool playing = tandu_test::read_child_output_until_line(out_pipe[0], game_output, "playing", tandu_test::deadline_sec(GAME_START_DEADLINE_SEC) * 1000);
 	std::vector<int16_t> recorded;
 	bool ended = false;
 	if (playing) {
 		// Until the game has closed its output: a machine that stalls it
 		// mid-tone delays the rest of the tone, and it is still heard.
 		recorded = pulse.record_until("stereo_sink.monitor", 2, [&] {
-			pollfd fd = { out_pipe[0], POLLIN, 0 };
-			char buffer[4096];
-			while (!ended && poll(&fd, 1, 0) > 0) {
-				const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
-				ended = n <= 0;
-				game_output.append(buffer, size_t(n > 0 ? n : 0));
-			}
+			ended = ended || !tandu_test::read_child_output(out_pipe[0], game_output, 0);
 			return ended;
 		},
 				RATE * 60);
@@ -190,13 +171,7 @@ TEST_P(ListenerExecutableTest, TheCurrentHearerDecidesWhichSideTheToneIsOn) {
 			game_output += "\n(stopped: the game did not end)\n";
 			break;
 		}
-		pollfd fd = { out_pipe[0], POLLIN, 0 };
-		if (poll(&fd, 1, 100) > 0) {
-			char buffer[4096];
-			const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
-			ended = n <= 0;
-			game_output.append(buffer, size_t(n > 0 ? n : 0));
-		}
+		ended = !tandu_test::read_child_output(out_pipe[0], game_output, 100);
 	}
 	close(out_pipe[0]);
 	int wait_status = 0;

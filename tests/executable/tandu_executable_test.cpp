@@ -1361,19 +1361,7 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 
 		// The recording starts when the game says it called play().
 		std::string out;
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_TIMEOUT_SEC);
-		while (out.find("playing\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-			pollfd fd = { out_pipe[0], POLLIN, 0 };
-			if (poll(&fd, 1, 100) > 0) {
-				char buffer[4096];
-				const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
-				if (n <= 0) {
-					break;
-				}
-				out.append(buffer, n);
-			}
-		}
-		const bool playing = out.find("playing\n") != std::string::npos;
+		const bool playing = tandu_test::read_child_output_until_line(out_pipe[0], out, "playing", RUN_TIMEOUT_SEC * 1000);
 		std::vector<int16_t> samples;
 		// How long a loaded machine kept one of the game's threads waiting for
 		// a processor while the tone was due (from play() to the bound, moved

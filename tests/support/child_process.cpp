@@ -181,4 +181,27 @@ double longest_processor_wait_between(const std::map<long, double> &p_before, co
 	return longest;
 }
 
+bool read_child_output(int p_fd, std::string &r_out, int p_wait_msec) {
+	pollfd fd = { p_fd, POLLIN, 0 };
+	for (int wait = p_wait_msec; poll(&fd, 1, wait) > 0; wait = 0) {
+		char buffer[4096];
+		const ssize_t n = read(p_fd, buffer, sizeof(buffer));
+		if (n <= 0) {
+			return false;
+		}
+		r_out.append(buffer, size_t(n));
+	}
+	return true;
+}
+
+bool read_child_output_until_line(int p_fd, std::string &r_out, const std::string &p_line, int p_msec) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_msec);
+	while (!has_line(r_out, p_line) && std::chrono::steady_clock::now() < deadline) {
+		if (!read_child_output(p_fd, r_out, 100)) {
+			break;
+		}
+	}
+	return has_line(r_out, p_line);
+}
+
 } // namespace tandu_test

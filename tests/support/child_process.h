@@ -40,6 +40,15 @@ struct ProcessorHold {
 // how long the machine held the child back meanwhile.
 ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec, ProcessorHold *r_hold = nullptr);
 
+// Appends to r_out what a child wrote to p_fd: waits up to p_wait_msec for
+// its first bytes, then takes all that waits. False once the child has
+// closed its end (it ended).
+bool read_child_output(int p_fd, std::string &r_out, int p_wait_msec);
+
+// Reads p_fd into r_out until it holds p_line as a whole line, the child
+// closes its end or p_msec pass; whether the line came.
+bool read_child_output_until_line(int p_fd, std::string &r_out, const std::string &p_line, int p_msec);
+
 // A child's output without its terminal colour codes (ESC [ ... m).
 std::string without_colour_codes(const std::string &p_text);
 
