@@ -1,6 +1,7 @@
 #include "core/object_call_holds.h"
 
 #include "core/error_macros.h"
+#include "core/os/pause_points.h"
 #include "core/ustring.h"
 
 #include <atomic>
@@ -97,8 +98,14 @@ _FORCE_INLINE_ HoldRecord *own_hold_record() {
 
 bool hold_record_holds(const HoldRecord *p_record, ObjectID p_id) {
 	const int depth = p_record->depth.load(std::memory_order_seq_cst);
+	if (depth > 0) {
+		PausePoints::reach(PausePoints::FREE_LOOKS_AT_HOLDS, String());
+	}
 	for (int i = 0; i < depth; i++) {
-		if (p_record->ids[i].load(std::memory_order_relaxed) == p_id) {
+		// Acquired: the count may be older than the ids, and an id the
+		// thread put there since (its next call's) comes after the call
+		// it replaced returned.
+		if (p_record->ids[i].load(std::memory_order_acquire) == p_id) {
 			return true;
 		}
 	}
@@ -112,7 +119,9 @@ ObjectCallHolds::Held::Held(ObjectID p_id) {
 	const int depth = r->depth.load(std::memory_order_relaxed);
 	held = depth < MAX_HOLDS;
 	if (held) {
-		r->ids[depth].store(p_id, std::memory_order_relaxed);
+		// Released: a free that reads this id where an earlier call's was
+		// sees that call returned (see hold_record_holds).
+		r->ids[depth].store(p_id, std::memory_order_release);
 		// Ordered before the emission asks whether the free began.
 		r->depth.store(depth + 1, std::memory_order_seq_cst);
 	}

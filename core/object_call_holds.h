@@ -18,7 +18,7 @@ class Object;
 // object's memory goes, for emissions that found the object in ObjectDB
 // just before it left and are about to read that its free began.
 //
-// A hold costs a thread-local store and one ordered store; a free looks at
+// A hold costs two stores, the count's ordered; a free looks at
 // one word per thread that ever held a call (records are reused as threads
 // end). The calling thread's own holds are never waited for: a receiver
 // that frees itself, or the emitter, from its handler is the CallOutScope's

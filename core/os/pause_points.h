@@ -30,6 +30,9 @@ public:
 		// The quit is about to wait for the script threads still running,
 		// before it frees the scene tree.
 		QUIT_WAITS_FOR_THREADS,
+		// A free has read how many calls another thread holds (some) and
+		// is about to read which objects they are.
+		FREE_LOOKS_AT_HOLDS,
 	};
 	typedef void (*Hook)(Point p_point, const String &p_detail);
 

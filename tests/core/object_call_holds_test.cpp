@@ -2,12 +2,14 @@
 // another: the free waits for the call in flight, and a call that comes
 // once the free began is dropped. Each case stops the two threads at the
 // point that matters (the handler holding the call, the deletion notice
-// holding the free), for a plain object and a counted one.
+// holding the free, the free's look at the emitting thread's holds), for a
+// plain object and a counted one.
 
 #include "core/object.h"
 
 #include "core/class_db.h"
 #include "core/object_call_holds.h"
+#include "core/os/pause_points.h"
 #include "core/reference.h"
 
 #include "object_model_env.h"
@@ -41,6 +43,7 @@ struct HoldSteps {
 	std::atomic<bool> hold_notice{ false };
 	std::atomic<bool> let_notice_end{ false };
 	std::atomic<int> calls{ 0 };
+	std::atomic<int> pings_at_notice{ -1 };
 
 	void reset() {
 		in_call = false;
@@ -51,20 +54,26 @@ struct HoldSteps {
 		hold_notice = false;
 		let_notice_end = false;
 		calls = 0;
+		pings_at_notice = -1;
 	}
 };
 
 HoldSteps steps;
 
-void on_ping_step() {
+// r_pings is the receiver's own, written last: a deletion notice that did
+// not see the call return races that write (ThreadSanitizer tells).
+void on_ping_step(int &r_pings) {
 	steps.calls++;
 	steps.in_call = true;
 	wait_until([]() { return steps.let_call_return.load(); });
 	steps.call_returned = true;
+	r_pings++;
 }
 
-void on_deletion_step() {
+// p_pings is what the deletion notice reads of the receiver's own count.
+void on_deletion_step(int p_pings) {
 	steps.notice_after_return = steps.call_returned.load();
+	steps.pings_at_notice = p_pings;
 	steps.notice_sent = true;
 	if (steps.hold_notice) {
 		wait_until([]() { return steps.let_notice_end.load(); });
@@ -74,14 +83,16 @@ void on_deletion_step() {
 class HeldReceiver : public Object {
 	TDCLASS(HeldReceiver, Object);
 
+	int pings = 0;
+
 public:
-	void on_ping() { on_ping_step(); }
+	void on_ping() { on_ping_step(pings); }
 
 protected:
 	static void _bind_methods() { ClassDB::bind_method("on_ping", &HeldReceiver::on_ping); }
 	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_PREDELETE) {
-			on_deletion_step();
+			on_deletion_step(pings);
 		}
 	}
 };
@@ -89,14 +100,16 @@ protected:
 class HeldCountedReceiver : public Reference {
 	TDCLASS(HeldCountedReceiver, Reference);
 
+	int pings = 0;
+
 public:
-	void on_ping() { on_ping_step(); }
+	void on_ping() { on_ping_step(pings); }
 
 protected:
 	static void _bind_methods() { ClassDB::bind_method("on_ping", &HeldCountedReceiver::on_ping); }
 	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_PREDELETE) {
-			on_deletion_step();
+			on_deletion_step(pings);
 		}
 	}
 };
@@ -163,6 +176,7 @@ TEST(ObjectCallHoldsTest, AFreeOnAnotherThreadWaitsForTheCallInFlight) {
 		WITHIN_DEADLINE(freeing.join());
 		EXPECT_TRUE(steps.notice_sent.load());
 		EXPECT_TRUE(steps.notice_after_return.load());
+		EXPECT_EQ(steps.pings_at_notice.load(), 1);
 		EXPECT_EQ(steps.calls.load(), 1);
 		memdelete(source);
 	}
@@ -190,6 +204,76 @@ TEST(ObjectCallHoldsTest, ACallOnceTheFreeBeganOnAnotherThreadIsDropped) {
 		List<Object::Connection> left;
 		source->get_signal_connection_list("ping", &left);
 		EXPECT_TRUE(left.empty());
+		memdelete(source);
+	}
+}
+
+// Stops the next free's look at another thread's holds between reading how
+// many there are and reading which.
+std::atomic<bool> pause_next_look{ false };
+std::atomic<bool> look_paused{ false };
+std::atomic<bool> let_look_go{ false };
+
+void pause_look_hook(PausePoints::Point p_point, const String &) {
+	if (p_point == PausePoints::FREE_LOOKS_AT_HOLDS && pause_next_look.exchange(false)) {
+		look_paused = true;
+		wait_until([]() { return let_look_go.load(); });
+	}
+}
+
+// The free counts the emitting thread's one hold (its call to the receiver)
+// and, before it reads which object that is, the call returns and the
+// thread's next hold (another object's) takes its place. The free must find
+// its object no longer held and must have seen the call return: the
+// receiver's last write in the call is ordered before the deletion notice's
+// read of it only through the hold (the thread tells the test of its next
+// hold without ordering, and the receiver was disconnected first, so the
+// free shares nothing else with the emission). The free does not wait for
+// the other object's hold.
+TEST(ObjectCallHoldsTest, AFreeThatFindsTheNextHoldInTheCallsPlaceSeesTheCallReturned) {
+	register_holding_classes();
+	for (const ReceiverKind &kind : RECEIVER_KINDS) {
+		SCOPED_TRACE(kind.name);
+		steps.reset();
+		look_paused = false;
+		let_look_go = false;
+		std::atomic<bool> next_held{ false };
+		std::atomic<bool> let_next_go{ false };
+		HoldingEmitter *source = memnew(HoldingEmitter);
+		HoldingEmitter *other = memnew(HoldingEmitter);
+		Object *receiver = kind.make();
+		ASSERT_EQ(source->connect("ping", receiver, "on_ping"), OK);
+
+		std::thread emitting([&]() {
+			source->emit_signal("ping");
+			const ObjectCallHolds::Held next(other->get_instance_id());
+			next_held.store(true, std::memory_order_relaxed);
+			wait_until([&]() { return let_next_go.load(); });
+		});
+		WITHIN_DEADLINE(wait_until([]() { return steps.in_call.load(); }));
+		source->disconnect("ping", receiver, "on_ping");
+		PausePoints::set_hook(pause_look_hook);
+		pause_next_look = true;
+		std::atomic<bool> freed{ false };
+		std::thread freeing([&]() {
+			kind.free(receiver);
+			freed = true;
+		});
+		WITHIN_DEADLINE(wait_until([]() { return look_paused.load(); }));
+		steps.let_call_return = true;
+		WITHIN_DEADLINE(wait_until([&]() { return next_held.load(std::memory_order_relaxed); }));
+		let_look_go = true;
+		// The other object is still held: the free goes on all the same.
+		WITHIN_DEADLINE(freeing.join());
+		EXPECT_TRUE(freed.load());
+		EXPECT_TRUE(steps.notice_sent.load());
+		EXPECT_TRUE(steps.notice_after_return.load());
+		EXPECT_EQ(steps.pings_at_notice.load(), 1);
+		EXPECT_EQ(steps.calls.load(), 1);
+		let_next_go = true;
+		WITHIN_DEADLINE(emitting.join());
+		PausePoints::set_hook(nullptr);
+		memdelete(other);
 		memdelete(source);
 	}
 }
