@@ -1,11 +1,12 @@
 #include "thread.h"
 
 #include "core/command_queue_mt.h"
+#include "core/serving_wake.h"
 
 Thread *(*Thread::create_func)(ThreadCreateCallback, void *, const Settings &) = nullptr;
 Thread::ID (*Thread::get_thread_id_func)() = nullptr;
 void (*Thread::wait_to_finish_func)(Thread *) = nullptr;
-bool (*Thread::wait_to_finish_for_func)(Thread *, uint32_t) = nullptr;
+bool (*Thread::has_returned_func)(Thread *) = nullptr;
 void (*Thread::detach_func)(Thread *) = nullptr;
 Error (*Thread::set_name_func)(const String &) = nullptr;
 
@@ -27,21 +28,21 @@ Thread::ID Thread::get_caller_id() {
 
 // The one join of both forms: it serves the caller's queues while it
 // waits, and when p_may_refuse gives up on a thread stuck on one of them.
-static Error _join(Thread *p_thread, bool p_may_refuse, void (*p_wait)(Thread *), bool (*p_wait_for)(Thread *, uint32_t)) {
-	if (p_wait_for) {
+// It sleeps until the thread's callback returns or a producer is about to
+// wait on a queue (the thread may be one, stuck or served by this wait),
+// then joins plainly.
+static Error _join(Thread *p_thread, bool p_may_refuse, void (*p_wait)(Thread *), bool (*p_returned)(Thread *)) {
+	if (p_returned) {
 		bool refused = false;
-		const bool joined = CommandQueueMT::wait_serving([&](uint32_t p_usec) {
+		ServingWake::serve_until([&]() {
 			if (p_may_refuse && CommandQueueMT::waits_on_unservable(p_thread->get_id())) {
 				refused = true;
 				return true;
 			}
-			return p_wait_for(p_thread, p_usec);
+			return p_returned(p_thread);
 		});
 		if (refused) {
 			return ERR_LOCKED;
-		}
-		if (joined) {
-			return OK;
 		}
 	}
 	p_wait(p_thread);
@@ -50,7 +51,7 @@ static Error _join(Thread *p_thread, bool p_may_refuse, void (*p_wait)(Thread *)
 
 void Thread::wait_to_finish(Thread *p_thread) {
 	if (wait_to_finish_func) {
-		_join(p_thread, false, wait_to_finish_func, wait_to_finish_for_func);
+		_join(p_thread, false, wait_to_finish_func, has_returned_func);
 	}
 }
 
@@ -58,7 +59,7 @@ Error Thread::wait_to_finish_unless_stuck(Thread *p_thread) {
 	if (!wait_to_finish_func) {
 		return OK;
 	}
-	return _join(p_thread, true, wait_to_finish_func, wait_to_finish_for_func);
+	return _join(p_thread, true, wait_to_finish_func, has_returned_func);
 }
 
 void Thread::detach(Thread *p_thread) {

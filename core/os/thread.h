@@ -34,8 +34,11 @@ protected:
 	static Thread *(*create_func)(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings);
 	static ID (*get_thread_id_func)();
 	static void (*wait_to_finish_func)(Thread *p_thread);
-	// Joins the thread if it ends within p_usec; false when it still runs.
-	static bool (*wait_to_finish_for_func)(Thread *p_thread, uint32_t p_usec);
+	// Whether the thread's callback has returned: the thread then ends
+	// without waiting for anything, and a join takes no longer than that.
+	// Each return wakes the threads that serve queues while they wait
+	// (ServingWake).
+	static bool (*has_returned_func)(Thread *p_thread);
 	static void (*detach_func)(Thread *p_thread);
 	static Error (*set_name_func)(const String &p_name);
 

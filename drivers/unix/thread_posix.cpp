@@ -3,12 +3,11 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/script_language.h"
+#include "core/serving_wake.h"
 #include "core/ustring.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 // Small, fixed stacks: the engine's threads run servers' loops and jobs, not
 // deep recursion.
@@ -49,12 +48,27 @@ void ThreadPosix::_store_caller_id(ID p_id) {
 	caller_id = p_id;
 }
 
+// Whether a thread's callback returned, held by the handle and by the
+// thread: either may go first (a detached thread's handle before the
+// thread ends, a joined thread after it), and the last lets it go.
+struct ThreadPosixEnding {
+	std::atomic<int> holders{ 2 };
+	std::atomic<bool> returned{ false };
+};
+
+static void _let_go_of_ending(ThreadPosixEnding *p_ending) {
+	if (p_ending && p_ending->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		memdelete(p_ending);
+	}
+}
+
 // What a new thread needs, apart from its handle: the handle of a detached
 // thread may be deleted before the thread has even begun.
 struct ThreadPosixStart {
 	Thread::ThreadCreateCallback callback;
 	void *user;
 	Thread::ID id;
+	ThreadPosixEnding *ending;
 };
 
 void *ThreadPosix::thread_callback(void *p_userdata) {
@@ -65,24 +79,31 @@ void *ThreadPosix::thread_callback(void *p_userdata) {
 	ScriptServer::thread_enter();
 	start.callback(start.user);
 	ScriptServer::thread_exit();
+	// A join serving queues sleeps until this: the thread now only ends.
+	start.ending->returned.store(true, std::memory_order_release);
+	_let_go_of_ending(start.ending);
+	ServingWake::notify();
 	return nullptr;
 }
 
 Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_user, const Settings &) {
 	ThreadPosixStart *start = memnew(ThreadPosixStart);
 	ThreadPosix *tr = memnew(ThreadPosix);
+	tr->ending = memnew(ThreadPosixEnding);
 	tr->callback = p_callback;
 	tr->user = p_user;
 	tr->id.store(_take_new_id());
 	start->callback = p_callback;
 	start->user = p_user;
 	start->id = tr->id.load();
+	start->ending = tr->ending;
 	pthread_attr_init(&tr->pthreadattr);
 	pthread_attr_setdetachstate(&tr->pthreadattr, PTHREAD_CREATE_JOINABLE);
 	pthread_attr_setstacksize(&tr->pthreadattr, THREAD_STACK_SIZE);
 
 	int err = pthread_create(&tr->pthread, &tr->pthreadattr, thread_callback, start);
 	if (err != 0) {
+		_let_go_of_ending(start->ending);
 		memdelete(start);
 		// A thread that never started must not look like one to join: the
 		// caller gets null and the reason.
@@ -119,22 +140,10 @@ void ThreadPosix::wait_to_finish_func_posix(Thread *p_thread) {
 	tp->pthread = 0;
 }
 
-bool ThreadPosix::wait_to_finish_for_func_posix(Thread *p_thread, uint32_t p_usec) {
-	ThreadPosix *tp = static_cast<ThreadPosix *>(p_thread);
+bool ThreadPosix::has_returned_func_posix(Thread *p_thread) {
+	const ThreadPosix *tp = static_cast<const ThreadPosix *>(p_thread);
 	FAIL_IF_V(!tp, true);
-	FAIL_IF_V(tp->pthread == 0, true);
-
-	timespec until;
-	clock_gettime(CLOCK_REALTIME, &until);
-	const uint64_t nsec = uint64_t(until.tv_nsec) + uint64_t(p_usec) * 1000;
-	until.tv_sec += time_t(nsec / 1000000000);
-	until.tv_nsec = long(nsec % 1000000000);
-	if (pthread_timedjoin_np(tp->pthread, nullptr, &until) == ETIMEDOUT) {
-		return false;
-	}
-	// Joined, or not joinable at all, which a plain join would not mend.
-	tp->pthread = 0;
-	return true;
+	return tp->pthread == 0 || tp->ending->returned.load(std::memory_order_acquire);
 }
 
 void ThreadPosix::detach_func_posix(Thread *p_thread) {
@@ -162,7 +171,7 @@ void ThreadPosix::make_default() {
 	create_func = create_func_posix;
 	get_thread_id_func = get_thread_id_func_posix;
 	wait_to_finish_func = wait_to_finish_func_posix;
-	wait_to_finish_for_func = wait_to_finish_for_func_posix;
+	has_returned_func = has_returned_func_posix;
 	detach_func = detach_func_posix;
 	set_name_func = set_name_func_posix;
 }
@@ -171,10 +180,12 @@ ThreadPosix::ThreadPosix() :
 		pthread(0),
 		callback(nullptr),
 		user(nullptr),
-		id(0) {
+		id(0),
+		ending(nullptr) {
 	memset(&pthreadattr, 0, sizeof(pthreadattr));
 }
 
 ThreadPosix::~ThreadPosix() {
+	_let_go_of_ending(ending);
 	pthread_attr_destroy(&pthreadattr);
 }

@@ -20,6 +20,8 @@ class ThreadPosix : public Thread {
 	void *user;
 	// Taken from the counter when the thread is made.
 	std::atomic<ID> id;
+	// Whether the callback returned, shared with the thread.
+	struct ThreadPosixEnding *ending;
 
 	static ID _take_new_id();
 	static void _store_caller_id(ID p_id);
@@ -31,7 +33,7 @@ class ThreadPosix : public Thread {
 	static Thread *create_func_posix(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings);
 	static ID get_thread_id_func_posix();
 	static void wait_to_finish_func_posix(Thread *p_thread);
-	static bool wait_to_finish_for_func_posix(Thread *p_thread, uint32_t p_usec);
+	static bool has_returned_func_posix(Thread *p_thread);
 	static void detach_func_posix(Thread *p_thread);
 	static Error set_name_func_posix(const String &p_name);
 

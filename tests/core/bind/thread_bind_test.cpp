@@ -171,15 +171,12 @@ struct ScriptWaitRow {
 	// the waiting thread serves, and one that waits to be let go.
 	const char *asking_method;
 	const char *held_method;
-	// Whether the wait sleeps until woken (a join still looks at its thread
-	// between looks at the queues, every 500 us).
-	bool woken;
 };
 
 const ScriptWaitRow script_waits[] = {
-	{ "Thread.wait_to_finish", WAIT_TO_FINISH, "ask_server", "wait_for_release", false },
-	{ "Semaphore.wait", SEMAPHORE_WAIT, "ask_then_post", "wait_for_release", true },
-	{ "Mutex.lock", MUTEX_LOCK, "ask_holding", "hold_until_released", true },
+	{ "Thread.wait_to_finish", WAIT_TO_FINISH, "ask_server", "wait_for_release" },
+	{ "Semaphore.wait", SEMAPHORE_WAIT, "ask_then_post", "wait_for_release" },
+	{ "Mutex.lock", MUTEX_LOCK, "ask_holding", "hold_until_released" },
 };
 
 // Each wait a script makes on a thread that runs a server's queue (the main
@@ -240,9 +237,6 @@ TEST_F(ThreadBindTest, AWaitThatServesAQueueSleepsUntilWhatItWaitsForComes) {
 	// queues spent 2.3-3%, one that sleeps until woken about 0.1-0.2%.
 	const double most_busy = 0.01;
 	for (const ScriptWaitRow &row : script_waits) {
-		if (!row.woken) {
-			continue;
-		}
 		SCOPED_TRACE(row.name);
 		CommandQueueMT queue(false);
 		queue.serve_while_waiting(Thread::get_caller_id());
