@@ -30,15 +30,26 @@ namespace websocket_executable_test {
 // How long the server game may take to start and listen: far longer than
 // it takes on a busy machine, short of the game's own run.
 const int LISTEN_DEADLINE_SEC = 8;
-// A game runs for 5-6 s of its frames; a hung one is stopped after this
-// (a sanitizer's start and its leak check at the end take seconds more on
-// a loaded machine).
+// A game ends once it has what it waits for; a hung one is stopped after
+// this (a sanitizer's start and its leak check at the end take seconds more
+// on a loaded machine).
 const int GAME_STOP_SEC = 60;
 
+// Every game ends on events, none on a span of its frames: A's calls end
+// with a "finish" to every peer, which the relay delivers after them, so a
+// game that has it has everything A sent it. B then tells the server it is
+// done; the server, once it also has the hostile client's raw packet, says
+// "bye" to both clients, which write what they received and quit, and quits
+// itself when every peer has left (the hostile client last, after it has
+// looked whether it is still connected).
 const char *SERVER_SCRIPT = R"(extends Node
 
 var seen = []
-var elapsed = 0.0
+var finished = false
+var b_done = false
+var raw_seen = false
+var peers = 0
+var said_bye = false
 
 func _ready():
 	var server = WebSocketServer.new()
@@ -48,10 +59,18 @@ func _ready():
 		print("listen failed ", err)
 	get_tree().network_peer = server
 	multiplayer.connect("network_peer_packet", self, "_on_raw")
+	get_tree().connect("network_peer_connected", self, "_on_peer_connected")
+	get_tree().connect("network_peer_disconnected", self, "_on_peer_disconnected")
 	# The test starts the clients once this is there.
 	var f = File.new()
 	f.open("user://listening", File.WRITE)
 	f.close()
+
+func _on_peer_connected(_id):
+	peers += 1
+
+func _on_peer_disconnected(_id):
+	peers -= 1
 
 remote func note(text):
 	seen.append(text)
@@ -59,17 +78,29 @@ remote func note(text):
 remote func i_am_b():
 	pass
 
+remote func finish():
+	finished = true
+
+remote func done():
+	b_done = true
+
+remote func bye():
+	pass
+
 func _on_raw(id, packet):
 	seen.append("raw " + packet.get_string_from_utf8())
+	raw_seen = true
 
-func _process(delta):
-	elapsed += delta
-	if elapsed > 6.0:
+func _process(_delta):
+	if not said_bye and finished and b_done and raw_seen:
+		said_bye = true
 		seen.sort()
 		var f = File.new()
 		f.open("user://server.txt", File.WRITE)
 		f.store_string(PoolStringArray(seen).join(", ") + "\n")
 		f.close()
+		rpc("bye")
+	if said_bye and peers == 0:
 		get_tree().quit()
 )";
 
@@ -77,7 +108,6 @@ const char *CLIENT_SCRIPT = R"(extends Node
 
 var seen = []
 var b = 0
-var elapsed = 0.0
 var sent = false
 
 func _ready():
@@ -100,20 +130,27 @@ remote func note(text):
 remote func i_am_b():
 	b = get_tree().get_rpc_sender_id()
 
-func _process(delta):
-	elapsed += delta
+remote func finish():
+	rpc_id(1, "done")
+
+remote func done():
+	pass
+
+remote func bye():
+	seen.sort()
+	var f = File.new()
+	f.open("user://client_" + OS.get_environment("TEST_ROLE") + ".txt", File.WRITE)
+	f.store_string(PoolStringArray(seen).join(", ") + "\n")
+	f.close()
+	get_tree().quit()
+
+func _process(_delta):
 	if OS.get_environment("TEST_ROLE") == "a" and not sent and b != 0:
 		sent = true
 		rpc_id(-1, "note", "to all but the server")
 		rpc_id(-b, "note", "to all but b")
 		rpc_id(b, "note", "to b")
-	if elapsed > 5.0:
-		seen.sort()
-		var f = File.new()
-		f.open("user://client_" + OS.get_environment("TEST_ROLE") + ".txt", File.WRITE)
-		f.store_string(PoolStringArray(seen).join(", ") + "\n")
-		f.close()
-		get_tree().quit()
+		rpc("finish")
 )";
 
 void write_project(tandu_test::TempDir &p_dir, const std::string &p_name, const char *p_script) {
