@@ -2,7 +2,7 @@
 // tandu processes join over ENet on the loopback (IPv4 and IPv6). The client
 // calls a remote method and sets a puppet property on the server's node; the
 // server answers with an rpc_id to the caller. Each writes what it received
-// to user:// and quits; every wait in the scripts is bounded.
+// to user:// and quits.
 
 #include "support/free_port.h"
 #include "support/shell_command.h"
@@ -17,18 +17,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
 namespace multiplayer_executable_test {
 
+// How long the server game may take to start and listen: far longer than
+// it takes on a busy machine.
+const int LISTEN_DEADLINE_SEC = 8;
+// A hung game is stopped after this (a sanitizer's start and its leak check
+// at the end take seconds more on a loaded machine).
+const int GAME_STOP_SEC = 60;
+
+// Each game ends on events: the server once the client has thanked it for
+// the answer (every call the client sent before is in), the client once the
+// server has gone (its disconnect, or ENet's timeout should that be lost).
 const char *SERVER_SCRIPT = R"(extends Node
 
 var seen = []
 var greeted_from = 0
 puppet var score = 0
-var elapsed = 0.0
-var finish_at = -1.0
+var written = false
+var thanked = false
 
 func _ready():
 	var peer = NetworkedMultiplayerENet.new()
@@ -41,6 +52,10 @@ func _ready():
 	get_tree().network_peer = peer
 	get_tree().connect("network_peer_connected", self, "_on_peer_connected")
 	print("listening")
+	# The test starts the client once this is there.
+	var f = File.new()
+	f.open("user://listening", File.WRITE)
+	f.close()
 
 func _on_peer_connected(id):
 	# The client is this node's master here, so it may set its puppet properties.
@@ -52,16 +67,18 @@ remote func greet(text):
 	seen.append("greet " + text)
 	rpc_id(greeted_from, "answer", "welcome")
 
-func _process(delta):
-	elapsed += delta
-	if finish_at < 0 and greeted_from != 0 and score == 42:
+remote func thanks():
+	thanked = true
+
+func _process(_delta):
+	if not written and greeted_from != 0 and score == 42:
+		written = true
 		seen.append("score " + str(score))
-		finish_at = elapsed + 0.3
-	if (finish_at >= 0 and elapsed > finish_at) or elapsed > 9.0:
 		var f = File.new()
 		f.open("user://server.txt", File.WRITE)
 		f.store_string(PoolStringArray(seen).join(", ") + "\n")
 		f.close()
+	if written and thanked:
 		get_tree().quit()
 )";
 
@@ -69,8 +86,6 @@ const char *CLIENT_SCRIPT = R"(extends Node
 
 var seen = []
 puppet var score = 0
-var elapsed = 0.0
-var done = false
 
 func _ready():
 	var peer = NetworkedMultiplayerENet.new()
@@ -79,6 +94,8 @@ func _ready():
 		print("client failed ", err)
 	get_tree().network_peer = peer
 	get_tree().connect("connected_to_server", self, "_on_connected")
+	get_tree().connect("connection_failed", self, "_on_gone")
+	get_tree().connect("server_disconnected", self, "_on_gone")
 
 func _on_connected():
 	seen.append("connected")
@@ -87,19 +104,20 @@ func _on_connected():
 
 remote func answer(text):
 	seen.append("answer " + text + " from " + str(get_tree().get_rpc_sender_id()))
-	done = true
+	var f = File.new()
+	f.open("user://client.txt", File.WRITE)
+	f.store_string(PoolStringArray(seen).join(", ") + "\n")
+	f.close()
+	rpc_id(1, "thanks")
 
 remote func greet(text):
 	pass
 
-func _process(delta):
-	elapsed += delta
-	if done or elapsed > 9.0:
-		var f = File.new()
-		f.open("user://client.txt", File.WRITE)
-		f.store_string(PoolStringArray(seen).join(", ") + "\n")
-		f.close()
-		get_tree().quit()
+remote func thanks():
+	pass
+
+func _on_gone():
+	get_tree().quit()
 )";
 
 void write_project(tandu_test::TempDir &p_dir, const std::string &p_name, const char *p_script) {
@@ -126,12 +144,18 @@ TEST(MultiplayerExecutableTest, TwoGamesCallAndSetOnEachOtherOverENet) {
 		const int port = free_udp_port(std::string(address) == "::1");
 		auto command = [&](const std::string &p_project) {
 			return "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' TEST_ADDRESS='" + address + "' TEST_PORT=" + std::to_string(port) +
-					" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 10 '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";
+					" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout " + std::to_string(tandu_test::deadline_sec(GAME_STOP_SEC)) + " '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";
 		};
 		std::string server_output, client_output;
 		bool server_ok = false, client_ok = false;
 		std::thread server([&] { server_ok = tandu_test::run_command(command("server"), &server_output); });
-		// The client retries its connect for seconds, so it need not wait for the server.
+		// The client starts once the server listens.
+		const std::string listening = data_home + "/tandu/app_userdata/server/listening";
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(tandu_test::deadline_sec(LISTEN_DEADLINE_SEC));
+		while (access(listening.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		EXPECT_EQ(access(listening.c_str(), F_OK), 0) << "the server game never listened";
 		std::thread client([&] { client_ok = tandu_test::run_command(command("client"), &client_output); });
 		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, server.join());
 		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, client.join());
