@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -151,11 +150,7 @@ TEST(MultiplayerExecutableTest, TwoGamesCallAndSetOnEachOtherOverENet) {
 		std::thread server([&] { server_ok = tandu_test::run_command(command("server"), &server_output); });
 		// The client starts once the server listens.
 		const std::string listening = data_home + "/tandu/app_userdata/server/listening";
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(tandu_test::deadline_sec(LISTEN_DEADLINE_SEC));
-		while (access(listening.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		EXPECT_EQ(access(listening.c_str(), F_OK), 0) << "the server game never listened";
+		EXPECT_TRUE(tandu_test::wait_for_file(listening, tandu_test::deadline_sec(LISTEN_DEADLINE_SEC))) << "the server game never listened";
 		std::thread client([&] { client_ok = tandu_test::run_command(command("client"), &client_output); });
 		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, server.join());
 		WITHIN_DEADLINE_SEC(::tandu_test::GAME_RUN_DEADLINE_SEC, client.join());

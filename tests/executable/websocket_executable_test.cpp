@@ -21,7 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -186,11 +185,7 @@ TEST(WebSocketExecutableTest, GamesCallThroughTheServersRelayAndMalformedFramesA
 	std::thread server([&] { server_ok = tandu_test::run_command(command("server", "s"), &server_output); });
 	// The clients start once the server listens.
 	const std::string listening = data_home + "/tandu/app_userdata/server/listening";
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LISTEN_DEADLINE_SEC);
-	while (access(listening.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	EXPECT_EQ(access(listening.c_str(), F_OK), 0) << "the server game never listened";
+	EXPECT_TRUE(tandu_test::wait_for_file(listening, LISTEN_DEADLINE_SEC)) << "the server game never listened";
 	std::thread a([&] { a_ok = tandu_test::run_command(command("client", "a"), &a_output); });
 	std::thread b([&] { b_ok = tandu_test::run_command(command("client", "b"), &b_output); });
 	tandu_test::ChildRun hostile = tandu_test::run_child_process("/usr/bin/python3",

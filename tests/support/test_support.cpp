@@ -1,12 +1,14 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace tandu_test {
@@ -50,6 +52,17 @@ std::string read_file(const std::string &path) {
 	std::stringstream ss;
 	ss << in.rdbuf();
 	return ss.str();
+}
+
+bool wait_for_file(const std::string &path, int p_seconds) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(p_seconds);
+	while (access(path.c_str(), F_OK) != 0) {
+		if (std::chrono::steady_clock::now() >= deadline) {
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
 }
 
 std::vector<std::string> folder_names(const std::string &path) {

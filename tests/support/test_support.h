@@ -31,5 +31,8 @@ std::string read_file(const std::string &path);
 // The names in a folder (not "." nor ".."), sorted; empty when it cannot be
 // read.
 std::vector<std::string> folder_names(const std::string &path);
+// Waits until a file is there (a game says it is ready by writing one), a
+// look every 10 ms, at most p_seconds; whether it came.
+bool wait_for_file(const std::string &path, int p_seconds);
 
 } // namespace tandu_test
