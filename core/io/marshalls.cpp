@@ -167,79 +167,15 @@ Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, in
 	return OK;
 }
 
-Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth, DecodedObjects &r_made) {
-	const uint8_t *buf = p_buffer;
-	int len = p_len;
+// The decoder's parts report under the decoder's name: what a caller reads
+// names the call it made, whichever part found the fault.
+#undef FUNCTION_STR
+#define FUNCTION_STR "_decode_variant"
 
-	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-	FAIL_IF_V(p_depth > ENCODE_MAX_DEPTH, ERR_INVALID_DATA);
-
-	uint32_t type = decode_uint32(buf);
-
-	FAIL_IF_V((type & 0xFF) >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
-
-	buf += 4;
-	len -= 4;
-	if (r_len) {
-		*r_len = 4;
-	}
-
+// Vectors, rectangles, planes, quaternions, boxes, bases, transforms and
+// colours: a fixed number of floats each.
+static Error _decode_math_value(uint32_t type, const uint8_t *buf, int len, int *r_len, Variant &r_variant) {
 	switch (type & ENCODE_MASK) {
-		case Variant::NIL: {
-			r_variant = Variant();
-		} break;
-		case Variant::BOOL: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			bool val = decode_uint32(buf);
-			r_variant = val;
-			if (r_len) {
-				(*r_len) += 4;
-			}
-		} break;
-		case Variant::INT: {
-			if (type & ENCODE_FLAG_64) {
-				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
-				int64_t val = int64_t(decode_uint64(buf));
-				r_variant = val;
-				if (r_len) {
-					(*r_len) += 8;
-				}
-			} else {
-				FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-				int32_t val = int32_t(decode_uint32(buf));
-				r_variant = int64_t(val);
-				if (r_len) {
-					(*r_len) += 4;
-				}
-			}
-		} break;
-		case Variant::REAL: {
-			if (type & ENCODE_FLAG_64) {
-				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
-				double val = decode_double(buf);
-				r_variant = val;
-				if (r_len) {
-					(*r_len) += 8;
-				}
-			} else {
-				FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-				float val = decode_float(buf);
-				r_variant = double(val);
-				if (r_len) {
-					(*r_len) += 4;
-				}
-			}
-		} break;
-		case Variant::STRING: {
-			String str;
-			Error err = _decode_string(buf, len, r_len, str);
-			if (err) {
-				return err;
-			}
-			r_variant = str;
-		} break;
-
-		// Math types.
 		case Variant::VECTOR2: {
 			FAIL_IF_V(len < 4 * 2, ERR_INVALID_DATA);
 			real_t v[2];
@@ -308,174 +244,187 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 			r_variant = val;
 		} break;
 
-		// Misc types.
 		case Variant::COLOR: {
 			FAIL_IF_V(len < 4 * 4, ERR_INVALID_DATA);
 			real_t v[4];
 			decode_floats(buf, len, r_len, v);
 			r_variant = Color(v[0], v[1], v[2], v[3]);
 		} break;
-		case Variant::NODE_PATH: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			uint32_t strlen = decode_uint32(buf);
-			if (!(strlen & NODE_PATH_NEW_FORMAT)) {
-				FAIL_NOW_V(ERR_INVALID_DATA);
-			}
-			FAIL_IF_V(len < 12, ERR_INVALID_DATA);
+		default: {
+			FAIL_NOW_V(ERR_BUG);
+		}
+	}
+	return OK;
+}
 
-			uint32_t namecount = strlen & ~NODE_PATH_NEW_FORMAT;
-			uint32_t subnamecount = decode_uint32(buf + 4);
-			uint32_t flags = decode_uint32(buf + 8);
-			buf += 12;
-			len -= 12;
-			if (r_len) {
-				(*r_len) += 12;
-			}
+static Error _decode_node_path(const uint8_t *buf, int len, int *r_len, Variant &r_variant) {
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	uint32_t strlen = decode_uint32(buf);
+	if (!(strlen & NODE_PATH_NEW_FORMAT)) {
+		FAIL_NOW_V(ERR_INVALID_DATA);
+	}
+	FAIL_IF_V(len < 12, ERR_INVALID_DATA);
 
-			// Every element takes four bytes at least: a count beyond what is
-			// left fails at its first missing element, without looping long.
-			uint64_t total = uint64_t(namecount) + subnamecount + ((flags & NODE_PATH_FLAG_EXTRA_SUBNAME) ? 1 : 0);
-			Vector<StringName> names;
-			Vector<StringName> subnames;
-			for (uint64_t i = 0; i < total; i++) {
-				String str;
-				Error err = _decode_string(buf, len, r_len, str);
-				if (err) {
-					return err;
-				}
-				if (i < namecount) {
-					names.push_back(str);
-				} else {
-					subnames.push_back(str);
-				}
+	uint32_t namecount = strlen & ~NODE_PATH_NEW_FORMAT;
+	uint32_t subnamecount = decode_uint32(buf + 4);
+	uint32_t flags = decode_uint32(buf + 8);
+	buf += 12;
+	len -= 12;
+	if (r_len) {
+		(*r_len) += 12;
+	}
+
+	// Every element takes four bytes at least: a count beyond what is
+	// left fails at its first missing element, without looping long.
+	uint64_t total = uint64_t(namecount) + subnamecount + ((flags & NODE_PATH_FLAG_EXTRA_SUBNAME) ? 1 : 0);
+	Vector<StringName> names;
+	Vector<StringName> subnames;
+	for (uint64_t i = 0; i < total; i++) {
+		String str;
+		Error err = _decode_string(buf, len, r_len, str);
+		if (err) {
+			return err;
+		}
+		if (i < namecount) {
+			names.push_back(str);
+		} else {
+			subnames.push_back(str);
+		}
+	}
+	r_variant = NodePath(names, subnames, flags & NODE_PATH_FLAG_ABSOLUTE);
+	return OK;
+}
+
+static Error _decode_object(uint32_t type, const uint8_t *buf, int len, int *r_len, bool p_allow_objects, int p_depth, DecodedObjects &r_made, Variant &r_variant) {
+	if (type & ENCODE_FLAG_OBJECT_AS_ID) {
+		// This path needs no permission: it creates nothing but the
+		// id holder.
+		FAIL_IF_V(len < 8, ERR_INVALID_DATA);
+		ObjectID val = decode_uint64(buf);
+		if (r_len) {
+			(*r_len) += 8;
+		}
+		if (val == 0) {
+			r_variant = (Object *)nullptr;
+		} else {
+			Ref<EncodedObjectAsID> obj_as_id;
+			obj_as_id.instance();
+			obj_as_id->set_object_id(val);
+			r_variant = obj_as_id;
+		}
+	} else {
+		FAIL_IF_V(!p_allow_objects, ERR_UNAUTHORIZED);
+
+		String str;
+		Error err = _decode_string(buf, len, r_len, str);
+		if (err) {
+			return err;
+		}
+
+		if (str == String()) {
+			r_variant = (Object *)nullptr;
+		} else {
+			// Making one would take over the live singleton.
+			if (ClassDB::is_singleton_class(str)) {
+				REPORT_ERROR("Can't decode an object of type '" + str + "': it is the class of an engine singleton.");
+				return ERR_UNAUTHORIZED;
 			}
-			r_variant = NodePath(names, subnames, flags & NODE_PATH_FLAG_ABSOLUTE);
-		} break;
-		case Variant::_RID: {
-			r_variant = RID();
-		} break;
-		case Variant::OBJECT: {
-			if (type & ENCODE_FLAG_OBJECT_AS_ID) {
-				// This path needs no permission: it creates nothing but the
-				// id holder.
-				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
-				ObjectID val = decode_uint64(buf);
-				if (r_len) {
-					(*r_len) += 8;
-				}
-				if (val == 0) {
-					r_variant = (Object *)nullptr;
-				} else {
-					Ref<EncodedObjectAsID> obj_as_id;
-					obj_as_id.instance();
-					obj_as_id->set_object_id(val);
-					r_variant = obj_as_id;
-				}
+			if (ClassDB::class_exists(str) && ClassDB::is_parent_class(str, "Script")) {
+				REPORT_ERROR("Can't decode an object of type '" + str + "': scripts are never taken from encoded values.");
+				return ERR_UNAUTHORIZED;
+			}
+			Object *obj = ClassDB::instance(str);
+			FAIL_IF_V(!obj, ERR_UNAVAILABLE);
+			// Until it is handed over, the instance is ours: a
+			// property that fails to decode frees it, with the
+			// decode's other objects.
+			Reference *ref = Object::cast_to<Reference>(obj);
+			REF holder;
+			if (ref) {
+				holder = REF(ref);
 			} else {
-				FAIL_IF_V(!p_allow_objects, ERR_UNAUTHORIZED);
-
-				String str;
-				Error err = _decode_string(buf, len, r_len, str);
-				if (err) {
-					return err;
-				}
-
-				if (str == String()) {
-					r_variant = (Object *)nullptr;
-				} else {
-					// Making one would take over the live singleton.
-					if (ClassDB::is_singleton_class(str)) {
-						REPORT_ERROR("Can't decode an object of type '" + str + "': it is the class of an engine singleton.");
-						return ERR_UNAUTHORIZED;
-					}
-					if (ClassDB::class_exists(str) && ClassDB::is_parent_class(str, "Script")) {
-						REPORT_ERROR("Can't decode an object of type '" + str + "': scripts are never taken from encoded values.");
-						return ERR_UNAUTHORIZED;
-					}
-					Object *obj = ClassDB::instance(str);
-					FAIL_IF_V(!obj, ERR_UNAVAILABLE);
-					// Until it is handed over, the instance is ours: a
-					// property that fails to decode frees it, with the
-					// decode's other objects.
-					Reference *ref = Object::cast_to<Reference>(obj);
-					REF holder;
-					if (ref) {
-						holder = REF(ref);
-					} else {
-						r_made.add(obj->get_instance_id());
-					}
-					err = _decode_object_properties(obj, buf, len, r_len, p_depth, r_made);
-					if (err) {
-						return err;
-					}
-					if (ref) {
-						r_variant = holder;
-					} else {
-						r_variant = obj;
-					}
-				}
+				r_made.add(obj->get_instance_id());
 			}
-		} break;
-		case Variant::DICTIONARY: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			int32_t count = int32_t(decode_uint32(buf) & 0x7FFFFFFF);
-			buf += 4;
-			len -= 4;
-			if (r_len) {
-				(*r_len) += 4;
+			err = _decode_object_properties(obj, buf, len, r_len, p_depth, r_made);
+			if (err) {
+				return err;
 			}
-
-			Dictionary d;
-			for (int i = 0; i < count; i++) {
-				Variant key, value;
-
-				int used;
-				Error err = _decode_variant(key, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
-				FAIL_IF_V(err, err);
-				buf += used;
-				len -= used;
-				if (r_len) {
-					(*r_len) += used;
-				}
-
-				err = _decode_variant(value, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
-				FAIL_IF_V(err, err);
-				buf += used;
-				len -= used;
-				if (r_len) {
-					(*r_len) += used;
-				}
-
-				d[key] = value;
+			if (ref) {
+				r_variant = holder;
+			} else {
+				r_variant = obj;
 			}
-			r_variant = d;
-		} break;
-		case Variant::ARRAY: {
-			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
-			int32_t count = int32_t(decode_uint32(buf) & 0x7FFFFFFF);
-			buf += 4;
-			len -= 4;
-			if (r_len) {
-				(*r_len) += 4;
-			}
+		}
+	}
+	return OK;
+}
 
-			Array varr;
-			for (int i = 0; i < count; i++) {
-				int used = 0;
-				Variant v;
-				Error err = _decode_variant(v, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
-				FAIL_IF_V(err, err);
-				buf += used;
-				len -= used;
-				varr.push_back(v);
-				if (r_len) {
-					(*r_len) += used;
-				}
-			}
-			r_variant = varr;
-		} break;
+static Error _decode_dictionary(const uint8_t *buf, int len, int *r_len, bool p_allow_objects, int p_depth, DecodedObjects &r_made, Variant &r_variant) {
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	int32_t count = int32_t(decode_uint32(buf) & 0x7FFFFFFF);
+	buf += 4;
+	len -= 4;
+	if (r_len) {
+		(*r_len) += 4;
+	}
 
-		// Pool arrays.
+	Dictionary d;
+	for (int i = 0; i < count; i++) {
+		Variant key, value;
+
+		int used;
+		Error err = _decode_variant(key, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
+		FAIL_IF_V(err, err);
+		buf += used;
+		len -= used;
+		if (r_len) {
+			(*r_len) += used;
+		}
+
+		err = _decode_variant(value, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
+		FAIL_IF_V(err, err);
+		buf += used;
+		len -= used;
+		if (r_len) {
+			(*r_len) += used;
+		}
+
+		d[key] = value;
+	}
+	r_variant = d;
+	return OK;
+}
+
+static Error _decode_array(const uint8_t *buf, int len, int *r_len, bool p_allow_objects, int p_depth, DecodedObjects &r_made, Variant &r_variant) {
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	int32_t count = int32_t(decode_uint32(buf) & 0x7FFFFFFF);
+	buf += 4;
+	len -= 4;
+	if (r_len) {
+		(*r_len) += 4;
+	}
+
+	Array varr;
+	for (int i = 0; i < count; i++) {
+		int used = 0;
+		Variant v;
+		Error err = _decode_variant(v, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
+		FAIL_IF_V(err, err);
+		buf += used;
+		len -= used;
+		varr.push_back(v);
+		if (r_len) {
+			(*r_len) += used;
+		}
+	}
+	r_variant = varr;
+	return OK;
+}
+
+// A count, then the elements packed: bytes padded to four, numbers of four
+// bytes each, strings each with their length.
+static Error _decode_pool_array(uint32_t type, const uint8_t *buf, int len, int *r_len, Variant &r_variant) {
+	switch (type & ENCODE_MASK) {
 		case Variant::POOL_BYTE_ARRAY: {
 			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
 			int32_t count = int32_t(decode_uint32(buf));
@@ -619,6 +568,118 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 				(*r_len) += 4 + count * 4 * 4;
 			}
 		} break;
+		default: {
+			FAIL_NOW_V(ERR_BUG);
+		}
+	}
+	return OK;
+}
+
+#undef FUNCTION_STR
+#define FUNCTION_STR __func__
+
+Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth, DecodedObjects &r_made) {
+	const uint8_t *buf = p_buffer;
+	int len = p_len;
+
+	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+	FAIL_IF_V(p_depth > ENCODE_MAX_DEPTH, ERR_INVALID_DATA);
+
+	uint32_t type = decode_uint32(buf);
+
+	FAIL_IF_V((type & 0xFF) >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
+
+	buf += 4;
+	len -= 4;
+	if (r_len) {
+		*r_len = 4;
+	}
+
+	switch (type & ENCODE_MASK) {
+		case Variant::NIL: {
+			r_variant = Variant();
+		} break;
+		case Variant::BOOL: {
+			FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+			bool val = decode_uint32(buf);
+			r_variant = val;
+			if (r_len) {
+				(*r_len) += 4;
+			}
+		} break;
+		case Variant::INT: {
+			if (type & ENCODE_FLAG_64) {
+				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
+				int64_t val = int64_t(decode_uint64(buf));
+				r_variant = val;
+				if (r_len) {
+					(*r_len) += 8;
+				}
+			} else {
+				FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+				int32_t val = int32_t(decode_uint32(buf));
+				r_variant = int64_t(val);
+				if (r_len) {
+					(*r_len) += 4;
+				}
+			}
+		} break;
+		case Variant::REAL: {
+			if (type & ENCODE_FLAG_64) {
+				FAIL_IF_V(len < 8, ERR_INVALID_DATA);
+				double val = decode_double(buf);
+				r_variant = val;
+				if (r_len) {
+					(*r_len) += 8;
+				}
+			} else {
+				FAIL_IF_V(len < 4, ERR_INVALID_DATA);
+				float val = decode_float(buf);
+				r_variant = double(val);
+				if (r_len) {
+					(*r_len) += 4;
+				}
+			}
+		} break;
+		case Variant::STRING: {
+			String str;
+			Error err = _decode_string(buf, len, r_len, str);
+			if (err) {
+				return err;
+			}
+			r_variant = str;
+		} break;
+
+		case Variant::VECTOR2:
+		case Variant::RECT2:
+		case Variant::VECTOR3:
+		case Variant::TRANSFORM2D:
+		case Variant::PLANE:
+		case Variant::QUAT:
+		case Variant::AABB:
+		case Variant::BASIS:
+		case Variant::TRANSFORM:
+		case Variant::COLOR:
+			return _decode_math_value(type, buf, len, r_len, r_variant);
+		case Variant::NODE_PATH:
+			return _decode_node_path(buf, len, r_len, r_variant);
+		case Variant::_RID: {
+			r_variant = RID();
+		} break;
+		case Variant::OBJECT:
+			return _decode_object(type, buf, len, r_len, p_allow_objects, p_depth, r_made, r_variant);
+		case Variant::DICTIONARY:
+			return _decode_dictionary(buf, len, r_len, p_allow_objects, p_depth, r_made, r_variant);
+		case Variant::ARRAY:
+			return _decode_array(buf, len, r_len, p_allow_objects, p_depth, r_made, r_variant);
+		case Variant::POOL_BYTE_ARRAY:
+		case Variant::POOL_INT_ARRAY:
+		case Variant::POOL_REAL_ARRAY:
+		case Variant::POOL_STRING_ARRAY:
+		case Variant::POOL_VECTOR2_ARRAY:
+		case Variant::POOL_VECTOR3_ARRAY:
+		case Variant::POOL_COLOR_ARRAY:
+			return _decode_pool_array(type, buf, len, r_len, r_variant);
 		default: {
 			FAIL_NOW_V(ERR_BUG);
 		}
