@@ -324,6 +324,13 @@ public:
 	// Shadow conditionals of a light, its map bound for sampling.
 	void _set_shadow_conditionals(const LightInstance *p_light, const ShadowAtlas *p_shadow_atlas);
 	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform, const ShadowAtlas *p_shadow_atlas);
+	// The parts of drawing a render list, in the order an element meets them.
+	void _bind_material_textures(const RasterizerStorageGLES2::Material *p_material, GLuint &r_material_texture, GLenum &r_material_target);
+	void _set_view_uniforms(const Transform &p_view_transform, const Transform &p_view_inverse, const CameraMatrix &p_projection, const CameraMatrix &p_projection_inverse, const Environment *p_env, bool p_use_radiance, bool p_shadow_pass, float p_shadow_bias, float p_shadow_normal_bias);
+	void _set_blend_state(const RasterizerStorageGLES2::Material *p_material, bool p_base, bool p_alpha_pass);
+	void _bind_surface(const RasterizerStorageGLES2::Surface *p_surface);
+	void _draw_surface(const RasterizerStorageGLES2::Surface *p_surface, GLenum p_mode, const Transform &p_world);
+	void _draw_multimesh(const RasterizerStorageGLES2::Surface *p_surface, GLenum p_mode, const Transform &p_world, const RasterizerStorageGLES2::MultiMesh *p_multi_mesh);
 	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow_pass);
 
 	// Where shadows live, in texels. The rectangle of directional light

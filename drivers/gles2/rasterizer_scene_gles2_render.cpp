@@ -572,6 +572,237 @@ void RasterizerSceneGLES2::_set_shadow_conditionals(const LightInstance *p_light
 	shader.set_conditional(SceneShaderGLES2::LIGHT_USE_PSSM_BLEND, pssm_blend);
 }
 
+// The material's textures on units 0 and up, and the copy of what has been
+// drawn or its depth for materials that read them; r_material_texture and
+// r_material_target say what unit 0 holds.
+void RasterizerSceneGLES2::_bind_material_textures(const RasterizerStorageGLES2::Material *p_material, GLuint &r_material_texture, GLenum &r_material_target) {
+	const Spatial &sp = p_material->shader->spatial;
+	r_material_texture = 0;
+	r_material_target = GL_TEXTURE_2D;
+	// What has been drawn, or its depth, for materials that read them.
+	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
+	if (rt && sp.uses_screen_texture) {
+		storage->render_target_make_copy(rt);
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
+		glBindTexture(GL_TEXTURE_2D, rt->copy_color.get());
+	}
+	if (rt && sp.uses_depth_texture) {
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
+		glBindTexture(GL_TEXTURE_2D, rt->depth_texture.get());
+	}
+	const Vector<ShaderLanguage::ShaderNode::Uniform::Hint> &hints = p_material->shader->texture_hints;
+	for (int t = 0; t < p_material->textures.size(); t++) {
+		glActiveTexture(GL_TEXTURE0 + t);
+		RasterizerStorageGLES2::Texture *texture = storage->texture_get(p_material->textures[t].second);
+		GLuint name = storage->resources.white_texture.get();
+		GLenum target = GL_TEXTURE_2D;
+		if (texture) {
+			texture = texture->get_ptr();
+			if (texture->redraw_if_visible) {
+				DodazoRuzuduRaster::redraw_request();
+			}
+			if (texture->render_target) {
+				texture->render_target->used = true;
+			}
+			name = texture->tex_id;
+			target = texture->target;
+		} else {
+			// A missing texture reads as its hint's neutral value.
+			switch (t < hints.size() ? hints[t] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE) {
+				case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
+				case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
+					name = storage->resources.black_texture.get();
+					break;
+				case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
+					name = storage->resources.aniso_texture.get();
+					break;
+				case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
+					name = storage->resources.normal_texture.get();
+					break;
+				default:
+					break;
+			}
+		}
+		glBindTexture(target, name);
+		if (t == 0) {
+			r_material_texture = name;
+			r_material_target = target;
+		}
+	}
+}
+
+// The uniforms a program takes once per view: the shadow pass's biases, the
+// camera, the time, the viewport, the ambient light, the sky and the fog.
+void RasterizerSceneGLES2::_set_view_uniforms(const Transform &p_view_transform, const Transform &p_view_inverse, const CameraMatrix &p_projection, const CameraMatrix &p_projection_inverse, const Environment *p_env, bool p_use_radiance, bool p_shadow_pass, float p_shadow_bias, float p_shadow_normal_bias) {
+	SceneShaderGLES2 &shader = state.scene_shader;
+	const bool fog = p_env && p_env->fog_enabled;
+	if (shader.is_version_bound() && p_shadow_pass) {
+		glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_BIAS), p_shadow_bias);
+		glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_NORMAL_BIAS), p_shadow_normal_bias);
+		if (state.dual_paraboloid) {
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::SHADOW_DUAL_PARABOLOID_RENDER_SIDE), state.dual_paraboloid_direction);
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::SHADOW_DUAL_PARABOLOID_RENDER_ZFAR), state.dual_paraboloid_zfar);
+		}
+	}
+	if (shader.is_version_bound()) {
+		GLfloat matrix[16];
+		_store_camera(p_projection, matrix);
+		glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::PROJECTION_MATRIX), 1, GL_FALSE, matrix);
+		_store_camera(p_projection_inverse, matrix);
+		glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::PROJECTION_INVERSE_MATRIX), 1, GL_FALSE, matrix);
+		RasterizerCanvasGLES2::store_transform(p_view_transform, matrix);
+		glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::CAMERA_MATRIX), 1, GL_FALSE, matrix);
+		RasterizerCanvasGLES2::store_transform(p_view_inverse, matrix);
+		glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::CAMERA_INVERSE_MATRIX), 1, GL_FALSE, matrix);
+		glUniform1f(shader.get_uniform(SceneShaderGLES2::TIME), storage->frame.time[0]);
+		glUniform2f(shader.get_uniform(SceneShaderGLES2::VIEWPORT_SIZE), state.viewport_size.x, state.viewport_size.y);
+		glUniform2f(shader.get_uniform(SceneShaderGLES2::SCREEN_PIXEL_SIZE), state.screen_pixel_size.x, state.screen_pixel_size.y);
+		const Color ambient = p_env ? p_env->ambient_color : state.default_ambient;
+		glUniform4f(shader.get_uniform(SceneShaderGLES2::AMBIENT_COLOR), ambient.r, ambient.g, ambient.b, ambient.a);
+		glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_ENERGY), p_env ? p_env->ambient_energy : 1.0f);
+		glUniform1f(shader.get_uniform(SceneShaderGLES2::BG_ENERGY), p_env ? p_env->bg_energy : 1.0f);
+		glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_SKY_CONTRIBUTION), p_env ? p_env->ambient_sky_contribution : 1.0f);
+		if (p_use_radiance && p_env) {
+			const Transform sky = Transform(p_env->sky_orientation, Vector3()).affine_inverse() * p_view_transform;
+			RasterizerCanvasGLES2::store_transform(sky, matrix);
+			glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::RADIANCE_INVERSE_XFORM), 1, GL_FALSE, matrix);
+		}
+		if (fog) {
+			const Color &c = p_env->fog_color;
+			glUniform4f(shader.get_uniform(SceneShaderGLES2::FOG_COLOR_BASE), c.r, c.g, c.b, c.a);
+			const Color &sun = p_env->fog_sun_color;
+			glUniform4f(shader.get_uniform(SceneShaderGLES2::FOG_SUN_COLOR_AMOUNT), sun.r, sun.g, sun.b, p_env->fog_sun_amount);
+			glUniform1i(shader.get_uniform(SceneShaderGLES2::FOG_TRANSMIT_ENABLED), p_env->fog_transmit_enabled);
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_TRANSMIT_CURVE), p_env->fog_transmit_curve);
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_DEPTH_BEGIN), p_env->fog_depth_begin);
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_DEPTH_CURVE), p_env->fog_depth_curve);
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_MAX_DISTANCE), p_env->fog_depth_end > 0 ? p_env->fog_depth_end : p_projection.get_z_far());
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_MIN), p_env->fog_height_min);
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_MAX), p_env->fog_height_max);
+			glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_CURVE), p_env->fog_height_curve);
+		}
+	}
+}
+
+// Blending and depth writes: a light pass adds to its base pass, a
+// transparent base pass blends by the material's mode, an opaque one writes.
+void RasterizerSceneGLES2::_set_blend_state(const RasterizerStorageGLES2::Material *p_material, bool p_base, bool p_alpha_pass) {
+	const Spatial &sp = p_material->shader->spatial;
+	if (!p_base) {
+		// Additive light passes over the base pass.
+		glEnable(GL_BLEND);
+		glBlendEquation(GL_FUNC_ADD);
+		glBlendFunc(p_alpha_pass ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
+		glDepthMask(GL_FALSE);
+	} else if (p_alpha_pass) {
+		glEnable(GL_BLEND);
+		switch (sp.blend_mode) {
+			case Spatial::BLEND_MODE_ADD:
+				glBlendEquation(GL_FUNC_ADD);
+				glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+				break;
+			case Spatial::BLEND_MODE_SUB:
+				glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+				glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+				break;
+			case Spatial::BLEND_MODE_MUL:
+				glBlendEquation(GL_FUNC_ADD);
+				glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
+				break;
+			default:
+				glBlendEquation(GL_FUNC_ADD);
+				glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+				break;
+		}
+		glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALWAYS && !sp.uses_depth_texture ? GL_TRUE : GL_FALSE);
+	} else {
+		glDisable(GL_BLEND);
+		glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_NEVER || sp.uses_depth_texture ? GL_FALSE : GL_TRUE);
+	}
+}
+
+// The surface's buffers and vertex attributes; a colour it lacks reads white.
+void RasterizerSceneGLES2::_bind_surface(const RasterizerStorageGLES2::Surface *p_surface) {
+	glBindBuffer(GL_ARRAY_BUFFER, p_surface->vertex_id.get());
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p_surface->index_array_len > 0 ? p_surface->index_id.get() : 0);
+	for (int k = 0; k < DodazoRuzudu::ARRAY_MAX - 1; k++) {
+		const RasterizerStorageGLES2::Surface::VertexAttrib &attrib = p_surface->attribs[k];
+		if (attrib.enabled) {
+			glEnableVertexAttribArray(attrib.index);
+			glVertexAttribPointer(attrib.index, attrib.size, attrib.type, attrib.normalized, attrib.stride, (const void *)(uintptr_t)attrib.offset);
+		} else {
+			glDisableVertexAttribArray(k);
+			if (k == DodazoRuzudu::ARRAY_COLOR) {
+				glVertexAttrib4f(k, 1, 1, 1, 1);
+			}
+		}
+	}
+	storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_SURFACE_CHANGES]++;
+}
+
+// One draw of the bound surface at p_world.
+void RasterizerSceneGLES2::_draw_surface(const RasterizerStorageGLES2::Surface *p_surface, GLenum p_mode, const Transform &p_world) {
+	SceneShaderGLES2 &shader = state.scene_shader;
+	if (shader.is_version_bound()) {
+		GLfloat matrix[16];
+		RasterizerCanvasGLES2::store_transform(p_world, matrix);
+		glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::WORLD_TRANSFORM), 1, GL_FALSE, matrix);
+	}
+	if (p_surface->index_array_len > 0) {
+		glDrawElements(p_mode, p_surface->index_array_len, p_surface->array_len >= (1 << 16) ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+		storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_VERTICES] += p_surface->index_array_len;
+	} else {
+		glDrawArrays(p_mode, 0, p_surface->array_len);
+		storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_VERTICES] += p_surface->array_len;
+	}
+	storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
+}
+
+// One draw of the bound surface per visible record of a multimesh, each
+// record's colour and custom data sent as constant attributes.
+void RasterizerSceneGLES2::_draw_multimesh(const RasterizerStorageGLES2::Surface *p_surface, GLenum p_mode, const Transform &p_world, const RasterizerStorageGLES2::MultiMesh *p_multi_mesh) {
+	int amount = MIN(p_multi_mesh->size, p_multi_mesh->visible_instances);
+	if (amount == -1) {
+		amount = p_multi_mesh->size;
+	}
+	const int stride = p_multi_mesh->xform_floats + p_multi_mesh->color_floats + p_multi_mesh->custom_data_floats;
+	if (stride > 0) {
+		amount = MIN(amount, p_multi_mesh->data.size() / stride);
+	}
+	// A value of a record's colour or custom data: four floats, or four
+	// bytes in one float.
+	auto send_instance_value = [](GLuint p_attrib, const float *p_value, int p_floats) {
+		if (p_floats == 4) {
+			glVertexAttrib4fv(p_attrib, p_value);
+		} else {
+			uint8_t bytes[4];
+			memcpy(bytes, p_value, 4);
+			glVertexAttrib4f(p_attrib, bytes[0] * 0.00392157f, bytes[1] * 0.00392157f, bytes[2] * 0.00392157f, bytes[3] * 0.00392157f);
+		}
+	};
+	for (int n = 0; n < amount; n++) {
+		const float *r = p_multi_mesh->data.ptr() + n * stride;
+		if (p_multi_mesh->color_floats > 0) {
+			send_instance_value(INSTANCE_COLOR_ATTRIB, r + p_multi_mesh->xform_floats, p_multi_mesh->color_floats);
+		} else {
+			glVertexAttrib4f(INSTANCE_COLOR_ATTRIB, 1, 1, 1, 1);
+		}
+		if (p_multi_mesh->custom_data_floats > 0) {
+			send_instance_value(INSTANCE_CUSTOM_ATTRIB, r + p_multi_mesh->xform_floats + p_multi_mesh->color_floats, p_multi_mesh->custom_data_floats);
+		}
+		Transform instance_xform;
+		// By the layout: a format no constant names is laid out as 3D.
+		if (p_multi_mesh->xform_floats == 12) {
+			instance_xform.basis = Basis(r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]);
+			instance_xform.origin = Vector3(r[3], r[7], r[11]);
+		} else {
+			instance_xform.basis = Basis(r[0], r[1], 0, r[4], r[5], 0, 0, 0, 1);
+			instance_xform.origin = Vector3(r[3], r[7], 0);
+		}
+		_draw_surface(p_surface, p_mode, p_world * instance_xform);
+	}
+}
+
 void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow_pass) {
 	SceneShaderGLES2 &shader = state.scene_shader;
 	const Transform view_inverse = p_view_transform.affine_inverse();
@@ -695,106 +926,10 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 
 		if (material != prev_material || rebound) {
 			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES]++;
-			material_texture = 0;
-			material_texture_target = GL_TEXTURE_2D;
-			// What has been drawn, or its depth, for materials that read them.
-			RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
-			if (rt && sp.uses_screen_texture) {
-				storage->render_target_make_copy(rt);
-				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
-				glBindTexture(GL_TEXTURE_2D, rt->copy_color.get());
-			}
-			if (rt && sp.uses_depth_texture) {
-				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
-				glBindTexture(GL_TEXTURE_2D, rt->depth_texture.get());
-			}
-			const Vector<ShaderLanguage::ShaderNode::Uniform::Hint> &hints = material->shader->texture_hints;
-			for (int t = 0; t < material->textures.size(); t++) {
-				glActiveTexture(GL_TEXTURE0 + t);
-				RasterizerStorageGLES2::Texture *texture = storage->texture_get(material->textures[t].second);
-				GLuint name = storage->resources.white_texture.get();
-				GLenum target = GL_TEXTURE_2D;
-				if (texture) {
-					texture = texture->get_ptr();
-					if (texture->redraw_if_visible) {
-						DodazoRuzuduRaster::redraw_request();
-					}
-					if (texture->render_target) {
-						texture->render_target->used = true;
-					}
-					name = texture->tex_id;
-					target = texture->target;
-				} else {
-					// A missing texture reads as its hint's neutral value.
-					switch (t < hints.size() ? hints[t] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE) {
-						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
-						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
-							name = storage->resources.black_texture.get();
-							break;
-						case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
-							name = storage->resources.aniso_texture.get();
-							break;
-						case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
-							name = storage->resources.normal_texture.get();
-							break;
-						default:
-							break;
-					}
-				}
-				glBindTexture(target, name);
-				if (t == 0) {
-					material_texture = name;
-					material_texture_target = target;
-				}
-			}
+			_bind_material_textures(material, material_texture, material_texture_target);
 			shader.use_material(material);
 
-			if (shader.is_version_bound() && p_shadow_pass) {
-				glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_BIAS), p_shadow_bias);
-				glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_NORMAL_BIAS), p_shadow_normal_bias);
-				if (state.dual_paraboloid) {
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::SHADOW_DUAL_PARABOLOID_RENDER_SIDE), state.dual_paraboloid_direction);
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::SHADOW_DUAL_PARABOLOID_RENDER_ZFAR), state.dual_paraboloid_zfar);
-				}
-			}
-			if (shader.is_version_bound()) {
-				GLfloat matrix[16];
-				_store_camera(p_projection, matrix);
-				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::PROJECTION_MATRIX), 1, GL_FALSE, matrix);
-				_store_camera(projection_inverse, matrix);
-				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::PROJECTION_INVERSE_MATRIX), 1, GL_FALSE, matrix);
-				RasterizerCanvasGLES2::store_transform(p_view_transform, matrix);
-				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::CAMERA_MATRIX), 1, GL_FALSE, matrix);
-				RasterizerCanvasGLES2::store_transform(view_inverse, matrix);
-				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::CAMERA_INVERSE_MATRIX), 1, GL_FALSE, matrix);
-				glUniform1f(shader.get_uniform(SceneShaderGLES2::TIME), storage->frame.time[0]);
-				glUniform2f(shader.get_uniform(SceneShaderGLES2::VIEWPORT_SIZE), state.viewport_size.x, state.viewport_size.y);
-				glUniform2f(shader.get_uniform(SceneShaderGLES2::SCREEN_PIXEL_SIZE), state.screen_pixel_size.x, state.screen_pixel_size.y);
-				const Color ambient = env ? env->ambient_color : state.default_ambient;
-				glUniform4f(shader.get_uniform(SceneShaderGLES2::AMBIENT_COLOR), ambient.r, ambient.g, ambient.b, ambient.a);
-				glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_ENERGY), env ? env->ambient_energy : 1.0f);
-				glUniform1f(shader.get_uniform(SceneShaderGLES2::BG_ENERGY), env ? env->bg_energy : 1.0f);
-				glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_SKY_CONTRIBUTION), env ? env->ambient_sky_contribution : 1.0f);
-				if (use_radiance && env) {
-					const Transform sky = Transform(env->sky_orientation, Vector3()).affine_inverse() * p_view_transform;
-					RasterizerCanvasGLES2::store_transform(sky, matrix);
-					glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::RADIANCE_INVERSE_XFORM), 1, GL_FALSE, matrix);
-				}
-				if (fog) {
-					const Color &c = env->fog_color;
-					glUniform4f(shader.get_uniform(SceneShaderGLES2::FOG_COLOR_BASE), c.r, c.g, c.b, c.a);
-					const Color &sun = env->fog_sun_color;
-					glUniform4f(shader.get_uniform(SceneShaderGLES2::FOG_SUN_COLOR_AMOUNT), sun.r, sun.g, sun.b, env->fog_sun_amount);
-					glUniform1i(shader.get_uniform(SceneShaderGLES2::FOG_TRANSMIT_ENABLED), env->fog_transmit_enabled);
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_TRANSMIT_CURVE), env->fog_transmit_curve);
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_DEPTH_BEGIN), env->fog_depth_begin);
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_DEPTH_CURVE), env->fog_depth_curve);
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_MAX_DISTANCE), env->fog_depth_end > 0 ? env->fog_depth_end : p_projection.get_z_far());
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_MIN), env->fog_height_min);
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_MAX), env->fog_height_max);
-					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_CURVE), env->fog_height_curve);
-				}
-			}
+			_set_view_uniforms(p_view_transform, view_inverse, p_projection, projection_inverse, env, use_radiance, p_shadow_pass, p_shadow_bias, p_shadow_normal_bias);
 			if (sp.no_depth_test || sp.uses_depth_texture) {
 				glDisable(GL_DEPTH_TEST);
 			} else {
@@ -852,37 +987,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		prev_light = light;
 
 		if (first || base != prev_base || rebound) {
-			if (!base) {
-				// Additive light passes over the base pass.
-				glEnable(GL_BLEND);
-				glBlendEquation(GL_FUNC_ADD);
-				glBlendFunc(p_alpha_pass ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
-				glDepthMask(GL_FALSE);
-			} else if (p_alpha_pass) {
-				glEnable(GL_BLEND);
-				switch (sp.blend_mode) {
-					case Spatial::BLEND_MODE_ADD:
-						glBlendEquation(GL_FUNC_ADD);
-						glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-						break;
-					case Spatial::BLEND_MODE_SUB:
-						glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-						glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-						break;
-					case Spatial::BLEND_MODE_MUL:
-						glBlendEquation(GL_FUNC_ADD);
-						glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
-						break;
-					default:
-						glBlendEquation(GL_FUNC_ADD);
-						glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-						break;
-				}
-				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALWAYS && !sp.uses_depth_texture ? GL_TRUE : GL_FALSE);
-			} else {
-				glDisable(GL_BLEND);
-				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_NEVER || sp.uses_depth_texture ? GL_FALSE : GL_TRUE);
-			}
+			_set_blend_state(material, base, p_alpha_pass);
 			prev_base = base;
 			first = false;
 		}
@@ -917,22 +1022,8 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		}
 		RasterizerStorageGLES2::Surface *surface = static_cast<RasterizerStorageGLES2::Surface *>(e->geometry);
 		if (surface != prev_geometry) {
-			glBindBuffer(GL_ARRAY_BUFFER, surface->vertex_id.get());
-			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_array_len > 0 ? surface->index_id.get() : 0);
-			for (int k = 0; k < DodazoRuzudu::ARRAY_MAX - 1; k++) {
-				const RasterizerStorageGLES2::Surface::VertexAttrib &attrib = surface->attribs[k];
-				if (attrib.enabled) {
-					glEnableVertexAttribArray(attrib.index);
-					glVertexAttribPointer(attrib.index, attrib.size, attrib.type, attrib.normalized, attrib.stride, (const void *)(uintptr_t)attrib.offset);
-				} else {
-					glDisableVertexAttribArray(k);
-					if (k == DodazoRuzudu::ARRAY_COLOR) {
-						glVertexAttrib4f(k, 1, 1, 1, 1);
-					}
-				}
-			}
+			_bind_surface(surface);
 			prev_geometry = surface;
-			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_SURFACE_CHANGES]++;
 		}
 		if (software_skinning) {
 			if (skeleton) {
@@ -946,67 +1037,11 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 
 		static const GLenum primitives[7] = { GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN };
 		const GLenum mode = primitives[CLAMP(int(surface->primitive), 0, 6)];
-		auto draw = [&](const Transform &p_world) {
-			if (shader.is_version_bound()) {
-				GLfloat matrix[16];
-				RasterizerCanvasGLES2::store_transform(p_world, matrix);
-				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::WORLD_TRANSFORM), 1, GL_FALSE, matrix);
-			}
-			if (surface->index_array_len > 0) {
-				glDrawElements(mode, surface->index_array_len, surface->array_len >= (1 << 16) ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
-				storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_VERTICES] += surface->index_array_len;
-			} else {
-				glDrawArrays(mode, 0, surface->array_len);
-				storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_VERTICES] += surface->array_len;
-			}
-			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
-		};
-
 		const Transform world = sp.uses_world_coordinates ? Transform() : e->instance->transform;
-		RasterizerStorageGLES2::MultiMesh *multi_mesh = e->owner ? static_cast<RasterizerStorageGLES2::MultiMesh *>(e->owner) : nullptr;
-		if (!multi_mesh) {
-			draw(world);
-			continue;
-		}
-		int amount = MIN(multi_mesh->size, multi_mesh->visible_instances);
-		if (amount == -1) {
-			amount = multi_mesh->size;
-		}
-		const int stride = multi_mesh->xform_floats + multi_mesh->color_floats + multi_mesh->custom_data_floats;
-		if (stride > 0) {
-			amount = MIN(amount, multi_mesh->data.size() / stride);
-		}
-		// A value of a record's colour or custom data: four floats, or four
-		// bytes in one float.
-		auto send_instance_value = [](GLuint p_attrib, const float *p_value, int p_floats) {
-			if (p_floats == 4) {
-				glVertexAttrib4fv(p_attrib, p_value);
-			} else {
-				uint8_t bytes[4];
-				memcpy(bytes, p_value, 4);
-				glVertexAttrib4f(p_attrib, bytes[0] * 0.00392157f, bytes[1] * 0.00392157f, bytes[2] * 0.00392157f, bytes[3] * 0.00392157f);
-			}
-		};
-		for (int n = 0; n < amount; n++) {
-			const float *r = multi_mesh->data.ptr() + n * stride;
-			if (multi_mesh->color_floats > 0) {
-				send_instance_value(INSTANCE_COLOR_ATTRIB, r + multi_mesh->xform_floats, multi_mesh->color_floats);
-			} else {
-				glVertexAttrib4f(INSTANCE_COLOR_ATTRIB, 1, 1, 1, 1);
-			}
-			if (multi_mesh->custom_data_floats > 0) {
-				send_instance_value(INSTANCE_CUSTOM_ATTRIB, r + multi_mesh->xform_floats + multi_mesh->color_floats, multi_mesh->custom_data_floats);
-			}
-			Transform instance_xform;
-			// By the layout: a format no constant names is laid out as 3D.
-			if (multi_mesh->xform_floats == 12) {
-				instance_xform.basis = Basis(r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]);
-				instance_xform.origin = Vector3(r[3], r[7], r[11]);
-			} else {
-				instance_xform.basis = Basis(r[0], r[1], 0, r[4], r[5], 0, 0, 0, 1);
-				instance_xform.origin = Vector3(r[3], r[7], 0);
-			}
-			draw(world * instance_xform);
+		if (e->owner) {
+			_draw_multimesh(surface, mode, world, static_cast<RasterizerStorageGLES2::MultiMesh *>(e->owner));
+		} else {
+			_draw_surface(surface, mode, world);
 		}
 	}
 
