@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -153,15 +154,25 @@ bool LoopDisk::move_to_another_device(std::string &r_why) {
 	// A file system whose files show a number of its own rather than the
 	// block device's (btrfs) takes the lowest free one again when mounted:
 	// mounts made meanwhile hold the numbers below, as on a machine where
-	// the drive was away for a while. Another process may free one between
-	// our unmount and our placeholder's mount (several test runs on one
-	// machine), so the move is made again, over one more placeholder, until
-	// the number differs.
+	// the drive was away for a while. Placeholders are mounted until one
+	// holds the disk's old number, or one gets a number above it (another
+	// process holds the old one then); each takes the lowest free number,
+	// so the numbers other processes freed below the old one are taken
+	// first. Another process may free the old number again before the
+	// disk's mount (several test runs on one machine): the move is then made
+	// again.
 	const std::string placeholders = image.substr(0, image.rfind('/')) + "/meanwhile";
 	std::vector<std::string> held;
 	bool remounted = false;
 	int mount_errno = 0;
+	// Enough for the numbers the tests and the machine's other runs free at
+	// once, and a bound on a machine where a placeholder never reaches it.
+	const int MOVE_PLACEHOLDERS = 64;
 	const int MOVE_TRIES = 8;
+	// Only a number of the file system's own is taken again; a loop
+	// device's is another already.
+	const bool own_number = major(was_number) == 0;
+	bool old_number_held = !own_number;
 	for (int attempt = 0; attempt < MOVE_TRIES; attempt++) {
 		if (attempt > 0) {
 			if (umount(folder.c_str()) != 0) {
@@ -169,14 +180,20 @@ bool LoopDisk::move_to_another_device(std::string &r_why) {
 				remounted = false;
 				break;
 			}
+			old_number_held = !own_number;
 		}
-		const std::string placeholder = placeholders + std::to_string(attempt);
-		if (mkdir(placeholder.c_str(), 0700) == 0) {
-			if (mount("tandu-meanwhile", placeholder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0) {
-				held.push_back(placeholder);
-			} else {
-				rmdir(placeholder.c_str());
+		while (!old_number_held && int(held.size()) < MOVE_PLACEHOLDERS) {
+			const std::string placeholder = placeholders + std::to_string(held.size());
+			if (mkdir(placeholder.c_str(), 0700) != 0) {
+				break;
 			}
+			if (mount("tandu-meanwhile", placeholder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") != 0) {
+				rmdir(placeholder.c_str());
+				break;
+			}
+			held.push_back(placeholder);
+			struct stat taken;
+			old_number_held = stat(placeholder.c_str(), &taken) == 0 && major(taken.st_dev) == 0 && minor(taken.st_dev) >= minor(was_number);
 		}
 		remounted = mount(device.c_str(), folder.c_str(), file_system.c_str(), MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
 		mount_errno = errno;

@@ -3,6 +3,7 @@
 // meets: the file is the old save or the new one, whole, at every instant,
 // and a file that is neither is never read as a good save.
 #include "core/io/config_file.h"
+#include "core/io/marshalls.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
@@ -813,9 +814,49 @@ std::string disk_step_case_name(const ::testing::TestParamInfo<DiskStepCase> &p_
 	return std::string(std::get<0>(p_info.param).name) + "KilledWhen" + save_step_name(std::get<1>(p_info.param));
 }
 
+// Where a record keeps the inode of the file it was made for: after its
+// magic, its version, a reserved word and the file system's id.
+const off_t RECORD_INODE_AT = 24;
+
+// Makes the record named p_old_name in the keep folder p_keep, left by a
+// save of the file that was on inode p_freed, the one a save of the file
+// now at p_path would have left: named for it and holding its inode. That
+// is the record a new file meets when the file system gives it the freed
+// inode, which it does at a time of its own choosing (ext4 at once, btrfs
+// only after a remount and some files): made here, the case is met in every
+// run. False with r_why when the record is not as the save left it.
+bool record_as_if_inode_taken(const std::string &p_keep, const std::string &p_old_name, ino_t p_freed, const std::string &p_path, std::string &r_why) {
+	struct stat st;
+	if (stat(p_path.c_str(), &st) != 0) {
+		r_why = p_path + " is not there";
+		return false;
+	}
+	const std::string new_name = std::string(InPlaceOutput::record_name(cut_save_str(p_path)).utf8().get_data());
+	const std::string old_path = p_keep + "/" + p_old_name;
+	const int fd = open(old_path.c_str(), O_RDWR | O_CLOEXEC);
+	uint8_t inode[8];
+	const bool read = fd >= 0 && pread(fd, inode, sizeof(inode), RECORD_INODE_AT) == ssize_t(sizeof(inode));
+	if (!read || decode_uint64(inode) != uint64_t(p_freed)) {
+		r_why = fd < 0 ? "the killed save left no record " + old_path : "the record does not hold the freed inode where a record keeps it";
+		if (fd >= 0) {
+			close(fd);
+		}
+		return false;
+	}
+	encode_uint64(uint64_t(st.st_ino), inode);
+	const bool written = pwrite(fd, inode, sizeof(inode), RECORD_INODE_AT) == ssize_t(sizeof(inode)) && fsync(fd) == 0;
+	close(fd);
+	if (!written || new_name.empty() || (new_name != p_old_name && rename(old_path.c_str(), (p_keep + "/" + new_name).c_str()) != 0)) {
+		r_why = "the record cannot be given the new file's identity (" + std::string(strerror(errno)) + ")";
+		return false;
+	}
+	return true;
+}
+
 // A save of slot 1 killed in place (slot1.cfg had a second name), then
-// both names removed (the player deletes slot 1): slot 2, saved next, takes
-// slot 1's freed inode. Slot 2 loads as itself, never as slot 1's old save.
+// both names removed (the player deletes slot 1): slot 2, saved next, is on
+// slot 1's freed inode, so its record is under slot 2's name. Slot 2 loads
+// as itself, never as slot 1's old save.
 class ReusedInodeSaveTest : public CutSaveTest, public ::testing::WithParamInterface<DiskStepCase> {};
 
 TEST_P(ReusedInodeSaveTest, ANewFileOnTheInodeNeverTakesTheOldRecord) {
@@ -833,28 +874,22 @@ TEST_P(ReusedInodeSaveTest, ANewFileOnTheInodeNeverTakesTheOldRecord) {
 	struct stat st;
 	ASSERT_EQ(stat(slot1.c_str(), &st), 0);
 	const ino_t freed = st.st_ino;
+	const std::string record = std::string(InPlaceOutput::record_name(cut_save_str(slot1)).utf8().get_data());
 	ASSERT_TRUE(kill_save_at(saver, slot1, cut_save_text(2, 3 * 1024 * 1024), step, 1)) << "the save was not killed at the step";
+	ASSERT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>{ record }) << "the killed save left no record of slot 1";
 	ASSERT_EQ(unlink(slot1.c_str()), 0);
 	ASSERT_EQ(unlink(disk.file("slot1 copy.cfg").c_str()), 0);
 	std::string why;
-	// btrfs gives the highest inode number again only once mounted anew.
+	// The game's next start, the disk mounted anew.
 	ASSERT_TRUE(disk.remount(why)) << why;
-	// Saved until the file system gives slot 2 the freed inode.
-	bool reused = false;
-	for (int tries = 0; tries < 64 && !reused; tries++) {
-		ASSERT_EQ(saver.save(slot2, cut_save_text(3, 1026)), OK);
-		reused = stat(slot2.c_str(), &st) == 0 && st.st_ino == freed;
-		if (!reused) {
-			// Held under another name, so that the next save takes
-			// another inode.
-			ASSERT_EQ(rename(slot2.c_str(), disk.file("held " + std::to_string(tries)).c_str()), 0);
-		}
-	}
-	ASSERT_TRUE(reused) << "the file system never gave the freed inode " << freed << " to a new file";
+	ASSERT_EQ(saver.save(slot2, cut_save_text(3, 1026)), OK);
+	ASSERT_TRUE(record_as_if_inode_taken(keep.path(), record, freed, slot2, why)) << why;
+	const std::string taken = std::string(InPlaceOutput::record_name(cut_save_str(slot2)).utf8().get_data());
+	ASSERT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>{ taken }) << "slot 2 has no record under its name";
 	const std::string bytes = tandu_test::read_file(slot2);
 	EXPECT_TRUE(saver.load(slot2) == cut_save_text(3, 1026)) << "slot 2 does not load as itself (" << tandu_test::read_file(slot2).size() << " bytes)";
 	EXPECT_TRUE(tandu_test::read_file(slot2) == bytes) << "opening slot 2 wrote over it";
-	EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>());
+	EXPECT_EQ(tandu_test::folder_names(keep.path()), std::vector<std::string>()) << "the record of slot 1's save outlived slot 2's open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, ReusedInodeSaveTest, ::testing::Combine(::testing::ValuesIn(SAVE_DISKS), ::testing::ValuesIn(every_save_step())),
