@@ -46,6 +46,17 @@ public:
 	void free(RID p_rid) override { freed.push_back(p_rid); }
 };
 
+// A server made as the engine makes one (memnew), which sets its class up in
+// the registry, where scripts' calls and the method lists find its methods:
+// one made on the stack finds them only when an earlier case made one.
+struct MadeServer {
+	ArgsServer *server = memnew(ArgsServer);
+	MadeServer() {}
+	~MadeServer() { memdelete(server); }
+	MadeServer(const MadeServer &) = delete;
+	MadeServer &operator=(const MadeServer &) = delete;
+};
+
 TEST(Physics2DServer, TheLastMadeServerIsCurrentUntilAnyGoes) {
 	EXPECT_EQ(Physics2DServer::get_singleton(), nullptr);
 	ArgsServer *first = memnew(ArgsServer);
@@ -59,7 +70,8 @@ TEST(Physics2DServer, TheLastMadeServerIsCurrentUntilAnyGoes) {
 }
 
 TEST(Physics2DServer, TheScriptMotionTestExcludesRaysAndFillsTheResultObject) {
-	ArgsServer server;
+	MadeServer made;
+	ArgsServer &server = *made.server;
 	EXPECT_TRUE(server._body_test_motion(RID(), Transform2D(), Vector2(1, 0), false, 0.5f, Ref<Physics2DTestMotionResult>()));
 	EXPECT_EQ(server.last_result, nullptr);
 	EXPECT_TRUE(server.last_exclude);
@@ -84,7 +96,8 @@ TEST(Physics2DServer, TheScriptMotionTestExcludesRaysAndFillsTheResultObject) {
 }
 
 TEST(Physics2DServer, ScriptsSeeTheMethodsAndConstantsInTheirOrder) {
-	ArgsServer server;
+	MadeServer made;
+	ArgsServer &server = *made.server;
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("Physics2DServer", &methods, true);
 	const std::vector<std::string> expected_methods = { "line_shape_create", "ray_shape_create", "segment_shape_create", "circle_shape_create", "rectangle_shape_create", "capsule_shape_create",

@@ -34,6 +34,17 @@ public:
 	void free(RID p_rid) override { freed.push_back(p_rid); }
 };
 
+// A server made as the engine makes one (memnew), which sets its class up in
+// the registry, where scripts' calls and the method lists find its methods:
+// one made on the stack finds them only when an earlier case made one.
+struct MadeServer {
+	ArgsServer *server = memnew(ArgsServer);
+	MadeServer() {}
+	~MadeServer() { memdelete(server); }
+	MadeServer(const MadeServer &) = delete;
+	MadeServer &operator=(const MadeServer &) = delete;
+};
+
 TEST(PhysicsServer, TheFirstServerMadeServesTheProcessUntilItGoes) {
 	EXPECT_EQ(PhysicsServer::get_singleton(), nullptr);
 	ArgsServer *first = memnew(ArgsServer);
@@ -49,7 +60,8 @@ TEST(PhysicsServer, TheFirstServerMadeServesTheProcessUntilItGoes) {
 }
 
 TEST(PhysicsServer, ScriptsCreateAwakeRigidBodiesAndFreeThroughFreeRid) {
-	ArgsServer server;
+	MadeServer made;
+	ArgsServer &server = *made.server;
 	server.call("body_create");
 	server.call("body_create", PhysicsServer::BODY_MODE_KINEMATIC, true);
 	EXPECT_EQ(server.modes, (std::vector<int>{ PhysicsServer::BODY_MODE_RIGID, PhysicsServer::BODY_MODE_KINEMATIC }));
@@ -62,7 +74,8 @@ TEST(PhysicsServer, ScriptsCreateAwakeRigidBodiesAndFreeThroughFreeRid) {
 }
 
 TEST(PhysicsServer, ScriptsSeeTheMethodsAndConstantsTheInterfacePublishes) {
-	ArgsServer server;
+	MadeServer made;
+	ArgsServer &server = *made.server;
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("PhysicsServer", &methods, true);
 	std::set<std::string> names;
