@@ -1072,6 +1072,9 @@ TEST_F(ObjectTest, ScriptFacingMethodsAreBound) {
 	for (const char *n : names) {
 		EXPECT_NE(ClassDB::get_method("Object", n), nullptr) << n;
 	}
+	// A child class, set up in the registry by the making of one, as every
+	// class is: it finds its parent's methods.
+	memdelete(memnew(TestChild));
 	EXPECT_NE(ClassDB::get_method("TestChild", "connect"), nullptr);
 	EXPECT_EQ(ClassDB::get_integer_constant("Object", "CONNECT_ONESHOT"), 4);
 	EXPECT_EQ(ClassDB::get_integer_constant("Object", "NOTIFICATION_PREDELETE"), 1);

@@ -329,6 +329,9 @@ TEST(Translation, MessagesAndStoredForm) {
 }
 
 TEST(Translation, ScriptFacingMembers) {
+	// The server's class as start-up registers it (register_core_types),
+	// not as an earlier case may have left it.
+	ClassDB::register_class<TranslationServer>();
 	for (const char *m : { "set_locale", "get_locale", "add_message", "get_message", "erase_message", "get_message_list", "get_message_count", "_set_messages", "_get_messages" }) {
 		EXPECT_TRUE(ClassDB::has_method("Translation", m)) << m;
 	}

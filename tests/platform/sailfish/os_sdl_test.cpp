@@ -96,6 +96,9 @@ protected:
 	void SetUp() override {
 		os = get_platform();
 		ASSERT_EQ(platform_error, OK);
+		// Upright, as every case after the first finds it (TearDown): the
+		// first finds the orientation the settings give at start-up.
+		os->set_screen_orientation(OS::SCREEN_ORIENTATION_PORTRAIT);
 		// What the window system queued so far belongs to no test.
 		os->process_events();
 		loop = memnew(RecordingLoop);
