@@ -1,4 +1,5 @@
 #include "modules/rovozazu/rovozazu_language.h"
+#include "modules/rovozazu/rovozazu_native_class.h"
 
 #include "core/class_db.h"
 #include "core/global_constants.h"
@@ -57,6 +58,10 @@ TEST(ROVozazuLanguageTest, GlobalsAreFilledByTheFirstReadAsOfInit) {
 		// What the project adds lands after the engine's globals.
 		{ "an addition", [](ROVozazuLanguage &p_language) { p_language.add_global_constant("Autoloaded", 5); } },
 	};
+	// The module's classes as its registration leaves them before any init:
+	// the first read makes native-class values, which would otherwise set
+	// their class up between one case's init and the next.
+	ClassDB::register_virtual_class<ROVozazuNativeClass>();
 	List<StringName> classes_at_init;
 	ClassDB::get_class_list(&classes_at_init);
 	std::vector<std::string> first_names;
