@@ -19,21 +19,36 @@ static Mutex *_language_lock() {
 	return language ? language->get_lock() : nullptr;
 }
 
-ROVozazu::ROVozazu() {
+ROVozazu::ROVozazu() :
+		published_tables(memnew(ROVozazuClassTables)) {
 	self_value = Variant(static_cast<Object *>(this));
 }
 
 ROVozazu::~ROVozazu() {
-	// A call may still run one of them (the last count of the script let go
-	// of inside it).
+	for (const Map<StringName, Ref<ROVozazu>>::Element *E = tables().subclasses.front(); E; E = E->next()) {
+		const_cast<ROVozazu *>(E->get().ptr())->owner_script = nullptr;
+	}
+	// A call may still run one of the functions (the last count of the
+	// script let go of inside it): they go with the tables when it ends.
+	_retire_tables(published_tables.exchange(nullptr, std::memory_order_acq_rel));
+}
+
+void ROVozazu::_retire_tables(ROVozazuClassTables *p_tables) {
+	if (!p_tables) {
+		return;
+	}
 	Vector<ROVozazuFunction *> functions;
-	for (Map<StringName, ROVozazuFunction *>::Element *E = member_functions.front(); E; E = E->next()) {
+	for (const Map<StringName, ROVozazuFunction *>::Element *E = p_tables->member_functions.front(); E; E = E->next()) {
 		functions.push_back(E->get());
 	}
-	ROVozazuFunction::retire(functions, Vector<Ref<ROVozazu>>());
-	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
-		E->get()->owner_script = nullptr;
-	}
+	ROVozazuFunction::retire(functions, Vector<Ref<ROVozazu>>(), p_tables);
+}
+
+void ROVozazu::_publish_tables(ROVozazuClassTables *p_tables) {
+	FAIL_NULL(p_tables);
+	// Call records naming the old functions are not used again.
+	ROVozazuFunction::scripts_recompiling();
+	_retire_tables(published_tables.exchange(p_tables, std::memory_order_acq_rel));
 }
 
 // A script kept inside another file (a scene's own script) has no file of
@@ -54,18 +69,20 @@ void ROVozazu::_report_error(const char *p_function, int p_line, const String &p
 }
 
 Ref<Script> ROVozazu::get_base_script() const {
-	if (base_ptr) {
-		return Ref<ROVozazu>(base_ptr);
+	const ROVozazuFunction::ReadScope read_scope;
+	if (tables().base_ptr) {
+		return Ref<ROVozazu>(tables().base_ptr);
 	}
 	return Ref<Script>();
 }
 
 StringName ROVozazu::get_instance_base_type() const {
-	if (native.is_valid()) {
-		return native->get_name();
+	const ROVozazuFunction::ReadScope read_scope;
+	if (tables().native.is_valid()) {
+		return tables().native->get_name();
 	}
-	if (base.is_valid() && base->is_valid()) {
-		return base->get_instance_base_type();
+	if (tables().base.is_valid() && tables().base->is_valid()) {
+		return tables().base->get_instance_base_type();
 	}
 	return StringName();
 }
@@ -82,7 +99,8 @@ void ROVozazu::set_source_code(const String &p_code) {
 }
 
 bool ROVozazu::has_method(const StringName &p_method) const {
-	return member_functions.has(p_method);
+	const ROVozazuFunction::ReadScope read_scope;
+	return tables().member_functions.has(p_method);
 }
 
 static MethodInfo _method_info(const ROVozazuFunction *p_func) {
@@ -96,7 +114,8 @@ static MethodInfo _method_info(const ROVozazuFunction *p_func) {
 }
 
 MethodInfo ROVozazu::get_method_info(const StringName &p_method) const {
-	const Map<StringName, ROVozazuFunction *>::Element *E = member_functions.find(p_method);
+	const ROVozazuFunction::ReadScope read_scope;
+	const Map<StringName, ROVozazuFunction *>::Element *E = tables().member_functions.find(p_method);
 	if (!E) {
 		return MethodInfo();
 	}
@@ -104,25 +123,28 @@ MethodInfo ROVozazu::get_method_info(const StringName &p_method) const {
 }
 
 void ROVozazu::get_script_method_list(List<MethodInfo> *p_list) const {
-	for (const ROVozazu *s = this; s; s = s->base_ptr) {
-		for (const Map<StringName, ROVozazuFunction *>::Element *E = s->member_functions.front(); E; E = E->next()) {
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *s = this; s; s = s->tables().base_ptr) {
+		for (const Map<StringName, ROVozazuFunction *>::Element *E = s->tables().member_functions.front(); E; E = E->next()) {
 			p_list->push_back(_method_info(E->get()));
 		}
 	}
 }
 
 bool ROVozazu::has_script_signal(const StringName &p_signal) const {
-	if (signals.has(p_signal)) {
+	const ROVozazuFunction::ReadScope read_scope;
+	if (tables().signals.has(p_signal)) {
 		return true;
 	}
-	if (base.is_valid()) {
-		return base->has_script_signal(p_signal);
+	if (tables().base.is_valid()) {
+		return tables().base->has_script_signal(p_signal);
 	}
 	return false;
 }
 
 void ROVozazu::get_script_signal_list(List<MethodInfo> *r_signals) const {
-	for (const Map<StringName, Vector<StringName>>::Element *E = signals.front(); E; E = E->next()) {
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const Map<StringName, Vector<StringName>>::Element *E = tables().signals.front(); E; E = E->next()) {
 		MethodInfo mi;
 		mi.name = E->key();
 		for (int i = 0; i < E->get().size(); i++) {
@@ -130,8 +152,8 @@ void ROVozazu::get_script_signal_list(List<MethodInfo> *r_signals) const {
 		}
 		r_signals->push_back(mi);
 	}
-	if (base.is_valid()) {
-		base->get_script_signal_list(r_signals);
+	if (tables().base.is_valid()) {
+		tables().base->get_script_signal_list(r_signals);
 	}
 }
 
@@ -160,9 +182,10 @@ static void _prepend_members(const ROVozazu *p_script, const Map<StringName, Pro
 }
 
 void ROVozazu::get_script_property_list(List<PropertyInfo> *p_list) const {
+	const ROVozazuFunction::ReadScope read_scope;
 	List<PropertyInfo> props;
-	for (const ROVozazu *s = this; s; s = s->base_ptr) {
-		_prepend_members(s, s->member_info, s->member_indices, props);
+	for (const ROVozazu *s = this; s; s = s->tables().base_ptr) {
+		_prepend_members(s, s->tables().member_info, s->tables().member_indices, props);
 	}
 	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
 		p_list->push_back(E->get());
@@ -170,26 +193,28 @@ void ROVozazu::get_script_property_list(List<PropertyInfo> *p_list) const {
 }
 
 void ROVozazu::get_constants(Map<StringName, Variant> *p_constants) {
+	const ROVozazuFunction::ReadScope read_scope;
 	if (!p_constants) {
 		return;
 	}
-	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
+	for (const Map<StringName, Variant>::Element *E = tables().constants.front(); E; E = E->next()) {
 		(*p_constants)[E->key()] = E->get();
 	}
 }
 
 void ROVozazu::get_members(Set<StringName> *p_members) {
+	const ROVozazuFunction::ReadScope read_scope;
 	if (!p_members) {
 		return;
 	}
-	for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
+	for (const Set<StringName>::Element *E = tables().members.front(); E; E = E->next()) {
 		p_members->insert(E->get());
 	}
 }
 
 const ROVozazuDataType &ROVozazu::get_member_type(const StringName &p_member) const {
 	static const ROVozazuDataType untyped;
-	const Map<StringName, MemberInfo>::Element *E = member_indices.find(p_member);
+	const Map<StringName, MemberInfo>::Element *E = tables().member_indices.find(p_member);
 	FAIL_NULL_V(E, untyped);
 	return E->get().data_type;
 }
@@ -201,8 +226,8 @@ bool ROVozazu::instance_has(const Object *p_this) const {
 
 void ROVozazu::_set_subclass_path(Ref<ROVozazu> &p_sc, const String &p_path) {
 	p_sc->path = p_path;
-	for (Map<StringName, Ref<ROVozazu>>::Element *E = p_sc->subclasses.front(); E; E = E->next()) {
-		_set_subclass_path(E->get(), p_path);
+	for (const Map<StringName, Ref<ROVozazu>>::Element *E = p_sc->tables().subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(const_cast<Ref<ROVozazu> &>(E->get()), p_path);
 	}
 }
 
@@ -251,23 +276,35 @@ Error ROVozazu::reload(bool p_keep_state) {
 		return err;
 	}
 	valid = true;
-	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
-		_set_subclass_path(E->get(), path);
+	for (const Map<StringName, Ref<ROVozazu>>::Element *E = tables().subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(const_cast<Ref<ROVozazu> &>(E->get()), path);
 	}
 	if (parser.get_parse_tree() && parser.get_parse_tree()->type == ROVozazuParser::Node::TYPE_CLASS) {
 		rovozazu_warn_near_callbacks(static_cast<const ROVozazuParser::ClassNode *>(parser.get_parse_tree()), this, source, path.empty() ? get_path() : path);
 	}
 	if (p_keep_state) {
-		// Live instances gain slots for members the reload added.
+		_carry_members();
+	}
+	return OK;
+}
+
+void ROVozazu::_carry_members() {
+	// Live instances gain slots for members the reload added, the class's
+	// and its inner classes'; a member's value stays in its slot, which a
+	// reload keeps for its name.
+	{
 		MutexLock lock(_language_lock());
 		for (Set<Object *>::Element *E = instances.front(); E; E = E->next()) {
 			ScriptInstance *si = E->get()->get_script_instance();
 			if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
 				static_cast<ROVozazuInstance *>(si)->reload_members();
+				static_cast<ROVozazuInstance *>(si)->fit_member_types();
 			}
 		}
 	}
-	return OK;
+	for (const Map<StringName, Ref<ROVozazu>>::Element *E = tables().subclasses.front(); E; E = E->next()) {
+		const_cast<ROVozazu *>(E->get().ptr())->_carry_members();
+	}
 }
 
 Error ROVozazu::load_source_code(const String &p_path) {
@@ -335,8 +372,8 @@ Error ROVozazu::load_byte_code(const String &p_path) {
 		FAIL_NOW_V(ERR_COMPILATION_FAILED);
 	}
 	valid = true;
-	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
-		_set_subclass_path(E->get(), path);
+	for (const Map<StringName, Ref<ROVozazu>>::Element *E = tables().subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(const_cast<Ref<ROVozazu> &>(E->get()), path);
 	}
 	if (parser.get_parse_tree() && parser.get_parse_tree()->type == ROVozazuParser::Node::TYPE_CLASS) {
 		rovozazu_warn_near_callbacks(static_cast<const ROVozazuParser::ClassNode *>(parser.get_parse_tree()), this, source, path.empty() ? get_path() : path);
@@ -349,8 +386,9 @@ Vector<uint8_t> ROVozazu::get_as_byte_code() const {
 }
 
 Variant ROVozazu::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	for (ROVozazu *top = this; top; top = top->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *E = top->member_functions.find(p_method);
+	const ROVozazuFunction::ReadScope read_scope;
+	for (ROVozazu *top = this; top; top = top->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *E = top->tables().member_functions.find(p_method);
 		if (E) {
 			FAIL_IF_V(!E->get()->is_static(), Variant());
 			return E->get()->call(nullptr, p_args, p_argcount, r_error);
@@ -360,13 +398,14 @@ Variant ROVozazu::call(const StringName &p_method, const Variant **p_args, int p
 }
 
 bool ROVozazu::_get(const StringName &p_name, Variant &r_ret) const {
-	for (const ROVozazu *top = this; top; top = top->base_ptr) {
-		const Map<StringName, Variant>::Element *E = top->constants.find(p_name);
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *top = this; top; top = top->tables().base_ptr) {
+		const Map<StringName, Variant>::Element *E = top->tables().constants.find(p_name);
 		if (E) {
 			r_ret = E->get();
 			return true;
 		}
-		const Map<StringName, Ref<ROVozazu>>::Element *SE = top->subclasses.find(p_name);
+		const Map<StringName, Ref<ROVozazu>>::Element *SE = top->tables().subclasses.find(p_name);
 		if (SE) {
 			r_ret = SE->get();
 			return true;
@@ -400,9 +439,10 @@ void ROVozazu::_bind_methods() {
 // --- Instances ---
 
 ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error, bool p_report_failure) {
+	const ROVozazuFunction::ReadScope read_scope;
 	ROVozazuInstance *instance = memnew(ROVozazuInstance);
 	instance->base_ref = p_is_ref_counted;
-	if (instance->members.grow_to(member_indices.size()) != OK) {
+	if (instance->members.grow_to(tables().member_slot_count) != OK) {
 		memdelete(instance);
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		return nullptr;
@@ -420,7 +460,7 @@ ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argco
 	// waits for this scope, and for the caller's, which keeps using both
 	// (Object::set_script, new()).
 	const Object::CallOutScope call_out(p_owner);
-	initializer->call(instance, p_args, p_argcount, r_error);
+	tables().initializer->call(instance, p_args, p_argcount, r_error);
 	if (r_error.error != Variant::CallError::CALL_OK) {
 		instance->script = Ref<ROVozazu>();
 		instance->owner->set_script_instance(nullptr);
@@ -437,17 +477,18 @@ ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argco
 }
 
 Variant ROVozazu::_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	const ROVozazuFunction::ReadScope read_scope;
 	if (!valid) {
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		return Variant();
 	}
 	r_error.error = Variant::CallError::CALL_OK;
 	ROVozazu *_baseptr = this;
-	while (_baseptr->base_ptr) {
-		_baseptr = _baseptr->base_ptr;
+	while (_baseptr->tables().base_ptr) {
+		_baseptr = _baseptr->tables().base_ptr;
 	}
-	FAIL_IF_V(_baseptr->native.is_null(), Variant());
-	Object *owner = ClassDB::instance(_baseptr->native->get_name());
+	FAIL_IF_V(_baseptr->tables().native.is_null(), Variant());
+	Object *owner = ClassDB::instance(_baseptr->tables().native->get_name());
 	FAIL_IF_V(!owner, Variant());
 	Reference *r = Object::cast_to<Reference>(owner);
 	REF ref;
@@ -476,17 +517,18 @@ Variant ROVozazu::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 }
 
 ScriptInstance *ROVozazu::instance_create(Object *p_this) {
+	const ROVozazuFunction::ReadScope read_scope;
 	ROVozazu *top = this;
-	while (top->base_ptr) {
-		top = top->base_ptr;
+	while (top->tables().base_ptr) {
+		top = top->tables().base_ptr;
 	}
-	if (top->native.is_valid()) {
-		if (!ClassDB::is_parent_class(p_this->get_class_name(), top->native->get_name())) {
+	if (top->tables().native.is_valid()) {
+		if (!ClassDB::is_parent_class(p_this->get_class_name(), top->tables().native->get_name())) {
 			if (ScriptDebugger::get_singleton()) {
-				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), 0, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
+				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), 0, "Script inherits from native type '" + String(top->tables().native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
 			}
 			const String which = get_path().empty() ? path : get_path();
-			REPORT_ERROR("Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'" + (which.empty() ? String() : " (script " + which + ")"));
+			REPORT_ERROR("Script inherits from native type '" + String(top->tables().native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'" + (which.empty() ? String() : " (script " + which + ")"));
 			FAIL_NOW_V(nullptr);
 		}
 	}
@@ -554,8 +596,37 @@ void ROVozazuInstance::_destroy() {
 }
 
 void ROVozazuInstance::reload_members() {
-	if (script.is_valid() && members.size() < script->member_indices.size()) {
-		FAIL_IF(members.grow_to(script->member_indices.size()) != OK);
+	const ROVozazuFunction::ReadScope read_scope;
+	if (script.is_valid() && members.size() < script->tables().member_slot_count) {
+		FAIL_IF(members.grow_to(script->tables().member_slot_count) != OK);
+	}
+}
+
+void ROVozazuInstance::fit_member_types() {
+	const ROVozazuFunction::ReadScope read_scope;
+	const ROVozazuClassTables &tables = script->tables();
+	for (const Map<StringName, ROVozazu::MemberInfo>::Element *E = tables.member_indices.front(); E; E = E->next()) {
+		const ROVozazuDataType &type = E->get().data_type;
+		Variant *slot = members.get(E->get().index);
+		if (!type.has_type || !slot || type.is_type(*slot)) {
+			continue;
+		}
+		// A value that converts is kept converted (an int member made float);
+		// one that does not takes the type's default, said once, as the game
+		// would otherwise meet a value its code cannot hold.
+		if (type.kind == ROVozazuDataType::BUILTIN && type.is_type(*slot, true)) {
+			const Variant *arg = slot;
+			Variant::CallError ce;
+			Variant converted = Variant::construct(type.builtin_type, &arg, 1, ce);
+			if (ce.error == Variant::CallError::CALL_OK) {
+				*slot = converted;
+				continue;
+			}
+		}
+		const String given = slot->get_type() == Variant::OBJECT ? String("an object of another class") : String("a value of type ") + Variant::get_type_name(slot->get_type());
+		Variant::CallError ce;
+		*slot = type.kind == ROVozazuDataType::BUILTIN ? Variant::construct(type.builtin_type, nullptr, 0, ce) : Variant();
+		REPORT_WARNING("Member '" + String(E->key()) + "' of script '" + script->_error_file() + "' held " + given + " that its new type does not take: the reload set it to the type's default.");
 	}
 }
 
@@ -569,7 +640,8 @@ Variant *ROVozazuInstance::added_member(int p_index, String &r_error) {
 }
 
 bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
-	const Map<StringName, ROVozazu::MemberInfo>::Element *E = script->member_indices.find(p_name);
+	const ROVozazuFunction::ReadScope read_scope;
+	const Map<StringName, ROVozazu::MemberInfo>::Element *E = script->tables().member_indices.find(p_name);
 	if (E) {
 		const ROVozazu::MemberInfo &member = E->get();
 		if (member.setter) {
@@ -591,8 +663,8 @@ bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
 	}
 	// A hook may free the owner: the walk ends where the instance went.
 	const Hold hold(this);
-	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_set");
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->tables().member_functions.find("_set");
 		if (F) {
 			Variant name = p_name;
 			const Variant *args[2] = { &name, &p_value };
@@ -610,12 +682,13 @@ bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool ROVozazuInstance::get(const StringName &p_name, Variant &r_ret) const {
+	const ROVozazuFunction::ReadScope read_scope;
 	// A getter or a hook may free the owner: what follows it reads the
 	// instance only while it stays.
 	ROVozazuInstance *const self = const_cast<ROVozazuInstance *>(this);
 	const Hold hold(self);
 	const ROVozazu *sptr = script.ptr();
-	const Map<StringName, ROVozazu::MemberInfo>::Element *E = sptr->member_indices.find(p_name);
+	const Map<StringName, ROVozazu::MemberInfo>::Element *E = sptr->tables().member_indices.find(p_name);
 	if (E) {
 		if (E->get().getter) {
 			Variant::CallError err;
@@ -629,15 +702,15 @@ bool ROVozazuInstance::get(const StringName &p_name, Variant &r_ret) const {
 		r_ret = slot ? *slot : Variant();
 		return true;
 	}
-	for (; sptr; sptr = sptr->base_ptr) {
-		const Map<StringName, Variant>::Element *C = sptr->constants.find(p_name);
+	for (; sptr; sptr = sptr->tables().base_ptr) {
+		const Map<StringName, Variant>::Element *C = sptr->tables().constants.find(p_name);
 		if (C) {
 			r_ret = C->get();
 			return true;
 		}
 	}
-	for (sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_get");
+	for (sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->tables().member_functions.find("_get");
 		if (F) {
 			Variant name = p_name;
 			const Variant *args[1] = { &name };
@@ -656,8 +729,9 @@ bool ROVozazuInstance::get(const StringName &p_name, Variant &r_ret) const {
 }
 
 Variant::Type ROVozazuInstance::get_property_type(const StringName &p_name, bool *r_is_valid) const {
-	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		const Map<StringName, PropertyInfo>::Element *E = sptr->member_info.find(p_name);
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		const Map<StringName, PropertyInfo>::Element *E = sptr->tables().member_info.find(p_name);
 		if (E) {
 			if (r_is_valid) {
 				*r_is_valid = true;
@@ -672,12 +746,13 @@ Variant::Type ROVozazuInstance::get_property_type(const StringName &p_name, bool
 }
 
 void ROVozazuInstance::get_property_list(List<PropertyInfo> *p_properties) const {
+	const ROVozazuFunction::ReadScope read_scope;
 	List<PropertyInfo> props;
 	List<PropertyInfo> hooked;
 	// A hook may free the owner: the listing then ends with nothing.
 	const Hold hold(const_cast<ROVozazuInstance *>(this));
-	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_get_property_list");
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->tables().member_functions.find("_get_property_list");
 		if (F) {
 			Variant::CallError err;
 			Variant ret = F->get()->call(const_cast<ROVozazuInstance *>(this), nullptr, 0, err);
@@ -712,7 +787,7 @@ void ROVozazuInstance::get_property_list(List<PropertyInfo> *p_properties) const
 				}
 			}
 		}
-		_prepend_members(sptr, sptr->member_info, sptr->member_indices, props);
+		_prepend_members(sptr, sptr->tables().member_info, sptr->tables().member_indices, props);
 	}
 	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
 		p_properties->push_back(E->get());
@@ -723,8 +798,9 @@ void ROVozazuInstance::get_property_list(List<PropertyInfo> *p_properties) const
 }
 
 void ROVozazuInstance::get_method_list(List<MethodInfo> *p_list) const {
-	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		for (const Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.front(); E; E = E->next()) {
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		for (const Map<StringName, ROVozazuFunction *>::Element *E = sptr->tables().member_functions.front(); E; E = E->next()) {
 			MethodInfo mi;
 			mi.name = E->key();
 			mi.flags |= METHOD_FLAG_FROM_SCRIPT;
@@ -737,8 +813,9 @@ void ROVozazuInstance::get_method_list(List<MethodInfo> *p_list) const {
 }
 
 bool ROVozazuInstance::has_method(const StringName &p_method) const {
-	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		if (sptr->member_functions.has(p_method)) {
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		if (sptr->tables().member_functions.has(p_method)) {
 			return true;
 		}
 	}
@@ -746,8 +823,9 @@ bool ROVozazuInstance::has_method(const StringName &p_method) const {
 }
 
 Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
+	const ROVozazuFunction::ReadScope read_scope;
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *E = sptr->tables().member_functions.find(p_method);
 		if (E) {
 			return E->get()->call(this, p_args, p_argcount, r_error);
 		}
@@ -758,12 +836,12 @@ Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_arg
 
 // Out of line, as is _call_each_level: the name tests that choose between
 // them then save no registers, and each loop keeps only what its calls need.
-template <ROVozazuFunction *ROVozazu::*FUNCTION>
+template <ROVozazuFunction *ROVozazuClassTables::*FUNCTION>
 _NO_INLINE_ void ROVozazuInstance::_call_frame_function_from(ROVozazu *p_script, const Variant **p_args, int p_argcount) {
 	// A level may free the owner: the walk ends where the instance went.
 	const Hold hold(this);
-	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
-		ROVozazuFunction *function = sptr->*FUNCTION;
+	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->tables().base_ptr) {
+		ROVozazuFunction *function = sptr->tables().*FUNCTION;
 		if (function) {
 			Variant::CallError ce;
 			function->call(this, p_args, p_argcount, ce);
@@ -776,14 +854,14 @@ _NO_INLINE_ void ROVozazuInstance::_call_frame_function_from(ROVozazu *p_script,
 
 // A class without a script base, the common case, makes one call and keeps
 // nothing across it, so it saves no registers for the chain's loop.
-template <ROVozazuFunction *ROVozazu::*FUNCTION>
+template <ROVozazuFunction *ROVozazuClassTables::*FUNCTION>
 _NO_INLINE_ void ROVozazuInstance::_call_frame_function(const Variant **p_args, int p_argcount) {
 	ROVozazu *sptr = script.ptr();
-	if (unlikely(!sptr || sptr->base_ptr)) {
+	if (unlikely(!sptr || sptr->tables().base_ptr)) {
 		_call_frame_function_from<FUNCTION>(sptr, p_args, p_argcount);
 		return;
 	}
-	ROVozazuFunction *function = sptr->*FUNCTION;
+	ROVozazuFunction *function = sptr->tables().*FUNCTION;
 	if (function) {
 		Variant::CallError ce;
 		function->call(this, p_args, p_argcount, ce);
@@ -792,8 +870,8 @@ _NO_INLINE_ void ROVozazuInstance::_call_frame_function(const Variant **p_args, 
 
 _NO_INLINE_ void ROVozazuInstance::_call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount) {
 	const Hold hold(this);
-	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *E = sptr->tables().member_functions.find(p_method);
 		if (E) {
 			Variant::CallError ce;
 			E->get()->call(this, p_args, p_argcount, ce);
@@ -805,27 +883,28 @@ _NO_INLINE_ void ROVozazuInstance::_call_each_level(const StringName &p_method, 
 }
 
 void ROVozazuInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	const ROVozazuFunction::ReadScope read_scope;
 	// The per-frame calls take each class's function from its record.
 	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
 	if (p_method == language->process_name) {
-		_call_frame_function<&ROVozazu::process_function>(p_args, p_argcount);
+		_call_frame_function<&ROVozazuClassTables::process_function>(p_args, p_argcount);
 	} else if (p_method == language->physics_process_name) {
-		_call_frame_function<&ROVozazu::physics_process_function>(p_args, p_argcount);
+		_call_frame_function<&ROVozazuClassTables::physics_process_function>(p_args, p_argcount);
 	} else {
 		_call_each_level(p_method, p_args, p_argcount);
 	}
 }
 
 void ROVozazuInstance::_ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount) {
-	if (p_script->base_ptr) {
-		_ml_call_reversed(p_script->base_ptr, p_method, p_args, p_argcount);
+	if (p_script->tables().base_ptr) {
+		_ml_call_reversed(p_script->tables().base_ptr, p_method, p_args, p_argcount);
 		// A base level freed the owner (a pickup whose base `_ready` frees
 		// it): the derived levels have no object to run on.
 		if (is_let_go()) {
 			return;
 		}
 	}
-	Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.find(p_method);
+	const Map<StringName, ROVozazuFunction *>::Element *E = p_script->tables().member_functions.find(p_method);
 	if (E) {
 		Variant::CallError ce;
 		E->get()->call(this, p_args, p_argcount, ce);
@@ -833,6 +912,7 @@ void ROVozazuInstance::_ml_call_reversed(ROVozazu *p_script, const StringName &p
 }
 
 void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	const ROVozazuFunction::ReadScope read_scope;
 	if (script.ptr()) {
 		const Hold hold(this);
 		_ml_call_reversed(script.ptr(), p_method, p_args, p_argcount);
@@ -845,10 +925,10 @@ _NO_INLINE_ Went ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notifi
 	// A notification function may free this instance (a script change, also
 	// while the owner is being deleted): the walk stops once it is gone.
 	const Hold hold(this);
-	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
-		if (sptr->notification_function) {
+	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->tables().base_ptr) {
+		if (sptr->tables().notification_function) {
 			Variant::CallError err;
-			sptr->notification_function->call(this, args, 1, err);
+			sptr->tables().notification_function->call(this, args, 1, err);
 			if (is_let_go()) {
 				return Went::FREED;
 			}
@@ -858,11 +938,12 @@ _NO_INLINE_ Went ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notifi
 }
 
 void ROVozazuInstance::notification(int p_notification) {
+	const ROVozazuFunction::ReadScope read_scope;
 	// Every notification of the owner comes here (each process pass sends
 	// one per node), and most scripts have no notification function: the
 	// argument is made only for a class that has one.
-	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		if (sptr->notification_function) {
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		if (sptr->tables().notification_function) {
 			if (_notify_from(sptr, p_notification) == Went::FREED) {
 				return;
 			}
@@ -877,8 +958,9 @@ void ROVozazuInstance::notification(int p_notification) {
 }
 
 bool ROVozazuInstance::takes_notifications() const {
-	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		if (sptr->notification_function) {
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->tables().base_ptr) {
+		if (sptr->tables().notification_function) {
 			return true;
 		}
 	}
@@ -894,8 +976,9 @@ ScriptLanguage *ROVozazuInstance::get_language() {
 }
 
 MultiplayerAPI::RPCMode ROVozazuInstance::get_rpc_mode(const StringName &p_method) const {
-	for (const ROVozazu *cscript = script.ptr(); cscript; cscript = cscript->base_ptr) {
-		const Map<StringName, ROVozazuFunction *>::Element *E = cscript->member_functions.find(p_method);
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *cscript = script.ptr(); cscript; cscript = cscript->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *E = cscript->tables().member_functions.find(p_method);
 		if (E && E->get()->get_rpc_mode() != MultiplayerAPI::RPC_MODE_DISABLED) {
 			return MultiplayerAPI::RPCMode(E->get()->get_rpc_mode());
 		}
@@ -904,8 +987,9 @@ MultiplayerAPI::RPCMode ROVozazuInstance::get_rpc_mode(const StringName &p_metho
 }
 
 MultiplayerAPI::RPCMode ROVozazuInstance::get_rset_mode(const StringName &p_property) const {
-	for (const ROVozazu *cscript = script.ptr(); cscript; cscript = cscript->base_ptr) {
-		const Map<StringName, ROVozazu::MemberInfo>::Element *E = cscript->member_indices.find(p_property);
+	const ROVozazuFunction::ReadScope read_scope;
+	for (const ROVozazu *cscript = script.ptr(); cscript; cscript = cscript->tables().base_ptr) {
+		const Map<StringName, ROVozazu::MemberInfo>::Element *E = cscript->tables().member_indices.find(p_property);
 		if (E && E->get().rpc_mode) {
 			return MultiplayerAPI::RPCMode(E->get().rpc_mode);
 		}

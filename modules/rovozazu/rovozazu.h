@@ -5,6 +5,7 @@
 #include "core/script_language.h"
 #include "core/set.h"
 #include "core/went.h"
+#include "modules/rovozazu/rovozazu_class_tables.h"
 #include "modules/rovozazu/rovozazu_data_type.h"
 #include "modules/rovozazu/rovozazu_member_slots.h"
 
@@ -22,13 +23,7 @@ class ROVozazu : public Script {
 	TDCLASS(ROVozazu, Script);
 
 public:
-	struct MemberInfo {
-		int index = 0;
-		StringName setter;
-		StringName getter;
-		int rpc_mode = 0;
-		ROVozazuDataType data_type;
-	};
+	typedef ROVozazuClassTables::MemberInfo MemberInfo;
 
 private:
 	friend class ROVozazuCompiler;
@@ -39,25 +34,18 @@ private:
 	bool tool = false;
 	bool valid = false;
 	Variant self_value;
-	Ref<ROVozazuNativeClass> native;
-	Ref<ROVozazu> base;
-	ROVozazu *base_ptr = nullptr;
 	ROVozazu *owner_script = nullptr;
 
-	Set<StringName> members;
-	Map<StringName, Variant> constants;
-	Map<StringName, ROVozazuFunction *> member_functions;
-	Map<StringName, MemberInfo> member_indices;
-	Map<StringName, Ref<ROVozazu>> subclasses;
-	Map<StringName, Vector<StringName>> signals;
-	Map<StringName, PropertyInfo> member_info;
-	ROVozazuFunction *initializer = nullptr;
-	// The functions the engine calls on every frame and every notification
-	// of a scripted object, this class's own (not its bases'), kept with
-	// member_functions by the compiler: such calls need no look-up by name.
-	ROVozazuFunction *notification_function = nullptr;
-	ROVozazuFunction *process_function = nullptr;
-	ROVozazuFunction *physics_process_function = nullptr;
+	// The class's tables as calls read them (see ROVozazuClassTables):
+	// never null, swapped whole by a compilation, on any thread.
+	std::atomic<ROVozazuClassTables *> published_tables;
+	// The tables a compilation built, in their place: the old ones retire.
+	void _publish_tables(ROVozazuClassTables *p_tables);
+	// Tables let go of, with their functions, once no call can read them.
+	static void _retire_tables(ROVozazuClassTables *p_tables);
+	// The live instances of the class and its inner classes, after a reload
+	// that kept state: slots for new members, values fitted to new types.
+	void _carry_members();
 
 	Set<Object *> instances;
 	String source;
@@ -78,12 +66,17 @@ protected:
 	static void _bind_methods();
 
 public:
+	// The tables published now. A caller outside a script call on a thread
+	// other than the one that reloads holds a ROVozazuFunction::ReadScope
+	// while it uses them.
+	_FORCE_INLINE_ const ROVozazuClassTables &tables() const { return *published_tables.load(std::memory_order_acquire); }
+
 	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
 
 	bool can_instance() const override { return valid; }
 	Ref<Script> get_base_script() const override;
-	Ref<ROVozazu> get_base() const { return base; }
+	Ref<ROVozazu> get_base() const { return tables().base; }
 	ROVozazu *get_owner_script() const { return owner_script; }
 	Ref<Script> get_enclosing_script() const override { return Ref<Script>(owner_script); }
 	StringName get_instance_base_type() const override;
@@ -110,9 +103,9 @@ public:
 	void get_constants(Map<StringName, Variant> *p_constants) override;
 	void get_members(Set<StringName> *p_members) override;
 
-	const Map<StringName, ROVozazuFunction *> &debug_get_member_functions() const { return member_functions; }
-	const Map<StringName, Ref<ROVozazu>> &get_subclasses() const { return subclasses; }
-	const Map<StringName, Variant> &get_constant_map() const { return constants; }
+	const Map<StringName, ROVozazuFunction *> &debug_get_member_functions() const { return tables().member_functions; }
+	const Map<StringName, Ref<ROVozazu>> &get_subclasses() const { return tables().subclasses; }
+	const Map<StringName, Variant> &get_constant_map() const { return tables().constants; }
 	const ROVozazuDataType &get_member_type(const StringName &p_member) const;
 	String get_script_class_name() const { return name; }
 
@@ -172,10 +165,10 @@ class ROVozazuInstance : public ScriptInstance {
 	void _ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
 	// The per-frame function that each class of the chain keeps in
 	// FUNCTION, most derived first.
-	template <ROVozazuFunction *ROVozazu::*FUNCTION>
+	template <ROVozazuFunction *ROVozazuClassTables::*FUNCTION>
 	void _call_frame_function(const Variant **p_args, int p_argcount);
 	// The same from p_script on, for a chain of more than one class.
-	template <ROVozazuFunction *ROVozazu::*FUNCTION>
+	template <ROVozazuFunction *ROVozazuClassTables::*FUNCTION>
 	void _call_frame_function_from(ROVozazu *p_script, const Variant **p_args, int p_argcount);
 	// The function of that name each class of the chain has, most derived
 	// first.
@@ -214,6 +207,10 @@ public:
 	// A reload that kept state may have added members: the slots grow to
 	// the script's member count, new members nil, the others where they were.
 	void reload_members();
+	// After a reload that kept state: a typed member whose value its new
+	// type does not take gets the value converted, or else the type's
+	// default with a warning.
+	void fit_member_types();
 	// The slot of a member past those the instance was made with, made now
 	// if a reload added it; null past the script's members, with the report
 	// in r_error.

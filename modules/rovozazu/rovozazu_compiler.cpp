@@ -248,10 +248,10 @@ bool ROVozazuCompiler::_is_class_member_property(ROVozazu *owner, const StringNa
 	ROVozazu *scr = owner;
 	ROVozazuNativeClass *nc = nullptr;
 	while (scr) {
-		if (scr->native.is_valid()) {
-			nc = scr->native.ptr();
+		if (_tables_of(scr).native.is_valid()) {
+			nc = const_cast<ROVozazuNativeClass *>(_tables_of(scr).native.ptr());
 		}
-		scr = scr->base_ptr;
+		scr = _tables_of(scr).base_ptr;
 	}
 	FAIL_IF_V(!nc, false);
 	return ClassDB::has_property(nc->get_name(), p_name);
@@ -268,27 +268,27 @@ String ROVozazuCompiler::_near_identifier_text(CodeGen &codegen, const StringNam
 	}
 	const bool is_static = codegen.function_decl && codegen.function_decl->is_static;
 	if (!is_static) {
-		for (const Map<StringName, ROVozazu::MemberInfo>::Element *E = codegen.script->member_indices.front(); E; E = E->next()) {
+		for (const Map<StringName, ROVozazu::MemberInfo>::Element *E = _tables_of(codegen.script).member_indices.front(); E; E = E->next()) {
 			names.push_back(E->key());
 		}
 	}
 	for (ROVozazu *owner = codegen.script; owner; owner = owner->owner_script) {
 		ROVozazu *root = owner;
-		for (ROVozazu *scr = owner; scr; scr = scr->base_ptr) {
-			for (const Map<StringName, Variant>::Element *E = scr->constants.front(); E; E = E->next()) {
+		for (ROVozazu *scr = owner; scr; scr = _tables_of(scr).base_ptr) {
+			for (const Map<StringName, Variant>::Element *E = _tables_of(scr).constants.front(); E; E = E->next()) {
 				names.push_back(E->key());
 			}
 			root = scr;
 		}
-		if (root->native.is_valid()) {
+		if (_tables_of(root).native.is_valid()) {
 			List<String> constants;
-			ClassDB::get_integer_constant_list(root->native->get_name(), &constants);
+			ClassDB::get_integer_constant_list(_tables_of(root).native->get_name(), &constants);
 			for (const List<String>::Element *E = constants.front(); E; E = E->next()) {
 				names.push_back(E->get());
 			}
 			if (!is_static && owner == codegen.script) {
 				List<PropertyInfo> properties;
-				ClassDB::get_property_list(root->native->get_name(), &properties);
+				ClassDB::get_property_list(_tables_of(root).native->get_name(), &properties);
 				for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
 					if (!(E->get().usage & (PROPERTY_USAGE_CATEGORY | PROPERTY_USAGE_GROUP))) {
 						names.push_back(E->get().name);
@@ -330,7 +330,7 @@ ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_da
 		case P::DataType::ROVOZAZU:
 			result.kind = p_datatype.kind == P::DataType::SCRIPT ? ROVozazuDataType::SCRIPT : ROVozazuDataType::ROVOZAZU;
 			result.script_type = p_datatype.script_type;
-			result.native_type = p_datatype.script_type.is_valid() ? p_datatype.script_type->get_instance_base_type() : StringName();
+			result.native_type = p_datatype.script_type.is_valid() ? (Object::cast_to<ROVozazu>(p_datatype.script_type.ptr()) ? _instance_base_type(Object::cast_to<ROVozazu>(p_datatype.script_type.ptr())) : p_datatype.script_type->get_instance_base_type()) : StringName();
 			break;
 		case P::DataType::CLASS: {
 			result.kind = ROVozazuDataType::ROVOZAZU;
@@ -345,7 +345,7 @@ ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_da
 			} else {
 				result.script_type = scr;
 			}
-			result.native_type = scr.is_valid() ? scr->get_instance_base_type() : StringName();
+			result.native_type = scr.is_valid() ? _instance_base_type(scr.ptr()) : StringName();
 		} break;
 		default:
 			REPORT_ERROR("Parser bug: converting unresolved type.");
@@ -355,7 +355,7 @@ ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_da
 }
 
 int ROVozazuCompiler::_class_address(CodeGen &codegen, const P::ClassNode *p_class) {
-	if (p_class->owner && codegen.script->subclasses.has(p_class->name) && inner_scripts.has(p_class) && codegen.script->subclasses[p_class->name] == inner_scripts[p_class]) {
+	if (p_class->owner && _tables_of(codegen.script).subclasses.has(p_class->name) && inner_scripts.has(p_class) && _tables_of(codegen.script).subclasses[p_class->name] == inner_scripts[p_class]) {
 		return _addr(F::ADDR_CLASS_CONSTANT, codegen.get_name_map_pos(p_class->name));
 	}
 	Ref<ROVozazu> scr;
@@ -666,7 +666,7 @@ int ROVozazuCompiler::_emit_assign_store(CodeGen &codegen, const P::OperatorNode
 	}
 	// A member's declared type comes from the class tables.
 	if (!assign_type.has_type && _addr_kind(p_dst) == F::ADDR_MEMBER && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
-		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[0])->name);
+		const Map<StringName, ROVozazu::MemberInfo>::Element *M = _tables_of(codegen.script).member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[0])->name);
 		if (M && M->get().data_type.has_type && M->get().data_type.kind == ROVozazuDataType::BUILTIN) {
 			assign_type.has_type = true;
 			assign_type.kind = P::DataType::BUILTIN;
@@ -796,24 +796,24 @@ int ROVozazuCompiler::_parse_identifier(CodeGen &codegen, const P::IdentifierNod
 		return _emit_result(codegen, p_stack_level);
 	}
 	if (!codegen.function_decl || !codegen.function_decl->is_static) {
-		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(identifier);
+		const Map<StringName, ROVozazu::MemberInfo>::Element *M = _tables_of(codegen.script).member_indices.find(identifier);
 		if (M) {
 			return _addr(F::ADDR_MEMBER, M->get().index);
 		}
 	}
 	for (ROVozazu *owner = codegen.script; owner; owner = owner->owner_script) {
-		for (ROVozazu *scr = owner; scr; scr = scr->base_ptr) {
-			if (scr->constants.has(identifier)) {
+		for (ROVozazu *scr = owner; scr; scr = _tables_of(scr).base_ptr) {
+			if (_tables_of(scr).constants.has(identifier)) {
 				return _addr(F::ADDR_CLASS_CONSTANT, codegen.get_name_map_pos(identifier));
 			}
 		}
 		ROVozazu *root = owner;
-		while (root->base_ptr) {
-			root = root->base_ptr;
+		while (_tables_of(root).base_ptr) {
+			root = _tables_of(root).base_ptr;
 		}
-		if (root->native.is_valid()) {
+		if (_tables_of(root).native.is_valid()) {
 			bool valid = false;
-			int value = ClassDB::get_integer_constant(root->native->get_name(), identifier, &valid);
+			int value = ClassDB::get_integer_constant(_tables_of(root).native->get_name(), identifier, &valid);
 			if (valid) {
 				return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(value));
 			}
@@ -1016,7 +1016,7 @@ int ROVozazuCompiler::_parse_index(CodeGen &codegen, const P::OperatorNode *on, 
 	// `self.m` of a member without a getter is the member's
 	// slot itself: no name look-up at run time.
 	if (named && on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && !codegen.function_decl->is_static) {
-		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+		const Map<StringName, ROVozazu::MemberInfo>::Element *M = _tables_of(codegen.script).member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
 		if (M && M->get().getter == StringName()) {
 			return _addr(F::ADDR_MEMBER, M->get().index);
 		}
@@ -1576,7 +1576,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	StringName func_name;
 	bool is_initializer = (!p_func && !p_for_ready) || (p_func && String(p_func->name) == "_init");
 	if (is_initializer) {
-		if (!p_func && p_class->extends_used && p_script->native.is_null()) {
+		if (!p_func && p_class->extends_used && _built(p_script).native.is_null()) {
 			// The base's initialiser runs first. The result goes to slot 0,
 			// which the initializer's own code has not used yet.
 			codegen.emit(F::OPCODE_CALL_BASE);
@@ -1720,17 +1720,25 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	tf->_choose_call_entry();
 
 	ROVozazuFunction *made = tf.release();
-	p_script->member_functions[func_name] = made;
+	ROVozazuClassTables &tables = _built(p_script);
+	made->class_tables = &tables;
+	// Two functions of one name (a static beside a method): the one made
+	// first goes with the tables, as nothing names it any more.
+	ROVozazuFunction *&entry = tables.member_functions[func_name];
+	if (entry) {
+		memdelete(entry);
+	}
+	entry = made;
 	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
 	if (language && func_name == language->notification_name) {
-		p_script->notification_function = made;
+		tables.notification_function = made;
 	} else if (language && func_name == language->process_name) {
-		p_script->process_function = made;
+		tables.process_function = made;
 	} else if (language && func_name == language->physics_process_name) {
-		p_script->physics_process_function = made;
+		tables.physics_process_function = made;
 	}
 	if (is_initializer && (!p_func || String(p_func->name) == "_init")) {
-		p_script->initializer = made;
+		tables.initializer = made;
 	}
 	return OK;
 }
@@ -1741,7 +1749,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 void ROVozazuCompiler::_make_scripts(ROVozazu *p_script, const P::ClassNode *p_class, bool p_keep_state) {
 	Map<StringName, Ref<ROVozazu>> old_subclasses;
 	if (p_keep_state) {
-		old_subclasses = p_script->subclasses;
+		old_subclasses = _tables_of(p_script).subclasses;
 	}
 	for (int i = 0; i < p_class->subclasses.size(); i++) {
 		StringName name = p_class->subclasses[i]->name;
@@ -1779,34 +1787,12 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 		}
 	}
 
-	p_script->native = Ref<ROVozazuNativeClass>();
-	p_script->base = Ref<ROVozazu>();
-	p_script->base_ptr = nullptr;
-	p_script->members.clear();
-	p_script->constants.clear();
-	// Before the old functions go: call records naming them are not used
-	// again. They may be running (a function reloading its own script, or
-	// one of another thread), so they go once no call can be in them; the
-	// inner classes dropped likewise, as their functions may run too.
-	ROVozazuFunction::scripts_recompiling();
-	Vector<ROVozazuFunction *> old_functions;
-	for (Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.front(); E; E = E->next()) {
-		old_functions.push_back(E->get());
-	}
-	Vector<Ref<ROVozazu>> old_subclasses;
-	for (Map<StringName, Ref<ROVozazu>>::Element *E = p_script->subclasses.front(); E; E = E->next()) {
-		old_subclasses.push_back(E->get());
-	}
-	p_script->member_functions.clear();
-	ROVozazuFunction::retire(old_functions, old_subclasses);
-	p_script->notification_function = nullptr;
-	p_script->process_function = nullptr;
-	p_script->physics_process_function = nullptr;
-	p_script->member_indices.clear();
-	p_script->member_info.clear();
-	p_script->signals.clear();
-	p_script->initializer = nullptr;
-	p_script->subclasses.clear();
+	// Built aside: calls running now (on this thread or another) read the
+	// old tables whole, and the old functions and inner classes go with
+	// them once no call can be in them.
+	const ROVozazuClassTables &old_tables = _tables_of(p_script);
+	ROVozazuClassTables &tables = _built(p_script);
+	int base_slots = 0;
 	p_script->owner_script = p_owner;
 	p_script->tool = p_class->tool;
 	p_script->name = p_class->name;
@@ -1819,15 +1805,17 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 			FAIL_IF_V(!language || !language->get_global_map().has(base), ERR_BUG);
 			native = language->get_global_array()[language->get_global_map()[base]];
 			FAIL_IF_V(native.is_null(), ERR_BUG);
-			p_script->native = native;
+			tables.native = native;
 		} break;
 		case P::DataType::ROVOZAZU: {
 			Ref<ROVozazu> base = p_class->base_type.script_type;
-			p_script->base = base;
-			p_script->base_ptr = base.ptr();
+			tables.base = base;
+			tables.base_ptr = base.ptr();
 			// Members are numbered after the base's, so the base's code
 			// finds its own members at the same slots in our instances.
-			p_script->member_indices = base->member_indices;
+			tables.member_indices = base->tables().member_indices;
+			tables.member_slot_count = base->tables().member_slot_count;
+			base_slots = tables.member_slot_count;
 		} break;
 		case P::DataType::CLASS: {
 			const P::ClassNode *base_class = p_class->base_type.class_type;
@@ -1845,9 +1833,11 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 				classes_in_progress.erase(base_class);
 			}
 			Ref<ROVozazu> base = inner_scripts[base_class];
-			p_script->base = base;
-			p_script->base_ptr = base.ptr();
-			p_script->member_indices = base->member_indices;
+			tables.base = base;
+			tables.base_ptr = base.ptr();
+			tables.member_indices = _tables_of(base.ptr()).member_indices;
+			tables.member_slot_count = _tables_of(base.ptr()).member_slot_count;
+			base_slots = tables.member_slot_count;
 		} break;
 		default:
 			_set_error("Parser bug: invalid inheritance.", p_class);
@@ -1858,7 +1848,7 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 		const P::ClassNode::Member &var = p_class->variables[i];
 		StringName name = var.identifier;
 		ROVozazu::MemberInfo minfo;
-		minfo.index = p_script->member_indices.size();
+		minfo.index = _member_slot(old_tables, tables, base_slots, name, p_keep_state);
 		minfo.setter = var.setter;
 		minfo.getter = var.getter;
 		minfo.rpc_mode = var.rpc_mode;
@@ -1878,22 +1868,23 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 		} else {
 			prop_info.usage = PROPERTY_USAGE_SCRIPT_VARIABLE;
 		}
-		p_script->member_info[name] = prop_info;
-		p_script->member_indices[name] = minfo;
-		p_script->members.insert(name);
+		tables.member_info[name] = prop_info;
+		tables.member_indices[name] = minfo;
+		tables.members.insert(name);
+		tables.member_slot_count = MAX(tables.member_slot_count, minfo.index + 1);
 	}
 
 	for (const Map<StringName, P::ClassNode::Constant>::Element *E = p_class->constant_expressions.front(); E; E = E->next()) {
 		StringName name = E->key();
 		// The parser folds every constant's expression to a value.
 		CONTINUE_IF(E->get().expression->type != P::Node::TYPE_CONSTANT);
-		p_script->constants.insert(name, static_cast<const P::ConstantNode *>(E->get().expression)->value);
+		tables.constants.insert(name, static_cast<const P::ConstantNode *>(E->get().expression)->value);
 	}
 
 	for (int i = 0; i < p_class->signals.size(); i++) {
 		StringName name = p_class->signals[i].name;
-		for (ROVozazu *c = p_script; c; c = c->base.ptr()) {
-			if (c->signals.has(name)) {
+		for (const ROVozazu *c = p_script; c; c = _tables_of(c).base.ptr()) {
+			if (_tables_of(c).signals.has(name)) {
 				_set_error("Signal '" + String(name) + "' redefined (in current or parent class)", p_class);
 				return ERR_ALREADY_EXISTS;
 			}
@@ -1902,7 +1893,7 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 			_set_error("Signal '" + String(name) + "' redefined (original in native class '" + String(native->get_name()) + "')", p_class);
 			return ERR_ALREADY_EXISTS;
 		}
-		p_script->signals[name] = p_class->signals[i].arguments;
+		tables.signals[name] = p_class->signals[i].arguments;
 	}
 
 	if (p_class->owner) {
@@ -1921,8 +1912,8 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 				return err;
 			}
 		}
-		p_script->constants.insert(name, subclass);
-		p_script->subclasses.insert(name, subclass);
+		tables.constants.insert(name, subclass);
+		tables.subclasses.insert(name, subclass);
 	}
 	return OK;
 }
@@ -1985,8 +1976,67 @@ Error ROVozazuCompiler::compile(const ROVozazuParser *p_parser, ROVozazu *p_scri
 	}
 	_make_scripts(p_script, static_cast<const P::ClassNode *>(root), p_keep_state);
 	Error err = _parse_class_level(p_script, nullptr, static_cast<const P::ClassNode *>(root), p_keep_state);
-	if (err) {
-		return err;
+	if (!err) {
+		err = _parse_class_blocks(p_script, static_cast<const P::ClassNode *>(root), p_keep_state);
 	}
-	return _parse_class_blocks(p_script, static_cast<const P::ClassNode *>(root), p_keep_state);
+	// A failed compilation publishes what it built too: the classes it
+	// reached are left without the old code, as invalid.
+	_publish_built();
+	return err;
+}
+
+ROVozazuClassTables &ROVozazuCompiler::_built(ROVozazu *p_script) {
+	Map<ROVozazu *, ROVozazuClassTables *>::Element *E = built_tables.find(p_script);
+	if (!E) {
+		E = built_tables.insert(p_script, memnew(ROVozazuClassTables));
+	}
+	return *E->get();
+}
+
+const ROVozazuClassTables &ROVozazuCompiler::_tables_of(const ROVozazu *p_script) const {
+	const Map<ROVozazu *, ROVozazuClassTables *>::Element *E = built_tables.find(const_cast<ROVozazu *>(p_script));
+	return E ? *E->get() : p_script->tables();
+}
+
+StringName ROVozazuCompiler::_instance_base_type(const ROVozazu *p_script) const {
+	for (const ROVozazu *s = p_script; s; s = _tables_of(s).base_ptr) {
+		const ROVozazuClassTables &t = _tables_of(s);
+		if (t.native.is_valid()) {
+			return t.native->get_name();
+		}
+		if (t.base.is_valid() && !t.base->is_valid() && !built_tables.has(t.base_ptr)) {
+			break;
+		}
+	}
+	return StringName();
+}
+
+int ROVozazuCompiler::_member_slot(const ROVozazuClassTables &p_old, const ROVozazuClassTables &p_new, int p_base_slots, const StringName &p_name, bool p_keep_state) {
+	if (!p_keep_state) {
+		return p_new.member_slot_count;
+	}
+	// Live instances keep their values by slot: a member of the name the
+	// class had keeps its slot, so its value stays under its name whatever
+	// was added, removed or moved around it. A new name takes a slot past
+	// every one the old class had.
+	const Map<StringName, ROVozazuClassTables::MemberInfo>::Element *E = p_old.member_indices.find(p_name);
+	if (E && E->get().index >= p_base_slots) {
+		return E->get().index;
+	}
+	return MAX(p_new.member_slot_count, p_old.member_slot_count);
+}
+
+void ROVozazuCompiler::_publish_built() {
+	for (Map<ROVozazu *, ROVozazuClassTables *>::Element *E = built_tables.front(); E; E = E->next()) {
+		E->key()->_publish_tables(E->get());
+	}
+	built_tables.clear();
+}
+
+ROVozazuCompiler::~ROVozazuCompiler() {
+	// Nothing is left unpublished past compile(); a compiler dropped half
+	// way lets go of its functions with the tables.
+	for (Map<ROVozazu *, ROVozazuClassTables *>::Element *E = built_tables.front(); E; E = E->next()) {
+		ROVozazu::_retire_tables(E->get());
+	}
 }

@@ -20,6 +20,18 @@ class ROVozazuCompiler {
 	Set<const P::ClassNode *> finished_classes;
 	Set<const P::ClassNode *> classes_in_progress;
 	ROVozazu *root_script = nullptr;
+	// The tables built for each class compiled, published together once
+	// the compilation ends: until then calls read the old ones whole.
+	Map<ROVozazu *, ROVozazuClassTables *> built_tables;
+	// Those being built for p_script, made empty on first use.
+	ROVozazuClassTables &_built(ROVozazu *p_script);
+	// What the compilation reads of a class: the tables it builds for it,
+	// else those published.
+	const ROVozazuClassTables &_tables_of(const ROVozazu *p_script) const;
+	StringName _instance_base_type(const ROVozazu *p_script) const;
+	void _publish_built();
+	// The slot of member p_name in the class being built.
+	static int _member_slot(const ROVozazuClassTables &p_old, const ROVozazuClassTables &p_new, int p_base_slots, const StringName &p_name, bool p_keep_state);
 	int error_line = -1;
 	int error_column = -1;
 	StringName source_path;
@@ -133,6 +145,7 @@ public:
 	static int operand_index_limit;
 
 	Error compile(const ROVozazuParser *p_parser, ROVozazu *p_script, bool p_keep_state = false);
+	~ROVozazuCompiler();
 	String get_error() const { return error_text; }
 	int get_error_line() const { return error_line; }
 	int get_error_column() const { return error_column; }

@@ -297,6 +297,7 @@ struct RetiredCode {
 	uint64_t epoch = 0;
 	Vector<ROVozazuFunction *> functions;
 	Vector<Ref<ROVozazu>> scripts;
+	ROVozazuClassTables *tables = nullptr;
 	RetiredCode *next = nullptr;
 };
 
@@ -363,6 +364,9 @@ void reclaim_retired_code() {
 		for (int i = 0; i < done->functions.size(); i++) {
 			memdelete(done->functions[i]);
 		}
+		if (done->tables) {
+			memdelete(done->tables);
+		}
 		memdelete(done);
 	}
 }
@@ -386,8 +390,8 @@ _FORCE_INLINE_ void leave_call_epoch() {
 
 } // namespace
 
-void ROVozazuFunction::retire(const Vector<ROVozazuFunction *> &p_functions, const Vector<Ref<ROVozazu>> &p_scripts) {
-	if (p_functions.empty() && p_scripts.empty()) {
+void ROVozazuFunction::retire(const Vector<ROVozazuFunction *> &p_functions, const Vector<Ref<ROVozazu>> &p_scripts, ROVozazuClassTables *p_tables) {
+	if (p_functions.empty() && p_scripts.empty() && !p_tables) {
 		return;
 	}
 	{
@@ -399,6 +403,7 @@ void ROVozazuFunction::retire(const Vector<ROVozazuFunction *> &p_functions, con
 	RetiredCode *code = memnew(RetiredCode);
 	code->functions = p_functions;
 	code->scripts = p_scripts;
+	code->tables = p_tables;
 	{
 		std::lock_guard<std::mutex> lock(retire_mutex);
 		code->epoch = retire_epoch.fetch_add(1, std::memory_order_seq_cst);
@@ -408,6 +413,14 @@ void ROVozazuFunction::retire(const Vector<ROVozazuFunction *> &p_functions, con
 		retired_pending.fetch_add(1, std::memory_order_relaxed);
 	}
 	reclaim_retired_code();
+}
+
+ROVozazuFunction::ReadScope::ReadScope() {
+	enter_call_epoch();
+}
+
+ROVozazuFunction::ReadScope::~ReadScope() {
+	leave_call_epoch();
 }
 
 int ROVozazuFunction::get_retired_count() {
@@ -856,8 +869,8 @@ const ROVozazuFunction::CallRecord *ROVozazuFunction::_find_call_record(std::ato
 		return record;
 	}
 	ROVozazuFunction *function = nullptr;
-	for (ROVozazu *s = p_target ? p_target->script.ptr() : nullptr; s && !function; s = s->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *E = s->member_functions.find(p_method);
+	for (ROVozazu *s = p_target ? p_target->script.ptr() : nullptr; s && !function; s = s->tables().base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *E = s->tables().member_functions.find(p_method);
 		if (E) {
 			function = E->get();
 		}
@@ -1872,9 +1885,9 @@ _NO_INLINE_ void ROVozazuFunction::_construct(int p_ip, Variant::Type p_type, co
 _NO_INLINE_ void ROVozazuFunction::_call_base(ROVozazuInstance *p_instance, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const {
 	ROVozazu *g = class_script;
 	ROVozazuFunction *found = nullptr;
-	while (g->base_ptr && !found) {
-		g = g->base_ptr;
-		Map<StringName, ROVozazuFunction *>::Element *E = g->member_functions.find(p_method);
+	while (g->tables().base_ptr && !found) {
+		g = g->tables().base_ptr;
+		const Map<StringName, ROVozazuFunction *>::Element *E = g->tables().member_functions.find(p_method);
 		if (E) {
 			found = E->get();
 		}
@@ -1883,8 +1896,8 @@ _NO_INLINE_ void ROVozazuFunction::_call_base(ROVozazuInstance *p_instance, cons
 		r_dst = found->call(p_instance, p_args, p_argcount, r_err);
 	} else if (p_method == ROVozazuLanguage::get_singleton()->init_name) {
 		// No base initialiser to run.
-	} else if (g->native.is_valid() && p_instance) {
-		MethodBind *mb = ClassDB::get_method(g->native->get_name(), p_method);
+	} else if (g->tables().native.is_valid() && p_instance) {
+		MethodBind *mb = ClassDB::get_method(g->tables().native->get_name(), p_method);
 		if (!mb) {
 			r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		} else {
@@ -1933,7 +1946,7 @@ _NO_INLINE_ bool ROVozazuFunction::_is_instance_of(const Variant &p_value, const
 	if (script) {
 		ScriptInstance *si = obj->get_script_instance();
 		if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
-			for (ROVozazu *s = static_cast<ROVozazuInstance *>(si)->script.ptr(); s && !r_is_instance; s = s->base_ptr) {
+			for (ROVozazu *s = static_cast<ROVozazuInstance *>(si)->script.ptr(); s && !r_is_instance; s = s->tables().base_ptr) {
 				r_is_instance = s == script;
 			}
 		}
@@ -2190,12 +2203,17 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				return p_instance->added_member(index, err_text);
 			case ADDR_CLASS_CONSTANT: {
 				const StringName &cname = fn->global_name_data[index];
+				// The function's own class as it was compiled (its tables
+				// stay while it runs), then as its bases and owners are now.
 				for (ROVozazu *s = self_state->script; s; s = s->owner_script) {
-					for (ROVozazu *o = s; o; o = o->base_ptr) {
-						Map<StringName, Variant>::Element *E = o->constants.find(cname);
+					const ROVozazuClassTables *o = s == fn->class_script && fn->class_tables ? fn->class_tables : &s->tables();
+					while (o) {
+						const Map<StringName, Variant>::Element *E = o->constants.find(cname);
 						if (E) {
-							return &E->get();
+							// Class constants are never written by code.
+							return const_cast<Variant *>(&E->get());
 						}
+						o = o->base_ptr ? &o->base_ptr->tables() : nullptr;
 					}
 				}
 				err_text = "Class constant '" + String(cname) + "' not found.";

@@ -15,6 +15,7 @@
 class ROVozazu;
 class ROVozazuInstance;
 class ROVozazuFunctionState;
+struct ROVozazuClassTables;
 
 // One compiled function of a script class: its byte code and the tables
 // the code addresses. The compiler fills it; the script owns it; the
@@ -283,6 +284,9 @@ private:
 	int rpc_mode = 0;
 
 	ROVozazu *class_script = nullptr;
+	// The tables this function was compiled into, which own it: they stay
+	// while it runs, so its class constants are those of its generation.
+	const ROVozazuClassTables *class_tables = nullptr;
 	StringName name;
 	Vector<Variant> constants;
 	Vector<StringName> global_names;
@@ -407,7 +411,20 @@ public:
 	// runs a script call, else once every thread running one now has left
 	// its outermost call, as frames there may still run the old code. A
 	// suspended call of one of them is refused from now on.
-	static void retire(const Vector<ROVozazuFunction *> &p_functions, const Vector<Ref<ROVozazu>> &p_scripts);
+	// A class's tables let go of (p_tables, may be null) go the same way,
+	// after the functions.
+	static void retire(const Vector<ROVozazuFunction *> &p_functions, const Vector<Ref<ROVozazu>> &p_scripts, ROVozazuClassTables *p_tables = nullptr);
+	// While alive, this thread counts as running a script call: what a
+	// retire lets go of meanwhile stays until it ends. For readers of a
+	// class's tables outside any call (an engine call by name on another
+	// thread than the one that reloads, before the call starts).
+	class ReadScope {
+	public:
+		ReadScope();
+		~ReadScope();
+		ReadScope(const ReadScope &) = delete;
+		ReadScope &operator=(const ReadScope &) = delete;
+	};
 	// Functions let go of that running calls still keep.
 	static int get_retired_count();
 	// Told by an instance as it goes: a script call running on this thread

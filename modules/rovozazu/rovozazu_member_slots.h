@@ -5,6 +5,8 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+#include <atomic>
+
 // The values of one instance's members, by slot. A slot stays where it is
 // while the instance lives: the machine holds a member's address across the
 // look-ups of an instruction's other operands and across its calls out, and
@@ -24,13 +26,17 @@ class ROVozazuMemberSlots {
 	Vector<Variant> first;
 	Variant *first_values = nullptr;
 	int first_count = 0;
+	// Grown under one lock for every instance (a reload's loop and a
+	// thread's first use of a new member may grow one instance at once);
+	// count is stored once a block is in place, so a reader that sees it
+	// finds the block.
 	List<Block> added;
-	int count = 0;
+	std::atomic<int> count{ 0 };
 
 	Variant *_get_added(int p_index);
 
 public:
-	int size() const { return count; }
+	int size() const { return count.load(std::memory_order_acquire); }
 	// Slots up to p_count, new ones nil; those there keep their addresses.
 	[[nodiscard]] Error grow_to(int p_count);
 	// Null past the slots there.
