@@ -719,11 +719,16 @@ TEST_F(TreeTracksTest, ATargetFreedByAnotherTargetsWriteIsNotWritten) {
 	use_graph(leaf("a"));
 	restart();
 	step(0.5);
+	// The log's length when the first write of the step freed the other
+	// target: that write is the step's only one, so nothing is logged after.
 	AnimTarget *gone = nullptr;
+	size_t freed_at = 0;
+	const size_t before = trace().size();
 	target->on_write = [&](AnimTarget *) {
 		if (!gone) {
 			gone = second;
 			memdelete(second);
+			freed_at = trace().size();
 		}
 	};
 	second->on_write = [&](AnimTarget *) {
@@ -731,10 +736,16 @@ TEST_F(TreeTracksTest, ATargetFreedByAnotherTargetsWriteIsNotWritten) {
 			gone = target;
 			target->on_write = nullptr;
 			memdelete(target);
+			freed_at = trace().size();
 		}
 	};
 	step(0.5);
 	ASSERT_NE(gone, nullptr);
+	const std::vector<std::string> written(trace().begin() + before, trace().end());
+	const std::string survivor = gone == target ? " u.value=" : " t.value=";
+	ASSERT_EQ(freed_at - before, 1u) << ::testing::PrintToString(written);
+	EXPECT_NE(written[0].find(survivor), std::string::npos) << written[0];
+	EXPECT_EQ(trace().size(), freed_at) << "the freed target was written: " << ::testing::PrintToString(written);
 	if (gone == target) {
 		target = make_anim_target("t");
 		scene->add_child(target);
