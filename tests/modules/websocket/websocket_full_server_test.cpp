@@ -78,6 +78,15 @@ public:
 
 	bool is_open() const { return fd >= 0; }
 
+	// Leaves the game: a close frame first when p_close_frame, then the
+	// socket closed, with nothing waited for.
+	void leave(bool p_close_frame) {
+		if (p_close_frame && upgraded) {
+			_send(_frame(0x8, std::string("\x03\xe8", 2)));
+		}
+		_close();
+	}
+
 	void pump() {
 		if (fd < 0) {
 			return;
@@ -217,6 +226,68 @@ TEST(WebSocketFullServer, StrangersNeverCloseAPlayerAlreadyIn) {
 		EXPECT_EQ(players_in(), int(players.size()));
 		EXPECT_EQ(log.count("client_disconnected clean") + log.count("client_disconnected unclean"), 0);
 		EXPECT_EQ(strangers_in, row.strangers_in ? int(strangers.size()) : 0);
+		server->stop();
+	}
+}
+
+
+// The ways a player's connection ends at the player's side.
+struct LeavingRow {
+	const char *name;
+	bool close_frame;
+};
+
+// A player who leaves and comes back at once, on a server past the line
+// the places kept free draw: its leaving connection counts no more against
+// its address and site, so the new one is their first and gets in, and no
+// other player goes.
+TEST(WebSocketFullServer, APlayerWhoLeavesAndComesBackAtOnceGetsIn) {
+	ensure_websocket_registered();
+	const LeavingRow rows[] = {
+		{ "its socket closed", false },
+		{ "a close frame, then its socket closed", true },
+	};
+	const int MAX_CONNECTIONS = 8;
+	for (const LeavingRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+		ASSERT_TRUE(server.is_valid());
+		server->set_max_connections(MAX_CONNECTIONS);
+		// One more than the places not kept free: a second connection of any
+		// player's site would be turned away.
+		const int players_count = MAX_CONNECTIONS - server->get_connections_kept_free() + 1;
+		ASSERT_LT(players_count, MAX_CONNECTIONS);
+		WebSocketSignalLog log;
+		log.watch_server(server.ptr());
+		const int port = tandu_test::free_tcp_port();
+		ASSERT_EQ(server->listen(port), OK);
+		std::vector<std::unique_ptr<RawWebSocketPlayer>> players;
+		for (int i = 0; i < players_count; i++) {
+			const std::string source = "127.0.12." + std::to_string(i + 1);
+			players.emplace_back(new RawWebSocketPlayer(source.c_str(), port, true));
+		}
+		const auto pump = [&]() {
+			server->poll();
+			for (std::unique_ptr<RawWebSocketPlayer> &p : players) {
+				p->pump();
+			}
+		};
+		const auto players_in = [&]() {
+			int n = 0;
+			for (const std::unique_ptr<RawWebSocketPlayer> &p : players) {
+				n += p->upgraded && p->is_open();
+			}
+			return n;
+		};
+		ASSERT_TRUE(ws_pump_until([&]() { return players_in() == players_count; }, pump, 10000)) << players_in() << " players in";
+		ASSERT_EQ(log.count("client_connected default"), players_count);
+
+		players[0]->leave(row.close_frame);
+		players[0].reset(new RawWebSocketPlayer("127.0.12.1", port, true));
+		ASSERT_TRUE(ws_pump_until([&]() { return players[0]->upgraded || !players[0]->is_open(); }, pump, 10000)) << "the returning player was neither let in nor turned away";
+		EXPECT_TRUE(players[0]->upgraded && players[0]->is_open()) << "the returning player was turned away";
+		EXPECT_EQ(players_in(), players_count);
+		EXPECT_EQ(log.count("client_connected default"), players_count + 1);
 		server->stop();
 	}
 }
