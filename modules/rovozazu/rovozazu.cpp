@@ -250,10 +250,12 @@ Error ROVozazu::reload(bool p_keep_state) {
 		return OK; // A template, not a class.
 	}
 
-	valid = false;
+	// The class stays valid while it compiles: its old tables serve the
+	// calls (and new()) of other threads until the new ones replace them.
 	ROVozazuParser parser;
 	Error err = parser.parse(source, basedir, false, path);
 	if (err) {
+		valid = false;
 		if (ScriptDebugger::get_singleton()) {
 			ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
 		}
@@ -266,6 +268,7 @@ Error ROVozazu::reload(bool p_keep_state) {
 	ROVozazuCompiler compiler;
 	err = compiler.compile(&parser, this, p_keep_state);
 	if (err) {
+		valid = false;
 		if (can_run) {
 			if (ScriptDebugger::get_singleton()) {
 				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
@@ -294,12 +297,11 @@ void ROVozazu::_carry_members() {
 	// reload keeps for its name.
 	{
 		MutexLock lock(_language_lock());
-		for (Set<Object *>::Element *E = instances.front(); E; E = E->next()) {
-			ScriptInstance *si = E->get()->get_script_instance();
-			if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
-				static_cast<ROVozazuInstance *>(si)->reload_members();
-				static_cast<ROVozazuInstance *>(si)->fit_member_types();
-			}
+		// By the instances' own records: an owner being freed on another
+		// thread clears its instance field before its instance leaves.
+		for (Set<ROVozazuInstance *>::Element *E = instance_records.front(); E; E = E->next()) {
+			E->get()->reload_members();
+			E->get()->fit_member_types();
 		}
 	}
 	for (const Map<StringName, Ref<ROVozazu>>::Element *E = tables().subclasses.front(); E; E = E->next()) {
@@ -455,6 +457,7 @@ ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argco
 	{
 		MutexLock lock(_language_lock());
 		instances.insert(instance->owner);
+		instance_records.insert(instance);
 	}
 	// The initializer may free the owner, and the instance with it: the free
 	// waits for this scope, and for the caller's, which keeps using both
@@ -467,6 +470,7 @@ ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argco
 		{
 			MutexLock lock(_language_lock());
 			instances.erase(p_owner);
+			instance_records.erase(instance);
 		}
 		if (p_report_failure) {
 			FAIL_IF_V(r_error.error != Variant::CallError::CALL_OK, nullptr);
@@ -562,6 +566,7 @@ void ROVozazuInstance::owner_lets_go() {
 	if (script.is_valid() && owner) {
 		MutexLock lock(_language_lock());
 		script->instances.erase(owner);
+		script->instance_records.erase(this);
 	}
 	// The main thread's running calls count as one in hold_state from now
 	// on, so that the last call on any thread destroys the instance. Only

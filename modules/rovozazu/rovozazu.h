@@ -32,7 +32,8 @@ private:
 	friend class ROVozazuLanguage;
 
 	bool tool = false;
-	bool valid = false;
+	// Read by other threads' new() while a reload runs.
+	std::atomic<bool> valid{ false };
 	Variant self_value;
 	ROVozazu *owner_script = nullptr;
 
@@ -48,6 +49,9 @@ private:
 	void _carry_members();
 
 	Set<Object *> instances;
+	// The same instances, as the language lock keeps them: each leaves as
+	// its owner lets go of it.
+	Set<ROVozazuInstance *> instance_records;
 	String source;
 	String path;
 	String name;
