@@ -281,6 +281,7 @@ private:
 	void _update_theme_cache();
 
 	// Layout, drawing and hit tests.
+	struct LineWalk;
 	int _process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &y, int p_width, int p_line, ProcessMode p_mode, const Ref<Font> &p_base_font, const Color &p_base_color, const Color &p_font_color_shadow, bool p_shadow_as_outline, const Point2 &p_shadow_ofs, const Vector2i &p_click_pos = Vector2i(), Item **r_click_item = nullptr, int *r_click_char = nullptr, bool *r_outside = nullptr, int p_char_count = 0);
 	// The table case of _process_line: measures the columns (cache pass),
 	// places the cells and runs the line routine on their lines. True when

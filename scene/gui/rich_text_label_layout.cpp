@@ -26,430 +26,133 @@ inline bool rich_text_in_band(const Vector2i &p_click, const Vector2 &p_ofs, int
 }
 } // namespace
 
-int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &y, int p_width, int p_line, ProcessMode p_mode, const Ref<Font> &p_base_font, const Color &p_base_color, const Color &p_font_color_shadow, bool p_shadow_as_outline, const Point2 &p_shadow_ofs, const Vector2i &p_click_pos, Item **r_click_item, int *r_click_char, bool *r_outside, int p_char_count) {
-	RID ci;
-	if (r_outside) {
-		*r_outside = false;
-	}
-	if (p_mode == PROCESS_DRAW) {
-		ci = get_canvas_item();
-		if (r_click_item) {
-			*r_click_item = nullptr;
-		}
-	}
-	Line &l = p_frame->lines.ptrw()[p_line];
-	Item *it = l.from;
+// One walk of a line (one paragraph) of a frame, in the mode the call gives:
+// the call's arguments under their own names, the pen, the row being laid
+// out and the line's caches. The walk's steps (a row ended, room made for a
+// piece, an item of each kind) share it, so each is a method of its own while
+// all three modes take the same decisions.
+struct RichTextLabel::LineWalk {
+	RichTextLabel *label;
+	ItemFrame *p_frame;
+	const Vector2 &p_ofs;
+	int &y;
+	int p_width;
+	int p_line;
+	ProcessMode p_mode;
+	const Ref<Font> &p_base_font;
+	const Color &p_base_color;
+	const Color &p_font_color_shadow;
+	bool p_shadow_as_outline;
+	const Point2 &p_shadow_ofs;
+	const Vector2i &p_click_pos;
+	Item **r_click_item;
+	int *r_click_char;
+	bool *r_outside;
+	int p_char_count;
 
-	const bool caching = p_mode == PROCESS_CACHE;
+	RID ci;
+	Line &l;
+	const bool caching;
 	int line_ofs = 0;
-	int margin = _find_margin(it, p_base_font);
-	Align align = _find_align(it);
+	int margin = 0;
+	Align align = ALIGN_LEFT;
 	int line = 0; // The row number within the line.
 	int spaces = 0;
-
-	int height = get_size().y;
-	const int line_separation = theme_cache.line_separation;
-
-	if (!caching) {
-		FAIL_INDEX_V(line, l.offset_caches.size(), 0);
-		line_ofs = l.offset_caches[line];
-	}
+	int height = 0;
+	int line_separation = 0;
 	// The measuring pass overwrites the row caches in place and trims them at
 	// the end, so a relayout allocates nothing for lines that keep their
 	// row count.
 	int rows_recorded = 0;
+	int wofs = 0; // The pen.
+	int spaces_size = 0;
+	int align_ofs = 0; // The fill shift.
+	int begin = 0;
+	Ref<Font> cfont;
+	int line_height = 0;
+	int line_ascent = 0;
+	int line_descent = 0;
+	int lh = 1; // The cached row height.
+	int wofs_height = 0; // The word height.
+	int nonblank_line_count = 0;
+	bool is_blank = true;
+	int rchar = 0;
+	Color selection_fg;
+	Color selection_bg;
+	Item *last_visited = nullptr;
+
+	LineWalk(RichTextLabel *p_label, ItemFrame *p_frame, const Vector2 &p_ofs, int &y, int p_width, int p_line, ProcessMode p_mode, const Ref<Font> &p_base_font, const Color &p_base_color, const Color &p_font_color_shadow, bool p_shadow_as_outline, const Point2 &p_shadow_ofs, const Vector2i &p_click_pos, Item **r_click_item, int *r_click_char, bool *r_outside, int p_char_count) :
+			label(p_label), p_frame(p_frame), p_ofs(p_ofs), y(y), p_width(p_width), p_line(p_line), p_mode(p_mode), p_base_font(p_base_font), p_base_color(p_base_color), p_font_color_shadow(p_font_color_shadow), p_shadow_as_outline(p_shadow_as_outline), p_shadow_ofs(p_shadow_ofs), p_click_pos(p_click_pos), r_click_item(r_click_item), r_click_char(r_click_char), r_outside(r_outside), p_char_count(p_char_count), l(p_frame->lines.ptrw()[p_line]), caching(p_mode == PROCESS_CACHE) {}
+
+	bool start(Item *p_from);
+	int finish(Item *p_at_hand);
+	void record(Vector<int> &r_caches, int p_value);
+	// Ends a row. True when the pointer pass reported a hit and the call
+	// must return.
+	bool end_row(bool p_wrap, Item *p_at_hand);
+	// Makes room for a piece of width p_w; true when the pointer pass
+	// reported a hit.
+	bool make_room(int p_w, Item *p_item);
+	bool row_visible(float p_top, float p_height) const;
+	// The items; each true when the pointer pass reported a hit.
+	bool walk_text(ItemText *p_text);
+	bool walk_image(ItemImage *p_image);
+	bool walk_table(ItemTable *p_table);
+};
+
+// The line's first row: its margin, alignment, font and cached offsets.
+// False when the line's caches are not there to read.
+bool RichTextLabel::LineWalk::start(Item *p_from) {
+	if (r_outside) {
+		*r_outside = false;
+	}
+	if (p_mode == PROCESS_DRAW) {
+		ci = label->get_canvas_item();
+		if (r_click_item) {
+			*r_click_item = nullptr;
+		}
+	}
+	margin = label->_find_margin(p_from, p_base_font);
+	align = label->_find_align(p_from);
+	height = label->get_size().y;
+	line_separation = label->theme_cache.line_separation;
+
+	if (!caching) {
+		FAIL_INDEX_V(line, l.offset_caches.size(), false);
+		line_ofs = l.offset_caches[line];
+	}
 	if (caching) {
 		l.char_count = 0;
 		l.minimum_width = 0;
 		l.maximum_width = 0;
 	}
-	auto record = [&rows_recorded](Vector<int> &r_caches, int p_value) {
-		if (rows_recorded < r_caches.size()) {
-			r_caches.write_proxy[rows_recorded] = p_value;
-		} else {
-			r_caches.push_back(p_value);
-		}
-	};
-
-	int wofs = margin; // The pen.
-	int spaces_size = 0;
-	int align_ofs = 0; // The fill shift.
+	wofs = margin;
 	if (!caching && align != ALIGN_FILL) {
 		wofs += line_ofs;
 	}
+	begin = wofs;
 
-	int begin = wofs;
-
-	Ref<Font> cfont = _find_font(it);
+	cfont = label->_find_font(p_from);
 	if (cfont.is_null()) {
 		cfont = p_base_font;
 	}
-
-	int line_height = cfont.is_valid() ? int(cfont->get_height()) : 0;
-	int line_ascent = cfont.is_valid() ? int(cfont->get_ascent()) : 0;
-	int line_descent = cfont.is_valid() ? int(cfont->get_descent()) : 0;
-	int lh = 1; // The cached row height.
+	line_height = cfont.is_valid() ? int(cfont->get_height()) : 0;
+	line_ascent = cfont.is_valid() ? int(cfont->get_ascent()) : 0;
+	line_descent = cfont.is_valid() ? int(cfont->get_descent()) : 0;
 	if (!caching) {
 		lh = rich_text_row_cache(l.height_caches, 0);
 	}
-
-	int wofs_height = 0; // The word height.
-	int nonblank_line_count = 0;
-	bool is_blank = true;
-	int rchar = 0;
-
-	Color selection_fg;
-	Color selection_bg;
 	if (p_mode == PROCESS_DRAW) {
-		selection_fg = theme_cache.font_color_selected;
-		selection_bg = theme_cache.selection_color;
+		selection_fg = label->theme_cache.font_color_selected;
+		selection_bg = label->theme_cache.selection_color;
 	}
+	return true;
+}
 
-	Item *last_visited = nullptr;
-
-	// Ends a row. True when the pointer pass reported a hit and the call
-	// must return.
-	auto end_row = [&](bool p_wrap, Item *p_at_hand) -> bool {
-		if (p_mode == PROCESS_POINTER && !p_wrap && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh)) {
-			if (r_outside) {
-				*r_outside = true;
-			}
-			*r_click_item = last_visited;
-			*r_click_char = rchar;
-			return true;
-		}
-		if (!caching) {
-			line++;
-			if (!is_blank) {
-				nonblank_line_count++;
-			}
-			is_blank = true;
-		} else {
-			int used = wofs - margin;
-			int avail = p_width - margin;
-			int ofs = 0;
-			switch (align) {
-				case ALIGN_LEFT:
-					ofs = 0;
-					break;
-				case ALIGN_CENTER:
-					ofs = (avail - used) / 2;
-					break;
-				case ALIGN_RIGHT:
-					ofs = avail - used;
-					break;
-				case ALIGN_FILL:
-					ofs = p_wrap ? avail - used : 0;
-					break;
-			}
-			if (p_wrap && spaces > 0) {
-				spaces--;
-			}
-			record(l.offset_caches, ofs);
-			record(l.height_caches, line_height);
-			record(l.ascent_caches, line_ascent);
-			record(l.descent_caches, line_descent);
-			record(l.space_caches, spaces);
-			rows_recorded++;
-		}
-		y += line_height + line_separation;
-		line_height = 0;
-		line_ascent = 0;
-		line_descent = 0;
-		spaces = 0;
-		spaces_size = 0;
-		wofs = begin = margin;
-		align_ofs = 0;
-		if (!caching) {
-			if (align != ALIGN_FILL && line < l.offset_caches.size()) {
-				wofs += l.offset_caches[line];
-				begin = wofs;
-			}
-			lh = rich_text_row_cache(l.height_caches, line);
-			line_ascent = rich_text_row_cache(l.ascent_caches, line);
-			line_descent = rich_text_row_cache(l.descent_caches, line);
-		}
-		if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x < p_ofs.x + wofs) {
-			if (r_outside) {
-				*r_outside = true;
-			}
-			*r_click_item = p_at_hand;
-			*r_click_char = rchar;
-			return true;
-		}
-		return false;
-	};
-
-	// Makes room for a piece of width p_w; true when the pointer pass
-	// reported a hit.
-	auto make_room = [&](int p_w, Item *p_item) -> bool {
-		if (caching) {
-			l.maximum_width = MAX(l.maximum_width, MIN(p_width, wofs + p_w));
-			l.minimum_width = MAX(l.minimum_width, p_w);
-		}
-		if (wofs + p_w > p_width) {
-			if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x > p_ofs.x + wofs) {
-				if (r_outside) {
-					*r_outside = true;
-				}
-				*r_click_item = p_item;
-				*r_click_char = rchar;
-				return true;
-			}
-			return end_row(true, p_item);
-		}
-		return false;
-	};
-
-	auto row_visible = [&](float p_top, float p_height) -> bool {
-		if (p_height <= 0) {
-			return false;
-		}
-		float bottom = p_top + p_height - 1;
-		return (p_top >= 0 && p_top < height) || (bottom >= 0 && bottom < height);
-	};
-
-	while (it) {
-		last_visited = it;
-		switch (it->type) {
-			case ITEM_TEXT: {
-				ItemText *text = static_cast<ItemText *>(it);
-				Ref<Font> font = _find_font(it);
-				if (font.is_null()) {
-					font = p_base_font;
-				}
-				if (font.is_null()) {
-					break;
-				}
-				int ascent = int(font->get_ascent());
-				int descent = int(font->get_descent());
-				Color color;
-				bool underline = false;
-				bool strikethrough = false;
-				if (p_mode == PROCESS_DRAW) {
-					color = _find_color(text, p_base_color);
-					underline = _find_underline(text) || (meta_underlined && _find_meta(text, nullptr));
-					strikethrough = !underline && _find_strikethrough(text);
-				}
-				if (caching) {
-					l.char_count += text->text.length();
-				}
-
-				const CharType *c = text->text.c_str();
-				const int text_len = text->text.length();
-				const int tab_advance = int(tab_size * font->get_char_size(' ').x);
-				FontDrawer drawer(font, Color(1, 1, 1));
-
-				int from = 0;
-				while (from < text_len) {
-					if (!caching) {
-						lh = rich_text_row_cache(l.height_caches, line);
-						line_ascent = rich_text_row_cache(l.ascent_caches, line);
-						line_descent = rich_text_row_cache(l.descent_caches, line);
-					}
-					int end = from;
-					int w = 0;
-					while (end < text_len) {
-						if (end > from && c[end - 1] == ' ' && c[end] != ' ') {
-							break;
-						}
-						int cw = c[end] == '\t' ? tab_advance : int(font->get_char_size(c[end], c[end + 1]).x);
-						if (end > from && margin + w + cw > p_width) {
-							// A word wider than the row is cut into pieces that fit.
-							break;
-						}
-						w += cw;
-						end++;
-					}
-
-					line_height = MAX(line_height, wofs_height);
-					if (make_room(w, text)) {
-						return nonblank_line_count;
-					}
-					line_ascent = MAX(line_ascent, ascent);
-					line_descent = MAX(line_descent, descent);
-					wofs_height = line_ascent + line_descent;
-
-					if (c[end - 1] == ' ') {
-						if (!caching && align == ALIGN_FILL && l.offset_caches.size() > 0) {
-							int r = MIN(line, l.offset_caches.size() - 1);
-							if (l.space_caches[r] != 0) {
-								align_ofs = spaces * l.offset_caches[r] / l.space_caches[r];
-							}
-						}
-						spaces++;
-					}
-
-					int o = 0;
-					// The measuring pass is done with the word here.
-					for (int i = caching ? end : from; i < end; i++) {
-						CharType ch = c[i];
-						CharType next = c[i + 1];
-						if (p_mode == PROCESS_POINTER) {
-							if (r_click_char && rich_text_in_band(p_click_pos, p_ofs, y, lh)) {
-								int a = ch == '\t' ? tab_advance : int(font->get_char_size(ch, next).x);
-								if (p_click_pos.x - a / 2 > p_ofs.x + align_ofs + wofs + o) {
-									rchar = i;
-								}
-								o += a;
-							}
-							continue;
-						}
-						if (p_mode != PROCESS_DRAW) {
-							continue;
-						}
-
-						bool selected = false;
-						if (selection.active && selection.from_item && selection.to_item) {
-							int cmp_from = selection.from_item->index;
-							int cmp_to = selection.to_item->index;
-							selected = (text->index > cmp_from || (text->index == cmp_from && i >= selection.from_char)) && (text->index < cmp_to || (text->index == cmp_to && i <= selection.to_char));
-						}
-
-						bool visible = visible_characters < 0;
-						if (!visible && p_char_count < visible_characters) {
-							int h = line_ascent + line_descent;
-							int t = y + lh - line_descent - line_ascent;
-							visible = row_visible(t, h);
-						}
-
-						int cw = 0;
-						if (visible && ch == '\t') {
-							is_blank = false;
-							cw = tab_advance;
-						} else if (visible) {
-							int baseline = y + lh - line_descent;
-							Point2 pos = p_ofs + Point2(align_ofs + wofs + o, baseline);
-							if (selected) {
-								cw = int(font->get_char_size(ch, next).x);
-								draw_rect(Rect2(p_ofs.x + align_ofs + wofs + o, p_ofs.y + y, cw, lh), selection_bg);
-							}
-							if (p_font_color_shadow.a > 0) {
-								font->draw_char(ci, pos + p_shadow_ofs, ch, next, p_font_color_shadow);
-								if (p_shadow_as_outline) {
-									font->draw_char(ci, pos + Point2(-p_shadow_ofs.x, p_shadow_ofs.y), ch, next, p_font_color_shadow);
-									font->draw_char(ci, pos + Point2(p_shadow_ofs.x, -p_shadow_ofs.y), ch, next, p_font_color_shadow);
-									font->draw_char(ci, pos + Point2(-p_shadow_ofs.x, -p_shadow_ofs.y), ch, next, p_font_color_shadow);
-								}
-							}
-							Color glyph_color = selected && override_selected_font_color ? selection_fg : color;
-							int drawn = int(drawer.draw_char(ci, pos, ch, next, glyph_color));
-							if (!selected) {
-								cw = drawn;
-							}
-							is_blank = false;
-						} else if (ch == '\t') {
-							cw = tab_advance;
-						}
-						p_char_count++;
-						o += cw;
-					}
-
-					if (p_mode == PROCESS_DRAW && (underline || strikethrough)) {
-						Color uc = color;
-						uc.a *= 0.5;
-						int uy = underline ? y + lh - line_descent + 2 : y + lh / 2 - line_descent + 2;
-						DodazoRuzudu::get_singleton()->canvas_item_add_line(ci, p_ofs + Point2(align_ofs + wofs, uy), p_ofs + Point2(align_ofs + wofs + w, uy), uc, 1.0, false);
-					}
-
-					if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x >= p_ofs.x + wofs && p_click_pos.x < p_ofs.x + wofs + w) {
-						if (r_outside) {
-							*r_outside = false;
-						}
-						*r_click_item = text;
-						*r_click_char = rchar;
-						return nonblank_line_count;
-					}
-
-					wofs += w;
-					line_height = MAX(line_height, wofs_height);
-					from = end;
-				}
-			} break;
-			case ITEM_IMAGE: {
-				ItemImage *img = static_cast<ItemImage *>(it);
-				Ref<Font> font = _find_font(it);
-				if (font.is_null()) {
-					font = p_base_font;
-				}
-				float d = font.is_valid() ? font->get_descent() : 0;
-				if (!caching) {
-					lh = rich_text_row_cache(l.height_caches, line);
-				} else {
-					l.char_count++;
-				}
-				int tw = img->image->get_width();
-				int th = img->image->get_height();
-				if (make_room(tw, img)) {
-					return nonblank_line_count;
-				}
-				if (!caching) {
-					bool visible = visible_characters < 0;
-					if (!visible && p_char_count < visible_characters) {
-						visible = row_visible(y + lh - d - th, th);
-					}
-					if (visible) {
-						if (p_mode == PROCESS_DRAW) {
-							img->image->draw(ci, p_ofs + Point2(align_ofs + wofs, y + lh - d - th));
-						}
-						is_blank = false;
-					}
-					p_char_count++;
-				}
-				if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x >= p_ofs.x + wofs && p_click_pos.x < p_ofs.x + wofs + tw) {
-					if (r_outside) {
-						*r_outside = false;
-					}
-					*r_click_item = img;
-					*r_click_char = rchar;
-					return nonblank_line_count;
-				}
-				wofs += tw;
-				if (d + th > line_height) {
-					line_height = int(d + th);
-				}
-			} break;
-			case ITEM_NEWLINE: {
-				if (!caching) {
-					lh = rich_text_row_cache(l.height_caches, line);
-				}
-			} break;
-			case ITEM_TABLE: {
-				ItemTable *table = static_cast<ItemTable *>(it);
-				int table_height = 0;
-				int rows = 0;
-				bool any_visible = false;
-				int *click_char = r_click_char;
-				int dummy_char = 0;
-				if (!click_char) {
-					click_char = &dummy_char;
-				}
-				if (_process_table(table, p_mode, p_ofs, y, p_width, wofs, align_ofs, cfont, p_base_color, p_click_pos, r_click_item, click_char, r_outside, table_height, rows, any_visible)) {
-					return nonblank_line_count;
-				}
-				nonblank_line_count += rows;
-				if (any_visible) {
-					is_blank = false;
-				}
-				wofs += table->total_width;
-				line_height = MAX(line_height, table_height);
-				lh = 0;
-			} break;
-			default:
-				break;
-		}
-
-		it = _get_next_item(it);
-		if (it && p_line + 1 < p_frame->lines.size() && p_frame->lines[p_line + 1].from == it) {
-			break;
-		}
-	}
-	// The end of the line ends its last row; an empty line has just that.
-	Item *at_hand = it;
-	if (!at_hand && p_line + 1 < p_frame->lines.size()) {
-		at_hand = p_frame->lines[p_line + 1].from;
-	}
-	if (end_row(false, at_hand)) {
+// The end of the line ends its last row; an empty line has just that. The
+// measuring pass trims the caches to the rows it recorded.
+int RichTextLabel::LineWalk::finish(Item *p_at_hand) {
+	if (end_row(false, p_at_hand)) {
 		return nonblank_line_count;
 	}
 	if (caching) {
@@ -460,6 +163,376 @@ int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &
 		}
 	}
 	return nonblank_line_count;
+}
+
+void RichTextLabel::LineWalk::record(Vector<int> &r_caches, int p_value) {
+	if (rows_recorded < r_caches.size()) {
+		r_caches.write_proxy[rows_recorded] = p_value;
+	} else {
+		r_caches.push_back(p_value);
+	}
+}
+
+bool RichTextLabel::LineWalk::end_row(bool p_wrap, Item *p_at_hand) {
+	if (p_mode == PROCESS_POINTER && !p_wrap && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh)) {
+		if (r_outside) {
+			*r_outside = true;
+		}
+		*r_click_item = last_visited;
+		*r_click_char = rchar;
+		return true;
+	}
+	if (!caching) {
+		line++;
+		if (!is_blank) {
+			nonblank_line_count++;
+		}
+		is_blank = true;
+	} else {
+		int used = wofs - margin;
+		int avail = p_width - margin;
+		int ofs = 0;
+		switch (align) {
+			case ALIGN_LEFT:
+				ofs = 0;
+				break;
+			case ALIGN_CENTER:
+				ofs = (avail - used) / 2;
+				break;
+			case ALIGN_RIGHT:
+				ofs = avail - used;
+				break;
+			case ALIGN_FILL:
+				ofs = p_wrap ? avail - used : 0;
+				break;
+		}
+		if (p_wrap && spaces > 0) {
+			spaces--;
+		}
+		record(l.offset_caches, ofs);
+		record(l.height_caches, line_height);
+		record(l.ascent_caches, line_ascent);
+		record(l.descent_caches, line_descent);
+		record(l.space_caches, spaces);
+		rows_recorded++;
+	}
+	y += line_height + line_separation;
+	line_height = 0;
+	line_ascent = 0;
+	line_descent = 0;
+	spaces = 0;
+	spaces_size = 0;
+	wofs = begin = margin;
+	align_ofs = 0;
+	if (!caching) {
+		if (align != ALIGN_FILL && line < l.offset_caches.size()) {
+			wofs += l.offset_caches[line];
+			begin = wofs;
+		}
+		lh = rich_text_row_cache(l.height_caches, line);
+		line_ascent = rich_text_row_cache(l.ascent_caches, line);
+		line_descent = rich_text_row_cache(l.descent_caches, line);
+	}
+	if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x < p_ofs.x + wofs) {
+		if (r_outside) {
+			*r_outside = true;
+		}
+		*r_click_item = p_at_hand;
+		*r_click_char = rchar;
+		return true;
+	}
+	return false;
+}
+
+bool RichTextLabel::LineWalk::make_room(int p_w, Item *p_item) {
+	if (caching) {
+		l.maximum_width = MAX(l.maximum_width, MIN(p_width, wofs + p_w));
+		l.minimum_width = MAX(l.minimum_width, p_w);
+	}
+	if (wofs + p_w > p_width) {
+		if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x > p_ofs.x + wofs) {
+			if (r_outside) {
+				*r_outside = true;
+			}
+			*r_click_item = p_item;
+			*r_click_char = rchar;
+			return true;
+		}
+		return end_row(true, p_item);
+	}
+	return false;
+}
+
+bool RichTextLabel::LineWalk::row_visible(float p_top, float p_height) const {
+	if (p_height <= 0) {
+		return false;
+	}
+	float bottom = p_top + p_height - 1;
+	return (p_top >= 0 && p_top < height) || (bottom >= 0 && bottom < height);
+}
+
+bool RichTextLabel::LineWalk::walk_text(ItemText *p_text) {
+	Ref<Font> font = label->_find_font(p_text);
+	if (font.is_null()) {
+		font = p_base_font;
+	}
+	if (font.is_null()) {
+		return false;
+	}
+	int ascent = int(font->get_ascent());
+	int descent = int(font->get_descent());
+	Color color;
+	bool underline = false;
+	bool strikethrough = false;
+	if (p_mode == PROCESS_DRAW) {
+		color = label->_find_color(p_text, p_base_color);
+		underline = label->_find_underline(p_text) || (label->meta_underlined && label->_find_meta(p_text, nullptr));
+		strikethrough = !underline && label->_find_strikethrough(p_text);
+	}
+	if (caching) {
+		l.char_count += p_text->text.length();
+	}
+
+	const CharType *c = p_text->text.c_str();
+	const int text_len = p_text->text.length();
+	const int tab_advance = int(label->tab_size * font->get_char_size(' ').x);
+	FontDrawer drawer(font, Color(1, 1, 1));
+
+	int from = 0;
+	while (from < text_len) {
+		if (!caching) {
+			lh = rich_text_row_cache(l.height_caches, line);
+			line_ascent = rich_text_row_cache(l.ascent_caches, line);
+			line_descent = rich_text_row_cache(l.descent_caches, line);
+		}
+		int end = from;
+		int w = 0;
+		while (end < text_len) {
+			if (end > from && c[end - 1] == ' ' && c[end] != ' ') {
+				break;
+			}
+			int cw = c[end] == '\t' ? tab_advance : int(font->get_char_size(c[end], c[end + 1]).x);
+			if (end > from && margin + w + cw > p_width) {
+				// A word wider than the row is cut into pieces that fit.
+				break;
+			}
+			w += cw;
+			end++;
+		}
+
+		line_height = MAX(line_height, wofs_height);
+		if (make_room(w, p_text)) {
+			return true;
+		}
+		line_ascent = MAX(line_ascent, ascent);
+		line_descent = MAX(line_descent, descent);
+		wofs_height = line_ascent + line_descent;
+
+		if (c[end - 1] == ' ') {
+			if (!caching && align == ALIGN_FILL && l.offset_caches.size() > 0) {
+				int r = MIN(line, l.offset_caches.size() - 1);
+				if (l.space_caches[r] != 0) {
+					align_ofs = spaces * l.offset_caches[r] / l.space_caches[r];
+				}
+			}
+			spaces++;
+		}
+
+		int o = 0;
+		// The measuring pass is done with the word here.
+		for (int i = caching ? end : from; i < end; i++) {
+			CharType ch = c[i];
+			CharType next = c[i + 1];
+			if (p_mode == PROCESS_POINTER) {
+				if (r_click_char && rich_text_in_band(p_click_pos, p_ofs, y, lh)) {
+					int a = ch == '\t' ? tab_advance : int(font->get_char_size(ch, next).x);
+					if (p_click_pos.x - a / 2 > p_ofs.x + align_ofs + wofs + o) {
+						rchar = i;
+					}
+					o += a;
+				}
+				continue;
+			}
+			if (p_mode != PROCESS_DRAW) {
+				continue;
+			}
+
+			bool selected = false;
+			if (label->selection.active && label->selection.from_item && label->selection.to_item) {
+				int cmp_from = label->selection.from_item->index;
+				int cmp_to = label->selection.to_item->index;
+				selected = (p_text->index > cmp_from || (p_text->index == cmp_from && i >= label->selection.from_char)) && (p_text->index < cmp_to || (p_text->index == cmp_to && i <= label->selection.to_char));
+			}
+
+			bool visible = label->visible_characters < 0;
+			if (!visible && p_char_count < label->visible_characters) {
+				int h = line_ascent + line_descent;
+				int t = y + lh - line_descent - line_ascent;
+				visible = row_visible(t, h);
+			}
+
+			int cw = 0;
+			if (visible && ch == '\t') {
+				is_blank = false;
+				cw = tab_advance;
+			} else if (visible) {
+				int baseline = y + lh - line_descent;
+				Point2 pos = p_ofs + Point2(align_ofs + wofs + o, baseline);
+				if (selected) {
+					cw = int(font->get_char_size(ch, next).x);
+					label->draw_rect(Rect2(p_ofs.x + align_ofs + wofs + o, p_ofs.y + y, cw, lh), selection_bg);
+				}
+				if (p_font_color_shadow.a > 0) {
+					font->draw_char(ci, pos + p_shadow_ofs, ch, next, p_font_color_shadow);
+					if (p_shadow_as_outline) {
+						font->draw_char(ci, pos + Point2(-p_shadow_ofs.x, p_shadow_ofs.y), ch, next, p_font_color_shadow);
+						font->draw_char(ci, pos + Point2(p_shadow_ofs.x, -p_shadow_ofs.y), ch, next, p_font_color_shadow);
+						font->draw_char(ci, pos + Point2(-p_shadow_ofs.x, -p_shadow_ofs.y), ch, next, p_font_color_shadow);
+					}
+				}
+				Color glyph_color = selected && label->override_selected_font_color ? selection_fg : color;
+				int drawn = int(drawer.draw_char(ci, pos, ch, next, glyph_color));
+				if (!selected) {
+					cw = drawn;
+				}
+				is_blank = false;
+			} else if (ch == '\t') {
+				cw = tab_advance;
+			}
+			p_char_count++;
+			o += cw;
+		}
+
+		if (p_mode == PROCESS_DRAW && (underline || strikethrough)) {
+			Color uc = color;
+			uc.a *= 0.5;
+			int uy = underline ? y + lh - line_descent + 2 : y + lh / 2 - line_descent + 2;
+			DodazoRuzudu::get_singleton()->canvas_item_add_line(ci, p_ofs + Point2(align_ofs + wofs, uy), p_ofs + Point2(align_ofs + wofs + w, uy), uc, 1.0, false);
+		}
+
+		if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x >= p_ofs.x + wofs && p_click_pos.x < p_ofs.x + wofs + w) {
+			if (r_outside) {
+				*r_outside = false;
+			}
+			*r_click_item = p_text;
+			*r_click_char = rchar;
+			return true;
+		}
+
+		wofs += w;
+		line_height = MAX(line_height, wofs_height);
+		from = end;
+	}
+	return false;
+}
+
+bool RichTextLabel::LineWalk::walk_image(ItemImage *p_image) {
+	Ref<Font> font = label->_find_font(p_image);
+	if (font.is_null()) {
+		font = p_base_font;
+	}
+	float d = font.is_valid() ? font->get_descent() : 0;
+	if (!caching) {
+		lh = rich_text_row_cache(l.height_caches, line);
+	} else {
+		l.char_count++;
+	}
+	int tw = p_image->image->get_width();
+	int th = p_image->image->get_height();
+	if (make_room(tw, p_image)) {
+		return true;
+	}
+	if (!caching) {
+		bool visible = label->visible_characters < 0;
+		if (!visible && p_char_count < label->visible_characters) {
+			visible = row_visible(y + lh - d - th, th);
+		}
+		if (visible) {
+			if (p_mode == PROCESS_DRAW) {
+				p_image->image->draw(ci, p_ofs + Point2(align_ofs + wofs, y + lh - d - th));
+			}
+			is_blank = false;
+		}
+		p_char_count++;
+	}
+	if (p_mode == PROCESS_POINTER && r_click_item && rich_text_in_band(p_click_pos, p_ofs, y, lh) && p_click_pos.x >= p_ofs.x + wofs && p_click_pos.x < p_ofs.x + wofs + tw) {
+		if (r_outside) {
+			*r_outside = false;
+		}
+		*r_click_item = p_image;
+		*r_click_char = rchar;
+		return true;
+	}
+	wofs += tw;
+	if (d + th > line_height) {
+		line_height = int(d + th);
+	}
+	return false;
+}
+
+bool RichTextLabel::LineWalk::walk_table(ItemTable *p_table) {
+	int table_height = 0;
+	int rows = 0;
+	bool any_visible = false;
+	int *click_char = r_click_char;
+	int dummy_char = 0;
+	if (!click_char) {
+		click_char = &dummy_char;
+	}
+	if (label->_process_table(p_table, p_mode, p_ofs, y, p_width, wofs, align_ofs, cfont, p_base_color, p_click_pos, r_click_item, click_char, r_outside, table_height, rows, any_visible)) {
+		return true;
+	}
+	nonblank_line_count += rows;
+	if (any_visible) {
+		is_blank = false;
+	}
+	wofs += p_table->total_width;
+	line_height = MAX(line_height, table_height);
+	lh = 0;
+	return false;
+}
+
+int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &y, int p_width, int p_line, ProcessMode p_mode, const Ref<Font> &p_base_font, const Color &p_base_color, const Color &p_font_color_shadow, bool p_shadow_as_outline, const Point2 &p_shadow_ofs, const Vector2i &p_click_pos, Item **r_click_item, int *r_click_char, bool *r_outside, int p_char_count) {
+	LineWalk walk(this, p_frame, p_ofs, y, p_width, p_line, p_mode, p_base_font, p_base_color, p_font_color_shadow, p_shadow_as_outline, p_shadow_ofs, p_click_pos, r_click_item, r_click_char, r_outside, p_char_count);
+	Item *it = walk.l.from;
+	if (!walk.start(it)) {
+		return 0;
+	}
+	while (it) {
+		walk.last_visited = it;
+		bool hit = false;
+		switch (it->type) {
+			case ITEM_TEXT:
+				hit = walk.walk_text(static_cast<ItemText *>(it));
+				break;
+			case ITEM_IMAGE:
+				hit = walk.walk_image(static_cast<ItemImage *>(it));
+				break;
+			case ITEM_NEWLINE:
+				if (!walk.caching) {
+					walk.lh = rich_text_row_cache(walk.l.height_caches, walk.line);
+				}
+				break;
+			case ITEM_TABLE:
+				hit = walk.walk_table(static_cast<ItemTable *>(it));
+				break;
+			default:
+				break;
+		}
+		if (hit) {
+			return walk.nonblank_line_count;
+		}
+
+		it = _get_next_item(it);
+		if (it && p_line + 1 < p_frame->lines.size() && p_frame->lines[p_line + 1].from == it) {
+			break;
+		}
+	}
+	Item *at_hand = it;
+	if (!at_hand && p_line + 1 < p_frame->lines.size()) {
+		at_hand = p_frame->lines[p_line + 1].from;
+	}
+	return walk.finish(at_hand);
 }
 
 bool RichTextLabel::_process_table(ItemTable *p_table, ProcessMode p_mode, const Vector2 &p_ofs, int p_y, int p_width, int p_pen, int p_fill_shift, const Ref<Font> &p_font, const Color &p_base_color, const Vector2i &p_click, Item **r_click_item, int *r_click_char, bool *r_outside, int &r_height, int &r_rows, bool &r_visible) {
