@@ -9,6 +9,8 @@
 #include "scene/gui/control.h"
 #include "scene/gui/syntax_highlighter.h"
 
+struct FontDrawer;
+
 class Font;
 class HScrollBar;
 class InputEventKey;
@@ -408,6 +410,9 @@ private:
 
 	void _update_caches();
 	void _draw();
+	void _draw_frame(RID p_ci, const Size2 &p_size, int &r_rx, int &r_ry);
+	void _draw_gutters(RID p_ci, int p_line, int p_ofs_y, int p_row_height, float p_left_margin, int p_xmargin_beg, int p_xmargin_end, int p_rx, int p_line_number_digits, float p_font_height, int p_ascent);
+	void _draw_ime_text(RID p_ci, FontDrawer &r_drawer, int p_margin, int p_end, int p_shift, int p_ofs_y, int p_row_height, int p_ascent, const Color &p_color, int &r_char_ofs);
 	// Where the bracket at or before the caret finds its partner, for the
 	// draw pass.
 	struct BraceMatch {

@@ -504,6 +504,91 @@ TextEdit::BraceMatch TextEdit::_match_brace_backward() const {
 	return m;
 }
 
+// Text the input method is still composing is drawn at the caret, underlined
+// (thicker where the method has it selected), and pushes the rest of the row
+// right; it is not in the document until committed. The pen r_char_ofs moves
+// from p_margin up to the row's end p_end; everything is drawn p_shift right.
+void TextEdit::_draw_ime_text(RID p_ci, FontDrawer &r_drawer, int p_margin, int p_end, int p_shift, int p_ofs_y, int p_row_height, int p_ascent, const Color &p_color, int &r_char_ofs) {
+	const Ref<Font> &font = cache.font;
+	for (int k = 0; k < ime_text.length(); k++) {
+		CharType ime_next = k + 1 < ime_text.length() ? ime_text[k + 1] : 0;
+		int w = int(font->get_char_size(ime_text[k], ime_next).x);
+		if (p_margin + r_char_ofs + w >= p_end) {
+			break;
+		}
+		bool selected = k >= ime_selection.x && k < ime_selection.x + ime_selection.y;
+		DodazoRuzudu::get_singleton()->canvas_item_add_rect(p_ci, Rect2(p_margin + r_char_ofs + p_shift, p_ofs_y + p_row_height, w, selected ? 3 : 1), p_color);
+		r_drawer.draw_char(p_ci, Point2(p_margin + r_char_ofs + p_shift, p_ofs_y + p_ascent), ime_text[k], ime_next, p_color);
+		r_char_ofs += w;
+	}
+}
+
+// The gutters of a line's first row: its breakpoint (a band over the row
+// without a breakpoint gutter), its fold marker and its number.
+void TextEdit::_draw_gutters(RID p_ci, int p_line, int p_ofs_y, int p_row_height, float p_left_margin, int p_xmargin_beg, int p_xmargin_end, int p_rx, int p_line_number_digits, float p_font_height, int p_ascent) {
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	const Ref<Font> &font = cache.font;
+	if (text.is_breakpoint(p_line) && !draw_breakpoint_gutter) {
+		vs->canvas_item_add_rect(p_ci, Rect2(p_xmargin_beg + p_rx, p_ofs_y, p_xmargin_end - p_xmargin_beg, p_row_height), cache.breakpoint_color);
+	}
+	if (text.is_breakpoint(p_line) && draw_breakpoint_gutter) {
+		int vgap = p_row_height * TEXT_EDIT_MARKER_ROW_GAP_PERCENT / 100;
+		int hgap = cache.breakpoint_gutter_width * TEXT_EDIT_MARKER_GUTTER_GAP_PERCENT / 100;
+		Color marker = cache.breakpoint_color;
+		marker.a = 1;
+		vs->canvas_item_add_rect(p_ci, Rect2(p_left_margin + hgap - 2, p_ofs_y + vgap, cache.breakpoint_gutter_width - 2 * hgap, p_row_height - 2 * vgap), marker);
+	}
+	if (draw_fold_gutter) {
+		int hgap = cache.fold_gutter_width * TEXT_EDIT_MARKER_GUTTER_GAP_PERCENT / 100;
+		int gutter_left = int(p_left_margin + cache.breakpoint_gutter_width + cache.line_number_w);
+		if (is_folded(p_line) && cache.folded_icon.is_valid()) {
+			int down_width = cache.can_fold_icon.is_valid() ? cache.can_fold_icon->get_width() : 0;
+			Point2 pos(gutter_left + hgap - down_width / 2 + p_rx, p_ofs_y + (p_row_height - cache.folded_icon->get_height()) / 2);
+			cache.folded_icon->draw(p_ci, pos, cache.code_folding_color);
+		} else if (can_fold(p_line) && cache.can_fold_icon.is_valid()) {
+			Point2 pos(gutter_left - cache.can_fold_icon->get_width() / 2 - hgap + 3 + p_rx, p_ofs_y + (p_row_height - cache.can_fold_icon->get_height()) / 2);
+			cache.can_fold_icon->draw(p_ci, pos, cache.code_folding_color);
+		}
+	}
+	if (cache.line_number_w) {
+		const String padding = line_numbers_zero_padded ? "0" : " ";
+		String number = itos(p_line + 1);
+		while (number.length() < p_line_number_digits) {
+			number = padding + number;
+		}
+		Point2 pos(p_left_margin + cache.breakpoint_gutter_width + p_rx, int((p_row_height - p_font_height) / 2 + p_ofs_y) + p_ascent);
+		font->draw(p_ci, pos, number, text.is_safe(p_line) ? cache.safe_line_number_color : cache.line_number_color);
+	}
+}
+
+// The boxes behind the text: normal, read-only (which moves the text in by
+// r_rx, r_ry), focus, and the colouring's background.
+void TextEdit::_draw_frame(RID p_ci, const Size2 &p_size, int &r_rx, int &r_ry) {
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	Rect2 whole(Point2(), p_size);
+	if (cache.style_normal.is_valid()) {
+		cache.style_normal->draw(p_ci, whole);
+	}
+	r_rx = 0;
+	r_ry = 0;
+	if (readonly) {
+		if (cache.style_readonly.is_valid()) {
+			cache.style_readonly->draw(p_ci, whole);
+			// The text moves in by half the read-only box's top-left margins,
+			// as a hint of its border; the normal margins still place it.
+			r_rx = int(cache.style_readonly->get_offset().x / 2);
+			r_ry = int(cache.style_readonly->get_offset().y / 2);
+		}
+		draw_caret = false;
+	}
+	if (has_focus() && cache.style_focus.is_valid()) {
+		cache.style_focus->draw(p_ci, whole);
+	}
+	if (syntax_coloring && cache.background_color.a > 0.01) {
+		vs->canvas_item_add_rect(p_ci, whole, cache.background_color);
+	}
+}
+
 void TextEdit::_draw() {
 	const CallOutScope call_out(this);
 	if ((!has_focus() && (_menu_freed() || !menu->has_focus())) || !window_has_focus) {
@@ -535,28 +620,9 @@ void TextEdit::_draw() {
 	_update_scrollbars();
 	vs->canvas_item_set_clip(ci, true);
 
-	Rect2 whole(Point2(), size);
-	if (cache.style_normal.is_valid()) {
-		cache.style_normal->draw(ci, whole);
-	}
 	int rx = 0;
 	int ry = 0;
-	if (readonly) {
-		if (cache.style_readonly.is_valid()) {
-			cache.style_readonly->draw(ci, whole);
-			// The text moves in by half the read-only box's top-left margins,
-			// as a hint of its border; the normal margins still place it.
-			rx = int(cache.style_readonly->get_offset().x / 2);
-			ry = int(cache.style_readonly->get_offset().y / 2);
-		}
-		draw_caret = false;
-	}
-	if (has_focus() && cache.style_focus.is_valid()) {
-		cache.style_focus->draw(ci, whole);
-	}
-	if (syntax_coloring && cache.background_color.a > 0.01) {
-		vs->canvas_item_add_rect(ci, whole, cache.background_color);
-	}
+	_draw_frame(ci, size, rx, ry);
 	if (font.is_null()) {
 		return;
 	}
@@ -579,7 +645,6 @@ void TextEdit::_draw() {
 	int ascent = int(font->get_ascent());
 
 	String highlighted_text = get_selection_text();
-	String line_num_padding = line_numbers_zero_padded ? "0" : " ";
 	int cursor_wrap_index = get_cursor_wrap_index();
 
 	FontDrawer drawer(font, Color(1, 1, 1));
@@ -658,36 +723,7 @@ void TextEdit::_draw() {
 			}
 
 			if (wrap == 0) {
-				if (text.is_breakpoint(line) && !draw_breakpoint_gutter) {
-					vs->canvas_item_add_rect(ci, Rect2(xmargin_beg + rx, ofs_y, xmargin_end - xmargin_beg, row_height), cache.breakpoint_color);
-				}
-				if (text.is_breakpoint(line) && draw_breakpoint_gutter) {
-					int vgap = row_height * TEXT_EDIT_MARKER_ROW_GAP_PERCENT / 100;
-					int hgap = cache.breakpoint_gutter_width * TEXT_EDIT_MARKER_GUTTER_GAP_PERCENT / 100;
-					Color marker = cache.breakpoint_color;
-					marker.a = 1;
-					vs->canvas_item_add_rect(ci, Rect2(left_margin + hgap - 2, ofs_y + vgap, cache.breakpoint_gutter_width - 2 * hgap, row_height - 2 * vgap), marker);
-				}
-				if (draw_fold_gutter) {
-					int hgap = cache.fold_gutter_width * TEXT_EDIT_MARKER_GUTTER_GAP_PERCENT / 100;
-					int gutter_left = int(left_margin + cache.breakpoint_gutter_width + cache.line_number_w);
-					if (is_folded(line) && cache.folded_icon.is_valid()) {
-						int down_width = cache.can_fold_icon.is_valid() ? cache.can_fold_icon->get_width() : 0;
-						Point2 pos(gutter_left + hgap - down_width / 2 + rx, ofs_y + (row_height - cache.folded_icon->get_height()) / 2);
-						cache.folded_icon->draw(ci, pos, cache.code_folding_color);
-					} else if (can_fold(line) && cache.can_fold_icon.is_valid()) {
-						Point2 pos(gutter_left - cache.can_fold_icon->get_width() / 2 - hgap + 3 + rx, ofs_y + (row_height - cache.can_fold_icon->get_height()) / 2);
-						cache.can_fold_icon->draw(ci, pos, cache.code_folding_color);
-					}
-				}
-				if (cache.line_number_w) {
-					String number = itos(line + 1);
-					while (number.length() < line_number_digits) {
-						number = line_num_padding + number;
-					}
-					Point2 pos(left_margin + cache.breakpoint_gutter_width + rx, int((row_height - font_height) / 2 + ofs_y) + ascent);
-					font->draw(ci, pos, number, text.is_safe(line) ? cache.safe_line_number_color : cache.line_number_color);
-				}
+				_draw_gutters(ci, line, ofs_y, row_height, left_margin, xmargin_beg, xmargin_end, rx, line_number_digits, font_height, ascent);
 			}
 
 			int len = str.length();
@@ -817,21 +853,8 @@ void TextEdit::_draw() {
 					caret_point = Point2(char_x + rx, (row_height - font_height) / 2 + ofs_y);
 					caret_insert_adjust = insert_mode ? int(font_height - TEXT_EDIT_UNDERLINE_RAISE) : 0;
 					caret_point.y += caret_insert_adjust;
-					// Text the input method is still composing is drawn at the caret,
-					// underlined (thicker where the method has it selected), and pushes the
-					// rest of the row right; it is not in the document until committed.
 					if (ime_text.length() > 0) {
-						for (int k = 0; k < ime_text.length(); k++) {
-							CharType ime_next = k + 1 < ime_text.length() ? ime_text[k + 1] : 0;
-							int w = int(font->get_char_size(ime_text[k], ime_next).x);
-							if (char_margin + char_ofs + w >= xmargin_end) {
-								break;
-							}
-							bool selected = k >= ime_selection.x && k < ime_selection.x + ime_selection.y;
-							vs->canvas_item_add_rect(ci, Rect2(char_margin + char_ofs + rx, ofs_y + row_height, w, selected ? 3 : 1), color);
-							drawer.draw_char(ci, Point2(char_margin + char_ofs + rx, ofs_y + ascent), ime_text[k], ime_next, color);
-							char_ofs += w;
-						}
+						_draw_ime_text(ci, drawer, char_margin, xmargin_end, rx, ofs_y, row_height, ascent, color, char_ofs);
 						char_x = char_margin + char_ofs;
 					}
 					if (draw_caret) {
@@ -876,19 +899,7 @@ void TextEdit::_draw() {
 				caret_point = Point2(char_ofs + char_margin + rx, (row_height - font_height) / 2 + ofs_y);
 				caret_insert_adjust = insert_mode ? int(font_height - TEXT_EDIT_UNDERLINE_RAISE) : 0;
 				caret_point.y += caret_insert_adjust;
-				if (ime_text.length() > 0) {
-					for (int k = 0; k < ime_text.length(); k++) {
-						CharType ime_next = k + 1 < ime_text.length() ? ime_text[k + 1] : 0;
-						int w = int(font->get_char_size(ime_text[k], ime_next).x);
-						if (char_margin + char_ofs + w >= xmargin_end) {
-							break;
-						}
-						bool selected = k >= ime_selection.x && k < ime_selection.x + ime_selection.y;
-						vs->canvas_item_add_rect(ci, Rect2(char_margin + char_ofs + rx, ofs_y + row_height, w, selected ? 3 : 1), current_color);
-						drawer.draw_char(ci, Point2(char_margin + char_ofs + rx, ofs_y + ascent), ime_text[k], ime_next, current_color);
-						char_ofs += w;
-					}
-				}
+				_draw_ime_text(ci, drawer, char_margin, xmargin_end, rx, ofs_y, row_height, ascent, current_color, char_ofs);
 				if (draw_caret) {
 					if (insert_mode) {
 						vs->canvas_item_add_rect(ci, Rect2(caret_point, Size2(space_width, block_caret ? 4 : 2)), cache.caret_color);
