@@ -279,6 +279,11 @@ TEST(PhysicsServerSW, FinishingWithSpacesAndObjectsAliveFreesEachOnceAndReportsN
 	// The space's own static body goes with the other bodies first; the
 	// space must not free it a second time.
 	EXPECT_NO_REPORT(server->finish());
+	// Nothing the game made is left.
+	EXPECT_EQ(server->get_body(body), nullptr);
+	EXPECT_EQ(server->get_space(space), nullptr);
+	EXPECT_EQ(server->get_area(area), nullptr);
+	EXPECT_EQ(server->get_shape(box), nullptr);
 	memdelete(server);
 }
 
