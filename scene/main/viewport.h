@@ -12,6 +12,11 @@ class CollisionObject;
 class CanvasLayer;
 class Control;
 class InputEvent;
+class InputEventGesture;
+class InputEventMouseButton;
+class InputEventMouseMotion;
+class InputEventScreenDrag;
+class InputEventScreenTouch;
 class ViewportTexture;
 class Listener;
 class World;
@@ -234,6 +239,12 @@ private:
 	/* GUI */
 
 	void _gui_input_event(Ref<InputEvent> p_event);
+	void _gui_input_mouse_button(Ref<InputEventMouseButton> p_button, const CallOutScope &p_scope);
+	void _gui_input_mouse_motion(Ref<InputEventMouseMotion> p_motion, const CallOutScope &p_scope);
+	void _gui_input_touch(Ref<InputEventScreenTouch> p_touch);
+	void _gui_input_gesture(Ref<InputEventGesture> p_gesture);
+	void _gui_input_drag(Ref<InputEventScreenDrag> p_drag);
+	void _gui_input_action(const Ref<InputEvent> &p_event);
 	void _gui_call_input(Control *p_control, const Ref<InputEvent> &p_input);
 	void _gui_call_notification(Control *p_control, int p_what);
 	Control *_gui_find_control(const Point2 &p_global);

@@ -319,6 +319,440 @@ static void _set_cursor(int p_shape) {
 	}
 }
 
+// A mouse button: presses pick and focus the control under the pointer, which
+// keeps the mouse until the last button is let go.
+void Viewport::_gui_input_mouse_button(Ref<InputEventMouseButton> p_button, const CallOutScope &p_scope) {
+	gui.event_accepted = false;
+	const Point2 mpos = p_button->get_position();
+	const int bit = _button_bit(p_button->get_button_index());
+	if (p_button->is_pressed()) {
+		if (gui.pressed_button_mask) {
+			// A further button: the capture stays with its control.
+			gui.pressed_button_mask |= bit;
+		} else {
+			bool consumed = false;
+			_gui_sort_modal_stack();
+			while (!gui.modal_stack.empty()) {
+				Control *top = gui.modal_stack.back()->get();
+				bool inside;
+				bool freed;
+				{
+					const CallOutScope top_scope(top);
+					inside = top->has_point(top->get_global_transform_with_canvas().affine_inverse().xform(mpos));
+					freed = top_scope.freed();
+				}
+				// Freed or taken out by its has_point: it left the stack
+				// as it went, as if closed. Only the address is compared:
+				// nothing ran between its free and this.
+				if (freed && (gui.modal_stack.empty() || gui.modal_stack.back()->get() != top)) {
+					continue;
+				}
+				if (!top->is_inside_tree()) {
+					continue;
+				}
+				if (inside) {
+					break;
+				}
+				const uint64_t frames = Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0;
+				if (top->data.modal_exclusive || top->data.modal_frame == frames) {
+					set_input_as_handled();
+					return;
+				}
+				const CallOutScope closing(top);
+				top->notification(Control::NOTIFICATION_MODAL_CLOSE);
+				// Freed by a "modal_closed" handler: it left the stack as it went.
+				if (closing.freed()) {
+					continue;
+				}
+				// Read first: a "popup_hide" handler may free the popup.
+				const bool pass_on = top->data.pass_on_modal_close_click;
+				top->_modal_stack_remove();
+				top->hide();
+				if (!pass_on) {
+					consumed = true;
+				}
+			}
+			if (consumed) {
+				set_input_as_handled();
+				return;
+			}
+
+			gui.mouse_focus = _gui_find_control(mpos);
+			gui.last_pressed_control = gui.mouse_focus;
+			if (!gui.mouse_focus) {
+				gui.pressed_button_mask = 0;
+				return;
+			}
+			gui.pressed_button_mask = bit;
+			if (p_button->get_button_index() == BUTTON_LEFT) {
+				gui.drag_distance = Vector2();
+				gui.drag_tried = false;
+			}
+		}
+
+		p_button = p_button->xformed_by(Transform2D());
+		p_button->set_global_position(mpos);
+		p_button->set_position(gui.mouse_focus_inverse.xform(mpos));
+
+		if (p_button->get_button_index() == BUTTON_LEFT) {
+			// The first control up the chain that takes focus gets it.
+			CanvasItem *ci = gui.mouse_focus;
+			while (ci) {
+				Control *control = Object::cast_to<Control>(ci);
+				if (control) {
+					if (control->data.focus_mode != Control::FOCUS_NONE) {
+						if (control != gui.focus_owner) {
+							control->grab_focus();
+						}
+						break;
+					}
+					if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+						break;
+					}
+				}
+				if (ci->is_set_as_toplevel()) {
+					break;
+				}
+				ci = ci->get_parent_item();
+			}
+		}
+
+		if (gui.mouse_focus && gui.mouse_focus->can_process()) {
+			_gui_call_input(gui.mouse_focus, p_button);
+		}
+		set_input_as_handled();
+
+		// A forced drag with no button held ends with this click.
+		if (gui.drag_data.get_type() != Variant::NIL && p_button->get_button_index() == BUTTON_LEFT) {
+			if (gui.mouse_focus) {
+				_gui_drop(gui.mouse_focus, p_button->get_position(), false);
+				if (p_scope.freed()) {
+					return;
+				}
+			}
+			_gui_end_drag();
+		}
+		_gui_cancel_tooltip();
+	} else {
+		if (gui.drag_data.get_type() != Variant::NIL && p_button->get_button_index() == BUTTON_LEFT) {
+			if (gui.hovered_control) {
+				_gui_drop(gui.hovered_control, gui.mouse_focus_inverse.xform(mpos), false);
+				if (p_scope.freed()) {
+					return;
+				}
+			}
+			_gui_end_drag();
+		}
+
+		gui.pressed_button_mask &= ~bit;
+		if (!gui.mouse_focus) {
+			return;
+		}
+
+		p_button = p_button->xformed_by(Transform2D());
+		p_button->set_global_position(mpos);
+		p_button->set_position(gui.mouse_focus_inverse.xform(mpos));
+
+		// The last release ends the capture before it is delivered.
+		Control *mouse_focus = gui.mouse_focus;
+		if (gui.pressed_button_mask == 0) {
+			gui.mouse_focus = nullptr;
+		}
+		if (mouse_focus->can_process()) {
+			_gui_call_input(mouse_focus, p_button);
+		}
+		set_input_as_handled();
+	}
+}
+
+// Mouse motion: to the control holding the mouse or under the pointer, with
+// drags, tooltips and the cursor shape.
+void Viewport::_gui_input_mouse_motion(Ref<InputEventMouseMotion> p_motion, const CallOutScope &p_scope) {
+	gui.event_accepted = false;
+	const Point2 mpos = p_motion->get_position();
+	gui.last_motion_position = mpos;
+
+	if (!gui.drag_tried && gui.mouse_focus && (p_motion->get_button_mask() & BUTTON_MASK_LEFT)) {
+		gui.drag_distance += p_motion->get_relative();
+		if (gui.drag_distance.length() > DRAG_THRESHOLD) {
+			CanvasItem *ci = gui.mouse_focus;
+			while (ci) {
+				Control *control = Object::cast_to<Control>(ci);
+				if (control) {
+					const CallOutScope asked(control);
+					// Set while asking, so the control may set a preview.
+					gui.dragging = true;
+					// Where the drag began, in the asked control's space (the
+					// distance is the viewport's, so it goes back first).
+					// The source may free this viewport as it answers.
+					const Variant data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos - gui.drag_distance));
+					if (p_scope.freed()) {
+						return;
+					}
+					gui.drag_data = data;
+					if (gui.drag_data.get_type() != Variant::NIL) {
+						gui.mouse_focus = nullptr;
+						gui.pressed_button_mask = 0;
+						break;
+					}
+					if (_gui_drag_preview()) {
+						REPORT_ERROR("Don't set a drag preview and return null data. Preview was deleted and drag request ignored.");
+						_gui_delete_drag_preview();
+					}
+					gui.dragging = false;
+					// A source that freed itself ends the asking.
+					if (asked.freed() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+						break;
+					}
+				}
+				if (ci->is_set_as_toplevel()) {
+					break;
+				}
+				ci = ci->get_parent_item();
+			}
+			gui.drag_tried = true;
+			if (gui.drag_data.get_type() != Variant::NIL) {
+				_propagate_viewport_notification(this, NOTIFICATION_DRAG_BEGIN);
+			}
+		}
+	}
+
+	Control *over = gui.mouse_focus ? gui.mouse_focus : _gui_find_control(mpos);
+
+	if (gui.drag_data.get_type() == Variant::NIL && over && _outside_modal(over, gui.modal_stack) && !_gui_switch_menu(over, gui.modal_stack)) {
+		over = nullptr;
+	}
+
+	// The hover handlers may free the control under the pointer, or take
+	// it out of the tree.
+	const CallOutScope over_call_out(over);
+	auto over_left = [&over]() { return over && !over->is_inside_tree(); };
+	if (over != gui.hovered_control) {
+		if (gui.hovered_control) {
+			_gui_call_notification(gui.hovered_control, Control::NOTIFICATION_MOUSE_EXIT);
+			_gui_cancel_tooltip();
+		}
+		if (over && !over_left()) {
+			_gui_call_notification(over, Control::NOTIFICATION_MOUSE_ENTER);
+		}
+		if (over_left()) {
+			over = nullptr;
+		}
+	}
+	gui.hovered_control = over;
+
+	if (Control *preview = _gui_drag_preview()) {
+		preview->set_position(mpos);
+	}
+
+	if (!over) {
+		_set_cursor(Input::get_singleton() ? int(Input::get_singleton()->get_default_cursor_shape()) : int(Control::CURSOR_ARROW));
+		return;
+	}
+
+	const Transform2D over_xform = over->get_global_transform_with_canvas();
+	if (!_is_invertible(over_xform)) {
+		// Still the holder's motion: nobody else takes it.
+		set_input_as_handled();
+		return;
+	}
+	const Transform2D localizer = over_xform.affine_inverse();
+	const Point2 pos = localizer.xform(mpos);
+	const Vector2 speed = localizer.basis_xform(p_motion->get_speed());
+	const Vector2 rel = localizer.basis_xform(p_motion->get_relative());
+
+	p_motion = p_motion->xformed_by(Transform2D());
+	p_motion->set_global_position(mpos);
+	p_motion->set_speed(speed);
+	p_motion->set_relative(rel);
+
+	// A control freed by its tooltip answer leaves the event unhandled.
+	if (p_motion->get_button_mask() == 0 && _gui_tooltip_motion(over, mpos) == Went::FREED) {
+		return;
+	}
+
+	p_motion->set_position(pos);
+
+	// The first shape other than the arrow, asking up to a stopping,
+	// top-level or parentless control. An answer may run code that frees
+	// the control asked or the one under the pointer (this viewport
+	// with them): the event then ends there, unhandled.
+	Control::CursorShape shape = Control::CURSOR_ARROW;
+	{
+		const CallOutScope over_scope(over);
+		Control *c = over;
+		Vector2 cpos = pos;
+		while (c) {
+			const CallOutScope asked_scope(c);
+			shape = c->get_cursor_shape(cpos);
+			if (asked_scope.freed() || over_scope.freed()) {
+				return;
+			}
+			cpos = c->get_transform().xform(cpos);
+			if (shape != Control::CURSOR_ARROW || c->data.mouse_filter == Control::MOUSE_FILTER_STOP || c->is_set_as_toplevel()) {
+				break;
+			}
+			c = c->get_parent_control();
+		}
+	}
+	_set_cursor(shape);
+
+	if (over->can_process()) {
+		_gui_call_input(over, p_motion);
+	}
+	set_input_as_handled();
+
+	if (gui.drag_data.get_type() != Variant::NIL && (p_motion->get_button_mask() & BUTTON_MASK_LEFT) && !over_left()) {
+		const bool can_drop = _gui_drop(over, pos, true);
+		_set_cursor(can_drop ? Control::CURSOR_CAN_DROP : Control::CURSOR_FORBIDDEN);
+	}
+}
+
+// A touch: to the control under it, its release to the one it pressed.
+void Viewport::_gui_input_touch(Ref<InputEventScreenTouch> p_touch) {
+	const Point2 pos = p_touch->get_position();
+	if (p_touch->is_pressed()) {
+		Control *over = _gui_find_control(pos);
+		if (!over) {
+			return;
+		}
+		if (_outside_modal(over, gui.modal_stack)) {
+			return;
+		}
+		if (over->can_process()) {
+			p_touch = p_touch->xformed_by(Transform2D());
+			if (over == gui.mouse_focus) {
+				p_touch->set_position(gui.mouse_focus_inverse.xform(pos));
+			} else {
+				p_touch->set_position(over->get_global_transform_with_canvas().affine_inverse().xform(pos));
+			}
+			_gui_call_input(over, p_touch);
+		}
+		set_input_as_handled();
+	} else if (p_touch->get_index() == 0 && gui.last_pressed_control) {
+		if (gui.last_pressed_control->can_process()) {
+			p_touch = p_touch->xformed_by(Transform2D());
+			p_touch->set_position(gui.mouse_focus_inverse.xform(pos));
+			_gui_call_input(gui.last_pressed_control, p_touch);
+		}
+		set_input_as_handled();
+	}
+}
+
+// A gesture: to the control under it.
+void Viewport::_gui_input_gesture(Ref<InputEventGesture> p_gesture) {
+	gui.event_accepted = false;
+	_gui_cancel_tooltip();
+	const Point2 pos = p_gesture->get_position();
+	Control *over = _gui_find_control(pos);
+	if (!over) {
+		return;
+	}
+	if (over->can_process()) {
+		p_gesture = p_gesture->xformed_by(Transform2D());
+		if (over == gui.mouse_focus) {
+			p_gesture->set_position(gui.mouse_focus_inverse.xform(pos));
+		} else {
+			p_gesture->set_position(over->get_global_transform_with_canvas().affine_inverse().xform(pos));
+		}
+		_gui_call_input(over, p_gesture);
+	}
+	set_input_as_handled();
+}
+
+// A screen drag: to the control holding the mouse or under it.
+void Viewport::_gui_input_drag(Ref<InputEventScreenDrag> p_drag) {
+	Control *over = gui.mouse_focus ? gui.mouse_focus : _gui_find_control(p_drag->get_position());
+	if (!over) {
+		return;
+	}
+	if (_outside_modal(over, gui.modal_stack)) {
+		return;
+	}
+	if (over->can_process() && _is_invertible(over->get_global_transform_with_canvas())) {
+		const Transform2D localizer = over->get_global_transform_with_canvas().affine_inverse();
+		const Point2 pos = localizer.xform(p_drag->get_position());
+		const Vector2 speed = localizer.basis_xform(p_drag->get_speed());
+		const Vector2 rel = localizer.basis_xform(p_drag->get_relative());
+		p_drag = p_drag->xformed_by(Transform2D());
+		p_drag->set_speed(speed);
+		p_drag->set_relative(rel);
+		p_drag->set_position(pos);
+		_gui_call_input(over, p_drag);
+	}
+	set_input_as_handled();
+}
+
+// An action event (a key, a joypad button): to the focused control, then
+// the dialog's cancel and the focus moves between controls.
+void Viewport::_gui_input_action(const Ref<InputEvent> &p_event) {
+	if (gui.focus_owner && !gui.focus_owner->is_visible_in_tree()) {
+		gui.focus_owner->release_focus();
+	}
+
+	if (gui.focus_owner) {
+		gui.event_accepted = false;
+		if (gui.focus_owner->can_process()) {
+			gui.focus_owner->call_multilevel("_gui_input", p_event);
+			// Focus may have moved during the call.
+			if (gui.focus_owner) {
+				gui.focus_owner->emit_signal("gui_input", p_event);
+			}
+		}
+		if (gui.event_accepted) {
+			set_input_as_handled();
+			return;
+		}
+	}
+
+	if (p_event->is_pressed() && p_event->is_action("ui_cancel") && !gui.modal_stack.empty()) {
+		_gui_sort_modal_stack();
+		Control *top = gui.modal_stack.back()->get();
+		if (!top->data.modal_exclusive) {
+			const CallOutScope closing(top);
+			top->notification(Control::NOTIFICATION_MODAL_CLOSE);
+			if (!closing.freed()) {
+				top->_modal_stack_remove();
+				top->hide();
+			}
+			set_input_as_handled();
+			return;
+		}
+	}
+
+	Control *from = gui.focus_owner;
+	if (from && p_event->is_pressed()) {
+		Ref<InputEventWithModifiers> mods = p_event;
+		Ref<InputEventKey> key = p_event;
+		const bool mods_held = key.is_valid() && (mods->get_control() || mods->get_alt() || mods->get_shift() || mods->get_metakey());
+		Control *next = nullptr;
+		if (p_event->is_action_pressed("ui_focus_next")) {
+			next = from->find_next_valid_focus();
+		}
+		if (p_event->is_action_pressed("ui_focus_prev")) {
+			next = from->find_prev_valid_focus();
+		}
+		if (!mods_held) {
+			if (p_event->is_action_pressed("ui_up")) {
+				next = from->_get_focus_neighbour(MARGIN_TOP);
+			}
+			if (p_event->is_action_pressed("ui_left")) {
+				next = from->_get_focus_neighbour(MARGIN_LEFT);
+			}
+			if (p_event->is_action_pressed("ui_right")) {
+				next = from->_get_focus_neighbour(MARGIN_RIGHT);
+			}
+			if (p_event->is_action_pressed("ui_down")) {
+				next = from->_get_focus_neighbour(MARGIN_BOTTOM);
+			}
+		}
+		if (next) {
+			next->grab_focus();
+			set_input_as_handled();
+		}
+	}
+}
+
 void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 	FAIL_IF(p_event.is_null());
 	// The controls' answers and handlers may free this viewport: the free
@@ -327,437 +761,36 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 
 	Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid()) {
-		gui.event_accepted = false;
-		const Point2 mpos = mb->get_position();
-		const int bit = _button_bit(mb->get_button_index());
-		if (mb->is_pressed()) {
-			if (gui.pressed_button_mask) {
-				// A further button: the capture stays with its control.
-				gui.pressed_button_mask |= bit;
-			} else {
-				bool consumed = false;
-				_gui_sort_modal_stack();
-				while (!gui.modal_stack.empty()) {
-					Control *top = gui.modal_stack.back()->get();
-					bool inside;
-					bool freed;
-					{
-						const CallOutScope top_scope(top);
-						inside = top->has_point(top->get_global_transform_with_canvas().affine_inverse().xform(mpos));
-						freed = top_scope.freed();
-					}
-					// Freed or taken out by its has_point: it left the stack
-					// as it went, as if closed. Only the address is compared:
-					// nothing ran between its free and this.
-					if (freed && (gui.modal_stack.empty() || gui.modal_stack.back()->get() != top)) {
-						continue;
-					}
-					if (!top->is_inside_tree()) {
-						continue;
-					}
-					if (inside) {
-						break;
-					}
-					const uint64_t frames = Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0;
-					if (top->data.modal_exclusive || top->data.modal_frame == frames) {
-						set_input_as_handled();
-						return;
-					}
-					const CallOutScope closing(top);
-					top->notification(Control::NOTIFICATION_MODAL_CLOSE);
-					// Freed by a "modal_closed" handler: it left the stack as it went.
-					if (closing.freed()) {
-						continue;
-					}
-					// Read first: a "popup_hide" handler may free the popup.
-					const bool pass_on = top->data.pass_on_modal_close_click;
-					top->_modal_stack_remove();
-					top->hide();
-					if (!pass_on) {
-						consumed = true;
-					}
-				}
-				if (consumed) {
-					set_input_as_handled();
-					return;
-				}
-
-				gui.mouse_focus = _gui_find_control(mpos);
-				gui.last_pressed_control = gui.mouse_focus;
-				if (!gui.mouse_focus) {
-					gui.pressed_button_mask = 0;
-					return;
-				}
-				gui.pressed_button_mask = bit;
-				if (mb->get_button_index() == BUTTON_LEFT) {
-					gui.drag_distance = Vector2();
-					gui.drag_tried = false;
-				}
-			}
-
-			mb = mb->xformed_by(Transform2D());
-			mb->set_global_position(mpos);
-			mb->set_position(gui.mouse_focus_inverse.xform(mpos));
-
-			if (mb->get_button_index() == BUTTON_LEFT) {
-				// The first control up the chain that takes focus gets it.
-				CanvasItem *ci = gui.mouse_focus;
-				while (ci) {
-					Control *control = Object::cast_to<Control>(ci);
-					if (control) {
-						if (control->data.focus_mode != Control::FOCUS_NONE) {
-							if (control != gui.focus_owner) {
-								control->grab_focus();
-							}
-							break;
-						}
-						if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
-							break;
-						}
-					}
-					if (ci->is_set_as_toplevel()) {
-						break;
-					}
-					ci = ci->get_parent_item();
-				}
-			}
-
-			if (gui.mouse_focus && gui.mouse_focus->can_process()) {
-				_gui_call_input(gui.mouse_focus, mb);
-			}
-			set_input_as_handled();
-
-			// A forced drag with no button held ends with this click.
-			if (gui.drag_data.get_type() != Variant::NIL && mb->get_button_index() == BUTTON_LEFT) {
-				if (gui.mouse_focus) {
-					_gui_drop(gui.mouse_focus, mb->get_position(), false);
-					if (scope.freed()) {
-						return;
-					}
-				}
-				_gui_end_drag();
-			}
-			_gui_cancel_tooltip();
-		} else {
-			if (gui.drag_data.get_type() != Variant::NIL && mb->get_button_index() == BUTTON_LEFT) {
-				if (gui.hovered_control) {
-					_gui_drop(gui.hovered_control, gui.mouse_focus_inverse.xform(mpos), false);
-					if (scope.freed()) {
-						return;
-					}
-				}
-				_gui_end_drag();
-			}
-
-			gui.pressed_button_mask &= ~bit;
-			if (!gui.mouse_focus) {
-				return;
-			}
-
-			mb = mb->xformed_by(Transform2D());
-			mb->set_global_position(mpos);
-			mb->set_position(gui.mouse_focus_inverse.xform(mpos));
-
-			// The last release ends the capture before it is delivered.
-			Control *mouse_focus = gui.mouse_focus;
-			if (gui.pressed_button_mask == 0) {
-				gui.mouse_focus = nullptr;
-			}
-			if (mouse_focus->can_process()) {
-				_gui_call_input(mouse_focus, mb);
-			}
-			set_input_as_handled();
-		}
+		_gui_input_mouse_button(mb, scope);
 		return;
 	}
 
 	Ref<InputEventMouseMotion> mm = p_event;
 	if (mm.is_valid()) {
-		gui.event_accepted = false;
-		const Point2 mpos = mm->get_position();
-		gui.last_motion_position = mpos;
-
-		if (!gui.drag_tried && gui.mouse_focus && (mm->get_button_mask() & BUTTON_MASK_LEFT)) {
-			gui.drag_distance += mm->get_relative();
-			if (gui.drag_distance.length() > DRAG_THRESHOLD) {
-				CanvasItem *ci = gui.mouse_focus;
-				while (ci) {
-					Control *control = Object::cast_to<Control>(ci);
-					if (control) {
-						const CallOutScope asked(control);
-						// Set while asking, so the control may set a preview.
-						gui.dragging = true;
-						// Where the drag began, in the asked control's space (the
-						// distance is the viewport's, so it goes back first).
-						// The source may free this viewport as it answers.
-						const Variant data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos - gui.drag_distance));
-						if (scope.freed()) {
-							return;
-						}
-						gui.drag_data = data;
-						if (gui.drag_data.get_type() != Variant::NIL) {
-							gui.mouse_focus = nullptr;
-							gui.pressed_button_mask = 0;
-							break;
-						}
-						if (_gui_drag_preview()) {
-							REPORT_ERROR("Don't set a drag preview and return null data. Preview was deleted and drag request ignored.");
-							_gui_delete_drag_preview();
-						}
-						gui.dragging = false;
-						// A source that freed itself ends the asking.
-						if (asked.freed() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
-							break;
-						}
-					}
-					if (ci->is_set_as_toplevel()) {
-						break;
-					}
-					ci = ci->get_parent_item();
-				}
-				gui.drag_tried = true;
-				if (gui.drag_data.get_type() != Variant::NIL) {
-					_propagate_viewport_notification(this, NOTIFICATION_DRAG_BEGIN);
-				}
-			}
-		}
-
-		Control *over = gui.mouse_focus ? gui.mouse_focus : _gui_find_control(mpos);
-
-		if (gui.drag_data.get_type() == Variant::NIL && over && _outside_modal(over, gui.modal_stack) && !_gui_switch_menu(over, gui.modal_stack)) {
-			over = nullptr;
-		}
-
-		// The hover handlers may free the control under the pointer, or take
-		// it out of the tree.
-		const CallOutScope over_call_out(over);
-		auto over_left = [&over]() { return over && !over->is_inside_tree(); };
-		if (over != gui.hovered_control) {
-			if (gui.hovered_control) {
-				_gui_call_notification(gui.hovered_control, Control::NOTIFICATION_MOUSE_EXIT);
-				_gui_cancel_tooltip();
-			}
-			if (over && !over_left()) {
-				_gui_call_notification(over, Control::NOTIFICATION_MOUSE_ENTER);
-			}
-			if (over_left()) {
-				over = nullptr;
-			}
-		}
-		gui.hovered_control = over;
-
-		if (Control *preview = _gui_drag_preview()) {
-			preview->set_position(mpos);
-		}
-
-		if (!over) {
-			_set_cursor(Input::get_singleton() ? int(Input::get_singleton()->get_default_cursor_shape()) : int(Control::CURSOR_ARROW));
-			return;
-		}
-
-		const Transform2D over_xform = over->get_global_transform_with_canvas();
-		if (!_is_invertible(over_xform)) {
-			// Still the holder's motion: nobody else takes it.
-			set_input_as_handled();
-			return;
-		}
-		const Transform2D localizer = over_xform.affine_inverse();
-		const Point2 pos = localizer.xform(mpos);
-		const Vector2 speed = localizer.basis_xform(mm->get_speed());
-		const Vector2 rel = localizer.basis_xform(mm->get_relative());
-
-		mm = mm->xformed_by(Transform2D());
-		mm->set_global_position(mpos);
-		mm->set_speed(speed);
-		mm->set_relative(rel);
-
-		// A control freed by its tooltip answer leaves the event unhandled.
-		if (mm->get_button_mask() == 0 && _gui_tooltip_motion(over, mpos) == Went::FREED) {
-			return;
-		}
-
-		mm->set_position(pos);
-
-		// The first shape other than the arrow, asking up to a stopping,
-		// top-level or parentless control. An answer may run code that frees
-		// the control asked or the one under the pointer (this viewport
-		// with them): the event then ends there, unhandled.
-		Control::CursorShape shape = Control::CURSOR_ARROW;
-		{
-			const CallOutScope over_scope(over);
-			Control *c = over;
-			Vector2 cpos = pos;
-			while (c) {
-				const CallOutScope asked_scope(c);
-				shape = c->get_cursor_shape(cpos);
-				if (asked_scope.freed() || over_scope.freed()) {
-					return;
-				}
-				cpos = c->get_transform().xform(cpos);
-				if (shape != Control::CURSOR_ARROW || c->data.mouse_filter == Control::MOUSE_FILTER_STOP || c->is_set_as_toplevel()) {
-					break;
-				}
-				c = c->get_parent_control();
-			}
-		}
-		_set_cursor(shape);
-
-		if (over->can_process()) {
-			_gui_call_input(over, mm);
-		}
-		set_input_as_handled();
-
-		if (gui.drag_data.get_type() != Variant::NIL && (mm->get_button_mask() & BUTTON_MASK_LEFT) && !over_left()) {
-			const bool can_drop = _gui_drop(over, pos, true);
-			_set_cursor(can_drop ? Control::CURSOR_CAN_DROP : Control::CURSOR_FORBIDDEN);
-		}
+		_gui_input_mouse_motion(mm, scope);
 		return;
 	}
 
 	Ref<InputEventScreenTouch> touch = p_event;
 	if (touch.is_valid()) {
-		const Point2 pos = touch->get_position();
-		if (touch->is_pressed()) {
-			Control *over = _gui_find_control(pos);
-			if (!over) {
-				return;
-			}
-			if (_outside_modal(over, gui.modal_stack)) {
-				return;
-			}
-			if (over->can_process()) {
-				touch = touch->xformed_by(Transform2D());
-				if (over == gui.mouse_focus) {
-					touch->set_position(gui.mouse_focus_inverse.xform(pos));
-				} else {
-					touch->set_position(over->get_global_transform_with_canvas().affine_inverse().xform(pos));
-				}
-				_gui_call_input(over, touch);
-			}
-			set_input_as_handled();
-		} else if (touch->get_index() == 0 && gui.last_pressed_control) {
-			if (gui.last_pressed_control->can_process()) {
-				touch = touch->xformed_by(Transform2D());
-				touch->set_position(gui.mouse_focus_inverse.xform(pos));
-				_gui_call_input(gui.last_pressed_control, touch);
-			}
-			set_input_as_handled();
-		}
+		_gui_input_touch(touch);
 		return;
 	}
 
 	Ref<InputEventGesture> gesture = p_event;
 	if (gesture.is_valid()) {
-		gui.event_accepted = false;
-		_gui_cancel_tooltip();
-		const Point2 pos = gesture->get_position();
-		Control *over = _gui_find_control(pos);
-		if (!over) {
-			return;
-		}
-		if (over->can_process()) {
-			gesture = gesture->xformed_by(Transform2D());
-			if (over == gui.mouse_focus) {
-				gesture->set_position(gui.mouse_focus_inverse.xform(pos));
-			} else {
-				gesture->set_position(over->get_global_transform_with_canvas().affine_inverse().xform(pos));
-			}
-			_gui_call_input(over, gesture);
-		}
-		set_input_as_handled();
+		_gui_input_gesture(gesture);
 		return;
 	}
 
 	Ref<InputEventScreenDrag> drag = p_event;
 	if (drag.is_valid()) {
-		Control *over = gui.mouse_focus ? gui.mouse_focus : _gui_find_control(drag->get_position());
-		if (!over) {
-			return;
-		}
-		if (_outside_modal(over, gui.modal_stack)) {
-			return;
-		}
-		if (over->can_process() && _is_invertible(over->get_global_transform_with_canvas())) {
-			const Transform2D localizer = over->get_global_transform_with_canvas().affine_inverse();
-			const Point2 pos = localizer.xform(drag->get_position());
-			const Vector2 speed = localizer.basis_xform(drag->get_speed());
-			const Vector2 rel = localizer.basis_xform(drag->get_relative());
-			drag = drag->xformed_by(Transform2D());
-			drag->set_speed(speed);
-			drag->set_relative(rel);
-			drag->set_position(pos);
-			_gui_call_input(over, drag);
-		}
-		set_input_as_handled();
+		_gui_input_drag(drag);
 		return;
 	}
 
 	if (!mb.is_valid() && !mm.is_valid() && p_event->is_action_type()) {
-		if (gui.focus_owner && !gui.focus_owner->is_visible_in_tree()) {
-			gui.focus_owner->release_focus();
-		}
-
-		if (gui.focus_owner) {
-			gui.event_accepted = false;
-			if (gui.focus_owner->can_process()) {
-				gui.focus_owner->call_multilevel("_gui_input", p_event);
-				// Focus may have moved during the call.
-				if (gui.focus_owner) {
-					gui.focus_owner->emit_signal("gui_input", p_event);
-				}
-			}
-			if (gui.event_accepted) {
-				set_input_as_handled();
-				return;
-			}
-		}
-
-		if (p_event->is_pressed() && p_event->is_action("ui_cancel") && !gui.modal_stack.empty()) {
-			_gui_sort_modal_stack();
-			Control *top = gui.modal_stack.back()->get();
-			if (!top->data.modal_exclusive) {
-				const CallOutScope closing(top);
-				top->notification(Control::NOTIFICATION_MODAL_CLOSE);
-				if (!closing.freed()) {
-					top->_modal_stack_remove();
-					top->hide();
-				}
-				set_input_as_handled();
-				return;
-			}
-		}
-
-		Control *from = gui.focus_owner;
-		if (from && p_event->is_pressed()) {
-			Ref<InputEventWithModifiers> mods = p_event;
-			Ref<InputEventKey> key = p_event;
-			const bool mods_held = key.is_valid() && (mods->get_control() || mods->get_alt() || mods->get_shift() || mods->get_metakey());
-			Control *next = nullptr;
-			if (p_event->is_action_pressed("ui_focus_next")) {
-				next = from->find_next_valid_focus();
-			}
-			if (p_event->is_action_pressed("ui_focus_prev")) {
-				next = from->find_prev_valid_focus();
-			}
-			if (!mods_held) {
-				if (p_event->is_action_pressed("ui_up")) {
-					next = from->_get_focus_neighbour(MARGIN_TOP);
-				}
-				if (p_event->is_action_pressed("ui_left")) {
-					next = from->_get_focus_neighbour(MARGIN_LEFT);
-				}
-				if (p_event->is_action_pressed("ui_right")) {
-					next = from->_get_focus_neighbour(MARGIN_RIGHT);
-				}
-				if (p_event->is_action_pressed("ui_down")) {
-					next = from->_get_focus_neighbour(MARGIN_BOTTOM);
-				}
-			}
-			if (next) {
-				next->grab_focus();
-				set_input_as_handled();
-			}
-		}
+		_gui_input_action(p_event);
 	}
 }
 
