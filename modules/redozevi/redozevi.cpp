@@ -8,6 +8,7 @@
 #include "core/project_settings.h"
 #include "drivers/unix/path_confinement.h"
 #include "modules/redozevi/redozevi_api.h"
+#include "modules/redozevi/redozevi_code_hold.h"
 
 const char *const default_symbol_prefix = "tandu_";
 const char *const init_symbol = "redozevi_init";
@@ -238,6 +239,8 @@ bool REDozevi::initialize() {
 		library_handle = nullptr;
 		return false;
 	}
+	// Known before its init entry runs, which may register already.
+	REDozeviCodeHold::library_opened(library_handle);
 
 	// The look-up refuses while not initialised.
 	initialized = true;
@@ -245,7 +248,7 @@ bool REDozevi::initialize() {
 	err = get_symbol(library->get_symbol_prefix() + init_symbol, init_address, false);
 	initialized = false;
 	if (err != OK || !init_address) {
-		OS::get_singleton()->close_dynamic_library(library_handle);
+		REDozeviCodeHold::library_released(library_handle);
 		library_handle = nullptr;
 		REPORT_ERROR("Failed to obtain tandu_redozevi_init symbol");
 		return false;
@@ -322,7 +325,9 @@ bool REDozevi::terminate() {
 		reinterpret_cast<TerminateFunc>(terminate_address)(&options);
 	}
 	initialized = false;
-	OS::get_singleton()->close_dynamic_library(library_handle);
+	// What the library registered may outlive this: its code stays mapped
+	// until the last registration goes.
+	REDozeviCodeHold::library_released(library_handle);
 	library_handle = nullptr;
 
 	// Last: the entry may hold the last reference to this object.
@@ -387,17 +392,19 @@ void REDozevi::_bind_methods() {
 // Call types.
 
 void REDozeviCallRegistry::register_native_call_type(const StringName &p_call_type, native_call_cb p_callback) {
-	native_calls[p_call_type] = p_callback;
+	NativeCall &call = native_calls[p_call_type];
+	call.callback = p_callback;
+	call.code_hold.hold(redozevi_code_address(p_callback));
 }
 
 native_call_cb REDozeviCallRegistry::get_native_call(const StringName &p_call_type) const {
-	const Map<StringName, native_call_cb>::Element *E = native_calls.find(p_call_type);
-	return E ? E->get() : nullptr;
+	const Map<StringName, NativeCall>::Element *E = native_calls.find(p_call_type);
+	return E ? E->get().callback : nullptr;
 }
 
 Vector<StringName> REDozeviCallRegistry::get_native_call_types() const {
 	Vector<StringName> types;
-	for (const Map<StringName, native_call_cb>::Element *E = native_calls.front(); E; E = E->next()) {
+	for (const Map<StringName, NativeCall>::Element *E = native_calls.front(); E; E = E->next()) {
 		types.push_back(E->key());
 	}
 	return types;

@@ -19,6 +19,7 @@
 #include "core/map.h"
 #include "core/resource.h"
 #include "core/vector.h"
+#include "modules/redozevi/redozevi_code_hold.h"
 
 class REDozevi;
 
@@ -118,7 +119,12 @@ struct tandu_variant;
 typedef struct tandu_variant (*native_call_cb)(void *p_procedure, struct tandu_array *p_arguments);
 
 class REDozeviCallRegistry {
-	Map<StringName, native_call_cb> native_calls;
+	struct NativeCall {
+		native_call_cb callback = nullptr;
+		// A library's handler keeps its code mapped while registered.
+		REDozeviCodeHold code_hold;
+	};
+	Map<StringName, NativeCall> native_calls;
 
 public:
 	static REDozeviCallRegistry *singleton;

@@ -23,6 +23,7 @@ void ARVRInterfaceREDozevi::set_interface(const tandu_arvr_interface_redozevi *p
 		return;
 	}
 	interface = p_interface;
+	code_hold.hold(redozevi_code_address(interface->constructor));
 	data = interface->constructor(this);
 }
 
@@ -32,6 +33,7 @@ void ARVRInterfaceREDozevi::cleanup() {
 	}
 	interface = nullptr;
 	data = nullptr;
+	code_hold.release();
 }
 
 StringName ARVRInterfaceREDozevi::get_name() const {

@@ -6,6 +6,7 @@
 // callback). Unbound, every operation reports and gives a neutral answer.
 
 #include "modules/redozevi/include/tandu_native.h"
+#include "modules/redozevi/redozevi_code_hold.h"
 #include "servers/arvr/arvr_interface.h"
 
 class ARVRInterfaceREDozevi : public ARVRInterface {
@@ -13,6 +14,8 @@ class ARVRInterfaceREDozevi : public ARVRInterface {
 
 	const tandu_arvr_interface_redozevi *interface = nullptr;
 	void *data = nullptr;
+	// The table's library stays mapped while the table is bound.
+	REDozeviCodeHold code_hold;
 
 protected:
 	static void _bind_methods() {}

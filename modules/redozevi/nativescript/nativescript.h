@@ -54,6 +54,9 @@ struct NativeScriptDesc {
 	String documentation;
 	const void *type_tag = nullptr;
 	bool tool = false;
+	// Its callbacks, methods' and properties' among them, are the code of
+	// the library that registered it: mapped while the description lives.
+	REDozeviCodeHold code_hold;
 };
 
 class NativeScriptLanguage;
@@ -182,6 +185,7 @@ class NativeScriptLanguage : public ScriptLanguage {
 	struct BindingFunctions {
 		bool in_use = false;
 		tandu_instance_binding_functions functions = {};
+		REDozeviCodeHold code_hold;
 	};
 	Vector<BindingFunctions> binding_functions;
 	Set<Vector<void *> *> binding_data_vectors;

@@ -55,6 +55,7 @@ static void nativescript_register_class(void *p_handle, const char *p_name, cons
 	desc.constructor = p_create_func;
 	desc.destructor = p_destroy_func;
 	desc.tool = p_tool;
+	desc.code_hold.hold(redozevi_code_address(p_create_func.create_func));
 	desc.base_name = p_base ? p_base : "";
 	Map<StringName, NativeScriptDesc>::Element *B = classes->find(desc.base_name);
 	// A class registered again replaces its description in place: a base

@@ -199,6 +199,7 @@ int NativeScriptLanguage::register_binding_functions(tandu_instance_binding_func
 	BindingFunctions &entry = binding_functions.ptrw()[idx];
 	entry.in_use = true;
 	entry.functions = p_binding_functions;
+	entry.code_hold.hold(redozevi_code_address(p_binding_functions.alloc_instance_binding_data));
 	return idx;
 }
 
@@ -219,6 +220,7 @@ void NativeScriptLanguage::unregister_binding_functions(int p_idx) {
 	if (entry.functions.free_func) {
 		entry.functions.free_func(entry.functions.data);
 	}
+	entry.code_hold.release();
 }
 
 void *NativeScriptLanguage::get_instance_binding_data(int p_idx, Object *p_object) {

@@ -127,6 +127,23 @@ NetworkedMultiplayerPeer::ConnectionStatus MultiplayerPeerREDozevi::get_connecti
 // class: anything else is reported, never reinterpreted. A table with a null
 // callback is refused here rather than called through it later.
 
+// A null table unbinds; a bound one keeps its library's code mapped.
+
+void StreamPeerREDozevi::set_native_stream_peer(const tandu_net_stream_peer *p_interface) {
+	interface = p_interface;
+	code_hold.hold(p_interface ? redozevi_code_address(p_interface->get_data) : nullptr);
+}
+
+void PacketPeerREDozevi::set_native_packet_peer(const tandu_net_packet_peer *p_interface) {
+	interface = p_interface;
+	code_hold.hold(p_interface ? redozevi_code_address(p_interface->get_packet) : nullptr);
+}
+
+void MultiplayerPeerREDozevi::set_native_multiplayer_peer(const tandu_net_multiplayer_peer *p_interface) {
+	interface = p_interface;
+	code_hold.hold(p_interface ? redozevi_code_address(p_interface->get_packet) : nullptr);
+}
+
 static const char *const NET_TABLE_REFUSED = "Network peer table refused: it has a null entry.";
 
 static bool net_table_complete(const tandu_net_stream_peer *p_table) {

@@ -10,17 +10,20 @@
 #include "core/io/packet_peer.h"
 #include "core/io/stream_peer.h"
 #include "modules/redozevi/include/tandu_native.h"
+#include "modules/redozevi/redozevi_code_hold.h"
 
 class StreamPeerREDozevi : public StreamPeer {
 	TDCLASS(StreamPeerREDozevi, StreamPeer);
 
 	const tandu_net_stream_peer *interface = nullptr;
+	// The table's library stays mapped while the table is bound.
+	REDozeviCodeHold code_hold;
 
 protected:
 	static void _bind_methods() {}
 
 public:
-	void set_native_stream_peer(const tandu_net_stream_peer *p_interface) { interface = p_interface; }
+	void set_native_stream_peer(const tandu_net_stream_peer *p_interface);
 
 	Error put_data(const uint8_t *p_data, int p_bytes) override;
 	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override;
@@ -33,12 +36,14 @@ class PacketPeerREDozevi : public PacketPeer {
 	TDCLASS(PacketPeerREDozevi, PacketPeer);
 
 	const tandu_net_packet_peer *interface = nullptr;
+	// The table's library stays mapped while the table is bound.
+	REDozeviCodeHold code_hold;
 
 protected:
 	static void _bind_methods() {}
 
 public:
-	void set_native_packet_peer(const tandu_net_packet_peer *p_interface) { interface = p_interface; }
+	void set_native_packet_peer(const tandu_net_packet_peer *p_interface);
 
 	int get_available_packet_count() const override;
 	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;
@@ -50,12 +55,14 @@ class MultiplayerPeerREDozevi : public NetworkedMultiplayerPeer {
 	TDCLASS(MultiplayerPeerREDozevi, NetworkedMultiplayerPeer);
 
 	const tandu_net_multiplayer_peer *interface = nullptr;
+	// The table's library stays mapped while the table is bound.
+	REDozeviCodeHold code_hold;
 
 protected:
 	static void _bind_methods() {}
 
 public:
-	void set_native_multiplayer_peer(const tandu_net_multiplayer_peer *p_interface) { interface = p_interface; }
+	void set_native_multiplayer_peer(const tandu_net_multiplayer_peer *p_interface);
 
 	int get_available_packet_count() const override;
 	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;

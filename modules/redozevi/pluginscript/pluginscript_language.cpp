@@ -61,7 +61,8 @@ Error PluginScriptLanguage::check_language_desc(const tandu_pluginscript_languag
 }
 
 PluginScriptLanguage::PluginScriptLanguage(const tandu_pluginscript_language_desc *p_desc) :
-		_desc(*p_desc) {
+		_desc(*p_desc),
+		_code_hold(redozevi_code_address(p_desc->init)) {
 	_resource_loader = Ref<ResourceFormatLoaderPluginScript>(memnew(ResourceFormatLoaderPluginScript(this)));
 	_resource_saver = Ref<ResourceFormatSaverPluginScript>(memnew(ResourceFormatSaverPluginScript(this)));
 	_lock = Mutex::create(true);

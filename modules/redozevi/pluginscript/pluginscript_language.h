@@ -15,6 +15,7 @@
 #include "core/script_language.h"
 #include "modules/redozevi/include/tandu_native.h"
 #include "modules/redozevi/pluginscript/pluginscript_loader.h"
+#include "modules/redozevi/redozevi_code_hold.h"
 
 class PluginScriptLanguage : public ScriptLanguage {
 	friend class PluginScript;
@@ -23,6 +24,9 @@ class PluginScriptLanguage : public ScriptLanguage {
 	Ref<ResourceFormatLoaderPluginScript> _resource_loader;
 	Ref<ResourceFormatSaverPluginScript> _resource_saver;
 	const tandu_pluginscript_language_desc _desc;
+	// Every script and instance of the language calls into its library: the
+	// code stays mapped until the language is deleted.
+	REDozeviCodeHold _code_hold;
 	void *_data = nullptr;
 	Mutex *_lock = nullptr;
 

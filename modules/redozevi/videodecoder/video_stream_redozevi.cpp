@@ -28,6 +28,7 @@ void VideoDecoderServer::register_decoder_interface(const tandu_videodecoder_int
 	}
 	VideoDecoderREDozevi *decoder = memnew(VideoDecoderREDozevi);
 	decoder->interface = p_interface;
+	decoder->code_hold.hold(redozevi_code_address(p_interface->constructor));
 	const char *name = p_interface->get_plugin_name();
 	decoder->plugin_name = name ? String::utf8(name) : String();
 	int count = 0;
@@ -147,6 +148,7 @@ void VideoStreamPlaybackREDozevi::set_interface(const tandu_videodecoder_interfa
 		data_struct = nullptr;
 	}
 	interface = p_interface;
+	code_hold.hold(redozevi_code_address(interface->constructor));
 	data_struct = interface->constructor((tandu_object *)this);
 }
 

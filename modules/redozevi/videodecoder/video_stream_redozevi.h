@@ -8,6 +8,7 @@
 #include "core/map.h"
 #include "core/vector.h"
 #include "modules/redozevi/include/tandu_native.h"
+#include "modules/redozevi/redozevi_code_hold.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/video_stream.h"
 
@@ -17,6 +18,8 @@ struct VideoDecoderREDozevi {
 	const tandu_videodecoder_interface_redozevi *interface = nullptr;
 	String plugin_name;
 	Vector<String> supported_extensions;
+	// Registered for the process: the library stays mapped as long.
+	REDozeviCodeHold code_hold;
 };
 
 class VideoDecoderServer {
@@ -61,6 +64,8 @@ class VideoStreamPlaybackREDozevi : public VideoStreamPlayback {
 
 	const tandu_videodecoder_interface_redozevi *interface = nullptr;
 	void *data_struct = nullptr;
+	// A playback outlives the registry at exit, so it holds the code too.
+	REDozeviCodeHold code_hold;
 
 	void free_audio_buffer();
 	void mix_pending();
