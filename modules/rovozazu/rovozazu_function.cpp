@@ -1994,162 +1994,52 @@ static _NO_INLINE_ const char *_iterate_general(bool p_begin, Variant &r_counter
 	return valid ? nullptr : "Unable to obtain iterator object of type '";
 }
 
-// The handlers' words, over the machine's own locals (pc, stack, code, fn,
-// addr, err_text and the loop's state): defined here, so that the machine
-// below reads as its handlers, and undefined after it.
-#define DISPATCH()                 \
-	do {                           \
-		goto *dispatch_table[*pc]; \
-	} while (0)
-#define GET(m_var, m_word)         \
-	Variant *m_var = addr(m_word); \
-	if (!m_var) {                  \
-		goto vm_fail;              \
-	}
-// The same for an operand whose value the instruction hands on (a v of the
-// opcode list's layout).
-#define GET_KEPT(m_var, m_word)         \
-	Variant *m_var = addr_kept(m_word); \
-	if (!m_var) {                       \
-		goto vm_fail;                   \
-	}
-#define FAIL(m_text)       \
-	{                      \
-		err_text = m_text; \
-		goto vm_fail;      \
-	}
-// The counted operands of a call or a construction, from word m_first on.
-#define GET_ARGS(m_args, m_first, m_count)        \
-	{                                             \
-		bool ok = true;                           \
-		for (int i = 0; i < m_count && ok; i++) { \
-			m_args[i] = addr_kept(pc[m_first + i]); \
-			ok = m_args[i] != nullptr;            \
-		}                                         \
-		if (!ok) {                                \
-			goto vm_fail;                         \
-		}                                         \
-	}
-// The owner let go of the instance during a call out (its free, a script
-// change, on this thread or another): the rest of the frame runs with none
-// (its self is the owner by id, which knows whether it was freed), and each
-// use of a member is refused. Asked where the frame uses its instance, not
-// after each operation that may call out: a hold keeps the storage until
-// the call ends (ROVozazuInstance::hold), so an operation that reads it in
-// between reads what it read before.
-#define LET_GO_OF_FREED_INSTANCE()                                  \
-	if (p_instance && unlikely(p_instance->is_let_go())) {          \
-		p_instance = nullptr;                                       \
-		self_record = &no_call_record;                              \
-		self_state->instance_gone = true;                           \
-	}
-// A frame-only operator's handler: its left operand and result in frame
-// slots (of frame, the handler's own copy of stack), its right one m_right.
-// Whatever the shared body leaves goes to OPERATOR's handler.
-#define FRAME_OPERATOR(m_operator, m_right)                                                                                                              \
-	{                                                                                                                                                    \
-		Variant *const frame = _in_register(stack);                                                                                                      \
-		if (const int *next = _frame_operator_step<m_operator>(_slot(frame, pc[OPERATOR_LEFT]), m_right, _slot(frame, pc[OPERATOR_RESULT]), pc, code)) { \
-			pc = next;                                                                                                                                   \
-			DISPATCH();                                                                                                                                  \
-		}                                                                                                                                                \
-	}                                                                                                                                                    \
-	goto op_evaluate_operator;
+// The machine's loop state and its handlers, grouped as the opcode list
+// groups its opcodes: operators, type tests, indexed and named access,
+// assignments and casts, construction, calls, yields, jumps and returns,
+// iteration, the debugger's. _call_machine is the loop: it makes the state,
+// dispatches each instruction to its handler and goes where the handler
+// says. Every handler is inlined into the loop and nothing outside one takes
+// the state's address, so the state stays the loop's own locals: splitting
+// the handlers out costs the dispatch nothing. So every member is inlined:
+// one called out of line would take the state's address with it.
+struct ROVozazuFunction::Machine {
+	// Where a handler sends the loop.
+	enum Step {
+		// An error that ends the call: err_text says which.
+		STEP_FAILED,
+		// On to the instruction at pc.
+		STEP_NEXT,
+		// The frame is done: it returned or yielded.
+		STEP_END,
+		// The short road does not hold: the general handler takes the
+		// instruction (the general call's).
+		STEP_GENERAL,
+		// A call is to run inside the loop, its frame record made (see
+		// entering): on the loop's own instance, or on another object.
+		STEP_ENTER_INLINE,
+		STEP_ENTER_FOREIGN,
+		// The call could run inside the loop once the area for its frames
+		// is carved, which only the loop can carve: from its own stack.
+		STEP_WANTS_AREA,
+		// A call instruction's receiver is no object: a built-in type's method.
+		STEP_BUILTIN_TYPE_METHOD,
+		// A call run inside the loop returns, its value in retvalue, or
+		// handed over already.
+		STEP_INLINE_RETURN,
+		STEP_INLINE_RETURN_DELIVERED,
+	};
 
-Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
-	// Every return names this one variant, so the result is built where the
-	// caller wants it rather than copied there.
-	Variant retvalue;
-	if (!p_function->code_data) {
-		return retvalue;
-	}
-	r_err.error = Variant::CallError::CALL_OK;
-	// Objects made before this run may be held by the engine code that
-	// started it: a free of one here waits as under a scope. Made and freed
-	// in the run, they go whole.
-	const Object::ScriptCallMark call_mark;
-
-	// A self that holds no count is made on its first use: most calls never
-	// read it. Its address and id are taken now, as a variant made now would.
-	SelfState own_state;
-	own_state.self_pending = false;
-	own_state.instance_gone = false;
-	SelfState *self_state = &own_state;
+	// The function running, its code and the instruction running (the
+	// loop's hottest value, kept in a register), and its frame: of the
+	// loop's own call or of a call run inside it.
+	ROVozazuFunction *fn;
+	const int *code = nullptr;
+	const int *pc = nullptr;
 	Variant *stack = nullptr;
-	int defarg = 0;
-	int ip = 0;
-	bool resumed = p_state != nullptr;
-
-	if (!p_state) {
-		// Between the required and the declared count, in one test: the
-		// difference from the declared count may be no more than the
-		// defaults, and a count above it wraps around past them.
-		if (unlikely(unsigned(p_function->argument_count) - unsigned(p_argcount) > unsigned(p_function->default_argument_count))) {
-			_argument_count_error(p_argcount, p_function->argument_count, p_function->default_argument_count, r_err);
-			return retvalue;
-		}
-		char stack_here;
-		// The outermost call of a thread whose budget is known (every call
-		// the engine makes into a script) marks where the budget counts
-		// from and has the whole of it: nothing to check out of line.
-		if (_plain_outermost_call()) {
-			stack_origin = &stack_here;
-		} else if (!_stack_left(&stack_here)) {
-			// Reported once, here: the callers go on with null rather than
-			// each reporting a failed call on the way out.
-			p_function->_script_error(0, ROVozazuErrorTexts::stack_overflow(call_depth));
-			return retvalue;
-		}
-		defarg = p_function->argument_count - p_argcount;
-
-		if (p_function->frame_bytes) {
-			// The frame's slots, then its argument array (see frame_call_args).
-			stack = (Variant *)alloca(p_function->frame_bytes);
-			if (!p_function->_fill_frame(stack, p_args, p_argcount, r_err)) {
-				return retvalue;
-			}
-		}
-		if (p_instance) {
-			_take_self(*self_state, p_instance->owner, p_instance->owner_id, p_instance->base_ref, p_instance->script.ptr());
-		} else {
-			self_state->script = p_function->class_script;
-		}
-	} else {
-		stack = (Variant *)p_state->frame_bytes.ptr();
-		char stack_here = 0;
-		if (!_stack_left(&stack_here)) {
-			p_function->_refuse_call(ROVozazuErrorTexts::stack_overflow(call_depth), stack, p_state);
-			return retvalue;
-		}
-		ip = p_state->resume_ip;
-		p_instance = p_state->instance;
-		defarg = p_state->default_argument_index;
-		_take_saved_self(*self_state, *p_state);
-	}
-
-	if (instruction_budget >= 0 && --instruction_budget < 0) {
-		instruction_budget = 0;
-		p_function->_refuse_call("Instruction budget spent.", stack, p_state);
-		return retvalue;
-	}
-	enter_call_epoch();
-	call_depth++;
-	// The instance's storage stays until this call returns, whatever frees
-	// its owner meanwhile, here or on another thread.
-	ROVozazuInstance *const held_instance = p_instance;
-	// Asked once for the loop: its calls on other objects hold them alike.
-	const bool holds_plainly = ROVozazuInstance::holds_plainly();
-	if (held_instance) {
-		held_instance->hold(holds_plainly);
-	}
-	Object *outer_held_self = held_self;
-	if (self_state->self.get_type() == Variant::OBJECT && self_state->self.is_ref()) {
-		held_self = p_instance ? p_instance->owner : nullptr;
-	}
-	ROVozazuFunction *fn = p_function;
-	const int *code = fn->code_data;
-	String err_text;
-
+	// The instance the running frame runs on; null once its owner let go.
+	ROVozazuInstance *instance;
+	SelfState *self_state;
 	// The last call record a call on self was found to reach our own
 	// function with. Every frame of this loop shares the instance, whose
 	// owner, class and script stay while it lives, so a record once checked
@@ -2161,15 +2051,144 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// each time (the general call).
 	const CallRecord *self_record = &no_call_record;
 	uint32_t let_go_seen = 0;
+	// The innermost frame of the calls run inside this loop, and what is
+	// left of the area their frames are carved from (see InlineFrame).
+	InlineFrame *inline_frame = nullptr;
+	char *area_top = nullptr;
+	char *area_end = nullptr;
+	// The innermost call run inside this loop on another object (see
+	// ForeignCallSave); null while every frame runs on the loop's instance.
+	ForeignCallSave *foreign_save = nullptr;
+	// The call being entered inside this loop (see enter_inline_frame), and
+	// the instance a call on another object runs on (enter_foreign_frame).
+	InlineFrame *entering = nullptr;
+	ROVozazuFunction *entering_function = nullptr;
+	int entering_argc = 0;
+	ROVozazuInstance *entering_target = nullptr;
+	// How many of the loop's own call's arguments its defaults give.
+	int defarg = 0;
+	// Asked once for the loop: its calls on other objects hold them alike.
+	bool holds_plainly = false;
+	// The instance whose storage stays until the loop's call returns, and
+	// the self an outer call held before this one.
+	ROVozazuInstance *held_instance = nullptr;
+	Object *outer_held_self = nullptr;
+	// The resumed call's state; null for a fresh call.
+	CallState *const state;
+	Variant &retvalue;
+	String &err_text;
 
-	auto make_self = [&]() __attribute__((always_inline)) {
+	Machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, SelfState *p_self_state, CallState *p_state, Variant &r_retvalue, String &r_err_text) :
+			fn(p_function), instance(p_instance), self_state(p_self_state), state(p_state), retvalue(r_retvalue), err_text(r_err_text) {}
+
+	// ---- Entering and leaving the loop's own call.
+
+	// A fresh call's checks before its frame is made: the count of its
+	// arguments, then the stack left. False where the call ends here.
+	_FORCE_INLINE_ bool admit_fresh_call(int p_argcount, Variant::CallError &r_err) {
+		// Between the required and the declared count, in one test: the
+		// difference from the declared count may be no more than the
+		// defaults, and a count above it wraps around past them.
+		if (unlikely(unsigned(fn->argument_count) - unsigned(p_argcount) > unsigned(fn->default_argument_count))) {
+			_argument_count_error(p_argcount, fn->argument_count, fn->default_argument_count, r_err);
+			return false;
+		}
+		char stack_here;
+		// The outermost call of a thread whose budget is known (every call
+		// the engine makes into a script) marks where the budget counts
+		// from and has the whole of it: nothing to check out of line.
+		if (_plain_outermost_call()) {
+			stack_origin = &stack_here;
+		} else if (!_stack_left(&stack_here)) {
+			// Reported once, here: the callers go on with null rather than
+			// each reporting a failed call on the way out.
+			fn->_script_error(0, ROVozazuErrorTexts::stack_overflow(call_depth));
+			return false;
+		}
+		defarg = fn->argument_count - p_argcount;
+		return true;
+	}
+
+	_FORCE_INLINE_ void take_fresh_self() {
+		if (instance) {
+			_take_self(*self_state, instance->owner, instance->owner_id, instance->base_ref, instance->script.ptr());
+		} else {
+			self_state->script = fn->class_script;
+		}
+	}
+
+	// A resumed call's frame, instance and self, as it yielded them. False
+	// where the call ends here.
+	_FORCE_INLINE_ bool take_resumed_call() {
+		stack = (Variant *)state->frame_bytes.ptr();
+		char stack_here = 0;
+		if (!_stack_left(&stack_here)) {
+			fn->_refuse_call(ROVozazuErrorTexts::stack_overflow(call_depth), stack, state);
+			return false;
+		}
+		pc = fn->code_data + state->resume_ip;
+		instance = state->instance;
+		defarg = state->default_argument_index;
+		_take_saved_self(*self_state, *state);
+		return true;
+	}
+
+	// The call starts: its budget, its depth and its holds. False where the
+	// budget is spent.
+	_FORCE_INLINE_ bool start() {
+		if (instruction_budget >= 0 && --instruction_budget < 0) {
+			instruction_budget = 0;
+			fn->_refuse_call("Instruction budget spent.", stack, state);
+			return false;
+		}
+		enter_call_epoch();
+		call_depth++;
+		// The instance's storage stays until this call returns, whatever
+		// frees its owner meanwhile, here or on another thread.
+		held_instance = instance;
+		holds_plainly = ROVozazuInstance::holds_plainly();
+		if (held_instance) {
+			held_instance->hold(holds_plainly);
+		}
+		outer_held_self = held_self;
+		if (self_state->self.get_type() == Variant::OBJECT && self_state->self.is_ref()) {
+			held_self = instance ? instance->owner : nullptr;
+		}
+		code = fn->code_data;
+		if (!state) {
+			pc = code;
+		}
+		return true;
+	}
+
+	// The loop's own call ends.
+	_FORCE_INLINE_ void leave() {
+		call_depth--;
+		held_self = outer_held_self;
+		_release_slots_inline(stack, fn->stack_size);
+		if (state) {
+			state->stack_size = 0;
+		}
+		if (unlikely(kept_scripts != nullptr) && call_depth == 0) {
+			_release_kept_scripts();
+		}
+		if (held_instance) {
+			held_instance->release(holds_plainly);
+		}
+		leave_call_epoch();
+	}
+
+	// ---- Operands.
+
+	_FORCE_INLINE_ void make_self() {
 		if (self_state->self_pending) {
 			VariantInternal::set_plain_object(self_state->self, self_state->pending_self, self_state->pending_self_id);
 			self_state->self_pending = false;
 		}
-	};
+	}
+
 	// An operand's value, in place. Unresolvable operands end the call.
-	auto addr = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+	_FORCE_INLINE_ Variant *addr(int p_word) {
 		// Frame slots are most operands: one test before the choice of kinds.
 		if (likely(is_frame_word(p_word))) {
 			return &_slot(stack, p_word);
@@ -2186,39 +2205,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			case ADDR_CLASS:
 				return &self_state->script->self_value;
 			case ADDR_MEMBER:
-				// Refused, and the call ends, where the owner let go of the
-				// instance: asked here without letting go of it in the loop's
-				// state, which an operand's look-up leaves as it was.
-				if (!p_instance || unlikely(p_instance->is_let_go())) {
-					err_text = p_instance || self_state->instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
-					return nullptr;
-				}
-				// A member a reload added after the instance was made gets
-				// its slot here (out of line); the slots there stay where
-				// they are, so an address this instruction took before is
-				// still good.
-				if (Variant *slot = p_instance->members.get_made(index)) {
-					return slot;
-				}
-				return p_instance->added_member(index, err_text);
-			case ADDR_CLASS_CONSTANT: {
-				const StringName &cname = fn->global_name_data[index];
-				// The function's own class as it was compiled (its tables
-				// stay while it runs), then as its bases and owners are now.
-				for (ROVozazu *s = self_state->script; s; s = s->owner_script) {
-					const ROVozazuClassTables *o = s == fn->class_script && fn->class_tables ? fn->class_tables : &s->tables();
-					while (o) {
-						const Map<StringName, Variant>::Element *E = o->constants.find(cname);
-						if (E) {
-							// Class constants are never written by code.
-							return const_cast<Variant *>(&E->get());
-						}
-						o = o->base_ptr ? &o->base_ptr->tables() : nullptr;
-					}
-				}
-				err_text = "Class constant '" + String(cname) + "' not found.";
-				return nullptr;
-			}
+				return member(index);
+			case ADDR_CLASS_CONSTANT:
+				return class_constant(index);
 			case ADDR_LOCAL_CONSTANT:
 				return &fn->constant_data[index];
 			case ADDR_GLOBAL: {
@@ -2237,967 +2226,954 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				err_text = "Invalid operand address.";
 				return nullptr;
 		}
-	};
+	}
+
+	_FORCE_INLINE_ Variant *member(int p_index) {
+		// Refused, and the call ends, where the owner let go of the
+		// instance: asked here without letting go of it in the loop's
+		// state, which an operand's look-up leaves as it was.
+		if (!instance || unlikely(instance->is_let_go())) {
+			err_text = instance || self_state->instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
+			return nullptr;
+		}
+		// A member a reload added after the instance was made gets its slot
+		// here (out of line); the slots there stay where they are, so an
+		// address this instruction took before is still good.
+		if (Variant *slot = instance->members.get_made(p_index)) {
+			return slot;
+		}
+		return instance->added_member(p_index, err_text);
+	}
+
+	_FORCE_INLINE_ Variant *class_constant(int p_index) {
+		const StringName &cname = fn->global_name_data[p_index];
+		// The function's own class as it was compiled (its tables stay while
+		// it runs), then as its bases and owners are now.
+		for (ROVozazu *s = self_state->script; s; s = s->owner_script) {
+			const ROVozazuClassTables *o = s == fn->class_script && fn->class_tables ? fn->class_tables : &s->tables();
+			while (o) {
+				const Map<StringName, Variant>::Element *E = o->constants.find(cname);
+				if (E) {
+					// Class constants are never written by code.
+					return const_cast<Variant *>(&E->get());
+				}
+				o = o->base_ptr ? &o->base_ptr->tables() : nullptr;
+			}
+		}
+		err_text = "Class constant '" + String(cname) + "' not found.";
+		return nullptr;
+	}
 
 	// Self counted before it leaves the frame, where it is a Reference that
 	// no count of this frame's own holds yet (and its owner still holds the
 	// instance). Like addr, it leaves the loop's state as it was.
-	auto keep_self = [&]() __attribute__((always_inline)) {
-		if (p_instance && p_instance->base_ref && !self_state->self.is_ref() && !p_instance->is_let_go()) {
-			_count_self(*self_state, p_instance->owner);
+	_FORCE_INLINE_ void keep_self() {
+		if (instance && instance->base_ref && !self_state->self.is_ref() && !instance->is_let_go()) {
+			_count_self(*self_state, instance->owner);
 		}
-	};
+	}
+
 	// An operand whose value the instruction hands on beyond the frame.
-	auto addr_kept = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+	_FORCE_INLINE_ Variant *addr_kept(int p_word) {
 		if (unlikely(!is_frame_word(p_word) && operand_kind(p_word) == ADDR_SELF)) {
 			keep_self();
 		}
 		return addr(p_word);
-	};
+	}
 
 	// Every frame this loop runs (its own, a resumed one, those of the calls
 	// run inside it) has its argument array right after its slots, so the
 	// array is found from the frame rather than kept beside it.
-	auto frame_call_args = [&]() __attribute__((always_inline)) {
+	_FORCE_INLINE_ const Variant **frame_call_args() {
 		return reinterpret_cast<const Variant **>(stack + fn->stack_size);
-	};
-
-	// The innermost frame of the calls run inside this loop, and what is
-	// left of the area their frames are carved from (see InlineFrame).
-	InlineFrame *inline_frame = nullptr;
-	char *area_top = nullptr;
-	char *area_end = nullptr;
-	// The innermost call run inside this loop on another object (see
-	// ForeignCallSave); null while every frame runs on the loop's instance.
-	ForeignCallSave *foreign_save = nullptr;
-	// The position of the instruction running, as a pointer into its
-	// function's code (the loop's hottest value, kept in a register).
-	const int *pc = code + ip;
-	// The call being entered inside this loop (see enter_inline_frame).
-	InlineFrame *entering = nullptr;
-	ROVozazuFunction *entering_function = nullptr;
-	int entering_argc = 0;
-	// The instance a call on another object runs on (see enter_foreign_frame).
-	ROVozazuInstance *entering_target = nullptr;
-	// Threaded dispatch: every instruction jumps straight to the next one's
-	// handler through this table, indexed by opcode.
-	static const void *const dispatch_table[] = {
-#define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) &&op_##m_handler,
-		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
-#undef ROVOZAZU_OPCODE_HANDLER
-	};
-	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
-	DISPATCH();
-	{
-			op_evaluate_operator: {
-				Variant::Operator op = Variant::Operator(pc[OPERATOR_OP]);
-				GET(a, pc[OPERATOR_LEFT]);
-				GET(b, pc[OPERATOR_RIGHT]);
-				// A compound assignment (`n += k`) writes where it read: the
-				// left operand's look-up serves, so a member is found, and
-				// its instance asked whether it was let go, once.
-				Variant *dst = pc[OPERATOR_RESULT] == pc[OPERATOR_LEFT] ? a : addr(pc[OPERATOR_RESULT]);
-				if (!dst) {
-					goto vm_fail;
-				}
-				// Plain numbers take a short road; everything else goes
-				// through the full operator table.
-				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
-					if (_numeric_operator<int64_t>(op, VariantInternal::get_int(*a), VariantInternal::get_int(*b), *dst)) {
-						pc += words_of(OPCODE_OPERATOR);
-						DISPATCH();
-					}
-				} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
-					if (_numeric_operator<double>(op, VariantInternal::get_real(*a), VariantInternal::get_real(*b), *dst)) {
-						pc += words_of(OPCODE_OPERATOR);
-						DISPATCH();
-					}
-				}
-				if (_common_operator(op, *a, *b, *dst)) {
-					pc += words_of(OPCODE_OPERATOR);
-					DISPATCH();
-				}
-				bool valid;
-				Variant ret;
-				Variant::evaluate(op, *a, *b, ret, valid);
-				if (!valid) {
-					// Never leave the slot's previous value behind.
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::operator_error(op, *a, *b, ret));
-					*dst = Variant();
-				} else {
-					VariantInternal::move_over(*dst, ret);
-				}
-				pc += words_of(OPCODE_OPERATOR);
-			} DISPATCH();
-			// The frame-only forms: numbers and 2D vectors here, anything
-			// else (and the refusals) through OPERATOR's handler.
-			op_add_slots:
-				FRAME_OPERATOR(FRAME_ADD, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_add_slot_constant:
-				FRAME_OPERATOR(FRAME_ADD, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_subtract_slots:
-				FRAME_OPERATOR(FRAME_SUBTRACT, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_subtract_slot_constant:
-				FRAME_OPERATOR(FRAME_SUBTRACT, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_multiply_slots:
-				FRAME_OPERATOR(FRAME_MULTIPLY, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_multiply_slot_constant:
-				FRAME_OPERATOR(FRAME_MULTIPLY, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_divide_slots:
-				FRAME_OPERATOR(FRAME_DIVIDE, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_divide_slot_constant:
-				FRAME_OPERATOR(FRAME_DIVIDE, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_module_slots:
-				FRAME_OPERATOR(FRAME_MODULE, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_module_slot_constant:
-				FRAME_OPERATOR(FRAME_MODULE, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_equal_slots:
-				FRAME_OPERATOR(FRAME_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_equal_slot_constant:
-				FRAME_OPERATOR(FRAME_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_not_equal_slots:
-				FRAME_OPERATOR(FRAME_NOT_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_not_equal_slot_constant:
-				FRAME_OPERATOR(FRAME_NOT_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_less_slots:
-				FRAME_OPERATOR(FRAME_LESS, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_less_slot_constant:
-				FRAME_OPERATOR(FRAME_LESS, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_less_equal_slots:
-				FRAME_OPERATOR(FRAME_LESS_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_less_equal_slot_constant:
-				FRAME_OPERATOR(FRAME_LESS_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_greater_slots:
-				FRAME_OPERATOR(FRAME_GREATER, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_greater_slot_constant:
-				FRAME_OPERATOR(FRAME_GREATER, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_greater_equal_slots:
-				FRAME_OPERATOR(FRAME_GREATER_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
-			op_greater_equal_slot_constant:
-				FRAME_OPERATOR(FRAME_GREATER_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
-			op_test_instance: {
-				GET(a, pc[TEST_VALUE]);
-				GET(b, pc[TEST_TYPE]);
-				GET(dst, pc[TEST_RESULT]);
-				bool is_instance;
-				if (!_is_instance_of(*a, *b, is_instance)) {
-					FAIL("Right operand of 'is' is not a class.");
-				}
-				*dst = is_instance;
-				pc += words_of(OPCODE_IS_INSTANCE);
-			} DISPATCH();
-			op_test_builtin_type: {
-				GET(value, pc[TEST_VALUE]);
-				GET(dst, pc[TEST_RESULT]);
-				*dst = value->get_type() == Variant::Type(pc[TEST_TYPE]);
-				pc += words_of(OPCODE_IS_BUILTIN_TYPE);
-			} DISPATCH();
-			op_set_indexed: {
-				GET(dst, pc[ACCESS_BASE]);
-				GET_KEPT(index, pc[ACCESS_KEY]);
-				GET_KEPT(value, pc[ACCESS_VALUE]);
-				bool valid;
-				dst->set(*index, *value, &valid);
-				if (!valid) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(true, *index, *dst, value));
-				}
-				pc += words_of(OPCODE_SET_INDEXED);
-			} DISPATCH();
-			op_get_indexed: {
-				GET(src, pc[ACCESS_BASE]);
-				GET(index, pc[ACCESS_KEY]);
-				GET(dst, pc[ACCESS_VALUE]);
-				bool valid;
-				Variant ret = src->get(*index, &valid);
-				if (!valid) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(false, *index, *src, nullptr));
-					*dst = Variant();
-				} else {
-					VariantInternal::move_over(*dst, ret);
-				}
-				pc += words_of(OPCODE_GET_INDEXED);
-			} DISPATCH();
-			op_set_named: {
-				GET(dst, pc[ACCESS_BASE]);
-				GET_KEPT(value, pc[ACCESS_VALUE]);
-				const StringName &index = fn->global_name_data[pc[ACCESS_KEY]];
-				bool valid;
-				// An engine object without a script answers from its class's
-				// registry first, as Object::set would: its property record
-				// serves, as for self's properties.
-				bool counted;
-				Object *target = VariantInternal::checked_object(*dst, counted);
-				bool set = false;
-				if (target && !target->get_script_instance()) {
-					// What the set reports (a value the property cannot take)
-					// names this line.
-					const CallSite site = { fn, pc, innermost_call_site };
-					innermost_call_site = &site;
-					set = fn->_set_property(target, pc[ACCESS_KEY], *value, &valid);
-					innermost_call_site = site.outer;
-				}
-				if (set) {
-					if (!valid) {
-						fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(true, index, *dst, value));
-					}
-					pc += words_of(OPCODE_SET_NAMED);
-					DISPATCH();
-				}
-				dst->set_named(index, *value, &valid);
-				if (!valid) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(true, index, *dst, value));
-				}
-				pc += words_of(OPCODE_SET_NAMED);
-			} DISPATCH();
-			op_get_named: {
-				GET(src, pc[ACCESS_BASE]);
-				GET(dst, pc[ACCESS_VALUE]);
-				const StringName &index = fn->global_name_data[pc[ACCESS_KEY]];
-				if (_get_vector2_axis(*src, index, *dst)) {
-					pc += words_of(OPCODE_GET_NAMED);
-					DISPATCH();
-				}
-				// As for a write: a script-less engine object's property
-				// from its record.
-				bool counted;
-				Object *source = VariantInternal::checked_object(*src, counted);
-				if (source && !source->get_script_instance() && fn->_get_property(source, pc[ACCESS_KEY], *dst)) {
-					pc += words_of(OPCODE_GET_NAMED);
-					DISPATCH();
-				}
-				bool valid;
-				Variant ret = src->get_named(index, &valid);
-				if (!valid) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(false, index, *src, nullptr));
-					*dst = Variant();
-				} else {
-					VariantInternal::move_over(*dst, ret);
-				}
-				pc += words_of(OPCODE_GET_NAMED);
-			} DISPATCH();
-			op_set_member: {
-				LET_GO_OF_FREED_INSTANCE();
-				if (!p_instance) {
-					FAIL("Property access without an instance.");
-				}
-				GET_KEPT(src, pc[MEMBER_VALUE]);
-				bool valid = false;
-				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[MEMBER_NAME]], p_instance->owner, p_instance->owner_class_key, *src, valid)) {
-					const CallSite site = { fn, pc, innermost_call_site };
-					innermost_call_site = &site;
-					fn->_set_property(p_instance->owner, pc[MEMBER_NAME], *src, &valid);
-					innermost_call_site = site.outer;
-				}
-				if (!valid) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::property_error(true, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
-				}
-				pc += words_of(OPCODE_SET_MEMBER);
-			} DISPATCH();
-			op_get_member: {
-				LET_GO_OF_FREED_INSTANCE();
-				if (!p_instance) {
-					FAIL("Property access without an instance.");
-				}
-				GET(dst, pc[MEMBER_VALUE]);
-				if (_get_plain_property(fn->property_caches[pc[MEMBER_NAME]], p_instance->owner, p_instance->owner_class_key, *dst)) {
-					pc += words_of(OPCODE_GET_MEMBER);
-					DISPATCH();
-				}
-				if (!fn->_get_property(p_instance->owner, pc[MEMBER_NAME], *dst)) {
-					*dst = Variant();
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::property_error(false, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
-				}
-				pc += words_of(OPCODE_GET_MEMBER);
-			} DISPATCH();
-			op_assign: {
-				GET(dst, pc[ASSIGN_DST]);
-				GET_KEPT(src, pc[ASSIGN_SRC]);
-				_assign(*dst, *src);
-				pc += words_of(OPCODE_ASSIGN);
-			} DISPATCH();
-			op_assign_true: {
-				GET(dst, pc[ASSIGN_DST]);
-				_write_bool(*dst, true);
-				pc += words_of(OPCODE_ASSIGN_TRUE);
-			} DISPATCH();
-			op_assign_false: {
-				GET(dst, pc[ASSIGN_DST]);
-				_write_bool(*dst, false);
-				pc += words_of(OPCODE_ASSIGN_FALSE);
-			} DISPATCH();
-			op_assign_typed_builtin: {
-				Variant::Type type = Variant::Type(pc[TYPED_TYPE]);
-				GET(dst, pc[TYPED_DST]);
-				GET_KEPT(src, pc[TYPED_SRC]);
-				// A typed variable holds its type: convert, or refuse.
-				if (src->get_type() == type) {
-					*dst = *src;
-				} else if (Variant::can_convert_strict(src->get_type(), type)) {
-					Variant::CallError ce;
-					const Variant *arg = src;
-					*dst = Variant::construct(type, &arg, 1, ce);
-				} else {
-					FAIL(ROVozazuErrorTexts::type_text("Trying to assign value of type '", *src, "' to a variable of type '") + Variant::get_type_name(type) + "'.");
-				}
-				pc += words_of(OPCODE_ASSIGN_TYPED_BUILTIN);
-			} DISPATCH();
-			op_assign_typed_class: {
-				GET(type, pc[TYPED_TYPE]);
-				GET(dst, pc[TYPED_DST]);
-				GET_KEPT(src, pc[TYPED_SRC]);
-				// A native type that names no class takes no value but null.
-				ROVozazuDataType dt;
-				_class_data_type(pc[0] == OPCODE_ASSIGN_TYPED_NATIVE, *type, dt);
-				if (!dt.is_type(*src)) {
-					FAIL(ROVozazuErrorTexts::type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
-				}
-				*dst = *src;
-				pc += words_of(OPCODE_ASSIGN_TYPED_NATIVE);
-			} DISPATCH();
-			op_cast_to_builtin: {
-				Variant::Type to_type = Variant::Type(pc[CAST_TYPE]);
-				GET_KEPT(src, pc[CAST_SRC]);
-				GET(dst, pc[CAST_DST]);
-				Variant::CallError ce;
-				const Variant *arg = src;
-				Variant ret = Variant::construct(to_type, &arg, 1, ce);
-				// A cast's outcome is reported, not acted on: the value is
-				// null and the function goes on.
-				if (ce.error != Variant::CallError::CALL_OK) {
-					fn->_script_error(int(pc - code), "Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
-					ret = Variant();
-				}
-				VariantInternal::move_over(*dst, ret);
-				pc += words_of(OPCODE_CAST_TO_BUILTIN);
-			} DISPATCH();
-			op_cast_to_class: {
-				GET(to_type, pc[CAST_TYPE]);
-				GET_KEPT(src, pc[CAST_SRC]);
-				GET(dst, pc[CAST_DST]);
-				ROVozazuDataType dt;
-				if (!_class_data_type(pc[0] == OPCODE_CAST_TO_NATIVE, *to_type, dt)) {
-					FAIL("Bad cast class.");
-				}
-				if (src->get_type() == Variant::OBJECT && dt.is_type(*src)) {
-					*dst = *src;
-				} else if (src->get_type() != Variant::OBJECT && pc[0] == OPCODE_CAST_TO_NATIVE) {
-					*dst = *src;
-				} else {
-					*dst = Variant();
-				}
-				pc += words_of(OPCODE_CAST_TO_NATIVE);
-			} DISPATCH();
-			op_construct: {
-				const Variant **call_args = frame_call_args();
-				Variant::Type t = Variant::Type(pc[CONSTRUCT_TYPE]);
-				int argc = pc[CONSTRUCT_ARGC];
-				GET_ARGS(call_args, CONSTRUCT_ARGS, argc);
-				GET(dst, pc[CONSTRUCT_ARGS + argc]);
-				fn->_construct(int(pc - code), t, call_args, argc, *dst);
-				pc += words_of(OPCODE_CONSTRUCT) + argc;
-			} DISPATCH();
-			op_construct_array: {
-				int argc = pc[LIST_COUNT];
-				if (argc > 0 && _refill_array(addr(pc[LIST_ITEMS + argc]), stack, fn->constant_data, pc + LIST_ITEMS, argc)) {
-					pc += words_of(OPCODE_CONSTRUCT_ARRAY) + argc;
-					DISPATCH();
-				}
-				// Built in a variant of its own and moved to its slot, so the
-				// array is not counted up and down on the way.
-				Variant made;
-				Array &array = VariantInternal::emplace_over_nil<Array>(made, Variant::ARRAY, []() { return Array(); });
-				// Sized once, then each null element is copied over in place.
-				if (argc > 0 && array.resize(argc) == OK) {
-					Variant *elements = array.ptrw();
-					for (int i = 0; i < argc; i++) {
-						Variant *v = addr_kept(pc[LIST_ITEMS + i]);
-						if (!v) {
-							goto vm_fail;
-						}
-						VariantInternal::copy_construct(&elements[i], *v);
-					}
-				}
-				GET(dst, pc[LIST_ITEMS + argc]);
-				VariantInternal::move_over(*dst, made);
-				pc += words_of(OPCODE_CONSTRUCT_ARRAY) + argc;
-			} DISPATCH();
-			op_format_list: {
-				Variant result;
-				fn->_format_list(int(pc - code), stack, pc, result);
-				GET(dst, pc[FORMAT_VALUES + pc[FORMAT_COUNT]]);
-				VariantInternal::move_over(*dst, result);
-				pc += words_of(OPCODE_FORMAT_LIST) + pc[FORMAT_COUNT];
-			} DISPATCH();
-			op_construct_dictionary: {
-				int argc = pc[LIST_COUNT];
-				Dictionary dict;
-				bool ok = true;
-				for (int i = 0; i < argc && ok; i++) {
-					Variant *k = addr_kept(pc[LIST_ITEMS + i * 2]);
-					Variant *v = addr_kept(pc[LIST_ITEMS + i * 2 + 1]);
-					ok = k && v;
-					if (ok) {
-						dict[*k] = *v;
-					}
-				}
-				if (!ok) {
-					goto vm_fail;
-				}
-				GET(dst, pc[LIST_ITEMS + argc * 2]);
-				*dst = dict;
-				pc += words_of(OPCODE_CONSTRUCT_DICTIONARY) + argc * 2;
-			} DISPATCH();
-			op_call_method: {
-				const Variant **call_args = frame_call_args();
-				const bool call_ret = pc[0] == OPCODE_CALL_RETURN || pc[0] == OPCODE_CALL_SELF_RETURN || pc[0] == OPCODE_CALL_SLOT_RETURN;
-				const int argc = pc[CALL_ARGC];
-				const int base_word = pc[CALL_ON];
-				const int name_index = pc[CALL_NAME];
-				GET_ARGS(call_args, CALL_ARGS, argc);
-				GET(dst, pc[CALL_ARGS + argc]);
-				const int base_kind = int(operand_kind(base_word));
-				LET_GO_OF_FREED_INSTANCE();
-				const CallSite site = { fn, pc, innermost_call_site };
-				innermost_call_site = &site;
-				ROVozazuFunction *own_function = nullptr;
-				// The instance own_function runs on: ours, or another object's
-				// that a frame slot holds counted.
-				ROVozazuInstance *target = p_instance;
-				Variant *counted_base = nullptr;
-				if (base_kind == ADDR_SELF && p_instance) {
-					const CallRecord *record = fn->call_caches[name_index].load(std::memory_order_acquire);
-					if (_reaches_self_function(record, p_instance)) {
-						own_function = record->function;
-						if (holds_plainly) {
-							self_record = record;
-							let_go_seen = instances_let_go;
-						}
-					}
-				} else if (base_kind == ADDR_STACK) {
-					Variant &b = _slot(stack, base_word);
-					own_function = fn->_own_function_on(b, name_index, target);
-					counted_base = own_function ? &b : nullptr;
-				}
-				// Where nothing about the arguments can fail, our own function
-				// runs inside this loop, as call() would run it.
-				if (own_function && own_function->inline_frame_bytes && unsigned(own_function->argument_count - argc) <= unsigned(own_function->default_argument_count)) {
-					const size_t frame_bytes = own_function->inline_frame_bytes + (counted_base ? sizeof(ForeignCallSave) : 0);
-					if (!area_top) {
-						char here;
-						if (size_t(stack_origin - &here) + INLINE_AREA_BYTES <= stack_budget) {
-							area_top = (char *)alloca(INLINE_AREA_BYTES);
-							area_end = area_top + INLINE_AREA_BYTES;
-						}
-					}
-					if (size_t(area_end - area_top) >= frame_bytes) {
-						if (call_depth >= max_call_depth || (instruction_budget >= 0 && --instruction_budget < 0)) {
-							own_function->_refuse_inline_call();
-							if (call_ret) {
-								*dst = Variant();
-							}
-							innermost_call_site = site.outer;
-							pc += words_of(OPCODE_CALL) + argc;
-							DISPATCH();
-						}
-						ForeignCallSave *save = counted_base ? reinterpret_cast<ForeignCallSave *>(area_top) : nullptr;
-						InlineFrame *frame = reinterpret_cast<InlineFrame *>(save ? reinterpret_cast<char *>(save + 1) : area_top);
-						Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-						for (int i = 0; i < argc; i++) {
-							VariantInternal::copy_construct(&callee_stack[i], *call_args[i]);
-						}
-						frame->site = site;
-						frame->dst = call_ret ? dst : nullptr;
-						entering = frame;
-						entering_function = own_function;
-						entering_argc = argc;
-						if (save) {
-							entering_target = target;
-							goto enter_foreign_frame;
-						}
-						goto enter_inline_frame;
-					}
-				}
-				// Declared past the inline road: its jumps back into the loop
-				// must not leave the scope of a value with a destructor.
-				Variant::CallError ce;
-				// What is called may free our instance (a free() or a script
-				// change, also from a signal handler): then it is let go.
-				Variant ret;
-				// A call on self that goes straight to our own function needs
-				// no self value: it is made only where the call takes the
-				// general road or fails.
-				Variant *base = counted_base;
-				// A result that came without error goes straight to its slot.
-				bool delivered = false;
-				if (own_function) {
-					delivered = _call_own_function(own_function, target, counted_base != nullptr, call_args, argc, call_ret ? dst : nullptr, ret, ce);
-				} else {
-					base = addr(base_word);
-					if (!base) {
-						innermost_call_site = site.outer;
-						goto vm_fail;
-					}
-					fn->_call_method(fn->call_caches[name_index], fn->builtin_call_caches[name_index], p_instance, base_kind, *base, fn->global_name_data[name_index], call_args, argc, call_ret, ret, ce);
-				}
-				innermost_call_site = site.outer;
-				LET_GO_OF_FREED_INSTANCE();
-				if (ce.error != Variant::CallError::CALL_OK) {
-					if (!base) {
-						make_self();
-						base = &self_state->self;
-					}
-					fn->_report_call_error(int(pc - code), ce, name_index, *base, call_args, unlikely(self_state->instance_gone) && base_kind == ADDR_SELF);
-					ret = Variant();
-				}
-				if (call_ret && !delivered) {
-					VariantInternal::move_over(*dst, ret);
-				}
-				pc += words_of(OPCODE_CALL) + argc;
-			} DISPATCH();
-			op_call_builtin: {
-				const Variant **call_args = frame_call_args();
-				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[BUILTIN_FUNCTION]);
-				int argc = pc[BUILTIN_ARGC];
-				GET_ARGS(call_args, BUILTIN_ARGS, argc);
-				GET(dst, pc[BUILTIN_ARGS + argc]);
-				Variant::CallError ce;
-				Variant ret;
-				if (func == ROVozazuFunctions::BUILTIN_STR && argc == 1 && call_args[0]->get_type() == Variant::INT) {
-					// The text of an int, the commonest str(), as the table's
-					// road makes it, without that road.
-					ret = itos(VariantInternal::get_int(*call_args[0]));
-				} else {
-					// Named as a call site, so that what the function reports
-					// (a load() of a missing file) names this line.
-					const CallSite site = { fn, pc, innermost_call_site };
-					innermost_call_site = &site;
-					ROVozazuFunctions::call(func, call_args, argc, ret, ce);
-					innermost_call_site = site.outer;
-				}
-				if (ce.error != Variant::CallError::CALL_OK) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::builtin_error(func, ce, call_args, ret));
-					ret = Variant();
-				}
-				VariantInternal::move_over(*dst, ret);
-				pc += words_of(OPCODE_CALL_BUILTIN) + argc;
-			} DISPATCH();
-			op_call_base: {
-				const Variant **call_args = frame_call_args();
-				const StringName &methodname = fn->global_name_data[pc[BASE_CALL_NAME]];
-				int argc = pc[BASE_CALL_ARGC];
-				GET_ARGS(call_args, BASE_CALL_ARGS, argc);
-				GET(dst, pc[BASE_CALL_ARGS + argc]);
-				Variant::CallError ce;
-				// The line the engine's reports of the call name.
-				const CallSite site = { fn, pc, innermost_call_site };
-				innermost_call_site = &site;
-				LET_GO_OF_FREED_INSTANCE();
-				fn->_call_base(p_instance, methodname, call_args, argc, *dst, ce);
-				innermost_call_site = site.outer;
-				if (ce.error != Variant::CallError::CALL_OK) {
-					*dst = Variant();
-					// A native method that said why it refused the call has
-					// told it, and the script goes on as after any such call.
-					// The owner is named by the id the instance keeps: the
-					// method may have freed it.
-					if (!p_instance || !CallFailure::was_reported(p_instance->owner_id, methodname, ce)) {
-						FAIL(ROVozazuErrorTexts::call_error(ce, "function '" + String(methodname) + "' in base class", call_args));
-					}
-				}
-				pc += words_of(OPCODE_CALL_BASE) + argc;
-			} DISPATCH();
-			op_suspend: {
-				int ipofs = words_of(OPCODE_YIELD);
-				Object *signal_object = nullptr;
-				StringName signal_name;
-				if (pc[0] == OPCODE_YIELD_SIGNAL) {
-					GET(argobj, pc[SIGNAL_OBJECT]);
-					GET(argname, pc[SIGNAL_NAME]);
-					if (const char *refusal = _yield_signal(*argobj, *argname, signal_object, signal_name)) {
-						FAIL(refusal);
-					}
-					ipofs = words_of(OPCODE_YIELD_SIGNAL);
-				}
-				LET_GO_OF_FREED_INSTANCE();
-				// The state keeps self until the call ends or the state goes.
-				keep_self();
-				make_self();
-				Ref<ROVozazuFunctionState> gfs = fn->_suspend(stack, int(pc - code), int(pc - code) + ipofs, self_state->self, p_instance, self_state->instance_gone, defarg);
-				retvalue = gfs;
-				if (signal_object) {
-					Vector<Variant> binds;
-					binds.push_back(gfs);
-					if (signal_object->connect(signal_name, gfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK) {
-						FAIL("Yield: object has no signal '" + String(signal_name) + "'.");
-					}
-				}
-				goto vm_end;
-			} DISPATCH();
-			op_take_resume_value: {
-				if (!p_state) {
-					FAIL("Invalid resume.");
-				}
-				GET(result, pc[RESUME_DST]);
-				*result = p_state->resume_value;
-				pc += words_of(OPCODE_YIELD_RESUME);
-			} DISPATCH();
-			op_jump:
-				if (code + pc[JUMP_TARGET] <= pc && instruction_budget >= 0 && --instruction_budget < 0) {
-					instruction_budget = 0;
-					FAIL("Instruction budget spent.");
-				}
-				pc = code + pc[JUMP_TARGET];
-				DISPATCH();
-			op_jump_if: {
-				GET(test, pc[JUMP_IF_TEST]);
-				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
-				pc = truth ? code + pc[JUMP_IF_TARGET] : pc + words_of(OPCODE_JUMP_IF);
-			} DISPATCH();
-			op_jump_if_not: {
-				GET(test, pc[JUMP_IF_TEST]);
-				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
-				pc = !truth ? code + pc[JUMP_IF_TARGET] : pc + words_of(OPCODE_JUMP_IF_NOT);
-			} DISPATCH();
-			op_jump_to_default_argument: {
-				// Only a function's first instruction, so the frame running is
-				// one just entered: a call run inside the loop tells its count
-				// by its call instruction (the innermost frame record, or for a
-				// call on another object, the record its save names); the
-				// loop's own frame by the entry's index.
-				const InlineFrame *const entered = inline_frame ? inline_frame : (foreign_save ? foreign_save->frame : nullptr);
-				const int missing = entered ? fn->argument_count - entered->site.pc[CALL_ARGC] : defarg;
-				pc = code + fn->default_argument_data[missing];
-			} DISPATCH();
-			op_return_value: {
-				// A call run inside the loop that returns a number, a bool or
-				// null from its frame or its constants to a caller that drops
-				// it or keeps it over a plain value hands it straight over:
-				// nothing is released by the write, so it may come before the
-				// frame's release, and the result variant is not passed through.
-				if (inline_frame) {
-					const int word = pc[RETURN_VALUE];
-					const unsigned kind = unsigned(word) >> ADDRESS_KIND_SHIFT;
-					if (likely(is_frame_word(word) || kind == ADDR_LOCAL_CONSTANT)) {
-						const Variant &r = kind == ADDR_LOCAL_CONSTANT ? fn->constant_data[word & ADDRESS_INDEX_MASK] : _slot(stack, word);
-						Variant *const dst = inline_frame->dst;
-						if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
-							if (dst) {
-								VariantInternal::copy_plain_over_plain(*dst, r);
-							}
-							goto vm_inline_return_delivered;
-						}
-					}
-				}
-				GET_KEPT(r, pc[RETURN_VALUE]);
-				_assign(retvalue, *r);
-				// Most returns are of calls run inside the loop: straight to
-				// their caller.
-				if (inline_frame) {
-					goto vm_inline_return;
-				}
-				goto vm_end;
-			} DISPATCH();
-			op_iterate_back: {
-				// The commonest step, at the end of a counted loop's body,
-				// where no instruction budget is kept; every other case
-				// goes on to the general step below.
-				Variant *const frame = _in_register(stack);
-				Variant &counter = _slot(frame, pc[ITERATE_COUNTER]);
-				const Variant &container = _slot(frame, pc[ITERATE_CONTAINER]);
-				if (container.get_type() == Variant::INT && counter.get_type() == Variant::INT && instruction_budget < 0) {
-					const int64_t next = VariantInternal::get_int(counter) + 1;
-					if (next >= VariantInternal::get_int(container)) {
-						pc += words_of(OPCODE_ITERATE_BACK);
-						DISPATCH();
-					}
-					VariantInternal::set_int_over_plain(counter, next);
-					_write_number(_slot(frame, pc[ITERATE_VALUE]), next);
-					pc = code + pc[ITERATE_JUMP];
-					DISPATCH();
-				}
-			}
-			op_iterate: {
-				// The compiler keeps a loop's counter, container and variable
-				// in frame slots. A step at the body's end goes back to the
-				// body while there are elements; the others go on to it.
-				const int opcode = pc[0];
-				const bool begin = opcode == OPCODE_ITERATE_BEGIN;
-				const bool back = opcode == OPCODE_ITERATE_BACK;
-				Variant &counter = _slot(stack, pc[ITERATE_COUNTER]);
-				const Variant &container = _slot(stack, pc[ITERATE_CONTAINER]);
-				Variant &iterator = _slot(stack, pc[ITERATE_VALUE]);
-				const int *more_ip = back ? code + pc[ITERATE_JUMP] : pc + words_of(OPCODE_ITERATE);
-				const int *done_ip = back ? pc + words_of(OPCODE_ITERATE) : code + pc[ITERATE_JUMP];
-				if (back && instruction_budget >= 0 && --instruction_budget < 0) {
-					instruction_budget = 0;
-					FAIL("Instruction budget spent.");
-				}
-				if (container.get_type() == Variant::INT) {
-					// An integer range, counted in place.
-					int64_t count = VariantInternal::get_int(container);
-					int64_t next = begin ? 0 : (counter.get_type() == Variant::INT ? VariantInternal::get_int(counter) : counter.operator int64_t()) + 1;
-					if (next >= count) {
-						pc = done_ip;
-						DISPATCH();
-					}
-					_write_number(counter, next);
-					_write_number(iterator, next);
-					pc = more_ip;
-					DISPATCH();
-				}
-				if (container.get_type() == Variant::ARRAY) {
-					pc = _next_array_element(begin, counter, container, iterator) ? more_ip : done_ip;
-					DISPATCH();
-				}
-				if (back) {
-					// Errors of the step name the loop's line, where the
-					// step that the body's end goes back to stands: just
-					// before the body.
-					pc = code + pc[ITERATE_JUMP] - words_of(OPCODE_ITERATE);
-				}
-				// A step that fails is reported and the loop goes on as the
-				// step left it: past the loop where no next element was had,
-				// into the body with a null element where one could not be
-				// read.
-				bool more;
-				if (const char *unable = _iterate_general(begin, counter, container, iterator, more)) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::type_text(unable, container, "'."));
-				}
-				pc = more ? more_ip : done_ip;
-			} DISPATCH();
-			op_skip_assert:
-				pc += words_of(OPCODE_ASSERT);
-				DISPATCH();
-			op_skip_breakpoint:
-				pc += words_of(OPCODE_BREAKPOINT);
-				DISPATCH();
-			op_line: {
-				int line = pc[LINE_NUMBER];
-				pc += words_of(OPCODE_LINE);
-				fn->debug_line_hook(line);
-			} DISPATCH();
-			op_call_self: {
-				// Our own function, reached by a record this loop has checked,
-				// with room for its frame and nothing to refuse: it runs here.
-				// Everything else (a first call, another record, a native
-				// method, too deep, an instruction budget kept) is the general
-				// call's.
-				const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
-				// A let-go instance has no record: the general call says so.
-				if (record != self_record || unlikely(let_go_seen != instances_let_go)) {
-					goto op_call_method;
-				}
-				// Known equal to the loop's record, which lives in memory: kept
-				// as loaded rather than read again from there.
-				record = _in_register(record);
-				if (record->epoch != script_epoch.load(std::memory_order_acquire)) {
-					goto op_call_method;
-				}
-				ROVozazuFunction *callee = record->function;
-				// The count is read from the instruction at each use rather
-				// than kept: kept, it takes a register the loop's other
-				// handlers want.
-				// inline_frame_bytes - 1 wraps where the callee never runs inline.
-				if (unsigned(callee->argument_count - pc[CALL_ARGC]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
-					goto op_call_method;
-				}
-				// Read once, as the other values of the loop below: each use
-				// after a store through a frame pointer would read it again.
-				InlineFrame *const frame = reinterpret_cast<InlineFrame *>(_in_register(area_top));
-				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + CALL_ARGS, pc[CALL_ARGC]);
-				frame->site.function = fn;
-				frame->site.pc = pc;
-				frame->site.outer = innermost_call_site;
-				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &_slot(stack, pc[CALL_ARGS + pc[CALL_ARGC]]) : nullptr;
-				// As enter_inline_frame enters it, without passing the frame
-				// and the callee through the loop's state.
-				_make_nil_slots(callee_stack + pc[CALL_ARGC], callee->stack_size - pc[CALL_ARGC]);
-				frame->stack = stack;
-				frame->outer = inline_frame;
-				innermost_call_site = &frame->site;
-				inline_frame = frame;
-				area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
-				call_depth++;
-				fn = callee;
-				stack = callee_stack;
-				code = callee->code_data;
-				pc = callee->code_data;
-			} DISPATCH();
-			op_call_slot: {
-				// Our own function on another object carrying one of our
-				// scripts, which the slot holds counted, reached by the call
-				// site's record, with room for its frame and nothing to
-				// refuse: it runs here. Everything else (a first call, a
-				// plain object, a native method, too deep, an instruction
-				// budget kept) is the general call's.
-				Variant &base = _slot(stack, pc[CALL_ON]);
-				if (base.get_type() != Variant::OBJECT) {
-					goto call_builtin_type_method;
-				}
-				bool counted = false;
-				Object *obj = VariantInternal::checked_object(base, counted);
-				ScriptInstance *si = counted ? obj->get_script_instance() : nullptr;
-				if (!si || si->get_language() != ROVozazuLanguage::get_singleton()) {
-					goto op_call_method;
-				}
-				ROVozazuInstance *target = static_cast<ROVozazuInstance *>(si);
-				const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
-				// As _reaches_self_function checks it, on the object whose
-				// instance target is.
-				if (!record || !record->function || record->script != target->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire) || record->class_key != target->owner_class_key) {
-					goto op_call_method;
-				}
-				ROVozazuFunction *callee = record->function;
-				const int argc = pc[CALL_ARGC];
-				if (!callee->inline_frame_bytes || unsigned(callee->argument_count - argc) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes + sizeof(ForeignCallSave) > size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
-					goto op_call_method;
-				}
-				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top + sizeof(ForeignCallSave));
-				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + CALL_ARGS, argc);
-				frame->site.function = fn;
-				frame->site.pc = pc;
-				frame->site.outer = innermost_call_site;
-				frame->dst = pc[0] == OPCODE_CALL_SLOT_RETURN ? &_slot(stack, pc[CALL_ARGS + argc]) : nullptr;
-				entering = frame;
-				entering_function = callee;
-				entering_argc = argc;
-				entering_target = target;
-				goto enter_foreign_frame;
-			}
-			call_builtin_type_method: {
-				// The same instruction on a value that is not an object (an
-				// array's append, a string's length): the built-in type's
-				// method that the call site's record names, called as the
-				// general call would call it. A first call, another type and
-				// null are the general call's.
-				const Variant::Type type = _slot(stack, pc[CALL_ON]).get_type();
-				const BuiltinRecord *record = static_cast<const BuiltinRecord *>(fn->builtin_call_caches[pc[CALL_NAME]].load(std::memory_order_acquire));
-				if (type == Variant::NIL || !record || record->type != type || record->registration != _VariantCall::registration) {
-					goto op_call_method;
-				}
-				const int argc = pc[CALL_ARGC];
-				const Variant **call_args = frame_call_args();
-				for (int i = 0; i < argc; i++) {
-					call_args[i] = &_frame_operand(stack, fn->constant_data, pc[CALL_ARGS + i]);
-				}
-				const bool call_ret = pc[0] == OPCODE_CALL_SLOT_RETURN;
-				const CallSite site = { fn, pc, innermost_call_site };
-				innermost_call_site = &site;
-				Variant::CallError ce;
-				Variant ret;
-				Variant &base = _slot(stack, pc[CALL_ON]);
-				_VariantCall::call_func(*record->method, base, call_args, argc, call_ret ? &ret : nullptr, ce);
-				innermost_call_site = site.outer;
-				if (unlikely(ce.error != Variant::CallError::CALL_OK)) {
-					fn->_script_error(int(pc - code), ROVozazuErrorTexts::method_call_error(ce, fn->global_name_data[pc[CALL_NAME]], base, call_args));
-					ret = Variant();
-				}
-				if (call_ret) {
-					VariantInternal::move_over(_slot(stack, pc[CALL_ARGS + argc]), ret);
-				}
-				pc += words_of(OPCODE_CALL_SLOT) + argc;
-			} DISPATCH();
-			op_end_call:
-				goto vm_end;
-			enter_inline_frame: {
-				// A call run inside this loop whose frame record holds its
-				// call site and result and whose first slots hold its
-				// arguments: the record is finished, the rest of the slots
-				// start nil and the callee runs. An inline call is a call
-				// that starts, but no C++ call holds an object for it
-				// (held_by_caller is null between instructions).
-				InlineFrame *const frame = _in_register(entering);
-				// Read once: the loop's state lives in memory, and each use of
-				// it after a store through a frame pointer would read it again.
-				ROVozazuFunction *const callee = _in_register(entering_function);
-				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				// The call instruction's own count, which the caller's
-				// handler read a moment ago.
-				const int argc = frame->site.pc[CALL_ARGC];
-				_make_nil_slots(callee_stack + argc, callee->stack_size - argc);
-				frame->stack = stack;
-				frame->outer = inline_frame;
-				innermost_call_site = &frame->site;
-				inline_frame = frame;
-				area_top += callee->inline_frame_bytes;
-				call_depth++;
-				fn = callee;
-				stack = callee_stack;
-				code = callee->code_data;
-				pc = callee->code_data;
-			} DISPATCH();
-			enter_foreign_frame: {
-				// The same for a call on another object, whose frame record
-				// follows the callee's self state (see ForeignCallSave); the
-				// caller's instance and record wait in the caller's state.
-				// The callee's self is made from the object on first use,
-				// uncounted, as for a call the caller's count holds up.
-				InlineFrame *const frame = _in_register(entering);
-				ROVozazuFunction *const callee = _in_register(entering_function);
-				ROVozazuInstance *const target = _in_register(entering_target);
-				ForeignCallSave *const save = reinterpret_cast<ForeignCallSave *>(frame) - 1;
-				SelfState *const caller_state = _in_register(self_state);
-				caller_state->instance = p_instance;
-				caller_state->self_record = self_record;
-				save->frame = frame;
-				save->outer = foreign_save;
-				save->caller = caller_state;
-				save->held = target;
-				target->hold(holds_plainly);
-				SelfState &callee_state = save->callee;
-				memnew_placement(&callee_state.self, Variant);
-				callee_state.script = target->script.ptr();
-				callee_state.pending_self = target->owner;
-				callee_state.pending_self_id = target->owner_id;
-				callee_state.self_pending = true;
-				callee_state.instance_gone = false;
-				self_state = &callee_state;
-				foreign_save = save;
-				p_instance = target;
-				self_record = &no_call_record;
-				// The callee starts a chain of its own, so that the calls on
-				// self inside it return the common way; its own return finds
-				// the record through the save.
-				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_make_nil_slots(callee_stack + entering_argc, callee->stack_size - entering_argc);
-				frame->stack = stack;
-				frame->outer = inline_frame;
-				inline_frame = nullptr;
-				innermost_call_site = &frame->site;
-				area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
-				call_depth++;
-				fn = callee;
-				stack = callee_stack;
-				code = callee->code_data;
-				pc = callee->code_data;
-			} DISPATCH();
 	}
-vm_fail:
-	// One of the errors that end the call (rovozazu_function.h lists them):
-	// reported, and the call returns null.
-	fn->_script_error(int(pc - code), err_text);
-	retvalue = Variant();
-vm_end:
-	if (inline_frame) {
-	vm_inline_return:
-		// A call run inside the loop returns: its caller goes on.
-		_release_slots_inline(stack, fn->stack_size);
-		call_depth--;
-		innermost_call_site = inline_frame->site.outer;
-		if (inline_frame->dst) {
-			VariantInternal::move_over(*inline_frame->dst, retvalue);
-		} else {
-			retvalue = Variant();
+
+	// The owner let go of the instance during a call out (its free, a script
+	// change, on this thread or another): the rest of the frame runs with
+	// none (its self is the owner by id, which knows whether it was freed),
+	// and each use of a member is refused. Asked where the frame uses its
+	// instance, not after each operation that may call out: a hold keeps the
+	// storage until the call ends (ROVozazuInstance::hold), so an operation
+	// that reads it in between reads what it read before.
+	_FORCE_INLINE_ void let_go_of_freed_instance() {
+		if (instance && unlikely(instance->is_let_go())) {
+			instance = nullptr;
+			self_record = &no_call_record;
+			self_state->instance_gone = true;
 		}
-		goto vm_inline_caller_goes_on;
-	vm_inline_return_delivered:
-		// The same where the return handed its value over itself.
+	}
+
+	_FORCE_INLINE_ int ip() const {
+		return int(pc - code);
+	}
+
+	// The instruction is done; the next is p_words on.
+	_FORCE_INLINE_ Step next(int p_words) {
+		pc += p_words;
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step fail(const String &p_text) {
+		err_text = p_text;
+		return STEP_FAILED;
+	}
+
+// The operands of the handlers below: an unresolvable one ends the call.
+#define GET(m_var, m_word)         \
+	Variant *m_var = addr(m_word); \
+	if (!m_var) {                  \
+		return STEP_FAILED;        \
+	}
+// The same for an operand whose value the instruction hands on (a v of the
+// opcode list's layout).
+#define GET_KEPT(m_var, m_word)         \
+	Variant *m_var = addr_kept(m_word); \
+	if (!m_var) {                       \
+		return STEP_FAILED;             \
+	}
+// The counted operands of a call or a construction, from word m_first on.
+#define GET_ARGS(m_args, m_first, m_count)          \
+	for (int i = 0; i < m_count; i++) {             \
+		m_args[i] = addr_kept(pc[m_first + i]);     \
+		if (!m_args[i]) {                           \
+			return STEP_FAILED;                     \
+		}                                           \
+	}
+
+	// ---- Operators.
+
+	_FORCE_INLINE_ Step evaluate_operator() {
+		Variant::Operator op = Variant::Operator(pc[OPERATOR_OP]);
+		GET(a, pc[OPERATOR_LEFT]);
+		GET(b, pc[OPERATOR_RIGHT]);
+		// A compound assignment (`n += k`) writes where it read: the left
+		// operand's look-up serves, so a member is found, and its instance
+		// asked whether it was let go, once.
+		Variant *dst = pc[OPERATOR_RESULT] == pc[OPERATOR_LEFT] ? a : addr(pc[OPERATOR_RESULT]);
+		if (!dst) {
+			return STEP_FAILED;
+		}
+		// Plain numbers take a short road; everything else goes through the
+		// full operator table.
+		if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
+			if (_numeric_operator<int64_t>(op, VariantInternal::get_int(*a), VariantInternal::get_int(*b), *dst)) {
+				return next(words_of(OPCODE_OPERATOR));
+			}
+		} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
+			if (_numeric_operator<double>(op, VariantInternal::get_real(*a), VariantInternal::get_real(*b), *dst)) {
+				return next(words_of(OPCODE_OPERATOR));
+			}
+		}
+		if (_common_operator(op, *a, *b, *dst)) {
+			return next(words_of(OPCODE_OPERATOR));
+		}
+		bool valid;
+		Variant ret;
+		Variant::evaluate(op, *a, *b, ret, valid);
+		if (!valid) {
+			// Never leave the slot's previous value behind.
+			fn->_script_error(ip(), ROVozazuErrorTexts::operator_error(op, *a, *b, ret));
+			*dst = Variant();
+		} else {
+			VariantInternal::move_over(*dst, ret);
+		}
+		return next(words_of(OPCODE_OPERATOR));
+	}
+
+	// The frame-only forms: their left operand and result in frame slots,
+	// their right one in a slot or among the constants. False leaves the
+	// instruction (anything but numbers and 2D vectors, and the refusals)
+	// to OPERATOR's handler.
+	template <int OPCODE, bool CONSTANT_RIGHT>
+	_FORCE_INLINE_ bool frame_operator() {
+		Variant *const frame = _in_register(stack);
+		const Variant &right = CONSTANT_RIGHT ? fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK] : _slot(frame, pc[OPERATOR_RIGHT]);
+		if (const int *next = _frame_operator_step<OPCODE>(_slot(frame, pc[OPERATOR_LEFT]), right, _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+			pc = next;
+			return true;
+		}
+		return false;
+	}
+
+	// ---- Type tests.
+
+	_FORCE_INLINE_ Step test_instance() {
+		GET(a, pc[TEST_VALUE]);
+		GET(b, pc[TEST_TYPE]);
+		GET(dst, pc[TEST_RESULT]);
+		bool is_instance;
+		if (!_is_instance_of(*a, *b, is_instance)) {
+			return fail("Right operand of 'is' is not a class.");
+		}
+		*dst = is_instance;
+		pc += words_of(OPCODE_IS_INSTANCE);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step test_builtin_type() {
+		GET(value, pc[TEST_VALUE]);
+		GET(dst, pc[TEST_RESULT]);
+		*dst = value->get_type() == Variant::Type(pc[TEST_TYPE]);
+		pc += words_of(OPCODE_IS_BUILTIN_TYPE);
+		return STEP_NEXT;
+	}
+
+	// ---- Indexed, named and member access.
+
+	_FORCE_INLINE_ Step set_indexed() {
+		GET(dst, pc[ACCESS_BASE]);
+		GET_KEPT(index, pc[ACCESS_KEY]);
+		GET_KEPT(value, pc[ACCESS_VALUE]);
+		bool valid;
+		dst->set(*index, *value, &valid);
+		if (!valid) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::index_error(true, *index, *dst, value));
+		}
+		pc += words_of(OPCODE_SET_INDEXED);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step get_indexed() {
+		GET(src, pc[ACCESS_BASE]);
+		GET(index, pc[ACCESS_KEY]);
+		GET(dst, pc[ACCESS_VALUE]);
+		bool valid;
+		Variant ret = src->get(*index, &valid);
+		if (!valid) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::index_error(false, *index, *src, nullptr));
+			*dst = Variant();
+		} else {
+			VariantInternal::move_over(*dst, ret);
+		}
+		pc += words_of(OPCODE_GET_INDEXED);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step set_named() {
+		GET(dst, pc[ACCESS_BASE]);
+		GET_KEPT(value, pc[ACCESS_VALUE]);
+		const StringName &index = fn->global_name_data[pc[ACCESS_KEY]];
+		bool valid;
+		// An engine object without a script answers from its class's
+		// registry first, as Object::set would: its property record serves,
+		// as for self's properties.
+		bool counted;
+		Object *target = VariantInternal::checked_object(*dst, counted);
+		bool set = false;
+		if (target && !target->get_script_instance()) {
+			// What the set reports (a value the property cannot take) names
+			// this line.
+			const CallSite site = { fn, pc, innermost_call_site };
+			innermost_call_site = &site;
+			set = fn->_set_property(target, pc[ACCESS_KEY], *value, &valid);
+			innermost_call_site = site.outer;
+		}
+		if (!set) {
+			dst->set_named(index, *value, &valid);
+		}
+		if (!valid) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::index_error(true, index, *dst, value));
+		}
+		pc += words_of(OPCODE_SET_NAMED);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step get_named() {
+		GET(src, pc[ACCESS_BASE]);
+		GET(dst, pc[ACCESS_VALUE]);
+		const StringName &index = fn->global_name_data[pc[ACCESS_KEY]];
+		if (_get_vector2_axis(*src, index, *dst)) {
+			return next(words_of(OPCODE_GET_NAMED));
+		}
+		// As for a write: a script-less engine object's property from its
+		// record.
+		bool counted;
+		Object *source = VariantInternal::checked_object(*src, counted);
+		if (source && !source->get_script_instance() && fn->_get_property(source, pc[ACCESS_KEY], *dst)) {
+			return next(words_of(OPCODE_GET_NAMED));
+		}
+		bool valid;
+		Variant ret = src->get_named(index, &valid);
+		if (!valid) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::index_error(false, index, *src, nullptr));
+			*dst = Variant();
+		} else {
+			VariantInternal::move_over(*dst, ret);
+		}
+		return next(words_of(OPCODE_GET_NAMED));
+	}
+
+	_FORCE_INLINE_ Step set_member() {
+		let_go_of_freed_instance();
+		if (!instance) {
+			return fail("Property access without an instance.");
+		}
+		GET_KEPT(src, pc[MEMBER_VALUE]);
+		bool valid = false;
+		if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, *src, valid)) {
+			const CallSite site = { fn, pc, innermost_call_site };
+			innermost_call_site = &site;
+			fn->_set_property(instance->owner, pc[MEMBER_NAME], *src, &valid);
+			innermost_call_site = site.outer;
+		}
+		if (!valid) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::property_error(true, fn->global_name_data[pc[MEMBER_NAME]], instance->owner));
+		}
+		pc += words_of(OPCODE_SET_MEMBER);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step get_member() {
+		let_go_of_freed_instance();
+		if (!instance) {
+			return fail("Property access without an instance.");
+		}
+		GET(dst, pc[MEMBER_VALUE]);
+		if (!_get_plain_property(fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, *dst) && !fn->_get_property(instance->owner, pc[MEMBER_NAME], *dst)) {
+			*dst = Variant();
+			fn->_script_error(ip(), ROVozazuErrorTexts::property_error(false, fn->global_name_data[pc[MEMBER_NAME]], instance->owner));
+		}
+		pc += words_of(OPCODE_GET_MEMBER);
+		return STEP_NEXT;
+	}
+
+	// ---- Assignments and casts.
+
+	_FORCE_INLINE_ Step assign() {
+		GET(dst, pc[ASSIGN_DST]);
+		GET_KEPT(src, pc[ASSIGN_SRC]);
+		_assign(*dst, *src);
+		pc += words_of(OPCODE_ASSIGN);
+		return STEP_NEXT;
+	}
+
+	// ASSIGN_TRUE and ASSIGN_FALSE, which are one word long alike.
+	_FORCE_INLINE_ Step assign_bool(bool p_value) {
+		GET(dst, pc[ASSIGN_DST]);
+		_write_bool(*dst, p_value);
+		pc += words_of(OPCODE_ASSIGN_TRUE);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step assign_typed_builtin() {
+		Variant::Type type = Variant::Type(pc[TYPED_TYPE]);
+		GET(dst, pc[TYPED_DST]);
+		GET_KEPT(src, pc[TYPED_SRC]);
+		// A typed variable holds its type: convert, or refuse.
+		if (src->get_type() == type) {
+			*dst = *src;
+		} else if (Variant::can_convert_strict(src->get_type(), type)) {
+			Variant::CallError ce;
+			const Variant *arg = src;
+			*dst = Variant::construct(type, &arg, 1, ce);
+		} else {
+			return fail(ROVozazuErrorTexts::type_text("Trying to assign value of type '", *src, "' to a variable of type '") + Variant::get_type_name(type) + "'.");
+		}
+		pc += words_of(OPCODE_ASSIGN_TYPED_BUILTIN);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step assign_typed_class() {
+		GET(type, pc[TYPED_TYPE]);
+		GET(dst, pc[TYPED_DST]);
+		GET_KEPT(src, pc[TYPED_SRC]);
+		// A native type that names no class takes no value but null.
+		ROVozazuDataType dt;
+		_class_data_type(pc[0] == OPCODE_ASSIGN_TYPED_NATIVE, *type, dt);
+		if (!dt.is_type(*src)) {
+			return fail(ROVozazuErrorTexts::type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
+		}
+		*dst = *src;
+		pc += words_of(OPCODE_ASSIGN_TYPED_NATIVE);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step cast_to_builtin() {
+		Variant::Type to_type = Variant::Type(pc[CAST_TYPE]);
+		GET_KEPT(src, pc[CAST_SRC]);
+		GET(dst, pc[CAST_DST]);
+		Variant::CallError ce;
+		const Variant *arg = src;
+		Variant ret = Variant::construct(to_type, &arg, 1, ce);
+		// A cast's outcome is reported, not acted on: the value is null and
+		// the function goes on.
+		if (ce.error != Variant::CallError::CALL_OK) {
+			fn->_script_error(ip(), "Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
+			ret = Variant();
+		}
+		VariantInternal::move_over(*dst, ret);
+		pc += words_of(OPCODE_CAST_TO_BUILTIN);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step cast_to_class() {
+		GET(to_type, pc[CAST_TYPE]);
+		GET_KEPT(src, pc[CAST_SRC]);
+		GET(dst, pc[CAST_DST]);
+		ROVozazuDataType dt;
+		if (!_class_data_type(pc[0] == OPCODE_CAST_TO_NATIVE, *to_type, dt)) {
+			return fail("Bad cast class.");
+		}
+		if (src->get_type() == Variant::OBJECT && dt.is_type(*src)) {
+			*dst = *src;
+		} else if (src->get_type() != Variant::OBJECT && pc[0] == OPCODE_CAST_TO_NATIVE) {
+			*dst = *src;
+		} else {
+			*dst = Variant();
+		}
+		pc += words_of(OPCODE_CAST_TO_NATIVE);
+		return STEP_NEXT;
+	}
+
+	// ---- Construction.
+
+	_FORCE_INLINE_ Step construct() {
+		const Variant **call_args = frame_call_args();
+		Variant::Type t = Variant::Type(pc[CONSTRUCT_TYPE]);
+		int argc = pc[CONSTRUCT_ARGC];
+		GET_ARGS(call_args, CONSTRUCT_ARGS, argc);
+		GET(dst, pc[CONSTRUCT_ARGS + argc]);
+		fn->_construct(ip(), t, call_args, argc, *dst);
+		pc += words_of(OPCODE_CONSTRUCT) + argc;
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step construct_array() {
+		int argc = pc[LIST_COUNT];
+		if (argc > 0 && _refill_array(addr(pc[LIST_ITEMS + argc]), stack, fn->constant_data, pc + LIST_ITEMS, argc)) {
+			pc += words_of(OPCODE_CONSTRUCT_ARRAY) + argc;
+			return STEP_NEXT;
+		}
+		// Built in a variant of its own and moved to its slot, so the array
+		// is not counted up and down on the way.
+		Variant made;
+		Array &array = VariantInternal::emplace_over_nil<Array>(made, Variant::ARRAY, []() { return Array(); });
+		// Sized once, then each null element is copied over in place.
+		if (argc > 0 && array.resize(argc) == OK) {
+			Variant *elements = array.ptrw();
+			for (int i = 0; i < argc; i++) {
+				GET_KEPT(v, pc[LIST_ITEMS + i]);
+				VariantInternal::copy_construct(&elements[i], *v);
+			}
+		}
+		GET(dst, pc[LIST_ITEMS + argc]);
+		VariantInternal::move_over(*dst, made);
+		pc += words_of(OPCODE_CONSTRUCT_ARRAY) + argc;
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step format_list() {
+		Variant result;
+		fn->_format_list(ip(), stack, pc, result);
+		GET(dst, pc[FORMAT_VALUES + pc[FORMAT_COUNT]]);
+		VariantInternal::move_over(*dst, result);
+		pc += words_of(OPCODE_FORMAT_LIST) + pc[FORMAT_COUNT];
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step construct_dictionary() {
+		int argc = pc[LIST_COUNT];
+		Dictionary dict;
+		for (int i = 0; i < argc; i++) {
+			GET_KEPT(k, pc[LIST_ITEMS + i * 2]);
+			GET_KEPT(v, pc[LIST_ITEMS + i * 2 + 1]);
+			dict[*k] = *v;
+		}
+		GET(dst, pc[LIST_ITEMS + argc * 2]);
+		*dst = dict;
+		pc += words_of(OPCODE_CONSTRUCT_DICTIONARY) + argc * 2;
+		return STEP_NEXT;
+	}
+
+	// ---- Calls.
+
+	// The general call: CALL and CALL_RETURN, and what the short forms
+	// leave. Our own function runs inside this loop where nothing about its
+	// arguments can fail; anything else is a C++ call.
+	_FORCE_INLINE_ Step call_method() {
+		const Variant **call_args = frame_call_args();
+		const bool call_ret = pc[0] == OPCODE_CALL_RETURN || pc[0] == OPCODE_CALL_SELF_RETURN || pc[0] == OPCODE_CALL_SLOT_RETURN;
+		const int argc = pc[CALL_ARGC];
+		const int base_word = pc[CALL_ON];
+		const int name_index = pc[CALL_NAME];
+		GET_ARGS(call_args, CALL_ARGS, argc);
+		GET(dst, pc[CALL_ARGS + argc]);
+		const int base_kind = int(operand_kind(base_word));
+		let_go_of_freed_instance();
+		const CallSite site = { fn, pc, innermost_call_site };
+		innermost_call_site = &site;
+		ROVozazuFunction *own_function = nullptr;
+		// The instance own_function runs on: ours, or another object's that
+		// a frame slot holds counted.
+		ROVozazuInstance *target = instance;
+		Variant *counted_base = nullptr;
+		if (base_kind == ADDR_SELF && instance) {
+			const CallRecord *record = fn->call_caches[name_index].load(std::memory_order_acquire);
+			if (_reaches_self_function(record, instance)) {
+				own_function = record->function;
+				if (holds_plainly) {
+					self_record = record;
+					let_go_seen = instances_let_go;
+				}
+			}
+		} else if (base_kind == ADDR_STACK) {
+			Variant &b = _slot(stack, base_word);
+			own_function = fn->_own_function_on(b, name_index, target);
+			counted_base = own_function ? &b : nullptr;
+		}
+		if (own_function && own_function->inline_frame_bytes && unsigned(own_function->argument_count - argc) <= unsigned(own_function->default_argument_count)) {
+			const size_t frame_bytes = own_function->inline_frame_bytes + (counted_base ? sizeof(ForeignCallSave) : 0);
+			if (!area_top) {
+				char here;
+				if (size_t(stack_origin - &here) + INLINE_AREA_BYTES <= stack_budget) {
+					// Asked again once the loop carved the area: nothing
+					// above has an effect that a second time repeats.
+					innermost_call_site = site.outer;
+					return STEP_WANTS_AREA;
+				}
+			}
+			if (size_t(area_end - area_top) >= frame_bytes) {
+				return enter_call(site, own_function, target, counted_base != nullptr, call_args, argc, call_ret ? dst : nullptr);
+			}
+		}
+		return call_out(site, own_function, target, counted_base, base_word, base_kind, name_index, call_args, argc, call_ret, dst);
+	}
+
+	// A call of our own function that runs inside this loop: its frame
+	// record and arguments carved from the area, or the call refused as a
+	// call of its own would be.
+	_FORCE_INLINE_ Step enter_call(const CallSite &p_site, ROVozazuFunction *p_function, ROVozazuInstance *p_target, bool p_foreign, const Variant **p_args, int p_argc, Variant *r_dst) {
+		if (call_depth >= max_call_depth || (instruction_budget >= 0 && --instruction_budget < 0)) {
+			p_function->_refuse_inline_call();
+			if (r_dst) {
+				*r_dst = Variant();
+			}
+			innermost_call_site = p_site.outer;
+			pc += words_of(OPCODE_CALL) + p_argc;
+			return STEP_NEXT;
+		}
+		ForeignCallSave *save = p_foreign ? reinterpret_cast<ForeignCallSave *>(area_top) : nullptr;
+		InlineFrame *frame = reinterpret_cast<InlineFrame *>(save ? reinterpret_cast<char *>(save + 1) : area_top);
+		Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
+		for (int i = 0; i < p_argc; i++) {
+			VariantInternal::copy_construct(&callee_stack[i], *p_args[i]);
+		}
+		frame->site = p_site;
+		frame->dst = r_dst;
+		entering = frame;
+		entering_function = p_function;
+		entering_argc = p_argc;
+		if (save) {
+			entering_target = p_target;
+			return STEP_ENTER_FOREIGN;
+		}
+		return STEP_ENTER_INLINE;
+	}
+
+	// A call instruction's call as a C++ call: of our own function (counted
+	// through p_counted_base where a frame slot holds the object), or the
+	// general road. Its error is reported and its result stored.
+	_FORCE_INLINE_ Step call_out(const CallSite &p_site, ROVozazuFunction *p_own_function, ROVozazuInstance *p_target, Variant *p_counted_base, int p_base_word, int p_base_kind, int p_name_index, const Variant **p_args, int p_argc, bool p_call_ret, Variant *r_dst) {
+		Variant::CallError ce;
+		// What is called may free our instance (a free() or a script change,
+		// also from a signal handler): then it is let go.
+		Variant ret;
+		// A call on self that goes straight to our own function needs no self
+		// value: it is made only where the call takes the general road or
+		// fails.
+		Variant *base = p_counted_base;
+		// A result that came without error goes straight to its slot.
+		bool delivered = false;
+		if (p_own_function) {
+			delivered = _call_own_function(p_own_function, p_target, p_counted_base != nullptr, p_args, p_argc, p_call_ret ? r_dst : nullptr, ret, ce);
+		} else {
+			base = addr(p_base_word);
+			if (!base) {
+				innermost_call_site = p_site.outer;
+				return STEP_FAILED;
+			}
+			fn->_call_method(fn->call_caches[p_name_index], fn->builtin_call_caches[p_name_index], instance, p_base_kind, *base, fn->global_name_data[p_name_index], p_args, p_argc, p_call_ret, ret, ce);
+		}
+		innermost_call_site = p_site.outer;
+		let_go_of_freed_instance();
+		if (ce.error != Variant::CallError::CALL_OK) {
+			if (!base) {
+				make_self();
+				base = &self_state->self;
+			}
+			fn->_report_call_error(ip(), ce, p_name_index, *base, p_args, unlikely(self_state->instance_gone) && p_base_kind == ADDR_SELF);
+			ret = Variant();
+		}
+		if (p_call_ret && !delivered) {
+			VariantInternal::move_over(*r_dst, ret);
+		}
+		pc += words_of(OPCODE_CALL) + p_argc;
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step call_builtin() {
+		const Variant **call_args = frame_call_args();
+		ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[BUILTIN_FUNCTION]);
+		int argc = pc[BUILTIN_ARGC];
+		GET_ARGS(call_args, BUILTIN_ARGS, argc);
+		GET(dst, pc[BUILTIN_ARGS + argc]);
+		Variant::CallError ce;
+		Variant ret;
+		if (func == ROVozazuFunctions::BUILTIN_STR && argc == 1 && call_args[0]->get_type() == Variant::INT) {
+			// The text of an int, the commonest str(), as the table's road
+			// makes it, without that road.
+			ret = itos(VariantInternal::get_int(*call_args[0]));
+		} else {
+			// Named as a call site, so that what the function reports (a
+			// load() of a missing file) names this line.
+			const CallSite site = { fn, pc, innermost_call_site };
+			innermost_call_site = &site;
+			ROVozazuFunctions::call(func, call_args, argc, ret, ce);
+			innermost_call_site = site.outer;
+		}
+		if (ce.error != Variant::CallError::CALL_OK) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::builtin_error(func, ce, call_args, ret));
+			ret = Variant();
+		}
+		VariantInternal::move_over(*dst, ret);
+		pc += words_of(OPCODE_CALL_BUILTIN) + argc;
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ Step call_base() {
+		const Variant **call_args = frame_call_args();
+		const StringName &methodname = fn->global_name_data[pc[BASE_CALL_NAME]];
+		int argc = pc[BASE_CALL_ARGC];
+		GET_ARGS(call_args, BASE_CALL_ARGS, argc);
+		GET(dst, pc[BASE_CALL_ARGS + argc]);
+		Variant::CallError ce;
+		// The line the engine's reports of the call name.
+		const CallSite site = { fn, pc, innermost_call_site };
+		innermost_call_site = &site;
+		let_go_of_freed_instance();
+		fn->_call_base(instance, methodname, call_args, argc, *dst, ce);
+		innermost_call_site = site.outer;
+		if (ce.error != Variant::CallError::CALL_OK) {
+			*dst = Variant();
+			// A native method that said why it refused the call has told it,
+			// and the script goes on as after any such call. The owner is
+			// named by the id the instance keeps: the method may have freed it.
+			if (!instance || !CallFailure::was_reported(instance->owner_id, methodname, ce)) {
+				return fail(ROVozazuErrorTexts::call_error(ce, "function '" + String(methodname) + "' in base class", call_args));
+			}
+		}
+		pc += words_of(OPCODE_CALL_BASE) + argc;
+		return STEP_NEXT;
+	}
+
+	// CALL_SELF: our own function, reached by a record this loop has
+	// checked, with room for its frame and nothing to refuse, runs here.
+	// Everything else (a first call, another record, a native method, too
+	// deep, an instruction budget kept) is the general call's.
+	_FORCE_INLINE_ Step call_self() {
+		const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
+		// A let-go instance has no record: the general call says so.
+		if (record != self_record || unlikely(let_go_seen != instances_let_go)) {
+			return STEP_GENERAL;
+		}
+		// Known equal to the loop's record, which lives in memory: kept as
+		// loaded rather than read again from there.
+		record = _in_register(record);
+		if (record->epoch != script_epoch.load(std::memory_order_acquire)) {
+			return STEP_GENERAL;
+		}
+		ROVozazuFunction *callee = record->function;
+		// The count is read from the instruction at each use rather than
+		// kept: kept, it takes a register the loop's other handlers want.
+		// inline_frame_bytes - 1 wraps where the callee never runs inline.
+		if (unsigned(callee->argument_count - pc[CALL_ARGC]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
+			return STEP_GENERAL;
+		}
+		// Read once, as the other values of the loop below: each use after a
+		// store through a frame pointer would read it again.
+		InlineFrame *const frame = reinterpret_cast<InlineFrame *>(_in_register(area_top));
+		Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
+		_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + CALL_ARGS, pc[CALL_ARGC]);
+		frame->site.function = fn;
+		frame->site.pc = pc;
+		frame->site.outer = innermost_call_site;
+		frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &_slot(stack, pc[CALL_ARGS + pc[CALL_ARGC]]) : nullptr;
+		// As enter_inline_frame enters it, without passing the frame and the
+		// callee through the loop's state.
+		_make_nil_slots(callee_stack + pc[CALL_ARGC], callee->stack_size - pc[CALL_ARGC]);
+		frame->stack = stack;
+		frame->outer = inline_frame;
+		innermost_call_site = &frame->site;
+		inline_frame = frame;
+		area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
+		call_depth++;
+		fn = callee;
+		stack = callee_stack;
+		code = callee->code_data;
+		pc = callee->code_data;
+		return STEP_NEXT;
+	}
+
+	// CALL_SLOT: our own function on another object carrying one of our
+	// scripts, which the slot holds counted, reached by the call site's
+	// record, with room for its frame and nothing to refuse, runs here.
+	// Everything else (a first call, a plain object, a native method, too
+	// deep, an instruction budget kept) is the general call's.
+	_FORCE_INLINE_ Step call_slot() {
+		Variant &base = _slot(stack, pc[CALL_ON]);
+		if (base.get_type() != Variant::OBJECT) {
+			return STEP_BUILTIN_TYPE_METHOD;
+		}
+		bool counted = false;
+		Object *obj = VariantInternal::checked_object(base, counted);
+		ScriptInstance *si = counted ? obj->get_script_instance() : nullptr;
+		if (!si || si->get_language() != ROVozazuLanguage::get_singleton()) {
+			return STEP_GENERAL;
+		}
+		ROVozazuInstance *target = static_cast<ROVozazuInstance *>(si);
+		const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
+		// As _reaches_self_function checks it, on the object whose instance
+		// target is.
+		if (!record || !record->function || record->script != target->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire) || record->class_key != target->owner_class_key) {
+			return STEP_GENERAL;
+		}
+		ROVozazuFunction *callee = record->function;
+		const int argc = pc[CALL_ARGC];
+		if (!callee->inline_frame_bytes || unsigned(callee->argument_count - argc) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes + sizeof(ForeignCallSave) > size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
+			return STEP_GENERAL;
+		}
+		InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top + sizeof(ForeignCallSave));
+		Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
+		_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + CALL_ARGS, argc);
+		frame->site.function = fn;
+		frame->site.pc = pc;
+		frame->site.outer = innermost_call_site;
+		frame->dst = pc[0] == OPCODE_CALL_SLOT_RETURN ? &_slot(stack, pc[CALL_ARGS + argc]) : nullptr;
+		entering = frame;
+		entering_function = callee;
+		entering_argc = argc;
+		entering_target = target;
+		return STEP_ENTER_FOREIGN;
+	}
+
+	// CALL_SLOT on a value that is not an object (an array's append, a
+	// string's length): the built-in type's method that the call site's
+	// record names, called as the general call would call it. A first call,
+	// another type and null are the general call's.
+	_FORCE_INLINE_ Step call_builtin_type_method() {
+		const Variant::Type type = _slot(stack, pc[CALL_ON]).get_type();
+		const BuiltinRecord *record = static_cast<const BuiltinRecord *>(fn->builtin_call_caches[pc[CALL_NAME]].load(std::memory_order_acquire));
+		if (type == Variant::NIL || !record || record->type != type || record->registration != _VariantCall::registration) {
+			return STEP_GENERAL;
+		}
+		const int argc = pc[CALL_ARGC];
+		const Variant **call_args = frame_call_args();
+		for (int i = 0; i < argc; i++) {
+			call_args[i] = &_frame_operand(stack, fn->constant_data, pc[CALL_ARGS + i]);
+		}
+		const bool call_ret = pc[0] == OPCODE_CALL_SLOT_RETURN;
+		const CallSite site = { fn, pc, innermost_call_site };
+		innermost_call_site = &site;
+		Variant::CallError ce;
+		Variant ret;
+		Variant &base = _slot(stack, pc[CALL_ON]);
+		_VariantCall::call_func(*record->method, base, call_args, argc, call_ret ? &ret : nullptr, ce);
+		innermost_call_site = site.outer;
+		if (unlikely(ce.error != Variant::CallError::CALL_OK)) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::method_call_error(ce, fn->global_name_data[pc[CALL_NAME]], base, call_args));
+			ret = Variant();
+		}
+		if (call_ret) {
+			VariantInternal::move_over(_slot(stack, pc[CALL_ARGS + argc]), ret);
+		}
+		pc += words_of(OPCODE_CALL_SLOT) + argc;
+		return STEP_NEXT;
+	}
+
+	// A call run inside this loop whose frame record holds its call site and
+	// result and whose first slots hold its arguments: the record is
+	// finished, the rest of the slots start nil and the callee runs. An
+	// inline call is a call that starts, but no C++ call holds an object for
+	// it (held_by_caller is null between instructions).
+	_FORCE_INLINE_ void enter_inline_frame() {
+		InlineFrame *const frame = _in_register(entering);
+		// Read once: the loop's state lives in memory, and each use of it
+		// after a store through a frame pointer would read it again.
+		ROVozazuFunction *const callee = _in_register(entering_function);
+		Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
+		// The call instruction's own count, which the caller's handler read
+		// a moment ago.
+		const int argc = frame->site.pc[CALL_ARGC];
+		_make_nil_slots(callee_stack + argc, callee->stack_size - argc);
+		frame->stack = stack;
+		frame->outer = inline_frame;
+		innermost_call_site = &frame->site;
+		inline_frame = frame;
+		area_top += callee->inline_frame_bytes;
+		call_depth++;
+		fn = callee;
+		stack = callee_stack;
+		code = callee->code_data;
+		pc = callee->code_data;
+	}
+
+	// The same for a call on another object, whose frame record follows the
+	// callee's self state (see ForeignCallSave); the caller's instance and
+	// record wait in the caller's state. The callee's self is made from the
+	// object on first use, uncounted, as for a call the caller's count holds up.
+	_FORCE_INLINE_ void enter_foreign_frame() {
+		InlineFrame *const frame = _in_register(entering);
+		ROVozazuFunction *const callee = _in_register(entering_function);
+		ROVozazuInstance *const target = _in_register(entering_target);
+		ForeignCallSave *const save = reinterpret_cast<ForeignCallSave *>(frame) - 1;
+		SelfState *const caller_state = _in_register(self_state);
+		caller_state->instance = instance;
+		caller_state->self_record = self_record;
+		save->frame = frame;
+		save->outer = foreign_save;
+		save->caller = caller_state;
+		save->held = target;
+		target->hold(holds_plainly);
+		SelfState &callee_state = save->callee;
+		memnew_placement(&callee_state.self, Variant);
+		callee_state.script = target->script.ptr();
+		callee_state.pending_self = target->owner;
+		callee_state.pending_self_id = target->owner_id;
+		callee_state.self_pending = true;
+		callee_state.instance_gone = false;
+		self_state = &callee_state;
+		foreign_save = save;
+		instance = target;
+		self_record = &no_call_record;
+		// The callee starts a chain of its own, so that the calls on self
+		// inside it return the common way; its own return finds the record
+		// through the save.
+		Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
+		_make_nil_slots(callee_stack + entering_argc, callee->stack_size - entering_argc);
+		frame->stack = stack;
+		frame->outer = inline_frame;
+		inline_frame = nullptr;
+		innermost_call_site = &frame->site;
+		area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
+		call_depth++;
+		fn = callee;
+		stack = callee_stack;
+		code = callee->code_data;
+		pc = callee->code_data;
+	}
+
+	// ---- Yields.
+
+	// YIELD and YIELD_SIGNAL: the frame is saved and the call returns its
+	// state. STEP_END, or STEP_FAILED where the signal is refused.
+	_FORCE_INLINE_ Step suspend() {
+		int ipofs = words_of(OPCODE_YIELD);
+		Object *signal_object = nullptr;
+		StringName signal_name;
+		if (pc[0] == OPCODE_YIELD_SIGNAL) {
+			GET(argobj, pc[SIGNAL_OBJECT]);
+			GET(argname, pc[SIGNAL_NAME]);
+			if (const char *refusal = _yield_signal(*argobj, *argname, signal_object, signal_name)) {
+				return fail(refusal);
+			}
+			ipofs = words_of(OPCODE_YIELD_SIGNAL);
+		}
+		let_go_of_freed_instance();
+		// The state keeps self until the call ends or the state goes.
+		keep_self();
+		make_self();
+		Ref<ROVozazuFunctionState> gfs = fn->_suspend(stack, ip(), ip() + ipofs, self_state->self, instance, self_state->instance_gone, defarg);
+		retvalue = gfs;
+		if (signal_object) {
+			Vector<Variant> binds;
+			binds.push_back(gfs);
+			if (signal_object->connect(signal_name, gfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK) {
+				return fail("Yield: object has no signal '" + String(signal_name) + "'.");
+			}
+		}
+		return STEP_END;
+	}
+
+	_FORCE_INLINE_ Step take_resume_value() {
+		if (!state) {
+			return fail("Invalid resume.");
+		}
+		GET(result, pc[RESUME_DST]);
+		*result = state->resume_value;
+		pc += words_of(OPCODE_YIELD_RESUME);
+		return STEP_NEXT;
+	}
+
+	// ---- Jumps and returns.
+
+	_FORCE_INLINE_ Step jump() {
+		if (code + pc[JUMP_TARGET] <= pc && instruction_budget >= 0 && --instruction_budget < 0) {
+			instruction_budget = 0;
+			return fail("Instruction budget spent.");
+		}
+		pc = code + pc[JUMP_TARGET];
+		return STEP_NEXT;
+	}
+
+	// JUMP_IF (p_when true) and JUMP_IF_NOT, which are as long alike.
+	_FORCE_INLINE_ Step jump_when(bool p_when) {
+		GET(test, pc[JUMP_IF_TEST]);
+		const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
+		pc = truth == p_when ? code + pc[JUMP_IF_TARGET] : pc + words_of(OPCODE_JUMP_IF);
+		return STEP_NEXT;
+	}
+
+	_FORCE_INLINE_ void jump_to_default_argument() {
+		// Only a function's first instruction, so the frame running is one
+		// just entered: a call run inside the loop tells its count by its
+		// call instruction (the innermost frame record, or for a call on
+		// another object, the record its save names); the loop's own frame
+		// by the entry's index.
+		const InlineFrame *const entered = inline_frame ? inline_frame : (foreign_save ? foreign_save->frame : nullptr);
+		const int missing = entered ? fn->argument_count - entered->site.pc[CALL_ARGC] : defarg;
+		pc = code + fn->default_argument_data[missing];
+	}
+
+	_FORCE_INLINE_ Step return_value() {
+		// A call run inside the loop that returns a number, a bool or null
+		// from its frame or its constants to a caller that drops it or keeps
+		// it over a plain value hands it straight over: nothing is released
+		// by the write, so it may come before the frame's release, and the
+		// result variant is not passed through.
+		if (inline_frame) {
+			const int word = pc[RETURN_VALUE];
+			const unsigned kind = unsigned(word) >> ADDRESS_KIND_SHIFT;
+			if (likely(is_frame_word(word) || kind == ADDR_LOCAL_CONSTANT)) {
+				const Variant &r = kind == ADDR_LOCAL_CONSTANT ? fn->constant_data[word & ADDRESS_INDEX_MASK] : _slot(stack, word);
+				Variant *const dst = inline_frame->dst;
+				if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
+					if (dst) {
+						VariantInternal::copy_plain_over_plain(*dst, r);
+					}
+					return STEP_INLINE_RETURN_DELIVERED;
+				}
+			}
+		}
+		GET_KEPT(r, pc[RETURN_VALUE]);
+		_assign(retvalue, *r);
+		// Most returns are of calls run inside the loop: straight to their
+		// caller.
+		return inline_frame ? STEP_INLINE_RETURN : STEP_END;
+	}
+
+	// A call run inside the loop returns (p_delivered: its value handed over
+	// already): its caller goes on.
+	_FORCE_INLINE_ void return_inline(bool p_delivered) {
 		_release_slots_inline(stack, fn->stack_size);
 		call_depth--;
 		innermost_call_site = inline_frame->site.outer;
-	vm_inline_caller_goes_on:
+		if (!p_delivered) {
+			if (inline_frame->dst) {
+				VariantInternal::move_over(*inline_frame->dst, retvalue);
+			} else {
+				retvalue = Variant();
+			}
+		}
 		InlineFrame *const frame = _in_register(inline_frame);
 		ROVozazuFunction *const caller = _in_register(const_cast<ROVozazuFunction *>(frame->site.function));
 		fn = caller;
@@ -3207,11 +3183,11 @@ vm_end:
 		area_top = reinterpret_cast<char *>(frame);
 		inline_frame = frame->outer;
 		code = caller->code_data;
-		DISPATCH();
 	}
-	if (foreign_save) {
-		// A call run inside the loop on another object returns: its caller
-		// goes on with its own instance, self and script.
+
+	// A call run inside the loop on another object returns: its caller goes
+	// on with its own instance, self and script.
+	_FORCE_INLINE_ void return_foreign() {
 		_release_slots(stack, fn->stack_size);
 		call_depth--;
 		ForeignCallSave *const save = _in_register(foreign_save);
@@ -3233,35 +3209,379 @@ vm_end:
 			callee_state.self.~Variant();
 		}
 		self_state = save->caller;
-		p_instance = self_state->instance;
+		instance = self_state->instance;
 		self_record = self_state->self_record;
 		foreign_save = save->outer;
 		area_top = reinterpret_cast<char *>(save);
 		save->held->release(holds_plainly);
-		LET_GO_OF_FREED_INSTANCE();
-		DISPATCH();
+		let_go_of_freed_instance();
 	}
 
-	call_depth--;
-	held_self = outer_held_self;
-	_release_slots_inline(stack, fn->stack_size);
-	if (resumed) {
-		p_state->stack_size = 0;
+	// ---- Iteration.
+
+	// ITERATE_BACK's commonest step, at the end of a counted loop's body,
+	// where no instruction budget is kept. False leaves every other case to
+	// the general step.
+	_FORCE_INLINE_ bool iterate_back_counted() {
+		Variant *const frame = _in_register(stack);
+		Variant &counter = _slot(frame, pc[ITERATE_COUNTER]);
+		const Variant &container = _slot(frame, pc[ITERATE_CONTAINER]);
+		if (container.get_type() != Variant::INT || counter.get_type() != Variant::INT || instruction_budget >= 0) {
+			return false;
+		}
+		const int64_t next = VariantInternal::get_int(counter) + 1;
+		if (next >= VariantInternal::get_int(container)) {
+			pc += words_of(OPCODE_ITERATE_BACK);
+			return true;
+		}
+		VariantInternal::set_int_over_plain(counter, next);
+		_write_number(_slot(frame, pc[ITERATE_VALUE]), next);
+		pc = code + pc[ITERATE_JUMP];
+		return true;
 	}
-	if (unlikely(kept_scripts != nullptr) && call_depth == 0) {
-		_release_kept_scripts();
+
+	// ITERATE_BEGIN, ITERATE and ITERATE_BACK. The compiler keeps a loop's
+	// counter, container and variable in frame slots. A step at the body's
+	// end goes back to the body while there are elements; the others go on
+	// to it.
+	_FORCE_INLINE_ Step iterate() {
+		const int opcode = pc[0];
+		const bool begin = opcode == OPCODE_ITERATE_BEGIN;
+		const bool back = opcode == OPCODE_ITERATE_BACK;
+		Variant &counter = _slot(stack, pc[ITERATE_COUNTER]);
+		const Variant &container = _slot(stack, pc[ITERATE_CONTAINER]);
+		Variant &iterator = _slot(stack, pc[ITERATE_VALUE]);
+		const int *more_ip = back ? code + pc[ITERATE_JUMP] : pc + words_of(OPCODE_ITERATE);
+		const int *done_ip = back ? pc + words_of(OPCODE_ITERATE) : code + pc[ITERATE_JUMP];
+		if (back && instruction_budget >= 0 && --instruction_budget < 0) {
+			instruction_budget = 0;
+			return fail("Instruction budget spent.");
+		}
+		if (container.get_type() == Variant::INT) {
+			// An integer range, counted in place.
+			int64_t count = VariantInternal::get_int(container);
+			int64_t next = begin ? 0 : (counter.get_type() == Variant::INT ? VariantInternal::get_int(counter) : counter.operator int64_t()) + 1;
+			if (next >= count) {
+				pc = done_ip;
+				return STEP_NEXT;
+			}
+			_write_number(counter, next);
+			_write_number(iterator, next);
+			pc = more_ip;
+			return STEP_NEXT;
+		}
+		if (container.get_type() == Variant::ARRAY) {
+			pc = _next_array_element(begin, counter, container, iterator) ? more_ip : done_ip;
+			return STEP_NEXT;
+		}
+		if (back) {
+			// Errors of the step name the loop's line, where the step that
+			// the body's end goes back to stands: just before the body.
+			pc = code + pc[ITERATE_JUMP] - words_of(OPCODE_ITERATE);
+		}
+		// A step that fails is reported and the loop goes on as the step left
+		// it: past the loop where no next element was had, into the body
+		// with a null element where one could not be read.
+		bool more;
+		if (const char *unable = _iterate_general(begin, counter, container, iterator, more)) {
+			fn->_script_error(ip(), ROVozazuErrorTexts::type_text(unable, container, "'."));
+		}
+		pc = more ? more_ip : done_ip;
+		return STEP_NEXT;
 	}
-	if (held_instance) {
-		held_instance->release(holds_plainly);
+
+	// ---- The debugger's.
+
+	_FORCE_INLINE_ void line() {
+		int number = pc[LINE_NUMBER];
+		pc += words_of(OPCODE_LINE);
+		fn->debug_line_hook(number);
 	}
-	leave_call_epoch();
+
+#undef GET
+#undef GET_KEPT
+#undef GET_ARGS
+};
+
+// The loop's words: each instruction jumps straight to the next one's
+// handler; a handler that ends the call goes to vm_fail.
+#define DISPATCH()                   \
+	do {                             \
+		goto *dispatch_table[*m.pc]; \
+	} while (0)
+#define HANDLE(m_step)                            \
+	if (likely((m_step) == Machine::STEP_NEXT)) { \
+		DISPATCH();                               \
+	}                                             \
+	goto vm_fail;
+// A frame-only operator's handler; whatever it leaves goes to OPERATOR's.
+#define FRAME_OPERATOR(m_operator, m_constant_right)       \
+	if (m.frame_operator<m_operator, m_constant_right>()) { \
+		DISPATCH();                                        \
+	}                                                      \
+	goto op_evaluate_operator;
+// A short form of a call; what it leaves goes to the general call.
+#define SHORT_CALL(m_step)                                  \
+	switch (m_step) {                                       \
+		case Machine::STEP_NEXT:                            \
+			DISPATCH();                                     \
+		case Machine::STEP_ENTER_FOREIGN:                   \
+			goto enter_foreign_frame;                       \
+		case Machine::STEP_BUILTIN_TYPE_METHOD:             \
+			goto call_builtin_type_method;                  \
+		default:                                            \
+			goto op_call_method;                            \
+	}
+
+Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
+	// Every return names this one variant, so the result is built where the
+	// caller wants it rather than copied there.
+	Variant retvalue;
+	if (!p_function->code_data) {
+		return retvalue;
+	}
+	r_err.error = Variant::CallError::CALL_OK;
+	// Objects made before this run may be held by the engine code that
+	// started it: a free of one here waits as under a scope. Made and freed
+	// in the run, they go whole.
+	const Object::ScriptCallMark call_mark;
+
+	// A self that holds no count is made on its first use: most calls never
+	// read it. Its address and id are taken now, as a variant made now would.
+	SelfState own_state;
+	own_state.self_pending = false;
+	own_state.instance_gone = false;
+	String err_text;
+	Machine m(p_function, p_instance, &own_state, p_state, retvalue, err_text);
+	if (!p_state) {
+		if (!m.admit_fresh_call(p_argcount, r_err)) {
+			return retvalue;
+		}
+		if (p_function->frame_bytes) {
+			// The frame's slots, then its argument array (see frame_call_args).
+			m.stack = (Variant *)alloca(p_function->frame_bytes);
+			if (!p_function->_fill_frame(m.stack, p_args, p_argcount, r_err)) {
+				return retvalue;
+			}
+		}
+		m.take_fresh_self();
+	} else if (!m.take_resumed_call()) {
+		return retvalue;
+	}
+	if (!m.start()) {
+		return retvalue;
+	}
+
+	// Indexed by opcode: every opcode's handler, as the opcode list names it.
+	static const void *const dispatch_table[] = {
+#define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) &&op_##m_handler,
+		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
+#undef ROVOZAZU_OPCODE_HANDLER
+	};
+	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
+	DISPATCH();
+
+	// Operators.
+op_evaluate_operator:
+	HANDLE(m.evaluate_operator());
+op_add_slots:
+	FRAME_OPERATOR(FRAME_ADD, false);
+op_add_slot_constant:
+	FRAME_OPERATOR(FRAME_ADD, true);
+op_subtract_slots:
+	FRAME_OPERATOR(FRAME_SUBTRACT, false);
+op_subtract_slot_constant:
+	FRAME_OPERATOR(FRAME_SUBTRACT, true);
+op_multiply_slots:
+	FRAME_OPERATOR(FRAME_MULTIPLY, false);
+op_multiply_slot_constant:
+	FRAME_OPERATOR(FRAME_MULTIPLY, true);
+op_divide_slots:
+	FRAME_OPERATOR(FRAME_DIVIDE, false);
+op_divide_slot_constant:
+	FRAME_OPERATOR(FRAME_DIVIDE, true);
+op_module_slots:
+	FRAME_OPERATOR(FRAME_MODULE, false);
+op_module_slot_constant:
+	FRAME_OPERATOR(FRAME_MODULE, true);
+op_equal_slots:
+	FRAME_OPERATOR(FRAME_EQUAL, false);
+op_equal_slot_constant:
+	FRAME_OPERATOR(FRAME_EQUAL, true);
+op_not_equal_slots:
+	FRAME_OPERATOR(FRAME_NOT_EQUAL, false);
+op_not_equal_slot_constant:
+	FRAME_OPERATOR(FRAME_NOT_EQUAL, true);
+op_less_slots:
+	FRAME_OPERATOR(FRAME_LESS, false);
+op_less_slot_constant:
+	FRAME_OPERATOR(FRAME_LESS, true);
+op_less_equal_slots:
+	FRAME_OPERATOR(FRAME_LESS_EQUAL, false);
+op_less_equal_slot_constant:
+	FRAME_OPERATOR(FRAME_LESS_EQUAL, true);
+op_greater_slots:
+	FRAME_OPERATOR(FRAME_GREATER, false);
+op_greater_slot_constant:
+	FRAME_OPERATOR(FRAME_GREATER, true);
+op_greater_equal_slots:
+	FRAME_OPERATOR(FRAME_GREATER_EQUAL, false);
+op_greater_equal_slot_constant:
+	FRAME_OPERATOR(FRAME_GREATER_EQUAL, true);
+op_format_list:
+	HANDLE(m.format_list());
+
+	// Type tests.
+op_test_instance:
+	HANDLE(m.test_instance());
+op_test_builtin_type:
+	HANDLE(m.test_builtin_type());
+
+	// Indexed, named and member access.
+op_set_indexed:
+	HANDLE(m.set_indexed());
+op_get_indexed:
+	HANDLE(m.get_indexed());
+op_set_named:
+	HANDLE(m.set_named());
+op_get_named:
+	HANDLE(m.get_named());
+op_set_member:
+	HANDLE(m.set_member());
+op_get_member:
+	HANDLE(m.get_member());
+
+	// Assignments and casts.
+op_assign:
+	HANDLE(m.assign());
+op_assign_true:
+	HANDLE(m.assign_bool(true));
+op_assign_false:
+	HANDLE(m.assign_bool(false));
+op_assign_typed_builtin:
+	HANDLE(m.assign_typed_builtin());
+op_assign_typed_class:
+	HANDLE(m.assign_typed_class());
+op_cast_to_builtin:
+	HANDLE(m.cast_to_builtin());
+op_cast_to_class:
+	HANDLE(m.cast_to_class());
+
+	// Construction.
+op_construct:
+	HANDLE(m.construct());
+op_construct_array:
+	HANDLE(m.construct_array());
+op_construct_dictionary:
+	HANDLE(m.construct_dictionary());
+
+	// Calls.
+op_call_method:
+	switch (m.call_method()) {
+		case Machine::STEP_NEXT:
+			DISPATCH();
+		case Machine::STEP_ENTER_INLINE:
+			goto enter_inline_frame;
+		case Machine::STEP_ENTER_FOREIGN:
+			goto enter_foreign_frame;
+		case Machine::STEP_WANTS_AREA:
+			// The area lives as long as this C++ call: carved here, once.
+			m.area_top = (char *)alloca(INLINE_AREA_BYTES);
+			m.area_end = m.area_top + INLINE_AREA_BYTES;
+			goto op_call_method;
+		default:
+			goto vm_fail;
+	}
+op_call_builtin:
+	HANDLE(m.call_builtin());
+op_call_base:
+	HANDLE(m.call_base());
+op_call_self:
+	SHORT_CALL(m.call_self());
+op_call_slot:
+	SHORT_CALL(m.call_slot());
+call_builtin_type_method:
+	SHORT_CALL(m.call_builtin_type_method());
+enter_inline_frame:
+	m.enter_inline_frame();
+	DISPATCH();
+enter_foreign_frame:
+	m.enter_foreign_frame();
+	DISPATCH();
+
+	// Yields.
+op_suspend:
+	if (m.suspend() == Machine::STEP_END) {
+		goto vm_end;
+	}
+	goto vm_fail;
+op_take_resume_value:
+	HANDLE(m.take_resume_value());
+
+	// Jumps and returns.
+op_jump:
+	HANDLE(m.jump());
+op_jump_if:
+	HANDLE(m.jump_when(true));
+op_jump_if_not:
+	HANDLE(m.jump_when(false));
+op_jump_to_default_argument:
+	m.jump_to_default_argument();
+	DISPATCH();
+op_return_value:
+	switch (m.return_value()) {
+		case Machine::STEP_INLINE_RETURN_DELIVERED:
+			m.return_inline(true);
+			DISPATCH();
+		case Machine::STEP_INLINE_RETURN:
+			m.return_inline(false);
+			DISPATCH();
+		case Machine::STEP_END:
+			goto vm_end;
+		default:
+			goto vm_fail;
+	}
+
+	// Iteration.
+op_iterate_back:
+	if (m.iterate_back_counted()) {
+		DISPATCH();
+	}
+op_iterate:
+	HANDLE(m.iterate());
+
+	// The debugger's, and the end.
+op_skip_assert:
+	m.pc += words_of(OPCODE_ASSERT);
+	DISPATCH();
+op_skip_breakpoint:
+	m.pc += words_of(OPCODE_BREAKPOINT);
+	DISPATCH();
+op_line:
+	m.line();
+	DISPATCH();
+op_end_call:
+	goto vm_end;
+
+vm_fail:
+	// One of the errors that end the call (rovozazu_function.h lists them):
+	// reported, and the call returns null.
+	m.fn->_script_error(m.ip(), err_text);
+	retvalue = Variant();
+vm_end:
+	if (m.inline_frame) {
+		m.return_inline(false);
+		DISPATCH();
+	}
+	if (m.foreign_save) {
+		m.return_foreign();
+		DISPATCH();
+	}
+	m.leave();
 	return retvalue;
 }
 
 #undef DISPATCH
-#undef GET
-#undef FAIL
-#undef GET_ARGS
-#undef GET_KEPT
+#undef HANDLE
 #undef FRAME_OPERATOR
-#undef LET_GO_OF_FREED_INSTANCE
+#undef SHORT_CALL

@@ -323,6 +323,8 @@ private:
 	// call pays no test for it.
 	typedef Variant (*CallEntry)(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state);
 	CallEntry call_entry = &_call_machine;
+	// The machine loop's state and handlers (rovozazu_function.cpp).
+	struct Machine;
 	static Variant _call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state);
 	static Variant _call_short(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state);
 	// short_body and the entry, from the finished code.

@@ -283,29 +283,28 @@ static Array _range(const Variant **p_args, int p_arg_count, Variant &r_ret, Var
 	return arr;
 }
 
-void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
-	r_error.error = Variant::CallError::CALL_OK;
-	if (p_func < 0 || p_func >= FUNC_MAX) {
-		FAIL_NOW();
+// The language's own built-ins, one family a function. Their reports name
+// call(), the entry a script reaches them by.
+#undef FUNCTION_STR
+#define FUNCTION_STR "call"
+
+// var2bytes' encoding, p_len bytes long, into r_ret (left as it was where
+// the bytes cannot be had).
+static void _encode_bytes(const Variant &p_value, int p_len, bool p_full_objects, Variant &r_ret) {
+	// Named as call() named it: the report's text is the check's.
+	int len = p_len;
+	PoolVector<uint8_t> barr;
+	FAIL_IF(barr.resize(len) != OK);
+	{
+		PoolVector<uint8_t>::Write w = barr.write();
+		encode_variant(p_value, w.ptr(), len, p_full_objects);
 	}
-	const ArgRange &range = _arg_ranges[p_func];
-	if (p_arg_count < range.min) {
-		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-		r_error.argument = range.min;
-		r_ret = Variant();
-		return;
-	}
-	if (range.max >= 0 && p_arg_count > range.max) {
-		r_error.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
-		r_error.argument = range.max;
-		r_ret = Variant();
-		return;
-	}
+	r_ret = barr;
+}
+
+// Numbers: signs, blends, bounds.
+bool ROVozazuFunctions::_call_math(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
 	const Variant **a = p_args;
-	if (const BuiltinFunctionTable::Row *row = _shared_row(p_func)) {
-		row->call(a, r_ret, r_error);
-		return;
-	}
 	switch (p_func) {
 		case BUILTIN_ABS:
 			if (a[0]->get_type() == Variant::INT) {
@@ -356,25 +355,6 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			s = s < 0 ? 0 : (s > 1 ? 1 : s);
 			r_ret = s * s * (3.0 - 2.0 * s);
 		} break;
-		case BUILTIN_RANDOMIZE:
-			Math::randomize();
-			r_ret = Variant();
-			break;
-		case BUILTIN_RANDF:
-			r_ret = double(float(Math::rand() * 2.3283064365386963e-10));
-			break;
-		case BUILTIN_SEED:
-			Math::seed(uint64_t(int64_t(*a[0])));
-			r_ret = Variant();
-			break;
-		case BUILTIN_RAND_SEED: {
-			uint64_t seed = uint64_t(int64_t(*a[0]));
-			int32_t ret = int32_t(Math::rand_from_seed(&seed));
-			Array reta;
-			reta.push_back(int64_t(ret));
-			reta.push_back(int64_t(seed));
-			r_ret = reta;
-		} break;
 		case BUILTIN_MAX:
 		case BUILTIN_MIN:
 			if (a[0]->get_type() == Variant::INT && a[1]->get_type() == Variant::INT) {
@@ -407,6 +387,45 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			int64_t in = *a[0];
 			r_ret = (in <= 0 || in > (int64_t(1) << 31)) ? int64_t(0) : r;
 		} break;
+		default:
+			return false;
+	}
+	return true;
+}
+
+// The random generator and its seeds.
+bool ROVozazuFunctions::_call_random(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	const Variant **a = p_args;
+	switch (p_func) {
+		case BUILTIN_RANDOMIZE:
+			Math::randomize();
+			r_ret = Variant();
+			break;
+		case BUILTIN_RANDF:
+			r_ret = double(float(Math::rand() * 2.3283064365386963e-10));
+			break;
+		case BUILTIN_SEED:
+			Math::seed(uint64_t(int64_t(*a[0])));
+			r_ret = Variant();
+			break;
+		case BUILTIN_RAND_SEED: {
+			uint64_t seed = uint64_t(int64_t(*a[0]));
+			int32_t ret = int32_t(Math::rand_from_seed(&seed));
+			Array reta;
+			reta.push_back(int64_t(ret));
+			reta.push_back(int64_t(seed));
+			r_ret = reta;
+		} break;
+		default:
+			return false;
+	}
+	return true;
+}
+
+// References to objects and functions, and objects by id.
+bool ROVozazuFunctions::_call_references(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	const Variant **a = p_args;
+	switch (p_func) {
 		case BUILTIN_WEAKREF: {
 			if (a[0]->get_type() != Variant::OBJECT) {
 				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
@@ -446,6 +465,31 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			fr->set_function(*a[1]);
 			r_ret = fr;
 		} break;
+		case BUILTIN_INSTANCE_FROM_ID: {
+			if (a[0]->get_type() != Variant::INT && a[0]->get_type() != Variant::REAL) {
+				_fail_arg(r_error, r_ret, 0, Variant::INT);
+				break;
+			}
+			uint32_t id = uint32_t(uint64_t(int64_t(*a[0])));
+			r_ret = ObjectDB::get_instance(ObjectID(id));
+		} break;
+		case BUILTIN_IS_INSTANCE_VALID:
+			if (a[0]->get_type() != Variant::OBJECT) {
+				r_ret = false;
+			} else {
+				r_ret = ObjectDB::instance_validate(*a[0]);
+			}
+			break;
+		default:
+			return false;
+	}
+	return true;
+}
+
+// Values to and from other types, texts, bytes and JSON, and their sizes.
+bool ROVozazuFunctions::_call_conversions(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	const Variant **a = p_args;
+	switch (p_func) {
 		case BUILTIN_CONVERT: {
 			int type = *a[1];
 			if (type < 0 || type >= Variant::VARIANT_MAX) {
@@ -464,6 +508,139 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 		case BUILTIN_STR:
 			r_ret = _join(a, p_arg_count, "");
 			break;
+		case BUILTIN_STR2VAR: {
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			r_ret = *a[0];
+			VariantParser::StreamString ss;
+			ss.text = *a[0];
+			String errs;
+			int line = 0;
+			VariantParser::parse(&ss, r_ret, errs, line);
+		} break;
+		case BUILTIN_VAR2BYTES: {
+			bool full_objects = false;
+			if (p_arg_count == 2) {
+				if (a[1]->get_type() != Variant::BOOL) {
+					_fail_arg(r_error, r_ret, 1, Variant::BOOL);
+					break;
+				}
+				full_objects = *a[1];
+			}
+			int len = 0;
+			Error err = encode_variant(*a[0], nullptr, len, full_objects);
+			if (err) {
+				_fail_arg(r_error, r_ret, 0, Variant::NIL);
+				r_ret = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
+				break;
+			}
+			_encode_bytes(*a[0], len, full_objects, r_ret);
+		} break;
+		case BUILTIN_BYTES2VAR: {
+			bool allow_objects = false;
+			if (p_arg_count == 2) {
+				if (a[1]->get_type() != Variant::BOOL) {
+					_fail_arg(r_error, r_ret, 1, Variant::BOOL);
+					break;
+				}
+				allow_objects = *a[1];
+			}
+			if (a[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
+				_fail_arg(r_error, r_ret, 0, Variant::POOL_BYTE_ARRAY);
+				break;
+			}
+			PoolVector<uint8_t> varr = *a[0];
+			Variant ret;
+			{
+				PoolVector<uint8_t>::Read r = varr.read();
+				Error err = decode_variant(ret, r.ptr(), varr.size(), nullptr, allow_objects);
+				if (err != OK) {
+					_fail_arg(r_error, r_ret, 0, Variant::POOL_BYTE_ARRAY);
+					r_ret = RTR("Not enough bytes for decoding bytes, or invalid format.");
+					break;
+				}
+			}
+			r_ret = ret;
+		} break;
+		case BUILTIN_VALIDATE_JSON:
+		case BUILTIN_PARSE_JSON: {
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			String errs;
+			int errl = 0;
+			Variant value;
+			Error err = JSON::parse(*a[0], value, errs, errl);
+			if (p_func == BUILTIN_VALIDATE_JSON) {
+				r_ret = err == OK ? String() : itos(errl) + ":" + errs;
+			} else {
+				r_ret = err == OK ? value : Variant();
+			}
+		} break;
+		case BUILTIN_TO_JSON:
+			r_ret = JSON::print(*a[0], "", true);
+			break;
+		case BUILTIN_HASH:
+			r_ret = int64_t(a[0]->hash());
+			break;
+		case BUILTIN_COLOR8: {
+			const float scale = 0.003921569f;
+			Color color(float(double(*a[0])) * scale, float(double(*a[1])) * scale, float(double(*a[2])) * scale, 1.0f);
+			if (p_arg_count == 4) {
+				color.a = float(double(*a[3])) * scale;
+			}
+			r_ret = color;
+		} break;
+		case BUILTIN_COLORN: {
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			Color color = Color::named(*a[0]);
+			if (p_arg_count == 2) {
+				color.a = float(double(*a[1]));
+			}
+			r_ret = color;
+		} break;
+		case BUILTIN_LEN:
+			switch (a[0]->get_type()) {
+				case Variant::STRING:
+					r_ret = int64_t(String(*a[0]).length());
+					break;
+				case Variant::DICTIONARY:
+					r_ret = int64_t(Dictionary(*a[0]).size());
+					break;
+				case Variant::ARRAY:
+					r_ret = int64_t(Array(*a[0]).size());
+					break;
+				case Variant::POOL_BYTE_ARRAY:
+				case Variant::POOL_INT_ARRAY:
+				case Variant::POOL_REAL_ARRAY:
+				case Variant::POOL_STRING_ARRAY:
+				case Variant::POOL_VECTOR2_ARRAY:
+				case Variant::POOL_VECTOR3_ARRAY:
+				case Variant::POOL_COLOR_ARRAY: {
+					Variant array = *a[0];
+					r_ret = int64_t(array.call("size"));
+				} break;
+				default:
+					_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+					r_ret = RTR("Object can't provide a length.");
+			}
+			break;
+		default:
+			return false;
+	}
+	return true;
+}
+
+// Printing, errors and warnings pushed, and the call stack.
+bool ROVozazuFunctions::_call_output(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	const Variant **a = p_args;
+	switch (p_func) {
 		case BUILTIN_PRINT:
 			print_line(_join(a, p_arg_count, ""));
 			r_ret = Variant();
@@ -502,68 +679,37 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			_err_print_error("call", "modules/rovozazu/rovozazu_functions", p_func == BUILTIN_PUSH_ERROR ? 737 : 751, String(*a[0]).utf8().get_data(), p_func == BUILTIN_PUSH_ERROR ? ERR_HANDLER_ERROR : ERR_HANDLER_WARNING);
 			r_ret = Variant();
 			break;
-		case BUILTIN_STR2VAR: {
-			if (a[0]->get_type() != Variant::STRING) {
-				_fail_arg(r_error, r_ret, 0, Variant::STRING);
-				break;
-			}
-			r_ret = *a[0];
-			VariantParser::StreamString ss;
-			ss.text = *a[0];
-			String errs;
-			int line = 0;
-			VariantParser::parse(&ss, r_ret, errs, line);
-		} break;
-		case BUILTIN_VAR2BYTES: {
-			bool full_objects = false;
-			if (p_arg_count == 2) {
-				if (a[1]->get_type() != Variant::BOOL) {
-					_fail_arg(r_error, r_ret, 1, Variant::BOOL);
-					break;
+		case BUILTIN_PRINT_STACK:
+			if (ROVozazuLanguage *language = ROVozazuLanguage::get_singleton()) {
+				int count = language->debug_get_stack_level_count();
+				for (int i = 0; i < count; i++) {
+					print_line("Frame " + itos(i) + " - " + language->debug_get_stack_level_source(i) + ":" + itos(language->debug_get_stack_level_line(i)) + " in function '" + language->debug_get_stack_level_function(i) + "'");
 				}
-				full_objects = *a[1];
 			}
-			int len = 0;
-			Error err = encode_variant(*a[0], nullptr, len, full_objects);
-			if (err) {
-				_fail_arg(r_error, r_ret, 0, Variant::NIL);
-				r_ret = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
-				break;
-			}
-			PoolVector<uint8_t> barr;
-			FAIL_IF(barr.resize(len) != OK);
-			{
-				PoolVector<uint8_t>::Write w = barr.write();
-				encode_variant(*a[0], w.ptr(), len, full_objects);
-			}
-			r_ret = barr;
-		} break;
-		case BUILTIN_BYTES2VAR: {
-			bool allow_objects = false;
-			if (p_arg_count == 2) {
-				if (a[1]->get_type() != Variant::BOOL) {
-					_fail_arg(r_error, r_ret, 1, Variant::BOOL);
-					break;
-				}
-				allow_objects = *a[1];
-			}
-			if (a[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
-				_fail_arg(r_error, r_ret, 0, Variant::POOL_BYTE_ARRAY);
-				break;
-			}
-			PoolVector<uint8_t> varr = *a[0];
-			Variant ret;
-			{
-				PoolVector<uint8_t>::Read r = varr.read();
-				Error err = decode_variant(ret, r.ptr(), varr.size(), nullptr, allow_objects);
-				if (err != OK) {
-					_fail_arg(r_error, r_ret, 0, Variant::POOL_BYTE_ARRAY);
-					r_ret = RTR("Not enough bytes for decoding bytes, or invalid format.");
-					break;
-				}
+			break;
+		case BUILTIN_GET_STACK: {
+			Array ret;
+			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+			int count = language ? language->debug_get_stack_level_count() : 0;
+			for (int i = 0; i < count; i++) {
+				Dictionary d;
+				d["source"] = language->debug_get_stack_level_source(i);
+				d["function"] = language->debug_get_stack_level_function(i);
+				d["line"] = int64_t(language->debug_get_stack_level_line(i));
+				ret.push_back(d);
 			}
 			r_ret = ret;
 		} break;
+		default:
+			return false;
+	}
+	return true;
+}
+
+// Ranges of integers, and resources loaded.
+bool ROVozazuFunctions::_call_ranges_and_loads(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	const Variant **a = p_args;
+	switch (p_func) {
 		case BUILTIN_RANGE: {
 			bool ok = true;
 			Array arr = _range(a, p_arg_count, r_ret, r_error, ok);
@@ -578,6 +724,16 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = ResourceLoader::load(*a[0]);
 			break;
+		default:
+			return false;
+	}
+	return true;
+}
+
+// Script instances to dictionaries and back.
+bool ROVozazuFunctions::_call_instances(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	const Variant **a = p_args;
+	switch (p_func) {
 		case BUILTIN_INST2DICT: {
 			if (a[0]->get_type() == Variant::NIL) {
 				r_ret = Variant();
@@ -688,112 +844,43 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				}
 			}
 		} break;
-		case BUILTIN_VALIDATE_JSON:
-		case BUILTIN_PARSE_JSON: {
-			if (a[0]->get_type() != Variant::STRING) {
-				_fail_arg(r_error, r_ret, 0, Variant::STRING);
-				break;
-			}
-			String errs;
-			int errl = 0;
-			Variant value;
-			Error err = JSON::parse(*a[0], value, errs, errl);
-			if (p_func == BUILTIN_VALIDATE_JSON) {
-				r_ret = err == OK ? String() : itos(errl) + ":" + errs;
-			} else {
-				r_ret = err == OK ? value : Variant();
-			}
-		} break;
-		case BUILTIN_TO_JSON:
-			r_ret = JSON::print(*a[0], "", true);
-			break;
-		case BUILTIN_HASH:
-			r_ret = int64_t(a[0]->hash());
-			break;
-		case BUILTIN_COLOR8: {
-			const float scale = 0.003921569f;
-			Color color(float(double(*a[0])) * scale, float(double(*a[1])) * scale, float(double(*a[2])) * scale, 1.0f);
-			if (p_arg_count == 4) {
-				color.a = float(double(*a[3])) * scale;
-			}
-			r_ret = color;
-		} break;
-		case BUILTIN_COLORN: {
-			if (a[0]->get_type() != Variant::STRING) {
-				_fail_arg(r_error, r_ret, 0, Variant::STRING);
-				break;
-			}
-			Color color = Color::named(*a[0]);
-			if (p_arg_count == 2) {
-				color.a = float(double(*a[1]));
-			}
-			r_ret = color;
-		} break;
-		case BUILTIN_PRINT_STACK:
-			if (ROVozazuLanguage *language = ROVozazuLanguage::get_singleton()) {
-				int count = language->debug_get_stack_level_count();
-				for (int i = 0; i < count; i++) {
-					print_line("Frame " + itos(i) + " - " + language->debug_get_stack_level_source(i) + ":" + itos(language->debug_get_stack_level_line(i)) + " in function '" + language->debug_get_stack_level_function(i) + "'");
-				}
-			}
-			break;
-		case BUILTIN_GET_STACK: {
-			Array ret;
-			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
-			int count = language ? language->debug_get_stack_level_count() : 0;
-			for (int i = 0; i < count; i++) {
-				Dictionary d;
-				d["source"] = language->debug_get_stack_level_source(i);
-				d["function"] = language->debug_get_stack_level_function(i);
-				d["line"] = int64_t(language->debug_get_stack_level_line(i));
-				ret.push_back(d);
-			}
-			r_ret = ret;
-		} break;
-		case BUILTIN_INSTANCE_FROM_ID: {
-			if (a[0]->get_type() != Variant::INT && a[0]->get_type() != Variant::REAL) {
-				_fail_arg(r_error, r_ret, 0, Variant::INT);
-				break;
-			}
-			uint32_t id = uint32_t(uint64_t(int64_t(*a[0])));
-			r_ret = ObjectDB::get_instance(ObjectID(id));
-		} break;
-		case BUILTIN_LEN:
-			switch (a[0]->get_type()) {
-				case Variant::STRING:
-					r_ret = int64_t(String(*a[0]).length());
-					break;
-				case Variant::DICTIONARY:
-					r_ret = int64_t(Dictionary(*a[0]).size());
-					break;
-				case Variant::ARRAY:
-					r_ret = int64_t(Array(*a[0]).size());
-					break;
-				case Variant::POOL_BYTE_ARRAY:
-				case Variant::POOL_INT_ARRAY:
-				case Variant::POOL_REAL_ARRAY:
-				case Variant::POOL_STRING_ARRAY:
-				case Variant::POOL_VECTOR2_ARRAY:
-				case Variant::POOL_VECTOR3_ARRAY:
-				case Variant::POOL_COLOR_ARRAY: {
-					Variant array = *a[0];
-					r_ret = int64_t(array.call("size"));
-				} break;
-				default:
-					_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
-					r_ret = RTR("Object can't provide a length.");
-			}
-			break;
-		case BUILTIN_IS_INSTANCE_VALID:
-			if (a[0]->get_type() != Variant::OBJECT) {
-				r_ret = false;
-			} else {
-				r_ret = ObjectDB::instance_validate(*a[0]);
-			}
-			break;
 		default:
-			break;
-		case FUNC_MAX:
-			break;
+			return false;
+	}
+	return true;
+}
+
+#undef FUNCTION_STR
+#define FUNCTION_STR __func__
+
+void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	if (p_func < 0 || p_func >= FUNC_MAX) {
+		FAIL_NOW();
+	}
+	const ArgRange &range = _arg_ranges[p_func];
+	if (p_arg_count < range.min) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_error.argument = range.min;
+		r_ret = Variant();
+		return;
+	}
+	if (range.max >= 0 && p_arg_count > range.max) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
+		r_error.argument = range.max;
+		r_ret = Variant();
+		return;
+	}
+	const Variant **a = p_args;
+	if (const BuiltinFunctionTable::Row *row = _shared_row(p_func)) {
+		row->call(a, r_ret, r_error);
+		return;
+	}
+	typedef bool (*Family)(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
+	static const Family families[] = { _call_math, _call_random, _call_references, _call_conversions, _call_output, _call_ranges_and_loads, _call_instances };
+	for (Family family : families) {
+		if (family(p_func, a, p_arg_count, r_ret, r_error)) {
+			return;
+		}
 	}
 }

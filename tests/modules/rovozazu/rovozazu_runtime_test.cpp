@@ -2,6 +2,7 @@
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_compiler.h"
 #include "modules/rovozazu/rovozazu_function.h"
+#include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
 #include "modules/rovozazu/rovozazu_short_forms.h"
 
@@ -1260,6 +1261,41 @@ TEST_F(ROVozazuRuntime, FailuresAfterScriptErrorsFollowTheErrorThatNamesTheScrip
 	ASSERT_GE(messages.size(), 2u);
 	EXPECT_EQ(messages[messages.size() - 2], "Parse Error: Invalid compiled-token file.");
 	EXPECT_EQ(messages.back(), parse);
+}
+
+
+// Every built-in runs, through the shared table or one of the language's own
+// families: called with nulls, at each count from none up to the first the
+// function takes, it gives a result or refuses an argument, and never leaves
+// the result it was handed as it was. print_stack alone gives no result (its
+// contract).
+TEST_F(ROVozazuRuntime, EveryBuiltInRunsAndAnswers) {
+	const Variant nulls[5];
+	const Variant *args[5] = { &nulls[0], &nulls[1], &nulls[2], &nulls[3], &nulls[4] };
+	const String untouched = "untouched by the call";
+	for (int f = 0; f < ROVozazuFunctions::FUNC_MAX; f++) {
+		const ROVozazuFunctions::Function func = ROVozazuFunctions::Function(f);
+		SCOPED_TRACE(ROVozazuFunctions::get_func_name(func));
+		EXPECT_STRNE(ROVozazuFunctions::get_func_name(func), "");
+		bool taken = false;
+		for (int count = 0; count <= 5 && !taken; count++) {
+			::tandu_test::ReportCapture capture;
+			Variant ret = untouched;
+			Variant::CallError err;
+			ROVozazuFunctions::call(func, args, count, ret, err);
+			if (err.error == Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS) {
+				EXPECT_EQ(ret.get_type(), Variant::NIL);
+				continue;
+			}
+			taken = true;
+			if (func == ROVozazuFunctions::BUILTIN_PRINT_STACK) {
+				EXPECT_EQ(ret, Variant(untouched));
+				continue;
+			}
+			EXPECT_TRUE(ret != Variant(untouched) || err.error != Variant::CallError::CALL_OK) << "with " << count << " arguments";
+		}
+		EXPECT_TRUE(taken);
+	}
 }
 
 } // namespace
