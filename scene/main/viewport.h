@@ -239,8 +239,8 @@ private:
 	/* GUI */
 
 	void _gui_input_event(Ref<InputEvent> p_event);
-	void _gui_input_mouse_button(Ref<InputEventMouseButton> p_button, const CallOutScope &p_scope);
-	void _gui_input_mouse_motion(Ref<InputEventMouseMotion> p_motion, const CallOutScope &p_scope);
+	void _gui_input_mouse_button(Ref<InputEventMouseButton> p_button);
+	void _gui_input_mouse_motion(Ref<InputEventMouseMotion> p_motion);
 	void _gui_input_touch(Ref<InputEventScreenTouch> p_touch);
 	void _gui_input_gesture(Ref<InputEventGesture> p_gesture);
 	void _gui_input_drag(Ref<InputEventScreenDrag> p_drag);

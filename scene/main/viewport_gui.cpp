@@ -321,7 +321,10 @@ static void _set_cursor(int p_shape) {
 
 // A mouse button: presses pick and focus the control under the pointer, which
 // keeps the mouse until the last button is let go.
-void Viewport::_gui_input_mouse_button(Ref<InputEventMouseButton> p_button, const CallOutScope &p_scope) {
+void Viewport::_gui_input_mouse_button(Ref<InputEventMouseButton> p_button) {
+	// A handler may free this viewport: its memory stays until the event is
+	// handled, and the handling stops where the free came.
+	const CallOutScope scope(this);
 	gui.event_accepted = false;
 	const Point2 mpos = p_button->get_position();
 	const int bit = _button_bit(p_button->get_button_index());
@@ -426,7 +429,7 @@ void Viewport::_gui_input_mouse_button(Ref<InputEventMouseButton> p_button, cons
 		if (gui.drag_data.get_type() != Variant::NIL && p_button->get_button_index() == BUTTON_LEFT) {
 			if (gui.mouse_focus) {
 				_gui_drop(gui.mouse_focus, p_button->get_position(), false);
-				if (p_scope.freed()) {
+				if (scope.freed()) {
 					return;
 				}
 			}
@@ -437,7 +440,7 @@ void Viewport::_gui_input_mouse_button(Ref<InputEventMouseButton> p_button, cons
 		if (gui.drag_data.get_type() != Variant::NIL && p_button->get_button_index() == BUTTON_LEFT) {
 			if (gui.hovered_control) {
 				_gui_drop(gui.hovered_control, gui.mouse_focus_inverse.xform(mpos), false);
-				if (p_scope.freed()) {
+				if (scope.freed()) {
 					return;
 				}
 			}
@@ -467,7 +470,10 @@ void Viewport::_gui_input_mouse_button(Ref<InputEventMouseButton> p_button, cons
 
 // Mouse motion: to the control holding the mouse or under the pointer, with
 // drags, tooltips and the cursor shape.
-void Viewport::_gui_input_mouse_motion(Ref<InputEventMouseMotion> p_motion, const CallOutScope &p_scope) {
+void Viewport::_gui_input_mouse_motion(Ref<InputEventMouseMotion> p_motion) {
+	// A handler may free this viewport: its memory stays until the event is
+	// handled, and the handling stops where the free came.
+	const CallOutScope scope(this);
 	gui.event_accepted = false;
 	const Point2 mpos = p_motion->get_position();
 	gui.last_motion_position = mpos;
@@ -486,7 +492,7 @@ void Viewport::_gui_input_mouse_motion(Ref<InputEventMouseMotion> p_motion, cons
 					// distance is the viewport's, so it goes back first).
 					// The source may free this viewport as it answers.
 					const Variant data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos - gui.drag_distance));
-					if (p_scope.freed()) {
+					if (scope.freed()) {
 						return;
 					}
 					gui.drag_data = data;
@@ -761,13 +767,13 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 
 	Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid()) {
-		_gui_input_mouse_button(mb, scope);
+		_gui_input_mouse_button(mb);
 		return;
 	}
 
 	Ref<InputEventMouseMotion> mm = p_event;
 	if (mm.is_valid()) {
-		_gui_input_mouse_motion(mm, scope);
+		_gui_input_mouse_motion(mm);
 		return;
 	}
 
