@@ -99,7 +99,7 @@ void KinematicBody2D::_stand_on(const Collision &p_collision) {
 	const Transform2D floor_transform = ps->body_get_state(on_floor_body, Physics2DServer::BODY_STATE_TRANSFORM);
 	const real_t turn = ps->body_get_state(on_floor_body, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY);
 	const bool placed = ps->body_get_mode(on_floor_body) == Physics2DServer::BODY_MODE_KINEMATIC;
-	carry.stand(floor_velocity, p_collision.collision, floor_transform.get_origin(), turn, placed, p_collision.normal);
+	carry.stand(floor_velocity, p_collision.collision, get_global_transform().get_origin(), floor_transform.get_origin(), turn, placed, p_collision.normal);
 }
 
 Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const Vector2 &p_floor_direction, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {

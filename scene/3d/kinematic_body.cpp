@@ -161,7 +161,7 @@ void KinematicBody::_stand_on(const Collision &p_collision) {
 	const Transform floor_transform = ps->body_get_state(p_collision.collider_rid, PhysicsServer::BODY_STATE_TRANSFORM);
 	const Vector3 turn = ps->body_get_state(p_collision.collider_rid, PhysicsServer::BODY_STATE_ANGULAR_VELOCITY);
 	const bool placed = ps->body_get_mode(p_collision.collider_rid) == PhysicsServer::BODY_MODE_KINEMATIC;
-	carry.stand(floor_velocity, p_collision.collision_point, floor_transform.origin, turn, placed, p_collision.normal);
+	carry.stand(floor_velocity, p_collision.collision_point, get_global_transform().origin, floor_transform.origin, turn, placed, p_collision.normal);
 }
 
 bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity) {

@@ -24,9 +24,12 @@ static const PhysicsServer::BodyMode RIGID_SERVER_MODES[] = {
 
 RigidBody::RigidBody() :
 		PhysicsBody(PhysicsServer::BODY_MODE_RIGID) {
-	// Nothing else is sent: the server body keeps its own defaults until a
+	// Can-sleep is sent, nothing else: the built-in server's body never
+	// falls asleep until told it may, and a resting body left awake is
+	// integrated at every step. The rest keep the server's defaults until a
 	// setter runs.
 	if (PhysicsServer *ps = PhysicsServer::get_singleton()) {
+		ps->body_set_state(get_rid(), PhysicsServer::BODY_STATE_CAN_SLEEP, can_sleep);
 		ps->body_set_force_integration_callback(get_rid(), this, "_direct_state_changed", Variant());
 	}
 }

@@ -489,4 +489,7 @@ VehicleBody::VehicleBody() {
 	set_use_continuous_collision_detection(false);
 	exclude.insert(get_rid());
 	set_mass(40);
+	// Its wheels push it only while it is awake: asleep, a car still
+	// settling on its springs stopped where it was.
+	set_can_sleep(false);
 }

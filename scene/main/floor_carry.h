@@ -8,10 +8,12 @@
 // last slide: the same rule for KinematicBody2D (V Vector2, turn real_t)
 // and KinematicBody (V Vector3, turn Vector3).
 //
-// The point it stood on goes where the floor takes it over the step:
+// The body goes where the floor takes the body's own origin over the step:
 // along the floor's linear velocity and round the floor's origin with its
 // turn. Carried along the point's velocity in a straight line instead, a
-// rider on a turning floor left the circle outward at every step.
+// rider on a turning floor left the circle outward at every step; carried
+// as the contact point goes, a box or cylinder standing on a corner of its
+// base slipped across a turning floor, the corner being off its origin.
 //
 // A kinematic floor is placed where its mover puts it, into what stands on
 // it, and the move's recovery lifts the rider out by that rise: the carry
@@ -21,8 +23,8 @@
 // it all there.
 template <class V, class T>
 class FloorCarry {
-	V point_velocity; // the floor's velocity at the point stood on
-	V offset; // that point less the floor's origin
+	V point_velocity; // the floor's velocity at the body's origin
+	V offset; // the body's origin less the floor's
 	T turn = T(); // the floor's angular velocity (2D: a real_t, zeroed only here)
 	V placed_normal; // the contact's normal for a kinematic floor, else zero
 
@@ -57,12 +59,13 @@ public:
 		turn = T();
 		placed_normal = V();
 	}
-	// The body stood at p_point on a floor whose velocity there is
-	// p_point_velocity, whose origin is p_origin and which turns at p_turn.
-	// p_placed: the floor is kinematic, p_normal the contact's normal.
-	void stand(const V &p_point_velocity, const V &p_point, const V &p_origin, const T &p_turn, bool p_placed, const V &p_normal) {
-		point_velocity = p_point_velocity;
-		offset = p_point - p_origin;
+	// The body, its origin at p_body, stood at p_point on a floor whose
+	// velocity there is p_point_velocity, whose origin is p_origin and which
+	// turns at p_turn. p_placed: the floor is kinematic, p_normal the
+	// contact's normal.
+	void stand(const V &p_point_velocity, const V &p_point, const V &p_body, const V &p_origin, const T &p_turn, bool p_placed, const V &p_normal) {
+		point_velocity = p_point_velocity + _spin(p_body - p_point, p_turn);
+		offset = p_body - p_origin;
 		turn = p_turn;
 		placed_normal = p_placed ? p_normal : V();
 	}

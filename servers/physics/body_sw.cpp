@@ -228,6 +228,19 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 			if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 				new_transform = p_variant;
 				set_active(true);
+				// Until its first step in a space it is still being put in
+				// place (added, then moved to its spawn point): it is there
+				// at once, else the other bodies' motion tests met it where
+				// it was made and pushed what stands there aside. Its first
+				// step still takes the velocity of the move.
+				if (!first_time_kinematic && get_space() && get_space()->get_steps_begun() == entered_at_step) {
+					if (!placed_before_step) {
+						placed_from = get_transform();
+						placed_before_step = true;
+					}
+					_set_transform(p_variant);
+					_set_inv_transform(get_transform().affine_inverse());
+				}
 				if (first_time_kinematic) {
 					_set_transform(p_variant);
 					_set_inv_transform(get_transform().affine_inverse());
@@ -339,6 +352,7 @@ void BodySW::set_space(SpaceSW *p_space) {
 		old_space->body_remove_from_active_list(&active_list);
 	}
 
+	placed_before_step = false;
 	if (get_space()) {
 		entered_at_step = get_space()->get_steps_begun();
 		_update_contact_report_entry();
@@ -493,15 +507,24 @@ void BodySW::integrate_forces(real_t p_step) {
 	bool sweep_to_new_transform = false;
 
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
-		// The velocity that takes the body to its new transform in one step.
-		linear_velocity = (new_transform.origin - get_transform().origin) / p_step;
+		// The velocity that takes the body to its new transform in one step
+		// (from before it was placed, in the first).
+		const Transform from = placed_before_step ? placed_from : get_transform();
+		placed_before_step = false;
+		linear_velocity = (new_transform.origin - from.origin) / p_step;
 
-		const Basis rot = new_transform.basis.orthonormalized() * get_transform().basis.orthonormalized().transposed();
-		Vector3 axis;
-		real_t angle;
-		rot.get_axis_angle(axis, angle);
-		axis.normalize();
-		angular_velocity = axis * (angle / p_step);
+		// The turn from the quaternion's half-angle sine, exact for a slow
+		// turn: the matrix's axis-angle read calls a turn under about 0.01
+		// rad none, and a turntable under 16 degrees a second carried
+		// nothing that stood on it.
+		const Basis rot = new_transform.basis.orthonormalized() * from.basis.orthonormalized().transposed();
+		Quat q = rot.get_quat();
+		if (q.w < 0) {
+			q = -q; // the short way round
+		}
+		const Vector3 half_sine(q.x, q.y, q.z);
+		const real_t sine = half_sine.length();
+		angular_velocity = sine > 0 ? half_sine / sine * (2 * std::atan2(sine, q.w) / p_step) : Vector3();
 
 		sweep_to_new_transform = true;
 		if (get_space()->get_steps_begun() == entered_at_step + 1) {

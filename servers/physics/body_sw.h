@@ -124,6 +124,10 @@ private:
 	uint64_t entered_at_step = 0;
 	bool continuous_cd = false;
 	bool first_time_kinematic = false;
+	// A kinematic body placed in its space before its first step there:
+	// where it was, for that step's velocity.
+	bool placed_before_step = false;
+	Transform placed_from;
 	Transform new_transform;
 
 	Vector<AreaCMP> areas;

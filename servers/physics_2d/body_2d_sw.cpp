@@ -263,6 +263,21 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 			if (mode == Physics2DServer::BODY_MODE_KINEMATIC) {
 				pending_transform = value;
 				set_active(true);
+				// Until its first step in a space it is still being put in
+				// place (added, then moved to its spawn point): it is there
+				// at once, else the other bodies' motion tests met it where
+				// it was made and pushed what stands there aside. Its first
+				// step still takes the velocity of the move.
+				if (!first_kinematic_transform && get_space() && get_space()->get_steps_begun() == entered_at_step) {
+					if (!placed_before_step) {
+						placed_from = get_transform();
+						placed_before_step = true;
+					}
+					_change(get_transform(), value, [&]() {
+						_set_transform(value);
+						_set_inv_transform(value.affine_inverse());
+					});
+				}
 				if (first_kinematic_transform) {
 					// A jump: the pairs it leaves are dropped at once.
 					_change(get_transform(), value, [&]() {
@@ -365,7 +380,9 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 		still_time = 0;
 	}
 
+	placed_before_step = false;
 	if (get_space()) {
+		entered_at_step = get_space()->get_steps_begun();
 		_update_contact_report_entry();
 		_update_inertia();
 		if (active) {
@@ -461,10 +478,13 @@ void Body2DSW::integrate_forces(real_t p_step) {
 	if (mode == Physics2DServer::BODY_MODE_KINEMATIC) {
 		// Moves to the pending transform in one step, with the velocity that
 		// implies.
+		// (From before it was placed, in its first step.)
+		const Transform2D from = placed_before_step ? placed_from : get_transform();
+		placed_before_step = false;
 		motion = pending_transform.get_origin() - get_transform().get_origin();
 		do_motion = true;
-		linear_velocity = motion / p_step;
-		const real_t rot = _body_wrap_angle(pending_transform.get_rotation() - get_transform().get_rotation());
+		linear_velocity = (pending_transform.get_origin() - from.get_origin()) / p_step;
+		const real_t rot = _body_wrap_angle(pending_transform.get_rotation() - from.get_rotation());
 		angular_velocity = rot / p_step;
 	} else {
 		if (!omit_force_integration) {

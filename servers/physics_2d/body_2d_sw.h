@@ -111,6 +111,13 @@ private:
 	bool active = true;
 	bool can_sleep = false;
 	bool first_kinematic_transform = false;
+	// The space's count of steps begun when the body came into it: a
+	// kinematic body told where to be before its first step there is placed.
+	uint64_t entered_at_step = 0;
+	// A kinematic body placed in its space before its first step there:
+	// where it was, for that step's velocity.
+	bool placed_before_step = false;
+	Transform2D placed_from;
 	Transform2D pending_transform;
 
 	ConstraintMap constraint_map;

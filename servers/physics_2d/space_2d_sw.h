@@ -78,6 +78,7 @@ private:
 	real_t body_time_to_sleep = 0;
 
 	bool locked = false;
+	uint64_t steps_begun = 0;
 	int island_count = 0;
 	int active_objects = 0;
 	int collision_pairs = 0;
@@ -154,6 +155,11 @@ public:
 	real_t get_body_linear_velocity_sleep_threshold() const { return body_linear_velocity_sleep_threshold; }
 	real_t get_body_angular_velocity_sleep_threshold() const { return body_angular_velocity_sleep_threshold; }
 	real_t get_body_time_to_sleep() const { return body_time_to_sleep; }
+
+	// Counted as each step starts: what a body did before its first step in
+	// the space is told apart by it.
+	void begin_step() { steps_begun++; }
+	uint64_t get_steps_begun() const { return steps_begun; }
 
 	void lock() { locked = true; }
 	void unlock() { locked = false; }

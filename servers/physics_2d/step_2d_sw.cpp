@@ -216,6 +216,7 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 		return;
 	}
 
+	p_space->begin_step();
 	p_space->place_pending_shapes();
 	p_space->lock();
 	p_space->setup();

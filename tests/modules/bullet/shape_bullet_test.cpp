@@ -1,5 +1,6 @@
 #include "modules/bullet/bt_ray_shape.h"
 #include "modules/bullet/bullet_physics_server.h"
+#include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/shape_bullet.h"
 #include "modules/bullet/shape_owner_bullet.h"
 
