@@ -69,8 +69,9 @@ protected:
 	// argument p_arg (from 0) of a method that needs one.
 	void _refuse_missing_object(int p_arg) const;
 	// The report of a call that gave argument p_arg (from 0) an object of
-	// another class than the one it takes, which it gets as null.
-	void _report_other_class(int p_arg, const Variant &p_value) const;
+	// another class than the one it takes: it gets null, or, for a method
+	// that needs its objects, the call is refused.
+	void _report_other_class(int p_arg, const Variant &p_value, bool p_refused) const;
 
 private:
 	static const Variant _nil;
@@ -369,17 +370,16 @@ private:
 
 	static constexpr bool takes_objects = (false || ... || ArgumentClass<std::decay_t<P>>::takes_object);
 
-	// The first argument given an object of another class than it takes,
-	// or -1.
+	// Reports each argument given an object of another class than it
+	// takes, every one of them, not only the first.
 	template <size_t... I>
-	_FORCE_INLINE_ static int _other_class_object(const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
+	_FORCE_INLINE_ void _report_other_class_objects(const Variant **p_args, int p_arg_count, bool p_refused, std::index_sequence<I...>) const {
 		const bool other[] = { (int(I) < p_arg_count && ArgumentClass<std::decay_t<P>>::other_class(*p_args[I]))..., false };
 		for (int i = 0; i < int(sizeof...(P)); i++) {
-			if (other[i]) {
-				return i;
+			if (unlikely(other[i])) {
+				_report_other_class(i, *p_args[i], p_refused);
 			}
 		}
-		return -1;
 	}
 
 public:
@@ -391,6 +391,9 @@ public:
 		if (unlikely(needs_object_arguments())) {
 			const int missing = _missing_object(p_args, p_arg_count, std::index_sequence_for<P...>());
 			if (missing >= 0) {
+				// The argument error's text names types only (Object to
+				// Object): the classes are named by a report.
+				_report_other_class_objects(p_args, p_arg_count, true, std::index_sequence_for<P...>());
 				r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
 				r_error.argument = missing;
 				r_error.expected = Variant::OBJECT;
@@ -398,10 +401,7 @@ public:
 			}
 		}
 		if constexpr (takes_objects) {
-			const int other = _other_class_object(p_args, p_arg_count, std::index_sequence_for<P...>());
-			if (unlikely(other >= 0)) {
-				_report_other_class(other, *p_args[other]);
-			}
+			_report_other_class_objects(p_args, p_arg_count, false, std::index_sequence_for<P...>());
 		}
 		const Object::CallOutScope call_out(p_object);
 		return _call(p_object, p_args, p_arg_count, std::index_sequence_for<P...>());

@@ -28,11 +28,13 @@ TEST(BoundObjectArgumentsExecutableTest, AHookGivenNullOrAnotherClassIsRefusedBy
 		const char *method;
 		const char *argument;
 		const char *refused;
+		// The report naming both classes, for an object of another class.
+		const char *named;
 	} rows[] = {
-		{ "Tree.new()", "_gui_input", "null", "Nil" },
-		{ "Tree.new()", "_gui_input", "Node.new()", "Object" },
-		{ "VisibilityEnabler2D.new()", "_node_removed", "null", "Nil" },
-		{ "VisibilityEnabler2D.new()", "_node_removed", "Reference.new()", "Object" },
+		{ "Tree.new()", "_gui_input", "null", "Nil", nullptr },
+		{ "Tree.new()", "_gui_input", "Node.new()", "Object", "Method 'Tree::_gui_input' takes an object of class InputEvent as argument 1, not Node; the call is refused." },
+		{ "VisibilityEnabler2D.new()", "_node_removed", "null", "Nil", nullptr },
+		{ "VisibilityEnabler2D.new()", "_node_removed", "Reference.new()", "Object", "Method 'VisibilityEnabler2D::_node_removed' takes an object of class Node as argument 1, not Reference; the call is refused." },
 	};
 	for (const auto &row : rows) {
 		SCOPED_TRACE(std::string(row.made) + "." + row.method + "(" + row.argument + ")");
@@ -54,6 +56,11 @@ TEST(BoundObjectArgumentsExecutableTest, AHookGivenNullOrAnotherClassIsRefusedBy
 		const std::string refusal = std::string("Invalid type in function '") + row.method + "' in base '" + (row.made[0] == 'T' ? "Tree" : "VisibilityEnabler2D") +
 				"'. Cannot convert argument 1 from " + row.refused + " to Object.";
 		EXPECT_NE(tandu_test::without_colour_codes(run.err).find(refusal), std::string::npos) << run.err;
+		const bool named = tandu_test::without_colour_codes(run.err).find("takes an object of class") != std::string::npos;
+		EXPECT_EQ(named, row.named != nullptr) << run.err;
+		if (row.named) {
+			EXPECT_NE(tandu_test::without_colour_codes(run.err).find(row.named), std::string::npos) << run.err;
+		}
 	}
 }
 

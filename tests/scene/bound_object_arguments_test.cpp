@@ -192,42 +192,9 @@ TEST_F(BoundObjectArguments, NullOrAnotherClassGetsTheMethodsAnswerOrAnArgumentE
 	memdelete(stranger);
 }
 
-// The hooks a game reached with null, by name: refused by the binding, with
-// the argument named, through the path a script's call takes.
-TEST_F(BoundObjectArguments, TheHooksAGameCrashedWithAreRefused) {
-	const struct {
-		const char *owner;
-		const char *method;
-	} hooks[] = { { "Tree", "_gui_input" }, { "VisibilityEnabler2D", "_node_removed" } };
-	Object *stranger = memnew(Object);
-	for (const auto &hook : hooks) {
-		for (bool wrong_class : { false, true }) {
-			SCOPED_TRACE(std::string(hook.owner) + "." + hook.method);
-			Node *node = Object::cast_to<Node>(ClassDB::instance(hook.owner));
-			ASSERT_NE(node, nullptr);
-			root()->add_child(node);
-			const Variant argument = wrong_class ? Variant(stranger) : Variant();
-			const Variant *pointers[] = { &argument };
-			Variant::CallError error;
-			node->call(hook.method, pointers, 1, error);
-			EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
-			EXPECT_EQ(error.argument, 0);
-			EXPECT_EQ(utf8(Variant::get_call_error_text(node, hook.method, pointers, 1, error)),
-					std::string("'") + hook.owner + "::" + hook.method + "': Cannot convert argument 1 from " + (wrong_class ? "Object" : "Nil") + " to Object.");
-			// A native caller's null is refused too, with a report.
-			MethodBind *bind = ClassDB::get_method(hook.owner, hook.method);
-			ASSERT_NE(bind, nullptr);
-			Ref<InputEvent> no_event;
-			const void *native[] = { String(hook.owner) == "Tree" ? (const void *)&no_event : nullptr };
-			EXPECT_REPORT(bind->ptrcall(node, native, nullptr), std::string("Method '") + hook.owner + "::" + hook.method + "' needs an object of class " + bind->get_argument_class(0) + " as argument 1.");
-			memdelete(node);
-		}
-	}
-	memdelete(stranger);
-}
-
 // The reports of an object of another class than a typed argument or
-// property takes (it gets null): one, naming the method or the property, the
+// property takes (it gets null, or a hook that needs the object refuses the
+// call): one for each such argument, naming the method or the property, the
 // class taken and the class given. Null is taken silently.
 bool is_other_class_report(const std::string &p_message) {
 	return p_message.find("takes an object of class") != std::string::npos;
@@ -243,6 +210,91 @@ std::vector<std::string> other_class_reports(const ReportCapture &p_capture) {
 	return found;
 }
 
+// The hooks that need their objects (the two a game crashed with among
+// them), given null and an object of another class in each object argument:
+// refused by the binding through the path a script's call takes, with the
+// argument error's own text, which names types only, and a report for each
+// argument given another class that names both classes.
+TEST_F(BoundObjectArguments, TheHooksAGameCrashedWithAreRefused) {
+	std::vector<ObjectArgumentRow> hooks;
+	for (const ObjectArgumentRow &row : object_argument_rows()) {
+		if (row.bind->needs_object_arguments()) {
+			hooks.push_back(row);
+		}
+	}
+	for (const char *crashed : { "Tree._gui_input", "VisibilityEnabler2D._node_removed" }) {
+		EXPECT_TRUE(std::any_of(hooks.begin(), hooks.end(), [&](const ObjectArgumentRow &p_row) { return utf8(p_row.owner) + "." + utf8(p_row.method) == crashed; })) << crashed;
+	}
+	Object *stranger = memnew(Object);
+	Ref<Reference> stranger_reference;
+	stranger_reference.instance();
+	int tried = 0;
+	for (const ObjectArgumentRow &hook : hooks) {
+		for (bool wrong_class : { false, true }) {
+			SCOPED_TRACE(utf8(hook.owner) + "." + utf8(hook.method) + (wrong_class ? " with another class" : " with null"));
+			Object *target = instance_of(hook.owner);
+			if (!target) {
+				continue;
+			}
+			Ref<Reference> hold(Object::cast_to<Reference>(target));
+			if (Node *node = Object::cast_to<Node>(target)) {
+				root()->add_child(node);
+			}
+			const MethodBind *bind = hook.bind;
+			Vector<Variant> args;
+			int first_missing = -1;
+			std::vector<std::string> expected;
+			for (int i = 0; i < bind->get_argument_count(); i++) {
+				const char *argument_class = bind->get_argument_class(i);
+				if (!argument_class) {
+					args.push_back(Variant());
+					continue;
+				}
+				const bool counted = ClassDB::is_parent_class(argument_class, "Reference");
+				Object *given = wrong_class ? (counted ? (Object *)stranger_reference.ptr() : stranger) : nullptr;
+				args.push_back(given ? Variant(given) : Variant());
+				if (given && given->is_class(argument_class)) {
+					continue;
+				}
+				if (first_missing < 0) {
+					first_missing = i;
+				}
+				if (given) {
+					expected.push_back(std::string("Method '") + bind->get_instance_class() + "::" + utf8(hook.method) + "' takes an object of class " + argument_class + " as argument " + std::to_string(i + 1) + ", not " + utf8(given->get_class()) + "; the call is refused.");
+				}
+			}
+			if (first_missing < 0) {
+				// Every argument takes any object.
+				if (!hold.is_valid()) {
+					memdelete(target);
+				}
+				continue;
+			}
+			Vector<const Variant *> pointers;
+			for (int i = 0; i < args.size(); i++) {
+				pointers.push_back(&args[i]);
+			}
+			ReportCapture capture;
+			Variant::CallError error;
+			target->call(hook.method, pointers.ptrw(), pointers.size(), error);
+			EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+			EXPECT_EQ(error.argument, first_missing);
+			EXPECT_EQ(utf8(Variant::get_call_error_text(target, hook.method, pointers.ptrw(), pointers.size(), error)),
+					"'" + utf8(target->get_class()) + "::" + utf8(hook.method) + "': Cannot convert argument " + std::to_string(first_missing + 1) + " from " + (wrong_class ? "Object" : "Nil") + " to Object.");
+			EXPECT_EQ(other_class_reports(capture), expected);
+			// A native caller's null is refused too, with a report.
+			std::vector<const void *> native(bind->get_argument_count() + 1, nullptr);
+			EXPECT_REPORT(hook.bind->ptrcall(target, native.data(), nullptr), std::string("Method '") + bind->get_instance_class() + "::" + utf8(hook.method) + "' needs an object of class " + bind->get_argument_class(first_missing) + " as argument " + std::to_string(first_missing + 1) + ".");
+			tried++;
+			if (!hold.is_valid()) {
+				memdelete(target);
+			}
+		}
+	}
+	EXPECT_GE(tried, 4);
+	memdelete(stranger);
+}
+
 TEST_F(BoundObjectArguments, AnObjectOfAnotherClassIsNamedAndNullIsTakenSilently) {
 	const std::vector<ObjectArgumentRow> rows = object_argument_rows();
 	EXPECT_GT(rows.size(), 300u);
@@ -250,6 +302,7 @@ TEST_F(BoundObjectArguments, AnObjectOfAnotherClassIsNamedAndNullIsTakenSilently
 	Ref<Reference> stranger_reference;
 	stranger_reference.instance();
 	int named = 0;
+	int named_twice = 0;
 	for (const ObjectArgumentRow &row : rows) {
 		for (bool wrong_class : { false, true }) {
 			Object *target = instance_of(row.owner);
@@ -261,9 +314,11 @@ TEST_F(BoundObjectArguments, AnObjectOfAnotherClassIsNamedAndNullIsTakenSilently
 			SCOPED_TRACE(std::string(utf8(row.owner)) + "." + utf8(row.method) + (wrong_class ? " with another class" : " with null"));
 			const MethodBind *bind = row.bind;
 			Vector<Variant> args;
-			// The first object argument the stranger is not of the class of.
-			int other = -1;
-			String given;
+			// One report for each object argument the stranger is not of the
+			// class of, every one, the second too; a hook that needs its
+			// objects refuses the call instead of passing null.
+			std::vector<std::string> expected;
+			const std::string outcome = bind->needs_object_arguments() ? "; the call is refused." : "; it gets null.";
 			for (int i = 0; i < bind->get_argument_count(); i++) {
 				const char *argument_class = bind->get_argument_class(i);
 				if (argument_class && wrong_class) {
@@ -271,9 +326,8 @@ TEST_F(BoundObjectArguments, AnObjectOfAnotherClassIsNamedAndNullIsTakenSilently
 					const Variant value = counted ? Variant(stranger_reference.ptr()) : Variant(stranger);
 					args.push_back(value);
 					const Object *o = value;
-					if (other < 0 && !o->is_class(argument_class)) {
-						other = i;
-						given = o->get_class();
+					if (!o->is_class(argument_class)) {
+						expected.push_back(std::string("Method '") + bind->get_instance_class() + "::" + utf8(row.method) + "' takes an object of class " + argument_class + " as argument " + std::to_string(i + 1) + ", not " + utf8(o->get_class()) + outcome);
 					}
 				} else {
 					args.push_back(Variant());
@@ -287,15 +341,10 @@ TEST_F(BoundObjectArguments, AnObjectOfAnotherClassIsNamedAndNullIsTakenSilently
 			Variant::CallError error;
 			target->call(row.method, pointers.ptrw(), pointers.size(), error);
 			MessageQueue::get_singleton()->flush();
-			if (other >= 0 && !bind->needs_object_arguments()) {
-				const std::string expected = std::string("Method '") + bind->get_instance_class() + "::" + utf8(row.method) + "' takes an object of class " + bind->get_argument_class(other) + " as argument " + std::to_string(other + 1) + ", not " + utf8(given) + "; it gets null.";
-				EXPECT_EQ(other_class_reports(capture), std::vector<std::string>{ expected });
-				named++;
-			} else {
-				// Null, an argument of any object, or a hook that refuses the
-				// call with its argument error (which words it).
-				EXPECT_EQ(other_class_reports(capture), std::vector<std::string>{});
-			}
+			// Null, or an argument of any object, is taken silently.
+			EXPECT_EQ(other_class_reports(capture), expected);
+			named += expected.empty() ? 0 : 1;
+			named_twice += expected.size() > 1 ? 1 : 0;
 			if (!hold.is_valid()) {
 				if (Object *left = ObjectDB::get_instance(id)) {
 					memdelete(left);
@@ -304,6 +353,8 @@ TEST_F(BoundObjectArguments, AnObjectOfAnotherClassIsNamedAndNullIsTakenSilently
 		}
 	}
 	EXPECT_GT(named, 150);
+	// Calls with two arguments of the wrong class name both.
+	EXPECT_GT(named_twice, 0);
 	memdelete(stranger);
 }
 
