@@ -6,6 +6,7 @@
 #include "core/os/input_event.h"
 #include "scene/scene_string_names.h"
 #include "core/script_language.h"
+#include "scene/main/shape_send_after_flush.h"
 #include "scene/resources/world_2d.h"
 #include "servers/physics_main_thread.h"
 #include "servers/physics_2d_server.h"
@@ -178,8 +179,7 @@ void CollisionObject2D::shape_owner_set_disabled(uint32_t p_owner, bool p_disabl
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.disabled = p_disabled;
-	if (caller_is_in_physics_flush(Physics2DServer::get_singleton()->is_flushing_queries())) {
-		_send_disabled_shapes_after_flush();
+	if (ShapeSendAfterFlush<CollisionObject2D>::defer(this)) {
 		return;
 	}
 	for (int i = 0; i < sd.shapes.size(); i++) {
@@ -191,39 +191,21 @@ void CollisionObject2D::shape_owner_set_disabled(uint32_t p_owner, bool p_disabl
 	}
 }
 
-void CollisionObject2D::_send_disabled_shapes_after_flush() {
-	if (disabled_shapes_pending) {
-		return;
-	}
-	static const int direct_call = MessageQueue::register_direct_call(&CollisionObject2D::_run_send_disabled_shapes, &CollisionObject2D::_send_disabled_shapes_name);
-	MessageQueue *queue = MessageQueue::get_singleton();
-	FAIL_IF(!queue || direct_call < 0);
-	if (queue->push_direct_call(get_instance_id(), direct_call) == OK) {
-		disabled_shapes_pending = true;
-	}
+bool CollisionObject2D::_in_physics_flush() const {
+	return caller_is_in_physics_flush(Physics2DServer::get_singleton()->is_flushing_queries());
 }
 
-const StringName &CollisionObject2D::_send_disabled_shapes_name() {
-	return SceneStringNames::get_singleton()->_send_disabled_shapes;
-}
-
-void CollisionObject2D::_run_send_disabled_shapes(Object *p_object) {
-	CollisionObject2D *object = static_cast<CollisionObject2D *>(p_object);
-	object->disabled_shapes_pending = false;
+void CollisionObject2D::_send_shape_settings() {
 	Physics2DServer *ps = Physics2DServer::get_singleton();
-	if (caller_is_in_physics_flush(ps->is_flushing_queries())) {
-		object->_send_disabled_shapes_after_flush();
-		return;
-	}
 	// Every owner as it is now: later switches may have come meanwhile.
-	for (int i = 0; i < object->shapes.size(); i++) {
-		const ShapeData &sd = object->shapes[object->shapes.id_at(i)];
+	for (int i = 0; i < shapes.size(); i++) {
+		const ShapeData &sd = shapes[shapes.id_at(i)];
 		for (int j = 0; j < sd.shapes.size(); j++) {
-			if (object->area) {
-				ps->area_set_shape_disabled(object->rid, sd.shapes[j].index, sd.disabled);
+			if (area) {
+				ps->area_set_shape_disabled(rid, sd.shapes[j].index, sd.disabled);
 			} else {
-				ps->body_set_shape_disabled(object->rid, sd.shapes[j].index, sd.disabled);
-				ps->body_set_shape_as_one_way_collision(object->rid, sd.shapes[j].index, sd.one_way_collision, sd.one_way_collision_margin);
+				ps->body_set_shape_disabled(rid, sd.shapes[j].index, sd.disabled);
+				ps->body_set_shape_as_one_way_collision(rid, sd.shapes[j].index, sd.one_way_collision, sd.one_way_collision_margin);
 			}
 		}
 	}
@@ -241,8 +223,7 @@ void CollisionObject2D::shape_owner_set_one_way_collision(uint32_t p_owner, bool
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.one_way_collision = p_enable;
-	if (caller_is_in_physics_flush(Physics2DServer::get_singleton()->is_flushing_queries())) {
-		_send_disabled_shapes_after_flush();
+	if (ShapeSendAfterFlush<CollisionObject2D>::defer(this)) {
 		return;
 	}
 	for (int i = 0; i < sd.shapes.size(); i++) {
@@ -262,8 +243,7 @@ void CollisionObject2D::shape_owner_set_one_way_collision_margin(uint32_t p_owne
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.one_way_collision_margin = p_margin;
-	if (caller_is_in_physics_flush(Physics2DServer::get_singleton()->is_flushing_queries())) {
-		_send_disabled_shapes_after_flush();
+	if (ShapeSendAfterFlush<CollisionObject2D>::defer(this)) {
 		return;
 	}
 	for (int i = 0; i < sd.shapes.size(); i++) {

@@ -4,6 +4,9 @@
 #include "scene/main/collision_shape_owners.h"
 #include "scene/resources/shape_2d.h"
 
+template <class T>
+class ShapeSendAfterFlush;
+
 class InputEvent;
 
 // The base of the 2D nodes that stand for an object of the 2D physics server:
@@ -57,11 +60,11 @@ protected:
 	void _update_pickable();
 	// Shapes switched on or off, or one way, while the server reports
 	// (inside its handlers) wait until the report is over: the server
-	// takes no such switch then.
-	bool disabled_shapes_pending = false;
-	void _send_disabled_shapes_after_flush();
-	static void _run_send_disabled_shapes(Object *p_object);
-	static const StringName &_send_disabled_shapes_name();
+	// takes no such switch then (scene/main/shape_send_after_flush.h).
+	bool shape_send_pending = false;
+	bool _in_physics_flush() const;
+	void _send_shape_settings();
+	friend class ShapeSendAfterFlush<CollisionObject2D>;
 	void set_only_update_transform_changes(bool p_enable) { only_update_transform_changes = p_enable; }
 	friend class KinematicBody2D;
 

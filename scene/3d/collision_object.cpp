@@ -7,6 +7,7 @@
 #include "core/project_settings.h"
 #include "scene/scene_string_names.h"
 #include "core/script_language.h"
+#include "scene/main/shape_send_after_flush.h"
 #include "scene/resources/world.h"
 #include "servers/physics_main_thread.h"
 #include "servers/physics_server.h"
@@ -168,11 +169,10 @@ void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled
 	FAIL_IF(!shapes.has(p_owner));
 	ShapeData &sd = shapes[p_owner];
 	sd.disabled = p_disabled;
-	PhysicsServer *ps = PhysicsServer::get_singleton();
-	if (ps && caller_is_in_physics_flush(ps->is_flushing_queries())) {
-		_send_disabled_shapes_after_flush();
+	if (ShapeSendAfterFlush<CollisionObject>::defer(this)) {
 		return;
 	}
+	PhysicsServer *ps = PhysicsServer::get_singleton();
 	for (int i = 0; ps && i < sd.shapes.size(); i++) {
 		if (area) {
 			ps->area_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
@@ -182,41 +182,24 @@ void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled
 	}
 }
 
-void CollisionObject::_send_disabled_shapes_after_flush() {
-	if (disabled_shapes_pending) {
-		return;
-	}
-	static const int direct_call = MessageQueue::register_direct_call(&CollisionObject::_run_send_disabled_shapes, &CollisionObject::_send_disabled_shapes_name);
-	MessageQueue *queue = MessageQueue::get_singleton();
-	FAIL_IF(!queue || direct_call < 0);
-	if (queue->push_direct_call(get_instance_id(), direct_call) == OK) {
-		disabled_shapes_pending = true;
-	}
+bool CollisionObject::_in_physics_flush() const {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	return ps && caller_is_in_physics_flush(ps->is_flushing_queries());
 }
 
-const StringName &CollisionObject::_send_disabled_shapes_name() {
-	return SceneStringNames::get_singleton()->_send_disabled_shapes;
-}
-
-void CollisionObject::_run_send_disabled_shapes(Object *p_object) {
-	CollisionObject *object = static_cast<CollisionObject *>(p_object);
-	object->disabled_shapes_pending = false;
+void CollisionObject::_send_shape_settings() {
 	PhysicsServer *ps = PhysicsServer::get_singleton();
 	if (!ps) {
 		return;
 	}
-	if (caller_is_in_physics_flush(ps->is_flushing_queries())) {
-		object->_send_disabled_shapes_after_flush();
-		return;
-	}
 	// Every owner as it is now: later switches may have come meanwhile.
-	for (int i = 0; i < object->shapes.size(); i++) {
-		const ShapeData &sd = object->shapes[object->shapes.id_at(i)];
+	for (int i = 0; i < shapes.size(); i++) {
+		const ShapeData &sd = shapes[shapes.id_at(i)];
 		for (int j = 0; j < sd.shapes.size(); j++) {
-			if (object->area) {
-				ps->area_set_shape_disabled(object->rid, sd.shapes[j].index, sd.disabled);
+			if (area) {
+				ps->area_set_shape_disabled(rid, sd.shapes[j].index, sd.disabled);
 			} else {
-				ps->body_set_shape_disabled(object->rid, sd.shapes[j].index, sd.disabled);
+				ps->body_set_shape_disabled(rid, sd.shapes[j].index, sd.disabled);
 			}
 		}
 	}

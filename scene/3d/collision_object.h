@@ -5,6 +5,9 @@
 #include "scene/main/collision_shape_owners.h"
 #include "scene/resources/shape.h"
 
+template <class T>
+class ShapeSendAfterFlush;
+
 class InputEvent;
 class PhysicsServer;
 
@@ -56,11 +59,11 @@ class CollisionObject : public Spatial {
 	void _update_pickable();
 	// Shapes switched on or off while the server reports (inside its
 	// handlers) wait until the report is over: the server takes no such
-	// switch then.
-	bool disabled_shapes_pending = false;
-	void _send_disabled_shapes_after_flush();
-	static void _run_send_disabled_shapes(Object *p_object);
-	static const StringName &_send_disabled_shapes_name();
+	// switch then (scene/main/shape_send_after_flush.h).
+	bool shape_send_pending = false;
+	bool _in_physics_flush() const;
+	void _send_shape_settings();
+	friend class ShapeSendAfterFlush<CollisionObject>;
 	Array _get_shape_owners();
 
 protected:
