@@ -178,13 +178,21 @@ Object::Connection::Connection(const Variant &p_variant) {
 void Object::add_user_signal(const MethodInfo &p_signal) {
 	FAIL_IF(p_signal.name == "");
 	FAIL_IF(ClassDB::has_signal(get_class_name(), p_signal.name));
-	const SharedStateLock lock(this);
-	FAIL_IF(signal_map.has(p_signal.name));
-
-	Signal s;
-	s.name = p_signal.name;
-	s.user = p_signal;
-	signal_map[p_signal.name] = s;
+	bool added = false;
+	{
+		const SharedStateLock lock(this);
+		if (!signal_map.has(p_signal.name)) {
+			Signal s;
+			s.name = p_signal.name;
+			s.user = p_signal;
+			signal_map[p_signal.name] = s;
+			added = true;
+		}
+	}
+	// Reported with the lock let go, in the words of the check made under it.
+	if (!added) {
+		REPORT_ERROR(_ERR_CONDITION_TEXT(signal_map.has(p_signal.name)));
+	}
 }
 
 bool Object::_has_user_signal(const StringName &p_name) const {
@@ -503,6 +511,17 @@ static String _missing_signal_text(const Object *p_object, const StringName &p_s
 	return text + "." + did_you_mean(p_signal, _signal_names(p_object));
 }
 
+// Whether the object has the signal as a class or a script signal (a user
+// signal has its entry from the start). Asked with no lock of the object's
+// held: the class registry and the script take locks of their own.
+static bool _has_class_or_script_signal(const Object *p_object, const StringName &p_signal) {
+	if (ClassDB::has_signal(p_object->get_class_name(), p_signal)) {
+		return true;
+	}
+	const Ref<Script> scr = p_object->get_script();
+	return scr.is_valid() && scr->has_script_signal(p_signal);
+}
+
 // A connection to a method its target lacks is told when it is made, with
 // the script line that made it, not first when the signal comes (if ever).
 static void _warn_if_no_method(const Object *p_source, const StringName &p_signal, const Object *p_target, const StringName &p_method) {
@@ -555,11 +574,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 		has_entry = signal_map.has(p_signal);
 	}
 	if (!has_entry) {
-		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal);
-		if (!signal_is_valid && !script.is_null()) {
-			Ref<Script> scr = script;
-			signal_is_valid = scr.is_valid() && scr->has_script_signal(p_signal);
-		}
+		const bool signal_is_valid = _has_class_or_script_signal(this, p_signal);
 		FAIL_IF_V_MSG(!signal_is_valid, ERR_INVALID_PARAMETER, _missing_signal_text(this, p_signal));
 	}
 	_warn_if_no_method(this, p_signal, p_to_object, p_to_method);
@@ -582,6 +597,10 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	}
 
 	const Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+	// Reported once the lock is let go, as every refusal of these calls:
+	// the text reads both objects and the script line, and a report handler
+	// may read the connections.
+	bool connected_twice = false;
 	{
 		const SharedStateLock lock(this, p_to_object);
 		Signal *s = signal_map.getptr(p_signal);
@@ -595,33 +614,38 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 				existing->reference_count++;
 				return OK;
 			}
-			FAIL_IF_V_MSG(s->slot_map.has(target), ERR_INVALID_PARAMETER, _connected_twice_text(this, p_signal, p_to_object, p_to_method));
+			connected_twice = true;
+		} else {
+			slot.cE = p_to_object->connections.push_back(slot.conn);
+			s->slot_map.insert(target, slot);
 		}
-		slot.cE = p_to_object->connections.push_back(slot.conn);
-		s->slot_map.insert(target, slot);
+	}
+	if (connected_twice) {
+		// In the words of the check made under the lock.
+		REPORT_ERROR(String(_ERR_CONDITION_V_TEXT(s->slot_map.has(target), ERR_INVALID_PARAMETER)) + " " + _connected_twice_text(this, p_signal, p_to_object, p_to_method));
+		return ERR_INVALID_PARAMETER;
 	}
 	return OK;
 }
 
 bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
 	FAIL_NULL_V(p_to_object, false);
-	const SharedStateLock lock(this);
-	const Signal *s = signal_map.getptr(p_signal);
-	if (!s) {
-		// A valid signal that nothing is connected to has no entry.
-		if (ClassDB::has_signal(get_class_name(), p_signal)) {
-			return false;
+	const Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+	const Signal *s;
+	{
+		const SharedStateLock lock(this);
+		s = signal_map.getptr(p_signal);
+		if (s) {
+			return s->slot_map.has(target);
 		}
-		if (!script.is_null()) {
-			Ref<Script> scr = script;
-			if (scr.is_valid() && scr->has_script_signal(p_signal)) {
-				return false;
-			}
-		}
-		FAIL_IF_V(!s, false);
 	}
-
-	return s->slot_map.has(Signal::Target(p_to_object->get_instance_id(), p_to_method));
+	// A valid signal that nothing is connected to has no entry. The registry
+	// and the script are asked, and the report made, with the lock let go.
+	if (_has_class_or_script_signal(this, p_signal)) {
+		return false;
+	}
+	FAIL_IF_V(!s, false);
+	return false;
 }
 
 void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
@@ -644,49 +668,56 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	// The slot's bound values go once the lock is let go (declared before
 	// it): the last handle of a Reference among them runs its teardown.
 	Vector<Variant> binds_let_go;
-	const SharedStateLock lock(this, p_to_object);
-	// A freed object's connections went as it was detached; its destructors,
-	// run later, may still disconnect what they made.
-	const bool detached = predelete_state == 5 || p_to_object->predelete_state == 5;
-	Signal *s = signal_map.getptr(p_signal);
-	if (!s && detached) {
-		return;
+	// The registry is read, and what is wrong reported, with the lock let
+	// go: a class signal's entry lives only while it has slots (user and
+	// script signals keep theirs).
+	const bool class_signal = ClassDB::has_signal(get_class_name(), p_signal);
+	Signal *s;
+	Signal::Slot *slot = nullptr;
+	bool no_slot = false;
+	{
+		const SharedStateLock lock(this, p_to_object);
+		// A freed object's connections went as it was detached; its
+		// destructors, run later, may still disconnect what they made.
+		const bool detached = predelete_state == 5 || p_to_object->predelete_state == 5;
+		s = signal_map.getptr(p_signal);
+		Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+		if (s && s->slot_map.has(target)) {
+			// Null only for a refused copy of a shared table, reported below.
+			slot = s->slot_map.getptr(target);
+		} else if (detached) {
+			return;
+		} else {
+			no_slot = s != nullptr;
+		}
+		if (slot) {
+			if (!p_force) {
+				slot->reference_count--;
+				if (slot->reference_count > 0) {
+					return;
+				}
+			}
+			// Forced only while the target is being destroyed: it is not told.
+			const bool told = !p_force && ConnectionLoss::is_watched(p_to_method);
+			binds_let_go = slot->conn.binds;
+			p_to_object->connections.erase(slot->cE);
+			s->slot_map.erase(target);
+			if (s->slot_map.empty() && class_signal) {
+				last_emitted.store(nullptr, std::memory_order_relaxed);
+				signal_map.erase(p_signal);
+			}
+			if (told) {
+				tell_loss.method = target.method;
+				tell_loss.target = target._id;
+			}
+			return;
+		}
 	}
 	FAIL_IF(!s);
-
-	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
-	if (!s->slot_map.has(target)) {
-		if (detached) {
-			return;
-		}
+	if (no_slot) {
 		FAIL_NOW();
 	}
-
-	Signal::Slot *slot = s->slot_map.getptr(target);
-	FAIL_NULL(slot); // Only a refused copy of a shared table, reported.
-	if (!p_force) {
-		slot->reference_count--;
-		if (slot->reference_count > 0) {
-			return;
-		}
-	}
-
-	// Forced only while the target is being destroyed: it is not told.
-	const bool told = !p_force && ConnectionLoss::is_watched(p_to_method);
-	binds_let_go = slot->conn.binds;
-	p_to_object->connections.erase(slot->cE);
-	s->slot_map.erase(target);
-
-	// A class signal's entry lives only while it has slots; user and script
-	// signals keep theirs.
-	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
-		last_emitted.store(nullptr, std::memory_order_relaxed);
-		signal_map.erase(p_signal);
-	}
-	if (told) {
-		tell_loss.method = target.method;
-		tell_loss.target = target._id;
-	}
+	FAIL_NULL(slot);
 }
 
 // Listings.

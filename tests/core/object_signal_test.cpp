@@ -408,6 +408,59 @@ TEST_F(SignalTest, DisconnectAndCheckReports) {
 	EXPECT_TRUE(source->has_persistent_signal_connections());
 }
 
+// Every refusal of connect, disconnect and is_connected is reported with
+// the source's connection lock let go: a report handler that waits for
+// another thread reading the source's connections (a log that lists them)
+// gets its answer. Under the lock the other thread would wait for the
+// handler, and the handler for it.
+struct ConnectionsReadFromAnotherThread {
+	Object *source = nullptr;
+	Object *target = nullptr;
+	int reports = 0;
+	static void handle(void *p_self, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
+		ConnectionsReadFromAnotherThread *self = static_cast<ConnectionsReadFromAnotherThread *>(p_self);
+		self->reports++;
+		std::thread reader([self]() {
+			List<Object::Connection> connections;
+			self->source->get_all_signal_connections(&connections);
+			(void)self->source->is_connected("grand_signal", self->target, "act");
+		});
+		WITHIN_DEADLINE(reader.join());
+	}
+};
+
+TEST_F(SignalTest, RefusalsAreReportedWithTheConnectionsFree) {
+	source->connect("grand_signal", receivers[0], "act");
+	struct Row {
+		const char *what;
+		std::function<void(TestGrand *, std::vector<TestReceiver *> &)> call;
+	};
+	const Row rows[] = {
+		{ "disconnect of a signal without entry", [](TestGrand *p_source, std::vector<TestReceiver *> &p_receivers) { p_source->disconnect("user_signal_none", p_receivers[1], "act"); } },
+		{ "disconnect of a slot that is not there", [](TestGrand *p_source, std::vector<TestReceiver *> &p_receivers) { p_source->disconnect("grand_signal", p_receivers[1], "act"); } },
+		{ "is_connected of no signal", [](TestGrand *p_source, std::vector<TestReceiver *> &p_receivers) { (void)p_source->is_connected("no_signal", p_receivers[1], "act"); } },
+		{ "connect of no signal", [](TestGrand *p_source, std::vector<TestReceiver *> &p_receivers) { (void)p_source->connect("no_signal", p_receivers[1], "act"); } },
+		{ "connect made twice", [](TestGrand *p_source, std::vector<TestReceiver *> &p_receivers) { (void)p_source->connect("grand_signal", p_receivers[0], "act"); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		ConnectionsReadFromAnotherThread reading;
+		reading.source = source;
+		reading.target = receivers[0];
+		ErrorHandlerList handler;
+		handler.function = &ConnectionsReadFromAnotherThread::handle;
+		handler.user_data = &reading;
+		{
+			ReportCapture capture;
+			add_error_handler(&handler);
+			row.call(source, receivers);
+			remove_error_handler(&handler);
+		}
+		EXPECT_EQ(reading.reports, 1);
+	}
+	EXPECT_TRUE(source->is_connected("grand_signal", receivers[0], "act"));
+}
+
 TEST_F(SignalTest, ScriptFormOfEmitChecksItsArguments) {
 	// As scripts reach it: through the binding.
 	MethodBind *emit = ClassDB::get_method("Object", "emit_signal");
