@@ -28,6 +28,7 @@
 #include "modules/bullet/bullet_physics_server.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/kinematic_body_2d.h"
+#include "scene/2d/physics_body_2d.h"
 #include "scene/3d/area.h"
 #include "scene/3d/kinematic_body.h"
 #include "scene/3d/physics_body.h"
@@ -35,6 +36,7 @@
 #include "scene/animation/animation_player.h"
 #include "scene/resources/capsule_shape.h"
 #include "scene/resources/capsule_shape_2d.h"
+#include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/cylinder_shape.h"
 
@@ -598,7 +600,7 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 				floor_top = 2 * HALF_HEIGHT;
 			}
 			out.below = MAX(out.below, floor_top - in_floor.y);
-			if (turns) {
+			if (turns && p_row.move != COLLIDE) {
 				const float r = Vector2(at.x, at.z).length();
 				out.axis_drift = MAX(out.axis_drift, std::fabs(r - axis_distance) / axis_distance);
 			}
@@ -663,26 +665,29 @@ std::vector<Row> named_rows_3d() {
 // (the bystander, the Area) is judged, their riding measured only.
 bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
 	// Riders on one another's heads on any floor but a still one, and a
-	// stack whose top one drops or is placed onto it.
-	if (p_row.stack > 1) {
+	// stack spawned then moved: the one below takes its spawn's move as its
+	// first step's velocity, as modelled, and carries the one above by it.
+	if (p_row.stack > 1 && (p_row.motion != STILL || p_row.placement == SPAWNED_THEN_MOVED)) {
 		return true;
 	}
 	// A lift going down under the plain slide.
 	if (p_row.motion == FALLING && p_row.move == SLIDE) {
 		return true;
 	}
-	// A flat-based character on a rising floor on the built-in server.
+	// A flat-based character on a rising floor, or on another's head, on
+	// the built-in server.
 	const bool flat_base = p_row.shape == "BoxShape" || p_row.shape == "ConvexPolygonShape";
-	if (p_kind == BUILT_IN && flat_base && (p_row.motion == RISING || p_row.motion == STARTS_ON_LANDING)) {
+	if (p_kind == BUILT_IN && flat_base && (p_row.motion == RISING || p_row.motion == STARTS_ON_LANDING || p_row.stack > 1)) {
 		return true;
 	}
 	return false;
 }
 
 // move_and_collide has no floor: a floor moving away from it leaves it,
-// as modelled, until its gravity catches up.
-bool floor_leaves_collider(const Row &p_row) {
-	return p_row.move == COLLIDE && p_row.motion == FALLING;
+// as modelled, until its gravity catches up; in 2D a turning floor tilts
+// away from it too (p_tilts).
+bool floor_leaves_collider(const Row &p_row, bool p_tilts = false) {
+	return p_row.move == COLLIDE && (p_row.motion == FALLING || (p_tilts && is_turn(p_row.motion)));
 }
 
 // Bullet reads a kinematic floor's turn from its quaternion's angle in
@@ -791,5 +796,418 @@ TEST_F(RidingTable3DTest, ARestingRigidBodySleepsOnBothServers) {
 		step();
 	}
 }
+
+// ---------------------------------------------------------------- 2D
+
+// Every character: 16 across and 32 tall, its origin at its middle; y grows
+// downwards.
+const Vector2 HALF_2D(8, 16);
+const float GRAVITY_2D = 980;
+const Vector2 UP_2D(0, -1);
+const float SNAP_2D = 16;
+const float BELOW_2D = 0.5f;
+// The platform: a plank 400 x 20, its top at y -10; the characters stand 80
+// from its axis.
+const Vector2 PLATFORM_HALF_2D(200, 10);
+const float STAND_RADIUS_2D = 80;
+const float SPEED_2D = 120;
+// The pad the bystander stands on, away from the platform, and where the
+// characters are made in the spawned rows.
+const Vector2 PAD_AT_2D(600, 0);
+const Vector2 MADE_AT_2D(600, -10 - 16);
+const Vector2 AREA_AT_2D(-600, -200);
+const float SLIP_2D = 0.5f;
+
+// How far the floor moves a rider p_radius from its axis in a step.
+float floor_step_2d(Motion p_motion, float p_radius) {
+	if (is_turn(p_motion)) {
+		return turn_rate(p_motion) * p_radius * STEP;
+	}
+	return p_motion == STILL ? 0 : SPEED_2D * 1.2f * STEP;
+}
+
+const std::map<std::string, const char *> NOT_CHARACTER_SHAPES_2D = {
+	{ "ConcavePolygonShape2D", "motion tests take no concave shape" },
+	{ "LineShape2D", "a floor without bounds" },
+	{ "RayShape2D", "keeps its length above what it points at, no feet to stand on" },
+	{ "SegmentShape2D", "a line with no inside, nothing to stand up in" },
+};
+
+std::vector<std::string> character_shapes_2d() {
+	List<StringName> classes;
+	ClassDB::get_inheriters_from_class("Shape2D", &classes);
+	std::vector<std::string> shapes;
+	for (const List<StringName>::Element *e = classes.front(); e; e = e->next()) {
+		const std::string name = String(e->get()).utf8().get_data();
+		if (!NOT_CHARACTER_SHAPES_2D.count(name) && ClassDB::can_instance(e->get())) {
+			shapes.push_back(name);
+		}
+	}
+	std::sort(shapes.begin(), shapes.end());
+	return shapes;
+}
+
+// The shape of class p_class, 16 across and 32 tall.
+CollisionShape2D *make_character_shape_2d(const std::string &p_class) {
+	CollisionShape2D *cs = memnew(CollisionShape2D);
+	if (p_class == "RectangleShape2D") {
+		Ref<RectangleShape2D> rect = memnew(RectangleShape2D);
+		rect->set_extents(HALF_2D);
+		cs->set_shape(rect);
+	} else if (p_class == "CapsuleShape2D") {
+		Ref<CapsuleShape2D> capsule = memnew(CapsuleShape2D);
+		capsule->set_radius(HALF_2D.x);
+		capsule->set_height(2 * (HALF_2D.y - HALF_2D.x));
+		cs->set_shape(capsule);
+	} else if (p_class == "CircleShape2D") {
+		// As tall as the others: a ball 32 across.
+		Ref<CircleShape2D> circle = memnew(CircleShape2D);
+		circle->set_radius(HALF_2D.y);
+		cs->set_shape(circle);
+	} else if (p_class == "ConvexPolygonShape2D") {
+		// An octagon with a flat base, stretched to the others' size.
+		Vector<Vector2> points;
+		const real_t flat = std::cos(Math_PI / 8);
+		for (int i = 0; i < 8; i++) {
+			const real_t a = Math_PI / 8 + Math_PI * i / 4;
+			points.push_back(Vector2(HALF_2D.x * std::cos(a) / flat, HALF_2D.y * std::sin(a) / flat));
+		}
+		Ref<ConvexPolygonShape2D> convex = memnew(ConvexPolygonShape2D);
+		convex->set_points(points);
+		cs->set_shape(convex);
+	} else {
+		memdelete(cs);
+		return nullptr;
+	}
+	return cs;
+}
+
+class RidingTable2DTest : public PhysicsTreeTest {
+protected:
+	void SetUp() override {
+		PhysicsTreeTest::SetUp();
+		ClassDB::register_class<RidingAreaCounter>();
+		ClassDB::register_class<RidingGameScript>();
+	}
+	void frame() {
+		step();
+		tree->idle(STEP);
+		MessageQueue::get_singleton()->flush();
+	}
+	Measured ride(const Row &p_row);
+};
+
+// A plank turns its top, and its riders with it: a rider whose up stayed
+// still would slide down the tilt, which is the slide and not the carry. So
+// on a turning floor the characters are a rotating room's: their up, their
+// gravity and their own turn are the floor's.
+Measured RidingTable2DTest::ride(const Row &p_row) {
+	Measured out;
+	const FloorPath path = { p_row.motion, SPEED_2D };
+	const bool turns = is_turn(p_row.motion);
+	const auto offset_2d = [&](float p_time) {
+		const Vector3 o = path.offset(p_time);
+		return Vector2(o.x, -o.y);
+	};
+
+	StaticBody2D *pad = add<StaticBody2D>(root(), PAD_AT_2D);
+	add_rect(pad, Vector2(60, 10));
+	KinematicBody2D *bystander = add<KinematicBody2D>(root(), MADE_AT_2D);
+	add_rect(bystander, HALF_2D);
+
+	Area2D *area = add<Area2D>(root(), AREA_AT_2D);
+	add_rect(area, Vector2(60, 80));
+	RidingAreaCounter *entered = memnew(RidingAreaCounter);
+	RidingAreaCounter *exited = memnew(RidingAreaCounter);
+	area->connect("body_entered", entered, "on_object");
+	area->connect("body_exited", exited, "on_object");
+
+	KinematicBody2D *platform = memnew(KinematicBody2D);
+	platform->set_name("Platform");
+	root()->add_child(platform);
+	add_rect(platform, PLATFORM_HALF_2D);
+	// The bystander settles on its pad before anything else is made, until
+	// it stops, within a deadline.
+	Vector2 bystander_at = bystander->get_global_transform().get_origin();
+	for (int i = 0; i < 120; i++) {
+		in_physics_frame([&]() { bystander->move_and_slide(Vector2(0, GRAVITY_2D * STEP), UP_2D); });
+		step();
+		const Vector2 at = bystander->get_global_transform().get_origin();
+		const bool still = at.distance_to(bystander_at) < 1e-4f;
+		bystander_at = at;
+		if (still && i > 2) {
+			break;
+		}
+	}
+
+	const float drop = p_row.motion == STARTS_ON_LANDING ? 6 : 0;
+	std::vector<KinematicBody2D *> riders;
+	std::vector<Vector2> places;
+	for (int i = 0; i < p_row.stack; i++) {
+		const Vector2 place(STAND_RADIUS_2D, -PLATFORM_HALF_2D.y - HALF_2D.y - i * 2 * HALF_2D.y - drop);
+		KinematicBody2D *rider = memnew(KinematicBody2D);
+		rider->set_name(String("Rider") + itos(i));
+		rider->add_child(make_character_shape_2d(p_row.shape));
+		if (p_row.placement == SPAWNED_THEN_MOVED) {
+			rider->set_position(MADE_AT_2D);
+			root()->add_child(rider);
+			rider->set_global_transform(Transform2D(0, place));
+		} else {
+			rider->set_position(place);
+			root()->add_child(rider);
+		}
+		riders.push_back(rider);
+		places.push_back(place);
+	}
+	if (p_row.placement == TELEPORTED_THROUGH_AREA) {
+		step();
+		for (size_t i = 0; i < riders.size(); i++) {
+			riders[i]->set_global_transform(Transform2D(0, AREA_AT_2D + places[i] - places[0]));
+		}
+		step();
+		for (size_t i = 0; i < riders.size(); i++) {
+			riders[i]->set_global_transform(Transform2D(0, places[i]));
+		}
+	}
+
+	AnimationPlayer *player = nullptr;
+	if (p_row.driver == ANIMATION_PHYSICS || p_row.driver == ANIMATION_IDLE) {
+		Ref<Animation> animation = memnew(Animation);
+		animation->set_length((STEPS + 60) * STEP);
+		const int track = animation->add_track(Animation::TYPE_VALUE);
+		animation->track_set_path(track, NodePath(turns ? "Platform:rotation" : "Platform:position"));
+		animation->value_track_set_update_mode(track, Animation::UPDATE_CONTINUOUS);
+		for (int i = 0; i <= STEPS + 60; i++) {
+			const float t = i * STEP;
+			if (turns) {
+				animation->track_insert_key(track, t, path.angle(t));
+			} else {
+				animation->track_insert_key(track, t, offset_2d(t));
+			}
+		}
+		player = memnew(AnimationPlayer);
+		player->set_name("Player");
+		root()->add_child(player);
+		player->set_animation_process_mode(p_row.driver == ANIMATION_PHYSICS ? AnimationPlayer::ANIMATION_PROCESS_PHYSICS : AnimationPlayer::ANIMATION_PROCESS_IDLE);
+		player->add_animation("ride", animation);
+	}
+
+	std::vector<Vector2> velocities(riders.size());
+	std::vector<bool> on_floor(riders.size());
+	bool moving = p_row.motion != STARTS_ON_LANDING;
+	bool started = false;
+	float time = 0;
+	const auto move_platform = [&]() {
+		if (!moving || player) {
+			return;
+		}
+		time += STEP;
+		if (turns) {
+			platform->set_rotation(path.angle(time));
+		} else {
+			platform->set_position(offset_2d(time));
+		}
+	};
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	Transform2D seen;
+	const auto move_riders = [&]() {
+		seen = ps->body_get_state(platform->get_rid(), Physics2DServer::BODY_STATE_TRANSFORM);
+		const real_t angle = turns ? seen.get_rotation() : 0;
+		const Vector2 up = UP_2D.rotated(angle);
+		for (size_t i = 0; i < riders.size(); i++) {
+			KinematicBody2D *rider = riders[i];
+			if (turns) {
+				rider->set_global_transform(Transform2D(angle, rider->get_global_transform().get_origin()));
+			}
+			Vector2 &velocity = velocities[i];
+			velocity -= up * GRAVITY_2D * STEP;
+			switch (p_row.move) {
+				case SLIDE:
+					velocity = rider->move_and_slide(velocity, up);
+					on_floor[i] = rider->is_on_floor();
+					break;
+				case SLIDE_WITH_SNAP:
+					velocity = rider->move_and_slide_with_snap(velocity, -up * SNAP_2D, up);
+					on_floor[i] = rider->is_on_floor();
+					break;
+				case COLLIDE: {
+					KinematicBody2D::Collision collision;
+					on_floor[i] = false;
+					if (rider->move_and_collide(velocity * STEP, true, collision)) {
+						on_floor[i] = collision.normal.dot(up) > 0.7f;
+						velocity = velocity.slide(collision.normal);
+					}
+				} break;
+				default:
+					break;
+			}
+		}
+	};
+	const auto physics = [&]() {
+		if (p_row.driver == SCRIPT_PHYSICS_BEFORE) {
+			move_platform();
+		}
+		move_riders();
+		bystander->move_and_slide(Vector2(0, GRAVITY_2D * STEP), UP_2D);
+		if (p_row.driver == SCRIPT_PHYSICS_AFTER) {
+			move_platform();
+		}
+	};
+	const auto idle = [&]() {
+		if (p_row.driver == SCRIPT_IDLE) {
+			move_platform();
+		}
+	};
+	const auto start = [&]() {
+		moving = true;
+		if (player) {
+			player->play("ride");
+		}
+	};
+	if (moving) {
+		start();
+	}
+	RidingGameScript *game = memnew(RidingGameScript);
+	game->set_name("Game");
+	game->physics = physics;
+	game->idle = idle;
+	root()->add_child(game);
+	game->set_physics_process(true);
+	game->set_process(true);
+
+	int landing = 0;
+	const int LANDING_DEADLINE = 60;
+	bool landed = false;
+	while (!landed && landing < LANDING_DEADLINE) {
+		frame();
+		landing++;
+		landed = true;
+		for (size_t i = 0; i < riders.size(); i++) {
+			landed = landed && on_floor[i];
+		}
+		if (on_floor[0] && !started && !moving) {
+			started = true;
+			start();
+		}
+	}
+	out.landed = landed;
+
+	std::vector<Vector2> local;
+	for (KinematicBody2D *rider : riders) {
+		local.push_back(seen.affine_inverse().xform(rider->get_global_transform().get_origin()));
+	}
+
+	for (int s = 0; s < STEPS; s++) {
+		frame();
+		const real_t angle = turns ? seen.get_rotation() : 0;
+		for (size_t i = 0; i < riders.size(); i++) {
+			const Vector2 at = riders[i]->get_global_transform().get_origin();
+			out.off_floor += on_floor[i] ? 0 : 1;
+			// Its floor's top, in the floor's frame (y down).
+			float floor_top;
+			Vector2 in_floor;
+			if (i == 0) {
+				in_floor = seen.affine_inverse().xform(at);
+				floor_top = -(PLATFORM_HALF_2D.y + HALF_2D.y);
+			} else {
+				in_floor = (at - riders[i - 1]->get_global_transform().get_origin()).rotated(-angle);
+				floor_top = -2 * HALF_2D.y;
+			}
+			out.below = MAX(out.below, in_floor.y - floor_top);
+			if (turns && p_row.move != COLLIDE) {
+				const float r0 = local[i].length();
+				out.axis_drift = MAX(out.axis_drift, std::fabs((at - seen.get_origin()).length() - r0) / r0);
+			}
+			if (p_row.move != COLLIDE) {
+				out.slip = MAX(out.slip, std::fabs(seen.affine_inverse().xform(at).x - local[i].x));
+			}
+		}
+		const Vector2 moved = bystander->get_global_transform().get_origin() - bystander_at;
+		out.pushed = MAX(out.pushed, std::fabs(moved.x) + MAX(-moved.y, 0));
+	}
+	for (KinematicBody2D *rider : riders) {
+		const Vector2 p = seen.affine_inverse().xform(rider->get_global_transform().get_origin());
+		out.on_floor_place.push_back(Vector3(p.x, p.y, 0));
+	}
+	out.area_entered = entered->calls;
+	out.area_exited = exited->calls;
+
+	memdelete(game);
+	for (int i = int(riders.size()) - 1; i >= 0; i--) {
+		memdelete(riders[i]);
+	}
+	if (player) {
+		memdelete(player);
+	}
+	memdelete(platform);
+	memdelete(area);
+	memdelete(bystander);
+	memdelete(pad);
+	memdelete(entered);
+	memdelete(exited);
+	step();
+	return out;
+}
+
+std::vector<Row> named_rows_2d() {
+	return {
+		// A character spawned where another stands, moved after add_child:
+		// the one standing there was pushed 8 px.
+		{ "RectangleShape2D", STILL, SCRIPT_PHYSICS_BEFORE, 1, SPAWNED_THEN_MOVED, SLIDE },
+		{ "CapsuleShape2D", STILL, SCRIPT_PHYSICS_BEFORE, 2, SPAWNED_THEN_MOVED, SLIDE },
+		// Riders stacked on a rising platform.
+		{ "CapsuleShape2D", RISING, SCRIPT_PHYSICS_BEFORE, 2, PLACED_BEFORE_ADDING, SLIDE },
+		{ "RectangleShape2D", RISING, SCRIPT_PHYSICS_BEFORE, 2, PLACED_BEFORE_ADDING, SLIDE },
+		// A turn carried in a line instead of round leaves the circle.
+		{ "RectangleShape2D", TURN_3_RAD, SCRIPT_PHYSICS_BEFORE, 1, PLACED_BEFORE_ADDING, SLIDE },
+		{ "CapsuleShape2D", TURN_3_RAD, ANIMATION_PHYSICS, 1, PLACED_BEFORE_ADDING, SLIDE_WITH_SNAP },
+		{ "CircleShape2D", TURN_30, SCRIPT_PHYSICS_AFTER, 1, PLACED_BEFORE_ADDING, SLIDE },
+		// A lift going down with the plain slide.
+		{ "RectangleShape2D", FALLING, SCRIPT_PHYSICS_BEFORE, 1, PLACED_BEFORE_ADDING, SLIDE },
+	};
+}
+
+// Rows whose riding is open in 2D, each with its STATUS line: riders on
+// one another's heads on any floor but a still one, and a stack spawned
+// then moved (as in 3D).
+bool riding_open_2d(const Row &p_row) {
+	return p_row.stack > 1 && (p_row.motion != STILL || p_row.placement == SPAWNED_THEN_MOVED);
+}
+
+TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
+	const std::vector<std::string> shapes = character_shapes_2d();
+	for (const std::string &name : shapes) {
+		CollisionShape2D *cs = make_character_shape_2d(name);
+		EXPECT_NE(cs, nullptr) << name << " has no character build here";
+		if (cs) {
+			memdelete(cs);
+		}
+	}
+	const std::vector<Row> rows = generate(shapes, named_rows_2d());
+	expect_every_value(rows, shapes);
+	for (const Row &row : rows) {
+		SCOPED_TRACE("2D: " + row.name());
+		const Measured m = ride(row);
+		EXPECT_LE(m.pushed, 0.01f);
+		if (riding_open_2d(row)) {
+			continue;
+		}
+		EXPECT_TRUE(m.landed);
+		EXPECT_LE(m.below, BELOW_2D);
+		if (!floor_leaves_collider(row, true)) {
+			EXPECT_EQ(m.off_floor, 0);
+		}
+		EXPECT_LE(m.axis_drift, 0.01f);
+		const float top_radius = Vector2(STAND_RADIUS_2D, PLATFORM_HALF_2D.y + (2 * row.stack - 1) * HALF_2D.y).length();
+		EXPECT_LE(m.slip, 2 * floor_step_2d(row.motion, top_radius) + SLIP_2D);
+		if (row.placement == TELEPORTED_THROUGH_AREA) {
+			EXPECT_EQ(m.area_entered, row.stack);
+			EXPECT_EQ(m.area_exited, row.stack);
+		} else {
+			EXPECT_EQ(m.area_entered, 0);
+		}
+	}
+}
+
 
 } // namespace riding_table_test
