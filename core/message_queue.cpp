@@ -8,6 +8,7 @@
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
+#include "core/thread_owned_objects.h"
 
 #include <optional>
 
@@ -75,6 +76,7 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 	ThreadSafeMethod lock(&_thread_safe_);
 
 	FAIL_IF_V(p_argcount < 0 || p_argcount > MAX_ARGS, ERR_INVALID_PARAMETER);
+	_note_push(p_id, p_args, p_argcount);
 
 	uint32_t room_needed = sizeof(Message) + sizeof(Variant) * p_argcount;
 	if (!_fits(room_needed)) {
@@ -92,6 +94,8 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 
 Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value) {
 	ThreadSafeMethod lock(&_thread_safe_);
+	const Variant *value = &p_value;
+	_note_push(p_id, &value, 1);
 
 	uint32_t room_needed = sizeof(Message) + sizeof(Variant);
 	if (!_fits(room_needed)) {
@@ -110,6 +114,7 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 
 	FAIL_IF_V(p_notification < 0, ERR_INVALID_PARAMETER);
 	FAIL_IF_V(p_notification > MAX_NOTIFICATION, ERR_INVALID_PARAMETER);
+	_note_push(p_id, nullptr, 0);
 
 	uint32_t room_needed = sizeof(Message);
 	if (!_fits(room_needed)) {
@@ -134,12 +139,28 @@ Error MessageQueue::push_direct_call(ObjectID p_id, int p_direct_call) {
 	FAIL_IF_V(p_direct_call < 0 || p_direct_call >= registered, ERR_INVALID_PARAMETER);
 
 	ThreadSafeMethod lock(&_thread_safe_);
+	_note_push(p_id, nullptr, 0);
 	if (!_fits(sizeof(Message))) {
 		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(direct_calls[p_direct_call].name()) + " target ID: " + itos(p_id));
 	}
 	// No name in the record: copying one is a reference count each way.
 	_write_header(p_id, nullptr, TYPE_DIRECT_CALL, int16_t(p_direct_call));
 	return OK;
+}
+
+void MessageQueue::_note_push(ObjectID p_id, const Variant *const *p_values, int p_value_count) {
+	if (likely(!ThreadOwnedObjects::on_builder()) || ThreadOwnedObjects::hold_for_push(p_id)) {
+		return;
+	}
+	// Work queued for an object the thread does not hold passes the
+	// thread's own objects among its values to whoever runs it.
+	for (int i = 0; i < p_value_count; i++) {
+		if (p_values[i]->get_type() == Variant::OBJECT) {
+			if (Object *passed = p_values[i]->_get_obj_checked()) {
+				ThreadOwnedObjects::hand_over_own(passed->get_instance_id());
+			}
+		}
+	}
 }
 
 Error MessageQueue::_open_run(ObjectID p_id, int p_direct_call) {
@@ -390,6 +411,85 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 	}
 }
 
+void MessageQueue::_run_message(Object *p_target, uint16_t p_type, const StringName &p_name, int16_t p_args, const Variant *p_values) {
+	switch (p_type & FLAG_MASK) {
+		case TYPE_CALL: {
+			_call_function(p_target, p_name, p_values, p_args, p_type & FLAG_SHOW_ERROR);
+		} break;
+		case TYPE_NOTIFICATION: {
+			p_target->notification(p_args);
+		} break;
+		case TYPE_SET: {
+			p_target->set(p_name, *p_values);
+		} break;
+		case TYPE_DIRECT_CALL: {
+			const DirectCallEntry &entry = direct_calls[p_args];
+			ScriptInstance *script = p_target->get_script_instance();
+			if (script && script->has_method(entry.name())) {
+				_call_function(p_target, entry.name(), nullptr, 0, false);
+			} else {
+				entry.function(p_target);
+			}
+		} break;
+	}
+}
+
+bool MessageQueue::_keep_held(ObjectID p_id, const StringName &p_target, uint16_t p_type, int16_t p_args, const Variant *p_values, int p_value_count) {
+	if (!held_per_object.has(p_id) && !(ThreadOwnedObjects::any_held() && ThreadOwnedObjects::is_held(p_id))) {
+		return false;
+	}
+	const uint64_t size = sizeof(Message) + sizeof(Variant) * uint64_t(p_value_count);
+	if (held_bytes + size >= buffer_capacity) {
+		// Kept aside no more than the buffer holds: a thread that queues
+		// work on its own object for ever would otherwise grow this for
+		// ever. The record is dropped, as a push into a full buffer is.
+		if (held_dropped++ == 0) {
+			REPORT_ERROR("Deferred work for objects that threads still hold fills the message queue's \"memory/limits/message_queue/max_size_kb\"; it is dropped from " + _class_of(p_id) + ":" + String(p_target) + " target ID: " + itos(p_id) + " on. Hand the objects over (add them to the tree, or pass them in a deferred call), or let the thread's method return.");
+		}
+		return true;
+	}
+	HeldMessage kept;
+	kept.instance_id = p_id;
+	kept.target = p_target;
+	kept.type = p_type;
+	kept.args = p_args;
+	if (p_value_count > 0 && kept.values.resize(p_value_count) != OK) {
+		return true; // Out of memory, reported by the allocator: dropped.
+	}
+	for (int i = 0; i < p_value_count; i++) {
+		kept.values.write_proxy[i] = p_values[i];
+	}
+	if (held.push_back(kept)) {
+		return true; // Out of memory, reported: dropped.
+	}
+	held_bytes += size;
+	uint32_t *count = held_per_object.getptr(p_id);
+	held_per_object.set(p_id, count ? *count + 1 : 1);
+	return true;
+}
+
+void MessageQueue::_flush_held() {
+	// Taken whole: the records that must wait on are moved aside again as
+	// the pass meets them, behind any of their object's that already did.
+	const Vector<HeldMessage> pending = held;
+	held.clear();
+	held_per_object.clear();
+	held_bytes = 0;
+	for (int i = 0; i < pending.size(); i++) {
+		const HeldMessage &message = pending[i];
+		const ObjectCallHolds::Held hold(message.instance_id);
+		Object *target = ObjectDB::get_instance(message.instance_id);
+		if (!target || (__atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST) != 0 && !Object::CallOutScope::holds(target))) {
+			continue; // Freed while held: dropped unrun.
+		}
+		const Variant *values = message.values.ptr();
+		if (_keep_held(message.instance_id, message.target, message.type, message.args, values, message.values.size())) {
+			continue;
+		}
+		_run_message(target, message.type, message.target, message.args, values);
+	}
+}
+
 void MessageQueue::flush() {
 	const CommandQueueMT::GameCodeScope game_code;
 	_thread_safe_.lock();
@@ -402,6 +502,16 @@ void MessageQueue::flush() {
 		FAIL_IF(flushing);
 	}
 	flushing = true;
+	// One report while the held room stays used up, not one a frame.
+	if (held.empty()) {
+		held_dropped = 0;
+	}
+
+	if (!held.empty()) {
+		_thread_safe_.unlock();
+		_flush_held();
+		_thread_safe_.lock();
+	}
 
 	uint32_t read_pos = 0;
 	while (read_pos < buffer_used) {
@@ -427,26 +537,11 @@ void MessageQueue::flush() {
 			}
 		}
 		if (target) {
-			Variant *args = reinterpret_cast<Variant *>(message + 1);
-			switch (message->type & FLAG_MASK) {
-				case TYPE_CALL: {
-					_call_function(target, message->target, args, message->args, message->type & FLAG_SHOW_ERROR);
-				} break;
-				case TYPE_NOTIFICATION: {
-					target->notification(message->args);
-				} break;
-				case TYPE_SET: {
-					target->set(message->target, *args);
-				} break;
-				case TYPE_DIRECT_CALL: {
-					const DirectCallEntry &entry = direct_calls[message->args];
-					ScriptInstance *script = target->get_script_instance();
-					if (script && script->has_method(entry.name())) {
-						_call_function(target, entry.name(), nullptr, 0, false);
-					} else {
-						entry.function(target);
-					}
-				} break;
+			const Variant *args = reinterpret_cast<Variant *>(message + 1);
+			const int type = message->type & FLAG_MASK;
+			const int value_count = type == TYPE_CALL || type == TYPE_SET ? message->args : 0;
+			if (!_keep_held(message->instance_id, message->target, message->type, message->args, args, value_count)) {
+				_run_message(target, message->type, message->target, message->args, args);
 			}
 		}
 		// Let go before the queue is locked again: a free waiting for the call

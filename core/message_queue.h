@@ -2,7 +2,10 @@
 
 #include "core/direct_call_runs.h"
 #include "core/object.h"
+#include "core/flat_hash_map.h"
+#include "core/hashfuncs.h"
 #include "core/os/thread_safe.h"
+#include "core/vector.h"
 
 #include <atomic>
 
@@ -17,6 +20,12 @@
 // queue's recursive lock; a flush releases the lock while each message runs,
 // so handlers and other threads may push meanwhile and their messages run in
 // the same flush.
+//
+// Work for an object a script thread still holds (see ThreadOwnedObjects)
+// does not run: a flush moves its records aside, in order, and runs them at
+// the first flush after the handover, before the buffer's records. Any later
+// record for the same object joins them, so an object's work keeps its
+// order. Held records count against the buffer's size.
 //
 // Direct calls pushed by pointer from the queue's own thread (the one that
 // made it, which is the one that flushes) skip both the lock and the look-up
@@ -83,6 +92,35 @@ private:
 	bool flushing = false;
 
 	static MessageQueue *singleton;
+
+	// A record moved aside while its target's thread holds it.
+	struct HeldMessage {
+		ObjectID instance_id = 0;
+		StringName target;
+		uint16_t type = 0;
+		int16_t args = 0;
+		Vector<Variant> values;
+	};
+	struct IdHasher {
+		static uint32_t hash(ObjectID p_id) { return hash_one_uint64(p_id); }
+	};
+	// Touched by the flushing thread only.
+	Vector<HeldMessage> held;
+	// How many of held are for each object: a later record for one of them
+	// waits behind them even once its thread has let go.
+	FlatHashMap<ObjectID, uint32_t, IdHasher> held_per_object;
+	uint64_t held_bytes = 0;
+	// Held records dropped in this flush because the room was used up.
+	uint32_t held_dropped = 0;
+	// Whether the record's target must wait; if so it is moved aside.
+	bool _keep_held(ObjectID p_id, const StringName &p_target, uint16_t p_type, int16_t p_args, const Variant *p_values, int p_value_count);
+	void _flush_held();
+	// Runs one message on its live target.
+	void _run_message(Object *p_target, uint16_t p_type, const StringName &p_name, int16_t p_args, const Variant *p_values);
+	// On a builder thread, before a record for p_id is queued: holds the
+	// object's work if it is the thread's own, else hands over the thread's
+	// objects among the values.
+	static void _note_push(ObjectID p_id, const Variant *const *p_values, int p_value_count);
 
 	// The hooks a handful of engine classes register; the record's 16-bit
 	// field is far wider than they need.

@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/prefetch.h"
 #include "core/print_string.h"
+#include "core/thread_owned_objects.h"
 
 #include <atomic>
 #include <cstdint>
@@ -416,10 +417,12 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 		tables().instances.erase(instance_id);
 		return 0;
 	}
+	ThreadOwnedObjects::note_made(instance_id);
 	return instance_id;
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
+	ThreadOwnedObjects::note_freed(p_object->get_instance_id());
 	{
 		InstanceWrite write;
 		tables().instances.erase(p_object->get_instance_id());

@@ -7,6 +7,7 @@
 #include "core/os/os.h"
 #include "core/os/pause_points.h"
 #include "core/os/thread.h"
+#include "core/thread_owned_objects.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,6 +113,10 @@ void _Thread::_start_func(void *ud) {
 		return;
 	}
 
+	// What the method makes is its own until it hands it over; whatever
+	// it still holds is handed over as it returns, the value it returns
+	// among the rest.
+	const ThreadOwnedObjects::BuilderScope building;
 	const Variant *arg[1] = { &t->userdata };
 	Variant::CallError ce;
 	t->ret = target->call(t->target_method, arg, 1, ce);

@@ -11,6 +11,7 @@
 #include "core/resource.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
+#include "core/thread_owned_objects.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/near_node_path.h"
 #include "scene/main/viewport.h"
@@ -821,6 +822,9 @@ void Node::_set_tree(SceneTree *p_tree) {
 }
 
 void Node::_propagate_enter_tree() {
+	// A node a thread built is handed over as it enters the tree: the
+	// deferred work it queued there may run from the next flush on.
+	ThreadOwnedObjects::hand_over(get_instance_id());
 	// A handler below may free the node: its memory waits until its pass
 	// returns, and the pass ends there.
 	const CallOutScope scope(this);
