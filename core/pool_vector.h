@@ -316,6 +316,14 @@ public:
 		return resize(p_size, false);
 	}
 
+	// A copy of element p_index; out of range it reports and gives T(),
+	// for readers whose index comes from a script.
+	T get(int p_index) const {
+		FAIL_INDEX_V(p_index, size(), T());
+		Read r = read();
+		return r[p_index];
+	}
+
 	// A copy of element p_index; out of range stops the program.
 	T operator[](int p_index) const {
 		FATAL_INDEX(p_index, size());

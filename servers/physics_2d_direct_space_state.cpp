@@ -66,8 +66,10 @@ Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, i
 	const Set<RID> exclude = _exclude_set(p_exclude);
 	Vector<ShapeResult> results;
 	// A negative or impossible size is reported by the resize and leaves no
-	// room, so the query writes nothing.
-	FAIL_IF_V(results.resize(p_max_results) != OK, Array());
+	// room, so the query writes nothing; one report is enough.
+	if (results.resize(p_max_results) != OK) {
+		return Array();
+	}
 	int count;
 	if (p_filter_by_canvas) {
 		count = intersect_point_on_canvas(p_point, p_canvas_instance_id, results.ptrw(), results.size(), exclude, p_layers, p_collide_with_bodies, p_collide_with_areas);
@@ -82,7 +84,10 @@ Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryP
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	Vector<ShapeResult> results;
-	FAIL_IF_V(results.resize(p_max_results) != OK, Array());
+	// The resize reports a count it refuses; one report is enough.
+	if (results.resize(p_max_results) != OK) {
+		return Array();
+	}
 	const int count = intersect_shape(q.shape, q.transform, q.motion, q.margin, results.ptrw(), results.size(), q.exclude, q.collision_mask, q.collide_with_bodies, q.collide_with_areas);
 	return _shape_results_to_array(results, count);
 }
@@ -109,7 +114,11 @@ Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryPar
 	FAIL_IF_V(p_max_results > COLLIDE_SHAPE_MAX_PAIRS, Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	Vector<Vector2> points;
-	FAIL_IF_V(points.resize(p_max_results * 2) != OK, Array());
+	// A negative count is refused by the resize's own report; it is held at
+	// -1 first so that doubling it cannot overflow.
+	if (points.resize(MAX(p_max_results, -1) * 2) != OK) {
+		return Array();
+	}
 	int count = 0;
 	if (!collide_shape(q.shape, q.transform, q.motion, q.margin, points.ptrw(), points.size() / 2, count, q.exclude, q.collision_mask, q.collide_with_bodies, q.collide_with_areas)) {
 		return Array();

@@ -3,6 +3,11 @@
 #include "core/hash_map.h"
 #include "core/io/marshalls.h"
 
+// The newest version read, as a macro so that the refusal of a newer file
+// names the number rather than the constant.
+#define NEWEST_READ_VERSION 13
+static_assert(NEWEST_READ_VERSION == ROVozazuTokenizerBuffer::COMPILED_TOKENS_VERSION, "a build reads what it writes");
+
 // Identifier bytes are XOR-ed with this so names don't read plainly in the file.
 static const uint8_t IDENTIFIER_SCRAMBLE = 0xb6;
 
@@ -15,7 +20,7 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	FAIL_IF_V(p_buffer.size() < HEADER_SIZE || p_buffer[0] != 'T' || p_buffer[1] != 'U' || p_buffer[2] != 'S' || p_buffer[3] != 'C', ERR_INVALID_DATA);
 
 	int version = int32_t(decode_uint32(&buf[4]));
-	FAIL_IF_V(version > COMPILED_TOKENS_VERSION, ERR_INVALID_DATA);
+	FAIL_IF_V(version > NEWEST_READ_VERSION, ERR_INVALID_DATA);
 
 	int identifier_count = int32_t(decode_uint32(&buf[8]));
 	int constant_count = int32_t(decode_uint32(&buf[12]));

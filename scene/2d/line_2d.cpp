@@ -50,8 +50,7 @@ void Line2D::set_point_position(int p_i, const Vector2 &p_pos) {
 }
 
 Vector2 Line2D::get_point_position(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), Vector2());
-	return points[p_index];
+	return points.get(p_index);
 }
 
 void Line2D::add_point(const Vector2 &p_pos) {

@@ -329,6 +329,16 @@ TEST(ROVozazuTokenizerTest, DamagedCompiledFilesAreRefused) {
 		EXPECT_NE(tk.set_code_buffer(c.data), OK) << c.what;
 		EXPECT_EQ(tk.get_token(), TK::TK_EOF) << c.what;
 	}
+	// A newer file is refused by the number it is newer than.
+	for (const int newer : { ROVozazuTokenizerBuffer::COMPILED_TOKENS_VERSION + 1, 0x7fffffff }) {
+		d = good;
+		d.write_proxy[4] = uint8_t(newer);
+		d.write_proxy[5] = uint8_t(newer >> 8);
+		d.write_proxy[6] = uint8_t(newer >> 16);
+		d.write_proxy[7] = uint8_t(newer >> 24);
+		ROVozazuTokenizerBuffer tk;
+		EXPECT_REPORT(EXPECT_EQ(tk.set_code_buffer(d), ERR_INVALID_DATA), "Condition ' version > 13 ' is true. returned: ERR_INVALID_DATA");
+	}
 	Vector<uint8_t> older = good;
 	older.write_proxy[4] = 12;
 	ROVozazuTokenizerBuffer tk;

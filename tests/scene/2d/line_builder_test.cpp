@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace tandu_test;
 
@@ -153,7 +154,11 @@ TEST_F(Line2DTest, SettingsAreClampedAndDrawingIsOneTriangleArray) {
 	EXPECT_EQ(line->_edit_get_rect(), Rect2(-10, -10, 30, 20));
 	EXPECT_TRUE(line->_edit_is_selected_on_click(Vector2(5, 6), 1));
 	EXPECT_FALSE(line->_edit_is_selected_on_click(Vector2(5, 6), 0));
-	EXPECT_REPORT(EXPECT_EQ(line->get_point_position(5), Vector2()), "Index p_index=5 out of size (points.size()=2)");
+	// Every index outside the points, below and past them, reports against
+	// the points' own size and reads (0, 0).
+	for (const int outside : { -1, 2, 5, 2147483647 }) {
+		EXPECT_REPORT(EXPECT_EQ(line->get_point_position(outside), Vector2()), "Index p_index=" + std::to_string(outside) + " out of size (size()=2)");
+	}
 	EXPECT_REPORT(line->remove_point(5), "Index p_index=5 out of size (s=2)");
 	EXPECT_EQ(line->get_point_count(), 2);
 

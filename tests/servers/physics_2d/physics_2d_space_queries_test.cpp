@@ -4,10 +4,14 @@
 #include "core/project_settings.h"
 #include "servers/physics_2d/body_motion_tests_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
+#include "servers/physics_2d_shape_query_parameters.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,40 @@ TEST_F(SpaceQueries, PointsByCapacityPickingAndCanvas) {
 	ASSERT_EQ(dss->intersect_point_on_canvas(Vector2(), 9, results, 4), 1);
 	EXPECT_EQ(results[0].rid, bodies[1]);
 	EXPECT_EQ(dss->intersect_point(Vector2(50, 50), results, 4), 0);
+}
+
+// Every script wrapper that sizes its buffer from the caller's count: a
+// negative count is told once, by the buffer's own resize, and finds nothing,
+// while a positive one finds the body under the point.
+TEST_F(SpaceQueries, ANegativeResultCountIsToldOnceAndFindsNothing) {
+	const RID b = body(Vector2(), Vector2(10, 10));
+	ps->body_attach_canvas_instance_id(b, 9);
+	settle();
+	Ref<Physics2DShapeQueryParameters> q;
+	q.instance();
+	q->set_shape_rid(shape(PS::SHAPE_RECTANGLE, Vector2(5, 5)));
+	Object *state = dss;
+	struct Row {
+		const char *method;
+		std::function<Variant(int)> call;
+	};
+	const Row rows[] = {
+		{ "intersect_point", [&](int p_count) { return state->call("intersect_point", Vector2(), p_count); } },
+		{ "intersect_point_on_canvas", [&](int p_count) { return state->call("intersect_point_on_canvas", Vector2(), 9, p_count); } },
+		{ "intersect_shape", [&](int p_count) { return state->call("intersect_shape", q, p_count); } },
+		{ "collide_shape", [&](int p_count) { return state->call("collide_shape", q, p_count); } },
+	};
+	for (const Row &row : rows) {
+		for (const int count : { -1, -2, -1073741825, INT32_MIN }) {
+			Variant found;
+			EXPECT_REPORT(found = row.call(count), "Condition ' p_size < 0 ' is true. returned: ERR_INVALID_PARAMETER");
+			EXPECT_EQ(found.get_type(), Variant::ARRAY) << row.method << " " << count;
+			EXPECT_TRUE(Array(found).empty()) << row.method << " " << count;
+		}
+		Variant found;
+		EXPECT_NO_REPORT(found = row.call(4));
+		EXPECT_FALSE(Array(found).empty()) << row.method;
+	}
 }
 
 TEST_F(SpaceQueries, ShapeQueriesCastsContactsAndRest) {
