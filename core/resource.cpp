@@ -9,6 +9,8 @@
 #include "core/script_language.h"
 #include "core/sorted_search.h"
 
+#include <mutex>
+
 void Resource::register_custom_data_to_otdb() {
 	ClassDB::add_resource_base_extension("res", "Resource");
 }
@@ -222,6 +224,50 @@ String Resource::describe_misfit(const StringName &p_class, const StringName &p_
 		text += " \"" + res->get_path() + "\"";
 	}
 	return text;
+}
+
+namespace {
+
+struct NamedValueCheckEntry {
+	StringName of_class;
+	Resource::NamedValueCheck check;
+};
+
+// Filled as the classes register, read by every load: under a lock, as
+// loads run on any thread.
+std::mutex named_value_checks_lock;
+Vector<NamedValueCheckEntry> named_value_checks;
+
+} // namespace
+
+void Resource::add_named_value_check(const StringName &p_class, NamedValueCheck p_check) {
+	std::lock_guard<std::mutex> hold(named_value_checks_lock);
+	for (int i = 0; i < named_value_checks.size(); i++) {
+		if (named_value_checks[i].of_class == p_class && named_value_checks[i].check == p_check) {
+			return;
+		}
+	}
+	named_value_checks.push_back({ p_class, p_check });
+}
+
+String Resource::describe_unnamed_value(const Object *p_object, const StringName &p_property, const Variant &p_value) {
+	if (!p_object) {
+		return String();
+	}
+	Vector<NamedValueCheckEntry> checks;
+	{
+		std::lock_guard<std::mutex> hold(named_value_checks_lock);
+		checks = named_value_checks;
+	}
+	for (int i = 0; i < checks.size(); i++) {
+		if (p_object->is_class(checks[i].of_class)) {
+			const String text = checks[i].check(p_object, p_property, p_value);
+			if (!text.empty()) {
+				return text;
+			}
+		}
+	}
+	return String();
 }
 
 Resource::Resource()

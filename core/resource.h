@@ -133,6 +133,16 @@ public:
 	// such a value as none at all, silently.
 	static String describe_misfit(const StringName &p_class, const StringName &p_property, const Variant &p_value);
 
+	// A value a property takes that names nothing the object has (a uniform
+	// its shader lacks, a bus the layout lacks): the text of the mistake and
+	// of what comes of the value, as in "names no bus of the layout; the
+	// sound plays on "Master"", or empty. The loaders report it with the
+	// place the value was given. A class that can tell adds its check once,
+	// as it registers; the check meets objects of that class and below.
+	typedef String (*NamedValueCheck)(const Object *p_object, const StringName &p_property, const Variant &p_value);
+	static void add_named_value_check(const StringName &p_class, NamedValueCheck p_check);
+	static String describe_unnamed_value(const Object *p_object, const StringName &p_property, const Variant &p_value);
+
 	Resource();
 	~Resource();
 };

@@ -466,6 +466,8 @@ public:
 	// Shaders.
 	virtual RID shader_create() = 0;
 	virtual void shader_set_code(RID p_shader, const String &p_code) = 0;
+	// The file the code came from, which its compile errors name.
+	virtual void shader_set_path(RID p_shader, const String &p_path) = 0;
 	virtual String shader_get_code(RID p_shader) const = 0;
 	virtual void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_parameter_list) const = 0;
 	virtual void shader_set_default_texture_param(RID p_shader, const StringName &p_parameter_name, RID p_texture) = 0;

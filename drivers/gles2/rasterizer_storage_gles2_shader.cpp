@@ -67,6 +67,12 @@ void RasterizerStorageGLES2::shader_set_code(RID p_shader, const String &p_code)
 	_shader_make_dirty(shader);
 }
 
+void RasterizerStorageGLES2::shader_set_path(RID p_shader, const String &p_path) {
+	Shader *shader = _shader(p_shader);
+	FAIL_IF(!shader);
+	shader->path = p_path;
+}
+
 String RasterizerStorageGLES2::shader_get_code(RID p_shader) const {
 	Shader *shader = _shader(p_shader);
 	FAIL_IF_V(!shader, "");

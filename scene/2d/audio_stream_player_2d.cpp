@@ -256,6 +256,7 @@ Ref<AudioStreamPlayback> AudioStreamPlayer2D::get_stream_playback() {
 }
 
 void AudioStreamPlayer2D::_bind_methods() {
+	Resource::add_named_value_check(get_class_static(), &AudioPlaybackRequests::describe_unknown_bus);
 	ClassDB::bind_method("set_stream", &AudioStreamPlayer2D::set_stream);
 	ClassDB::bind_method("get_stream", &AudioStreamPlayer2D::get_stream);
 	ClassDB::bind_method("set_volume_db", &AudioStreamPlayer2D::set_volume_db);

@@ -614,6 +614,7 @@ Ref<AudioStreamPlayback> AudioStreamPlayer3D::get_stream_playback() {
 }
 
 void AudioStreamPlayer3D::_bind_methods() {
+	Resource::add_named_value_check(get_class_static(), &AudioPlaybackRequests::describe_unknown_bus);
 	ClassDB::bind_method("set_stream", &AudioStreamPlayer3D::set_stream);
 	ClassDB::bind_method("get_stream", &AudioStreamPlayer3D::get_stream);
 	ClassDB::bind_method("set_unit_db", &AudioStreamPlayer3D::set_unit_db);

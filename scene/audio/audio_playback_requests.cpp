@@ -1,5 +1,8 @@
 #include "scene/audio/audio_playback_requests.h"
 
+#include "core/near_name.h"
+#include "core/resource.h"
+
 #include "core/math/math_funcs.h"
 #include "servers/audio/audio_stream.h"
 #include "servers/audio_server.h"
@@ -140,6 +143,26 @@ StringName AudioPlaybackRequests::get_bus() const {
 		}
 	}
 	return "Master";
+}
+
+String AudioPlaybackRequests::describe_unknown_bus(const Object *p_object, const StringName &p_property, const Variant &p_value) {
+	AudioServer *server = AudioServer::get_singleton();
+	if (!server || p_property != StringName("bus") || p_value.get_type() != Variant::STRING) {
+		return String();
+	}
+	const String name = p_value;
+	Vector<String> names;
+	for (int i = 0; i < server->get_bus_count(); i++) {
+		if (server->get_bus_name(i) == name) {
+			return String();
+		}
+		names.push_back(server->get_bus_name(i));
+	}
+	String listed;
+	for (int i = 0; i < names.size(); i++) {
+		listed += (i > 0 ? ", \"" : "\"") + names[i] + "\"";
+	}
+	return "names no bus of the bus layout (its buses: " + listed + ")" + did_you_mean(name, names) + "; the sound plays on \"Master\"";
 }
 
 void AudioPlaybackRequests::hint_bus_options(PropertyInfo &r_property) {

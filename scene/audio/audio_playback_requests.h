@@ -70,6 +70,9 @@ public:
 	const StringName &get_bus_name() const { return bus; }
 	// Fills the "bus" property's hint with the names of the server's buses.
 	static void hint_bus_options(PropertyInfo &r_property);
+	// The loaders' check of a "bus" that names no bus of the layout: the
+	// player then plays on "Master" (Resource::add_named_value_check).
+	static String describe_unknown_bus(const Object *p_object, const StringName &p_property, const Variant &p_value);
 
 	// The loudest level a player mixes at: the top of the players' volume
 	// range. Louder only clips, and a script's absurd level (a few hundred

@@ -147,6 +147,7 @@ Ref<AudioStreamPlayback> AudioStreamPlayer::get_stream_playback() {
 }
 
 void AudioStreamPlayer::_bind_methods() {
+	Resource::add_named_value_check(get_class_static(), &AudioPlaybackRequests::describe_unknown_bus);
 	ClassDB::bind_method("set_stream", &AudioStreamPlayer::set_stream);
 	ClassDB::bind_method("get_stream", &AudioStreamPlayer::get_stream);
 	ClassDB::bind_method("set_volume_db", &AudioStreamPlayer::set_volume_db);

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/near_name.h"
 #include "servers/visual_server.h"
 
 // Longer chains of passes than this are not walked (none can be made: each
@@ -188,7 +189,33 @@ void ShaderMaterial::get_argument_options(const StringName &p_function, int p_id
 	Material::get_argument_options(p_function, p_idx, r_options);
 }
 
+String ShaderMaterial::_describe_unlisted_uniform(const Object *p_object, const StringName &p_property, const Variant &p_value) {
+	const ShaderMaterial *material = Object::cast_to<ShaderMaterial>(p_object);
+	const String name = p_property;
+	if (!material || material->shader.is_null() || !name.begins_with("shader_param/")) {
+		return String();
+	}
+	List<PropertyInfo> uniforms;
+	material->shader->get_param_list(&uniforms);
+	// A shader the server lists nothing for (one that failed to compile, or
+	// a server that compiles nothing) cannot tell a misspelt name.
+	if (uniforms.empty()) {
+		return String();
+	}
+	Vector<String> names;
+	for (const List<PropertyInfo>::Element *E = uniforms.front(); E; E = E->next()) {
+		if (E->get().name == name) {
+			return String();
+		}
+		names.push_back(E->get().name);
+	}
+	const String shader_path = material->shader->get_path();
+	const String which = shader_path.empty() || shader_path.find("::") != -1 ? String("its shader") : "its shader \"" + shader_path + "\"";
+	return "names no uniform of " + which + did_you_mean(name, names) + "; nothing reads the value";
+}
+
 void ShaderMaterial::_bind_methods() {
+	Resource::add_named_value_check(get_class_static(), &ShaderMaterial::_describe_unlisted_uniform);
 	ClassDB::bind_method("set_shader", &ShaderMaterial::set_shader);
 	ClassDB::bind_method("get_shader", &ShaderMaterial::get_shader);
 	ClassDB::bind_method("set_shader_param", &ShaderMaterial::set_shader_param);

@@ -64,6 +64,10 @@ protected:
 	// the server.
 	StringName _uniform_for(const StringName &p_name) const;
 
+	// The loaders' check of a "shader_param/" name the shader lists no
+	// uniform for: the material takes it, and nothing reads it.
+	static String _describe_unlisted_uniform(const Object *p_object, const StringName &p_property, const Variant &p_value);
+
 public:
 	void set_shader(const Ref<Shader> &p_shader);
 	Ref<Shader> get_shader() const { return shader; }

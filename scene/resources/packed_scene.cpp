@@ -998,6 +998,11 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 						const String where = i == 0 ? String(_record_name(n, snames, sname_count)) : String(get_node_path(i)).trim_prefix("./");
 						REPORT_WARNING("Node \"" + where + "\" of type " + node->get_class() + ": property \"" + String(snames[np.name]) + "\" " + misfit + " (" + _source_position(np.line) + "); its value is dropped.");
 					}
+					const String unnamed = misfit.empty() ? Resource::describe_unnamed_value(node, snames[np.name], value) : String();
+					if (!unnamed.empty()) {
+						const String where = i == 0 ? String(_record_name(n, snames, sname_count)) : String(get_node_path(i)).trim_prefix("./");
+						REPORT_WARNING("Node \"" + where + "\" of type " + node->get_class() + ": property \"" + String(snames[np.name]) + "\" " + unnamed + " (" + _source_position(np.line) + ").");
+					}
 				}
 			}
 		}

@@ -130,6 +130,11 @@ void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &
 	const String misfit = Resource::describe_misfit(p_res->get_class_name(), p_property, p_value);
 	if (!misfit.empty()) {
 		REPORT_WARNING(p_which + p_res->get_class() + ": property \"" + p_property + "\" " + misfit + " (" + target_path + ":" + itos(p_line) + "); its value is dropped.");
+	} else {
+		const String unnamed = Resource::describe_unnamed_value(p_res, p_property, p_value);
+		if (!unnamed.empty()) {
+			REPORT_WARNING(p_which + p_res->get_class() + ": property \"" + p_property + "\" " + unnamed + " (" + target_path + ":" + itos(p_line) + ").");
+		}
 	}
 	if (text_stream.plain_object_count() > p_objects_mark) {
 		// A setter may take the value in another form (a number read from

@@ -23,6 +23,13 @@ void Shader::set_code(const String &p_code) {
 	emit_changed();
 }
 
+void Shader::_apply_path(const String &p_path) {
+	// The compiler's reports name the file the code came from.
+	if (DodazoRuzudu::get_singleton()) {
+		DodazoRuzudu::get_singleton()->shader_set_path(shader, p_path);
+	}
+}
+
 String Shader::get_code() const {
 	_update_shader();
 	return DodazoRuzudu::get_singleton() ? DodazoRuzudu::get_singleton()->shader_get_code(shader) : String();

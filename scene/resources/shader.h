@@ -35,6 +35,7 @@ private:
 
 protected:
 	static void _bind_methods();
+	void _apply_path(const String &p_path) override;
 
 public:
 	// A generated shader brings its code up to date here before it is read.

@@ -374,6 +374,22 @@ TEST_F(AssetImportExecutableTest, EachTrapOrOddFileInAGameFolderGetsOneClearLine
 				[](const std::string &p_game, const std::string &) {
 					EXPECT_NE(tandu_test::read_file(p_game + "/art/shot.ogg.import").find("importer=\"wav\""), std::string::npos);
 				} },
+		{ "a translation table in CSV, named as skipped",
+				[](const std::string &p_game, const std::string &) {
+					mkdir((p_game + "/lang").c_str(), 0700);
+					tandu_test::run_command("printf 'keys,en,fr\\nJUMP,Jump,Saute\\n' > '" + p_game + "/lang/texts.csv'");
+				},
+				0, imported_tiles + "skipped res://lang/texts.csv: translation tables in CSV are not imported; give the texts as a .po file named in the project setting locale/translations\nimport-assets: 1 imported, 0 up to date, 0 failed\n", "",
+				[](const std::string &p_game, const std::string &) {
+					// Left as it was, with no side file.
+					struct stat st;
+					EXPECT_NE(stat((p_game + "/lang/texts.csv.import").c_str(), &st), 0);
+				} },
+		{ "a 3D scene file, named as skipped",
+				[](const std::string &p_game, const std::string &) {
+					tandu_test::run_command("printf 'v 0 0 0\\n' > '" + p_game + "/art/rock.obj'");
+				},
+				0, "skipped res://art/rock.obj: 3D scene files are not imported; build the scene from meshes in a .tscn\n" + imported_tiles + "import-assets: 1 imported, 0 up to date, 0 failed\n", "", nullptr },
 		{ "a broken PNG, named alone",
 				[](const std::string &p_game, const std::string &) {
 					tandu_test::run_command("head -c 40 '" + p_game + "/art/tiles.png' > '" + p_game + "/art/cut.png'");

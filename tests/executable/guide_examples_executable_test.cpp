@@ -178,6 +178,21 @@ const GuideExample GUIDE_EXAMPLES[] = {
 			"Pause change: the next scene starts with paused True\n" },
 	{ "viewport-quad", false, "", true, "Viewport quad: ",
 			"Viewport quad: the quad shows the screen's colour: True\n" },
+	{ "platformer", true, "imported res://art/tiles.png\nimport-assets: 1 imported, 0 up to date, 0 failed\n", true, "Platformer: ",
+			"Platformer: up through the ledge from below: True; down onto it from above: True\n"
+			"Platformer: the ray down from the player meets Level at y 160\n"
+			"Platformer: with the player at (72, 140) the camera's centre is held at (160, 120)\n"
+			"Platformer: the far layer, motion_scale (0, 0), is drawn from (160, 120)\n"
+			"Platformer: with motion_offset (-160, -120) it is drawn from (0, 0)\n"
+			"Platformer: the near layer is drawn from x -240 and once more 320 to the right\n"
+			"Platformer: a hit sets the flash of res://flash.shader to 1\n"
+			"Platformer: the jump sound plays on SFX, bus 1 of 2, at -6 dB\n"
+			"Platformer: in French: Saute ! Pi\u00e8ces : 3\n"
+			"Platformer: in English: Jump! Coins: 3\n"
+			"Platformer: the burst has ended by itself: True\n"
+			"Platformer: restart() alone leaves emitting False\n"
+			"Platformer: emitting = true fires it again: True\n"
+			"Platformer: half-way from idle to run the sprite is lifted to (0, -2)\n" },
 	{ "drag", false, "", true, "Drag: ",
 			"Drag: the card is on the pile: True\n"
 			"Drag: undone, the card is back at (40, 40)\n"

@@ -187,6 +187,29 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = ExtResource( 1 )\n" },
 						{ "sky.tres", "[tu_resource type=\"Environment\" format=2]\n\n[resource]\nambient_light_colr = Color( 1, 0, 0, 1 )\n" } },
 				"", "Resource of type Environment has no property \"ambient_light_colr\" (res://sky.tres:4); its value is dropped. (did you mean \"ambient_light_color\"?)", 1 },
+		{ "a misspelt shader parameter in a sub-resource",
+				{ { "main.tscn", "[tu_scene load_steps=3 format=2]\n\n[sub_resource type=\"Shader\" id=1]\n"
+								 "code = \"shader_type canvas_item;\\nuniform vec4 flash_color;\\nvoid fragment() { COLOR = flash_color; }\\n\"\n\n"
+								 "[sub_resource type=\"ShaderMaterial\" id=2]\nshader = SubResource( 1 )\nshader_param/flash_colour = Color( 1, 1, 1, 1 )\n\n"
+								 "[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Hero\" type=\"Sprite\" parent=\".\"]\nmaterial = SubResource( 2 )\n" } },
+				"", "Sub-resource 2 of type ShaderMaterial: property \"shader_param/flash_colour\" names no uniform of its shader (did you mean \"shader_param/flash_color\"?); nothing reads the value (res://main.tscn:8).", 1 },
+		{ "a misspelt shader parameter in a material file",
+				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://flash.tres\" type=\"ShaderMaterial\" id=1]\n\n"
+								 "[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Hero\" type=\"Sprite\" parent=\".\"]\nmaterial = ExtResource( 1 )\n" },
+						{ "flash.shader", "shader_type canvas_item;\nuniform float flash_amount;\nvoid fragment() { COLOR = vec4(flash_amount); }\n" },
+						{ "flash.tres", "[tu_resource type=\"ShaderMaterial\" load_steps=2 format=2]\n\n[ext_resource path=\"res://flash.shader\" type=\"Shader\" id=1]\n\n"
+										"[resource]\nshader = ExtResource( 1 )\nshader_param/flash_amout = 0.5\n" } },
+				"", "Resource of type ShaderMaterial: property \"shader_param/flash_amout\" names no uniform of its shader \"res://flash.shader\" (did you mean \"shader_param/flash_amount\"?); nothing reads the value (res://flash.tres:7).", 1 },
+		{ "a shader that does not compile",
+				{ { "main.tscn", "[tu_scene load_steps=3 format=2]\n\n[ext_resource path=\"res://flash.shader\" type=\"Shader\" id=1]\n\n"
+								 "[sub_resource type=\"ShaderMaterial\" id=1]\nshader = ExtResource( 1 )\n\n"
+								 "[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Box\" type=\"ColorRect\" parent=\".\"]\nmaterial = SubResource( 1 )\nmargin_right = 40.0\nmargin_bottom = 40.0\n" },
+						{ "flash.shader", "shader_type canvas_item;\nuniform float flash;\nvoid fragment() { COLOR = vec4(flsh); }\n" } },
+				"", "Unknown identifier in expression: flsh\n   At: res://flash.shader:3.", 1 },
+		{ "an audio bus the bus layout lacks",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"
+								 "[node name=\"Jump\" type=\"AudioStreamPlayer2D\" parent=\"Player\"]\nbus = \"Mastr\"\n" } },
+				"", "Node \"Player/Jump\" of type AudioStreamPlayer2D: property \"bus\" names no bus of the bus layout (its buses: \"Master\") (did you mean \"Master\"?); the sound plays on \"Master\" (res://main.tscn:8).", 1 },
 		{ "an autoload path typo",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[autoload]\n\nGame=\"*res://gmae.tu\"\n", "Condition ' res.is_null() ' is true. Continuing..: the autoload \"Game\" (res://gmae.tu) does not load.", 1 },

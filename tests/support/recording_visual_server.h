@@ -476,6 +476,9 @@ public:
 		_record("shader_set_code");
 		shaders[p_shader].code = p_code;
 	}
+	void shader_set_path(RID p_shader, const String &p_path) override {
+		_record("shader_set_path");
+	}
 	String shader_get_code(RID p_shader) const override {
 		_record("shader_get_code");
 		auto E = shaders.find(p_shader);

@@ -286,6 +286,19 @@ Error write_stream_texture(FileAccess *f, const Ref<Image> &p_image, uint32_t p_
 	return f->get_error() == OK ? OK : ERR_FILE_CANT_WRITE;
 }
 
+// What the run-time does instead with a file of p_extension (lower case)
+// that other tools import and this importer leaves as it is, so that a
+// user who gave one learns it was not taken; empty for every other file.
+static String skipped_kind_note(const String &p_extension) {
+	if (p_extension == "csv") {
+		return "translation tables in CSV are not imported; give the texts as a .po file named in the project setting locale/translations";
+	}
+	if (p_extension == "obj" || p_extension == "gltf" || p_extension == "glb" || p_extension == "dae" || p_extension == "fbx") {
+		return "3D scene files are not imported; build the scene from meshes in a .tscn";
+	}
+	return String();
+}
+
 // Whether the importer takes files of p_extension (lower case).
 bool is_asset_extension(const String &p_extension) {
 	if (p_extension == "wav" || p_extension == "ogg") {
@@ -782,8 +795,12 @@ bool AssetImporter::_walk_folder(const GameFolder &p_folder, const String &p_rel
 				print_error("import-assets: res://" + relative + ": " + why);
 				r_counts.failed++;
 				break;
-			case NOT_AN_ASSET:
-				break;
+			case NOT_AN_ASSET: {
+				const String note = skipped_kind_note(relative.get_extension().to_lower());
+				if (!note.empty()) {
+					print_line("skipped res://" + relative + ": " + note);
+				}
+			} break;
 		}
 	}
 	return true;

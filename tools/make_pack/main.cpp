@@ -1,11 +1,15 @@
-// tandu-make-pack [--executable TANDU] GAME_DIR OUT: packs a game for
-// shipping (see game_packer.h), run by tools/make-pack. Exit status as
+// tandu-make-pack [--executable [TANDU]] GAME_DIR OUT: packs a game for
+// shipping (see game_packer.h), run by tools/make-pack. Without TANDU the
+// engine is the one built beside this program, so the forms the usage text
+// prints work here as they do through the script. Exit status as
 // MakePackCommand gives it, 2 also for a wrong command line.
 
 #include "make_pack_command.h"
 #include "tools/import_assets/import_os.h"
 
+#include <climits>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,18 @@ void print_lines(const Vector<String> &p_lines, FILE *p_to) {
 	}
 }
 
+// The engine built beside this program (build/bin/tandu), or empty when
+// the program's own path cannot be read.
+String engine_beside() {
+	char self[PATH_MAX];
+	const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	if (length <= 0) {
+		return String();
+	}
+	const String path = String::utf8(self, int(length));
+	return path.get_base_dir().plus_file("tandu");
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -33,6 +49,13 @@ int main(int argc, char *argv[]) {
 	if (argc == 5 && String(argv[1]) == "--executable") {
 		executable = String::utf8(argv[2]);
 		first = 3;
+	} else if (argc == 4 && String(argv[1]) == "--executable") {
+		executable = engine_beside();
+		first = 2;
+		if (executable.empty()) {
+			fputs("make-pack: cannot find the engine beside this program: name it, --executable TANDU GAME_DIR OUT\n", stderr);
+			return 2;
+		}
 	}
 	if (argc - first != 2) {
 		const bool asked = argc == 2 && (String(argv[1]) == "-h" || String(argv[1]) == "--help");

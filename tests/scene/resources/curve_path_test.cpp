@@ -101,6 +101,8 @@ TEST_F(CurvePathTest, EditsOutsideThePointListReportAndChangeNothing) {
 		{ "2D in", [&] { c2->set_point_in(-1, Vector2(9, 9)); }, "Index p_index=-1 out of size (points.size()=2)" },
 		{ "2D out", [&] { c2->set_point_out(5, Vector2(9, 9)); }, "Index p_index=5 out of size (points.size()=2)" },
 		{ "2D remove", [&] { c2->remove_point(2); }, "Index p_index=2 out of size (points.size()=2)" },
+		{ "2D position read", [&] { EXPECT_EQ(c2->get_point_position(7), Vector2()); }, "Index p_index=7 out of size (points.size()=2)" },
+		{ "3D position read", [&] { EXPECT_EQ(c3->get_point_position(-1), Vector3()); }, "Index p_index=-1 out of size (points.size()=2)" },
 		{ "3D position", [&] { c3->set_point_position(-3, Vector3(9, 9, 9)); }, "Index p_index=-3 out of size (points.size()=2)" },
 		{ "3D tilt", [&] { c3->set_point_tilt(2, 1); }, "Index p_index=2 out of size (points.size()=2)" },
 		{ "3D tilt read", [&] { EXPECT_EQ(c3->get_point_tilt(7), 0.0f); }, "Index p_index=7 out of size (points.size()=2)" },
