@@ -821,6 +821,7 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 			mouse_button_mask &= ~bit;
 		}
 		const Point2 pos = mb->get_global_position();
+		mouse_in_window_coordinates.store(mb->is_in_window_coordinates(), std::memory_order_relaxed);
 		if (mouse_position != pos) {
 			set_mouse_position(pos);
 		}
@@ -829,12 +830,14 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 			touch_event.instance();
 			touch_event->set_pressed(mb->is_pressed());
 			touch_event->set_position(mb->get_position());
+			touch_event->set_in_window_coordinates(mb->is_in_window_coordinates());
 			main_loop->input_event(touch_event);
 		}
 	}
 
 	if (const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(event)) {
 		const Point2 pos = mm->get_global_position();
+		mouse_in_window_coordinates.store(mm->is_in_window_coordinates(), std::memory_order_relaxed);
 		if (mouse_position != pos) {
 			set_mouse_position(pos);
 		}
@@ -842,6 +845,7 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 			Ref<InputEventScreenDrag> drag_event;
 			drag_event.instance();
 			drag_event->set_position(mm->get_position());
+			drag_event->set_in_window_coordinates(mm->is_in_window_coordinates());
 			drag_event->set_relative(mm->get_relative());
 			drag_event->set_speed(mm->get_speed());
 			main_loop->input_event(drag_event);
@@ -875,6 +879,7 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 				button_event.instance();
 				button_event->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
 				button_event->set_position(st->get_position());
+				button_event->set_in_window_coordinates(st->is_in_window_coordinates());
 				button_event->set_global_position(st->get_position());
 				button_event->set_pressed(st->is_pressed());
 				button_event->set_button_index(BUTTON_LEFT);
@@ -898,6 +903,7 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 			motion_event.instance();
 			motion_event->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
 			motion_event->set_position(sd->get_position());
+			motion_event->set_in_window_coordinates(sd->is_in_window_coordinates());
 			motion_event->set_global_position(sd->get_position());
 			motion_event->set_relative(sd->get_relative());
 			motion_event->set_speed(sd->get_speed());

@@ -43,7 +43,7 @@ void Input::_bind_methods() {
 	ClassDB::bind_method("action_release", &Input::action_release);
 	ClassDB::bind_method("set_default_cursor_shape", &Input::set_default_cursor_shape, CURSOR_ARROW);
 	ClassDB::bind_method("set_custom_mouse_cursor", &Input::set_custom_mouse_cursor, CURSOR_ARROW, Vector2());
-	ClassDB::bind_method("parse_input_event", &Input::parse_input_event);
+	ClassDB::bind_method("parse_input_event", &Input::_parse_input_event_in_window);
 	ClassDB::bind_method("set_use_accumulated_input", &Input::set_use_accumulated_input);
 
 	BIND_ENUM_CONSTANT(MOUSE_MODE_VISIBLE);
@@ -79,6 +79,20 @@ void Input::set_mouse_mode(MouseMode p_mode) {
 
 Input::MouseMode Input::get_mouse_mode() const {
 	return (MouseMode)OS::get_singleton()->get_mouse_mode();
+}
+
+// A script's event is in window coordinates. It is marked on a copy, so
+// the script's own object is left as it was.
+void Input::_parse_input_event_in_window(const Ref<InputEvent> &p_event) {
+	if (p_event.is_null()) {
+		parse_input_event(p_event);
+		return;
+	}
+	Ref<InputEvent> event = p_event->xformed_by(Transform2D());
+	if (event.ptr() != p_event.ptr()) {
+		event->set_in_window_coordinates(true);
+	}
+	parse_input_event(event);
 }
 
 Input::Input() {

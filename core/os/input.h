@@ -6,6 +6,8 @@
 #include "core/object.h"
 #include "core/os/input_event.h"
 
+#include <atomic>
+
 class Array;
 
 // The interface through which the platform hands in input events and
@@ -16,6 +18,13 @@ class Input : public Object {
 	TDCLASS(Input, Object);
 
 	static Input *singleton;
+
+	void _parse_input_event_in_window(const Ref<InputEvent> &p_event);
+
+protected:
+	// Whether the last mouse position came from an event in window
+	// coordinates (InputEvent::is_in_window_coordinates).
+	std::atomic<bool> mouse_in_window_coordinates{ false };
 
 protected:
 	static void _bind_methods();
@@ -121,6 +130,7 @@ public:
 	virtual int get_joy_axis_index_from_string(const String &p_axis) = 0;
 
 	virtual void parse_input_event(const Ref<InputEvent> &p_event) = 0;
+	bool is_mouse_position_in_window_coordinates() const { return mouse_in_window_coordinates.load(std::memory_order_relaxed); }
 	virtual void accumulate_input_event(const Ref<InputEvent> &p_event) = 0;
 	virtual void flush_accumulated_events() = 0;
 	virtual void set_use_accumulated_input(bool p_enable) = 0;

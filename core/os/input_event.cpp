@@ -210,7 +210,7 @@ bool InputEventMouseMotion::accumulate(const Ref<InputEvent> &p_event) {
 	if (!motion) {
 		return false;
 	}
-	if (is_pressed() != motion->is_pressed() || get_button_mask() != motion->get_button_mask() ||
+	if (is_in_window_coordinates() != motion->is_in_window_coordinates() || is_pressed() != motion->is_pressed() || get_button_mask() != motion->get_button_mask() ||
 			get_shift() != motion->get_shift() || get_control() != motion->get_control() ||
 			get_alt() != motion->get_alt() || get_metakey() != motion->get_metakey()) {
 		return false;

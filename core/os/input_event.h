@@ -111,6 +111,11 @@ class InputEvent : public Resource {
 	TDCLASS(InputEvent, Resource);
 
 	int device = 0;
+	// Set on the events a script hands to the input: their points are in
+	// the window's coordinates (OS.window_size), where the platform's are
+	// in the screen's, which differ when the picture is turned on a
+	// landscape panel. Only the root viewport reads it.
+	bool in_window_coordinates = false;
 
 protected:
 	static void _bind_methods();
@@ -121,6 +126,8 @@ public:
 
 	void set_device(int p_device) { device = p_device; }
 	int get_device() const { return device; }
+	void set_in_window_coordinates(bool p_in_window) { in_window_coordinates = p_in_window; }
+	bool is_in_window_coordinates() const { return in_window_coordinates; }
 
 	// Questions to the input map about this event and a named action. An
 	// echo of a key is the action but does not press it.

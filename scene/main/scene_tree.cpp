@@ -880,6 +880,9 @@ void SceneTree::_update_root_rect() {
 			attach = Size2(attach.y, attach.x);
 		}
 		root->set_attach_to_screen_rect(Rect2(Point2(), attach));
+		// A script's events are in the window's coordinates, untouched by
+		// the turn.
+		root->set_attach_to_window_rect(Rect2(Point2(), last_screen_size));
 		root->set_size((last_screen_size / shrink).floor());
 		root->set_size_override_stretch(false);
 		root->set_size_override(false, Size2(), Size2());
@@ -958,11 +961,15 @@ void SceneTree::_update_root_rect() {
 	}
 
 	Size2 attach = landscape ? Size2(screen_size.y, screen_size.x) : screen_size;
+	// The same rectangle in the window's coordinates, for a script's events:
+	// in the landscape family the offset was placed on the turned panel.
+	const Rect2 in_window(landscape ? Point2(offset.y, offset.x) : offset, screen_size);
 
 	switch (stretch_mode) {
 		case STRETCH_MODE_2D: {
 			_update_font_oversampling(viewport_size.x > 0 ? screen_size.x / viewport_size.x : 1.0f);
 			root->set_attach_to_screen_rect(Rect2(offset, attach));
+			root->set_attach_to_window_rect(in_window);
 			root->set_size((screen_size / shrink).floor());
 			root->set_size_override_stretch(true);
 			root->set_size_override(true, (viewport_size / shrink).floor(), Size2());
@@ -971,6 +978,7 @@ void SceneTree::_update_root_rect() {
 		case STRETCH_MODE_VIEWPORT: {
 			_update_font_oversampling(1.0);
 			root->set_attach_to_screen_rect(Rect2(offset, attach));
+			root->set_attach_to_window_rect(in_window);
 			root->set_size((viewport_size / shrink).floor());
 			root->set_size_override_stretch(false);
 			root->set_size_override(false, Size2(), Size2());

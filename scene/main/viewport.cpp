@@ -389,22 +389,24 @@ Rect2 Viewport::get_visible_rect() const {
 	return Rect2(Point2(), visible);
 }
 
-Transform2D Viewport::_get_input_pre_xform() const {
+Transform2D Viewport::_get_input_pre_xform(bool p_in_window) const {
+	const Rect2 &rect = p_in_window && to_window_rect.size.x != 0 && to_window_rect.size.y != 0 ? to_window_rect : to_screen_rect;
 	Transform2D pre_xf;
-	if (to_screen_rect.size.x != 0 && to_screen_rect.size.y != 0) {
-		pre_xf.set_origin(-to_screen_rect.position);
-		pre_xf.scale(size / to_screen_rect.size);
+	if (rect.size.x != 0 && rect.size.y != 0) {
+		pre_xf.set_origin(-rect.position);
+		pre_xf.scale(size / rect.size);
 	}
 	return pre_xf;
 }
 
-Transform2D Viewport::_get_local_transform() const {
-	return get_final_transform().affine_inverse() * _get_input_pre_xform();
+Transform2D Viewport::_get_local_transform(bool p_in_window) const {
+	return get_final_transform().affine_inverse() * _get_input_pre_xform(p_in_window);
 }
 
 Vector2 Viewport::get_mouse_position() const {
-	const Vector2 mouse = Input::get_singleton() ? Input::get_singleton()->get_mouse_position() : Vector2();
-	return _get_local_transform().xform(mouse - _get_window_offset());
+	const Input *input = Input::get_singleton();
+	const Vector2 mouse = input ? input->get_mouse_position() : Vector2();
+	return _get_local_transform(input && input->is_mouse_position_in_window_coordinates()).xform(mouse - _get_window_offset());
 }
 
 Vector2 Viewport::get_camera_coords(const Vector2 &p_viewport_coords) const {
@@ -694,7 +696,7 @@ bool Viewport::_refuse_input_not_finite(const Ref<InputEvent> &p_event) {
 }
 
 Ref<InputEvent> Viewport::_make_input_local(const Ref<InputEvent> &p_event) {
-	return p_event->xformed_by(_get_local_transform(), -_get_window_offset());
+	return p_event->xformed_by(_get_local_transform(p_event->is_in_window_coordinates()), -_get_window_offset());
 }
 
 // The input passes run handlers that may free this viewport or take it out

@@ -166,6 +166,9 @@ private:
 
 	Size2 size;
 	Rect2 to_screen_rect;
+	// to_screen_rect as the window's coordinates see it (not turned for a
+	// landscape panel); empty where they are the same.
+	Rect2 to_window_rect;
 	bool size_override = false;
 	bool size_override_stretch = false;
 	Size2 size_override_size = Size2(1, 1);
@@ -331,6 +334,9 @@ public:
 	// not attached.
 	void set_attach_to_screen_rect(const Rect2 &p_rect);
 	Rect2 get_attach_to_screen_rect() const { return to_screen_rect; }
+	// The same rectangle in window coordinates, which a script's events
+	// use (InputEvent::is_in_window_coordinates); set by the scene tree.
+	void set_attach_to_window_rect(const Rect2 &p_rect) { to_window_rect = p_rect; }
 
 	void set_canvas_transform(const Transform2D &p_transform);
 	Transform2D get_canvas_transform() const { return canvas_transform; }
@@ -344,8 +350,9 @@ public:
 	Rect2 get_visible_rect() const;
 	// Maps window coordinates into this viewport's: the inverse of the final
 	// transform after the screen rectangle's offset and scale.
-	Transform2D _get_input_pre_xform() const;
-	Transform2D _get_local_transform() const;
+	// With p_in_window, for a point in window coordinates.
+	Transform2D _get_input_pre_xform(bool p_in_window = false) const;
+	Transform2D _get_local_transform(bool p_in_window = false) const;
 	Vector2 get_mouse_position() const;
 
 	Vector2 get_camera_coords(const Vector2 &p_viewport_coords) const;

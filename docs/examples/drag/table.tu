@@ -4,8 +4,6 @@ extends Control
 # where the move is recorded so it can be undone. The script then drags the
 # card itself, as a player would, and closes the dialog with a click outside.
 
-const TURNED = [OS.SCREEN_ORIENTATION_LANDSCAPE, OS.SCREEN_ORIENTATION_REVERSE_LANDSCAPE, OS.SCREEN_ORIENTATION_SENSOR_LANDSCAPE]
-
 var history = UndoRedo.new()
 
 func _ready():
@@ -71,9 +69,6 @@ func send_button(p, pressed):
 # The window point that arrives at the game point p (section 13).
 func window_point(p):
 	var viewport = get_viewport()
-	var size = viewport.size
 	var point = viewport.get_final_transform().xform(p)
-	var bars = ((OS.window_size - size) / 2).round()
-	if OS.screen_orientation in TURNED:
-		return Vector2(bars.y, bars.x) + point * Vector2(size.y / size.x, size.x / size.y)
+	var bars = ((OS.window_size - viewport.size) / 2).round()
 	return bars + point
