@@ -3,7 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/method_bind.h"
-#include "servers/physics_main_thread.h"
+#include "servers/direct_state_query_bind.h"
 #include "servers/physics_2d_shape_query_parameters.h"
 
 #include <cstdint>
@@ -37,7 +37,6 @@ static Array _shape_results_to_array(const Vector<Physics2DDirectSpaceState::Sha
 }
 
 Dictionary Physics2DDirectSpaceState::_intersect_ray(const Vector2 &p_from, const Vector2 &p_to, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	RayResult result;
 	if (!intersect_ray(p_from, p_to, result, _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas)) {
 		return Dictionary();
@@ -62,7 +61,6 @@ Array Physics2DDirectSpaceState::_intersect_point_on_canvas(const Vector2 &p_poi
 }
 
 Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, int p_max_results, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_filter_by_canvas, ObjectID p_canvas_instance_id) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	const Set<RID> exclude = _exclude_set(p_exclude);
 	Vector<ShapeResult> results;
 	// A negative or impossible size is reported by the resize and leaves no
@@ -80,7 +78,6 @@ Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, i
 }
 
 Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	Vector<ShapeResult> results;
@@ -93,7 +90,6 @@ Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryP
 }
 
 Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParameters> &p_shape_query) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	real_t closest_safe, closest_unsafe;
@@ -108,7 +104,6 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 }
 
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	// Rather no room at all than room the vector does not have.
 	FAIL_IF_V(p_max_results > COLLIDE_SHAPE_MAX_PAIRS, Array());
@@ -132,7 +127,6 @@ Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryPar
 }
 
 Dictionary Physics2DDirectSpaceState::_get_rest_info(const Ref<Physics2DShapeQueryParameters> &p_shape_query) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	FAIL_IF_V(!p_shape_query.is_valid(), Dictionary());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	ShapeRestInfo info;
@@ -151,11 +145,11 @@ Dictionary Physics2DDirectSpaceState::_get_rest_info(const Ref<Physics2DShapeQue
 }
 
 void Physics2DDirectSpaceState::_bind_methods() {
-	ClassDB::bind_method("intersect_point", &Physics2DDirectSpaceState::_intersect_point, 32, Vector<RID>(), 0x7FFFFFFF, true, false);
-	ClassDB::bind_method("intersect_point_on_canvas", &Physics2DDirectSpaceState::_intersect_point_on_canvas, 32, Vector<RID>(), 0x7FFFFFFF, true, false);
-	ClassDB::bind_method("intersect_ray", &Physics2DDirectSpaceState::_intersect_ray, Vector<RID>(), 0x7FFFFFFF, true, false);
-	ClassDB::bind_method("intersect_shape", &Physics2DDirectSpaceState::_intersect_shape, 32);
-	ClassDB::bind_method("cast_motion", &Physics2DDirectSpaceState::_cast_motion);
-	ClassDB::bind_method("collide_shape", &Physics2DDirectSpaceState::_collide_shape, 32);
-	ClassDB::bind_method("get_rest_info", &Physics2DDirectSpaceState::_get_rest_info);
+	DirectStateQueryBind::bind_query("intersect_point", &Physics2DDirectSpaceState::_intersect_point, 32, Vector<RID>(), 0x7FFFFFFF, true, false);
+	DirectStateQueryBind::bind_query("intersect_point_on_canvas", &Physics2DDirectSpaceState::_intersect_point_on_canvas, 32, Vector<RID>(), 0x7FFFFFFF, true, false);
+	DirectStateQueryBind::bind_query("intersect_ray", &Physics2DDirectSpaceState::_intersect_ray, Vector<RID>(), 0x7FFFFFFF, true, false);
+	DirectStateQueryBind::bind_query("intersect_shape", &Physics2DDirectSpaceState::_intersect_shape, 32);
+	DirectStateQueryBind::bind_query("cast_motion", &Physics2DDirectSpaceState::_cast_motion);
+	DirectStateQueryBind::bind_query("collide_shape", &Physics2DDirectSpaceState::_collide_shape, 32);
+	DirectStateQueryBind::bind_query("get_rest_info", &Physics2DDirectSpaceState::_get_rest_info);
 }

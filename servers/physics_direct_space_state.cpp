@@ -3,7 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/method_bind.h"
-#include "servers/physics_main_thread.h"
+#include "servers/direct_state_query_bind.h"
 #include "servers/physics_shape_query_parameters.h"
 
 static Set<RID> _space_exclude_set(const Vector<RID> &p_exclude) {
@@ -15,7 +15,6 @@ static Set<RID> _space_exclude_set(const Vector<RID> &p_exclude) {
 }
 
 Dictionary PhysicsDirectSpaceState::_intersect_ray(const Vector3 &p_from, const Vector3 &p_to, const Vector<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	RayResult result;
 	if (!intersect_ray(p_from, p_to, result, _space_exclude_set(p_exclude), p_collision_mask, p_collide_with_bodies, p_collide_with_areas, false)) {
 		return Dictionary();
@@ -31,7 +30,6 @@ Dictionary PhysicsDirectSpaceState::_intersect_ray(const Vector3 &p_from, const 
 }
 
 Array PhysicsDirectSpaceState::_intersect_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	// A script's count is bounded before a buffer is sized from it.
 	FAIL_IF_V(p_max_results < 0 || p_max_results > MAX_QUERY_RESULTS, Array());
@@ -53,7 +51,6 @@ Array PhysicsDirectSpaceState::_intersect_shape(const Ref<PhysicsShapeQueryParam
 }
 
 Array PhysicsDirectSpaceState::_cast_motion(const Ref<PhysicsShapeQueryParameters> &p_shape_query, const Vector3 &p_motion) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
 	float closest_safe = 1, closest_unsafe = 1;
@@ -67,7 +64,6 @@ Array PhysicsDirectSpaceState::_cast_motion(const Ref<PhysicsShapeQueryParameter
 }
 
 Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Array());
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	FAIL_IF_V(p_max_results < 0 || p_max_results > MAX_QUERY_RESULTS, Array());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
@@ -85,7 +81,6 @@ Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParamet
 }
 
 Dictionary PhysicsDirectSpaceState::_get_rest_info(const Ref<PhysicsShapeQueryParameters> &p_shape_query) {
-	FAIL_IF_V(direct_state_query_off_main_thread(), Dictionary());
 	FAIL_IF_V(!p_shape_query.is_valid(), Dictionary());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
 	ShapeRestInfo info;
@@ -103,9 +98,9 @@ Dictionary PhysicsDirectSpaceState::_get_rest_info(const Ref<PhysicsShapeQueryPa
 }
 
 void PhysicsDirectSpaceState::_bind_methods() {
-	ClassDB::bind_method("intersect_ray", &PhysicsDirectSpaceState::_intersect_ray, Vector<RID>(), 0x7FFFFFFF, true, false);
-	ClassDB::bind_method("intersect_shape", &PhysicsDirectSpaceState::_intersect_shape, 32);
-	ClassDB::bind_method("cast_motion", &PhysicsDirectSpaceState::_cast_motion);
-	ClassDB::bind_method("collide_shape", &PhysicsDirectSpaceState::_collide_shape, 32);
-	ClassDB::bind_method("get_rest_info", &PhysicsDirectSpaceState::_get_rest_info);
+	DirectStateQueryBind::bind_query("intersect_ray", &PhysicsDirectSpaceState::_intersect_ray, Vector<RID>(), 0x7FFFFFFF, true, false);
+	DirectStateQueryBind::bind_query("intersect_shape", &PhysicsDirectSpaceState::_intersect_shape, 32);
+	DirectStateQueryBind::bind_query("cast_motion", &PhysicsDirectSpaceState::_cast_motion);
+	DirectStateQueryBind::bind_query("collide_shape", &PhysicsDirectSpaceState::_collide_shape, 32);
+	DirectStateQueryBind::bind_query("get_rest_info", &PhysicsDirectSpaceState::_get_rest_info);
 }

@@ -608,6 +608,14 @@ func queries(hits):
 	c3.radius = 3
 	q3.set_shape(c3)
 	q3.transform = Transform(Basis(), Vector3(0, -5, 0))
+	# Casts from above the floors down onto them.
+	var m2 = Physics2DShapeQueryParameters.new()
+	m2.set_shape(c2)
+	m2.transform = Transform2D(0, Vector2(0, 100))
+	m2.motion = Vector2(0, 300)
+	var m3 = PhysicsShapeQueryParameters.new()
+	m3.set_shape(c3)
+	m3.transform = Transform(Basis(), Vector3(0, 10, 0))
 	var answers = [
 		space2.intersect_ray(Vector2(0, 0), Vector2(0, 600)),
 		space2.intersect_point(Vector2(0, 300)),
@@ -615,10 +623,12 @@ func queries(hits):
 		space2.intersect_shape(q2),
 		space2.collide_shape(q2),
 		space2.get_rest_info(q2),
+		space2.cast_motion(m2),
 		space3.intersect_ray(Vector3(0, 20, 0), Vector3(0, -20, 0)),
 		space3.intersect_shape(q3),
 		space3.collide_shape(q3),
 		space3.get_rest_info(q3),
+		space3.cast_motion(m3, Vector3(0, -20, 0)),
 	]
 	for a in answers:
 		if not a.empty():
@@ -707,7 +717,7 @@ TEST(ThreadObjectsExecutableTest, DirectSpaceStatesKeptByThreadsAreRefusedWhileT
 		EXPECT_FALSE(run.timed_out);
 		EXPECT_EQ(run.status, 0) << run.out << tail;
 		EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << tail;
-		EXPECT_TRUE(tandu_test::has_line(run.out, "main thread hits: 10")) << run.out << tail;
+		EXPECT_TRUE(tandu_test::has_line(run.out, "main thread hits: 12")) << run.out << tail;
 		EXPECT_TRUE(tandu_test::has_line(run.out, "thread hits: 0")) << run.out << tail;
 		EXPECT_NE(err.find("direct_state_query_off_main_thread"), std::string::npos) << tail;
 	}

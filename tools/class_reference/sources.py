@@ -1,5 +1,6 @@
 """The binding declarations read from the engine's sources: for each method a
-class binds (ClassDB::bind_method("name", &Class::member, ...)), the argument
+class binds (ClassDB::bind_method("name", &Class::member, ...), or a binding
+helper of that form: DirectStateQueryBind::bind_query), the argument
 names and C++ types of the member's declaration and its result type. The
 class registry keeps none of these; the reference takes them from here."""
 
@@ -9,7 +10,7 @@ import re
 SOURCE_DIRS = ("core", "servers", "drivers", "scene", "modules", "main", "platform")
 
 _CLASS = re.compile(r"\b(?:class|struct)\s+(?:\w+\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::\s*([^{;()]*))?\{")
-_BIND = re.compile(r'ClassDB::bind_method\(\s*"(\w+)"\s*,\s*(?:static_cast<(.*?)>\s*\(\s*)?&(\w+)::(\w+)')
+_BIND = re.compile(r'(?:ClassDB::bind_method|DirectStateQueryBind::bind_query)\(\s*"(\w+)"\s*,\s*(?:static_cast<(.*?)>\s*\(\s*)?&(\w+)::(\w+)')
 _VARARG_BIND = re.compile(r'ClassDB::bind_vararg_method\(\s*\w+\s*,\s*"(\w+)"\s*,\s*&(\w+)::(\w+)')
 _CALL = re.compile(r"(?<![\w.>:~])([A-Za-z_]\w*)\s*\(")
 _TDCLASS = re.compile(r"\bTDCLASS\(\s*(\w+)")
