@@ -288,11 +288,22 @@ TEST_F(RemoteDebuggerTest, ALevelOutsideTheStackIsAnsweredWithWhatTheLanguageGiv
 	}
 	host.command({ "continue" });
 	std::vector<DebuggerHost::Message> got = stop();
-	int replies = 0;
+	// Each reply lists what the language gave for the level as asked (its
+	// "level" local echoes it), then the globals.
+	std::vector<int> answered;
 	for (const DebuggerHost::Message &m : got) {
-		replies += m.name == "stack_frame_vars" ? 1 : 0;
+		if (m.name != "stack_frame_vars") {
+			continue;
+		}
+		ASSERT_EQ(m.items.size(), 11u);
+		EXPECT_EQ(int(m.items[0]), 2);
+		EXPECT_EQ(script_debugger_remote_utf8(m.items[1]), "level");
+		answered.push_back(int(m.items[2]));
+		EXPECT_EQ(script_debugger_remote_utf8(m.items[6]), "speed");
+		EXPECT_EQ(int(m.items[8]), 1);
+		EXPECT_EQ(script_debugger_remote_utf8(m.items[9]), "PI");
 	}
-	EXPECT_EQ(replies, 3);
+	EXPECT_EQ(answered, (std::vector<int>{ 2, 99, -1 }));
 }
 
 TEST_F(RemoteDebuggerTest, ScriptLinesPollEvery2048thLine) {
