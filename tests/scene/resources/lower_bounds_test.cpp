@@ -128,21 +128,42 @@ TEST_F(LowerBoundsTest, GradientWidthsBelowTwoBakeWhatTheyCan) {
 	}
 }
 
-// Running backwards the living particles stay finite and none spawns: the
-// cycle time only falls.
+// Running backwards the living particles step back through their lives and
+// stay finite, and none spawns: the cycle time only falls.
 TEST_F(LowerBoundsTest, ParticlesRunBackwardsWithANegativeSpeedScale) {
+	const float STEP = 1.0f / 60;
+	const int BACK_STEPS = 10;
 	CPUParticles2D *node = memnew(CPUParticles2D);
 	node->set_amount(4);
-	node->set_speed_scale(-1);
 	Ref<Curve> curve;
 	curve.instance();
 	node->set_param_curve(CPUParticles2D::PARAM_SCALE, curve);
-	for (int i = 0; i < 10; i++) {
-		node->step(1.0f / 60);
+	// Forwards until all four live: they spawn a quarter lifetime apart.
+	for (int i = 0; i < 50; i++) {
+		node->step(STEP);
+	}
+	std::vector<float> lived;
+	{
+		PoolVector<CPUParticles2D::Particle>::Read r = node->get_particles().read();
+		for (int i = 0; i < node->get_amount(); i++) {
+			ASSERT_TRUE(r[i].active) << i;
+			lived.push_back(r[i].time);
+		}
+	}
+
+	node->set_speed_scale(-1);
+	EXPECT_EQ(node->get_speed_scale(), -1);
+	for (int i = 0; i < BACK_STEPS; i++) {
+		node->step(STEP);
 	}
 	PoolVector<CPUParticles2D::Particle>::Read r = node->get_particles().read();
 	for (int i = 0; i < node->get_amount(); i++) {
-		EXPECT_FALSE(r[i].active) << i;
+		SCOPED_TRACE(i);
+		// Still the particle it was: a respawn would start its life at 0.
+		EXPECT_TRUE(r[i].active);
+		EXPECT_NEAR(r[i].time, lived[i] - BACK_STEPS * STEP, 1e-4);
+		const Transform2D &t = r[i].transform;
+		EXPECT_TRUE(std::isfinite(t.columns[0].x) && std::isfinite(t.columns[1].y) && std::isfinite(t.columns[2].x) && std::isfinite(t.columns[2].y));
 	}
 	r = PoolVector<CPUParticles2D::Particle>::Read();
 	memdelete(node);
