@@ -27,6 +27,9 @@ public:
 	std::map<std::pair<RID, RID>, Transform2D> canvas_transforms;
 	std::map<RID, std::pair<int, int>> canvas_stacking;
 	std::vector<int> atlas_subdivisions;
+	// The last value each viewport mode setter sent, by the setter's name.
+	std::map<std::pair<RID, std::string>, int> viewport_modes;
+	int viewport_mode(RID p_viewport, const std::string &p_setter) { return viewport_modes[{ p_viewport, p_setter }]; }
 
 	std::map<RID, RID> item_parent;
 	std::map<RID, int> item_draw_index;
@@ -150,6 +153,22 @@ public:
 	void viewport_set_canvas_stacking(RID p_viewport, RID p_canvas, int p_layer, int p_sublayer) override {
 		_record("viewport_set_canvas_stacking");
 		canvas_stacking[p_canvas] = { p_layer, p_sublayer };
+	}
+	void viewport_set_update_mode(RID p_viewport, ViewportUpdateMode p_mode) override {
+		_record("viewport_set_update_mode");
+		viewport_modes[{ p_viewport, "viewport_set_update_mode" }] = int(p_mode);
+	}
+	void viewport_set_clear_mode(RID p_viewport, ViewportClearMode p_mode) override {
+		_record("viewport_set_clear_mode");
+		viewport_modes[{ p_viewport, "viewport_set_clear_mode" }] = int(p_mode);
+	}
+	void viewport_set_usage(RID p_viewport, ViewportUsage p_usage) override {
+		_record("viewport_set_usage");
+		viewport_modes[{ p_viewport, "viewport_set_usage" }] = int(p_usage);
+	}
+	void viewport_set_debug_draw(RID p_viewport, ViewportDebugDraw p_mode) override {
+		_record("viewport_set_debug_draw");
+		viewport_modes[{ p_viewport, "viewport_set_debug_draw" }] = int(p_mode);
 	}
 	void viewport_set_shadow_atlas_quadrant_subdivision(RID p_viewport, int p_quadrant, int p_subdivision) override {
 		_record("viewport_set_shadow_atlas_quadrant_subdivision");

@@ -158,6 +158,7 @@ TEST_F(ViewportRenderTargetTest, ModesNoConstantNamesAreStoredAndSent) {
 			EXPECT_NO_REPORT(c.set(vp, mode));
 			EXPECT_EQ(c.get(vp), mode);
 			EXPECT_EQ(server->count_calls(c.call), 1u);
+			EXPECT_EQ(server->viewport_mode(vp->get_viewport_rid(), c.call), mode);
 			memdelete(vp);
 		}
 	}

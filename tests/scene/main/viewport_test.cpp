@@ -200,10 +200,12 @@ TEST_F(ViewportTest, AUsageOutsideTheFourIsStoredAndSent) {
 	for (int value : others) {
 		EXPECT_NO_REPORT(vp->set_usage(Viewport::Usage(value)));
 		EXPECT_EQ(int(vp->get_usage()), value);
+		EXPECT_EQ(server->viewport_mode(vp->get_viewport_rid(), "viewport_set_usage"), value);
 	}
 	for (Viewport::Usage usage : { Viewport::USAGE_2D, Viewport::USAGE_2D_NO_SAMPLING, Viewport::USAGE_3D, Viewport::USAGE_3D_NO_EFFECTS }) {
 		vp->set_usage(usage);
 		EXPECT_EQ(vp->get_usage(), usage);
+		EXPECT_EQ(server->viewport_mode(vp->get_viewport_rid(), "viewport_set_usage"), int(usage));
 	}
 	memdelete(vp);
 }
