@@ -51,6 +51,13 @@ if(TANDU_TSAN)
 	add_link_options(-fsanitize=thread)
 endif()
 
+# The debug and sanitizer builds keep which engine locks each thread holds,
+# and every wait for another thread reports one held across it
+# (core/os/held_locks.h).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR TANDU_SANITIZE OR TANDU_TSAN)
+	add_compile_definitions(TANDU_LOCK_CHECKS)
+endif()
+
 # Small queues, pools and buffers, so that every test reaches their edges
 # (full, grown, wrapped), not only the few written for them. Each size keeps
 # its normal value under #ifndef TANDU_SMALL_LIMITS; the ASan build uses it.

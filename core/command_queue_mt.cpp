@@ -2,9 +2,11 @@
 
 #include "core/error_macros.h"
 #include "core/object.h"
+#include "core/os/held_locks.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
+#include "core/os/pause_points.h"
 #include "core/os/semaphore.h"
 #include "core/serving_wake.h"
 
@@ -156,8 +158,14 @@ void *CommandQueueMT::_allocate(uint32_t p_size) {
 void *CommandQueueMT::_allocate_and_lock(uint32_t p_size) {
 	lock();
 	void *mem;
+	bool waited = false;
 	while (!(mem = _allocate(p_size))) {
 		unlock();
+		if (!waited) {
+			waited = true;
+			HeldLocks::report_held("room in a server's queue");
+			PausePoints::reach(PausePoints::SERVER_QUEUE_FULL, String());
+		}
 		wait_for_flush();
 		lock();
 	}
@@ -355,11 +363,13 @@ CommandQueueMT::SyncSem *CommandQueueMT::_alloc_sync_sem() {
 			}
 		}
 		unlock();
+		HeldLocks::report_held("a server queue's answer slot");
 		wait_for_flush();
 	}
 }
 
 void CommandQueueMT::_wait_sync_sem(SyncSem *p_ss) {
+	HeldLocks::report_held("a server call's answer");
 	// A producer that serves queues of its own runs them while it waits: the
 	// server thread it waits for may be waiting on one of them (the render
 	// thread's frame handler asking the main thread's physics, the main
@@ -379,7 +389,7 @@ CommandQueueMT::CommandQueueMT(bool p_consumer) {
 	read_ptr = 0;
 	write_ptr = 0;
 	dealloc_ptr = 0;
-	mutex = Mutex::create(true);
+	mutex = Mutex::create(true, "a server call queue");
 	command_buffer = static_cast<uint8_t *>(Memory::alloc_static(COMMAND_MEM_SIZE));
 	for (int i = 0; i < SYNC_SEMAPHORES; i++) {
 		sync_sems[i].sem = Semaphore::create();

@@ -40,7 +40,7 @@ void MemoryPool::setup(uint32_t p_max_allocs) {
 	allocs_made = 0;
 	free_list = nullptr;
 	closing = false;
-	alloc_mutex = Mutex::create(true);
+	alloc_mutex = Mutex::create(true, "the pool vectors' allocation lock");
 }
 
 void MemoryPool::_free_table() {

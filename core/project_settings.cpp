@@ -395,7 +395,7 @@ void ProjectSettings::_bind_methods() {
 
 ProjectSettings::ProjectSettings() {
 	singleton = this;
-	mutex = Mutex::create(true);
+	mutex = Mutex::create(true, "the project settings");
 
 	GLOBAL_DEF("application/config/name", "");
 	GLOBAL_DEF("application/run/main_scene", "");

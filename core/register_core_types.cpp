@@ -96,7 +96,7 @@ void register_core_types() {
 	ResourceCache::setup();
 	MemoryPool::setup(POOL_RECORDS);
 
-	_global_mutex = Mutex::create(true);
+	_global_mutex = Mutex::create(true, "the global lock");
 
 	StringName::setup();
 	ResourceLoader::initialize();

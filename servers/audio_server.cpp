@@ -1216,7 +1216,7 @@ void AudioServer::_bind_methods() {
 
 AudioServer::AudioServer() {
 	singleton = this;
-	audio_data_mutex = Mutex::create(true);
+	audio_data_mutex = Mutex::create(true, "the audio server's data");
 	send_mutex = Mutex::create(false);
 }
 

@@ -55,7 +55,7 @@ void _Mutex::_bind_methods() {
 }
 
 _Mutex::_Mutex() {
-	mutex = Mutex::create(true);
+	mutex = Mutex::create_game_lock();
 }
 
 _Mutex::~_Mutex() {

@@ -4,9 +4,21 @@
 
 Mutex *(*Mutex::create_func)(bool) = nullptr;
 
-Mutex *Mutex::create(bool p_recursive) {
+Mutex *Mutex::create(bool p_recursive, const char *p_name) {
 	FAIL_IF_V(!create_func, 0);
-	return create_func(p_recursive);
+	Mutex *made = create_func(p_recursive);
+	if (made) {
+		made->name = p_name;
+	}
+	return made;
+}
+
+Mutex *Mutex::create_game_lock() {
+	Mutex *made = create(true);
+	if (made) {
+		made->engine_lock = false;
+	}
+	return made;
 }
 
 Mutex::~Mutex() {

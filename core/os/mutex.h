@@ -5,6 +5,12 @@
 // A lock that core code can hold without naming the platform's type: the
 // platform registers a factory at start-up (drivers/unix/mutex_posix).
 class Mutex {
+	// What a report of the lock names it by; null for an unnamed one.
+	const char *name = nullptr;
+	// False for a lock the game holds as it likes (the script-facing
+	// Mutex): core/os/held_locks.h keeps only the engine's own.
+	bool engine_lock = true;
+
 protected:
 	static Mutex *(*create_func)(bool);
 
@@ -17,7 +23,13 @@ public:
 	// A recursive mutex may be locked again by the thread that holds it.
 	// Null (after a report) while no factory is registered or when the
 	// platform could not make one; callers test the result.
-	static Mutex *create(bool p_recursive = true);
+	// p_name, a static text, names the lock in reports of its misuse.
+	static Mutex *create(bool p_recursive = true, const char *p_name = nullptr);
+	// A lock that game code takes and lets go as it likes.
+	static Mutex *create_game_lock();
+
+	const char *get_name() const { return name; }
+	bool is_engine_lock() const { return engine_lock; }
 
 	virtual ~Mutex();
 };

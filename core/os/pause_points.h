@@ -24,6 +24,9 @@ public:
 		// A read of a resource file is about to wait for another thread's
 		// read of the same file to end.
 		READ_WAITS_ITS_TURN,
+		// A thread has begun to read a resource file (it counts as its
+		// reader now); the detail is the file.
+		RESOURCE_FILE_READ_BEGINS,
 		// A script thread is about to find its target and call its method;
 		// the detail is the method.
 		THREAD_CALLS_METHOD,
@@ -33,6 +36,9 @@ public:
 		// A free has read how many calls another thread holds (some) and
 		// is about to read which objects they are.
 		FREE_LOOKS_AT_HOLDS,
+		// A call from a thread found its server's queue full and is about
+		// to wait for the server thread to make room; the detail is empty.
+		SERVER_QUEUE_FULL,
 	};
 	typedef void (*Hook)(Point p_point, const String &p_detail);
 

@@ -1,6 +1,7 @@
 #include "thread.h"
 
 #include "core/command_queue_mt.h"
+#include "core/os/held_locks.h"
 #include "core/serving_wake.h"
 
 Thread *(*Thread::create_func)(ThreadCreateCallback, void *, const Settings &) = nullptr;
@@ -50,12 +51,14 @@ static Error _join(Thread *p_thread, bool p_may_refuse, void (*p_wait)(Thread *)
 }
 
 void Thread::wait_to_finish(Thread *p_thread) {
+	HeldLocks::report_held("a thread's end");
 	if (wait_to_finish_func) {
 		_join(p_thread, false, wait_to_finish_func, has_returned_func);
 	}
 }
 
 Error Thread::wait_to_finish_unless_stuck(Thread *p_thread) {
+	HeldLocks::report_held("a thread's end");
 	if (!wait_to_finish_func) {
 		return OK;
 	}

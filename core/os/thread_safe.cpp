@@ -17,7 +17,7 @@ void ThreadSafe::unlock() const {
 }
 
 ThreadSafe::ThreadSafe() {
-	mutex = Mutex::create(true);
+	mutex = Mutex::create(true, "an object's thread-safe lock");
 	if (!mutex) {
 		REPORT_WARNING("THREAD_SAFE defined, but no default mutex type");
 	}

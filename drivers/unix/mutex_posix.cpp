@@ -1,6 +1,7 @@
 #include "mutex_posix.h"
 
 #include "core/error_macros.h"
+#include "core/os/held_locks.h"
 #include "core/os/memory.h"
 
 #include <cstdio>
@@ -8,14 +9,20 @@
 
 void MutexPosix::lock() {
 	pthread_mutex_lock(&mutex);
+	HeldLocks::taken(this);
 }
 
 void MutexPosix::unlock() {
+	HeldLocks::released(this);
 	pthread_mutex_unlock(&mutex);
 }
 
 Error MutexPosix::try_lock() {
-	return pthread_mutex_trylock(&mutex) == 0 ? OK : ERR_BUSY;
+	if (pthread_mutex_trylock(&mutex) != 0) {
+		return ERR_BUSY;
+	}
+	HeldLocks::taken(this);
+	return OK;
 }
 
 Mutex *MutexPosix::create_func_posix(bool p_recursive) {

@@ -514,7 +514,7 @@ String ROVozazuLanguage::_get_global_class_name(const String &p_path, String *r_
 ROVozazuLanguage::ROVozazuLanguage() {
 	FAIL_IF(singleton);
 	singleton = this;
-	lock = Mutex::create(true);
+	lock = Mutex::create(true, "the script language's lock");
 	if (ProjectSettings::get_singleton()) {
 		int max_stack = GLOBAL_DEF("debug/settings/rovozazu/max_call_stack", 1024);
 		ProjectSettings::get_singleton()->set_custom_property_info("debug/settings/rovozazu/max_call_stack", PropertyInfo(Variant::INT, "debug/settings/rovozazu/max_call_stack", PROPERTY_HINT_RANGE, "1024,4096,1,or_greater"));

@@ -35,10 +35,7 @@ void CanvasItemMaterial::finish_shaders() {
 }
 
 void CanvasItemMaterial::flush_changes() {
-	MutexLock lock(canvas_shaders.get_mutex());
-	while (CanvasItemMaterial *m = canvas_shaders.first_queued()) {
-		m->_update_shader();
-	}
+	canvas_shaders.flush(&CanvasItemMaterial::_update_shader);
 }
 
 CanvasItemMaterial::MaterialKey CanvasItemMaterial::_compute_key() const {

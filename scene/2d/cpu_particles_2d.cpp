@@ -936,7 +936,7 @@ CPUParticles2D::CPUParticles2D() {
 		randomness[i] = 0;
 	}
 
-	update_mutex = Mutex::create(true);
+	update_mutex = Mutex::create(true, "a CPUParticles2D's update");
 	_update_mesh_texture();
 }
 

@@ -1014,7 +1014,7 @@ CPUParticles::CPUParticles() {
 		randomness[i] = 0;
 	}
 
-	buffer_mutex = Mutex::create(true);
+	buffer_mutex = Mutex::create(true, "a CPUParticles' buffer");
 }
 
 CPUParticles::~CPUParticles() {

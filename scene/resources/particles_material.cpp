@@ -167,10 +167,7 @@ void ParticlesMaterial::finish_shaders() {
 }
 
 void ParticlesMaterial::flush_changes() {
-	MutexLock lock(particles_shaders.get_mutex());
-	while (ParticlesMaterial *m = particles_shaders.first_queued()) {
-		m->_update_shader();
-	}
+	particles_shaders.flush(&ParticlesMaterial::_update_shader);
 }
 
 ParticlesMaterial::MaterialKey ParticlesMaterial::_compute_key() const {

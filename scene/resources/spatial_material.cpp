@@ -110,10 +110,7 @@ void SpatialMaterial::finish_shaders() {
 }
 
 void SpatialMaterial::flush_changes() {
-	MutexLock lock(spatial_shaders.get_mutex());
-	while (SpatialMaterial *m = spatial_shaders.first_queued()) {
-		m->_update_shader();
-	}
+	spatial_shaders.flush(&SpatialMaterial::_update_shader);
 }
 
 // Keys and shaders.

@@ -120,7 +120,7 @@ PhysicsServerWrapMT::PhysicsServerWrapMT(PhysicsServer *p_contained) :
 		command_queue(false),
 		main_thread(Thread::get_caller_id()) {
 	wrapped_server = p_contained;
-	pool_mutex = Mutex::create(true);
+	pool_mutex = Mutex::create(true, "the 3D physics server wrapper's RID pools");
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	pool_size = settings ? int(settings->get("memory/limits/multithreaded_server/rid_pool_prealloc")) : 0;
 	// A thread the main thread joins may wait for an answer only the main

@@ -163,7 +163,7 @@ Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool 
 		thread_up(false),
 		threaded(p_create_thread) {
 	wrapped_server = p_contained;
-	pool_mutex = Mutex::create(true);
+	pool_mutex = Mutex::create(true, "the 2D physics server wrapper's RID pools");
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	pool_size = settings ? int(settings->get("memory/limits/multithreaded_server/rid_pool_prealloc")) : 0;
 	if (!threaded) {

@@ -141,7 +141,7 @@ DodazoRuzuduWrapMT::DodazoRuzuduWrapMT(DodazoRuzudu *p_contained, bool p_create_
 	OS::switch_vsync_function = set_use_vsync_callback;
 	wrapped_server = p_contained;
 	threaded = p_create_thread;
-	pool_mutex = Mutex::create(true);
+	pool_mutex = Mutex::create(true, "the rendering server wrapper's RID pools");
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	pool_size = settings ? int(settings->get("memory/limits/multithreaded_server/rid_pool_prealloc")) : 0;
 	if (!threaded) {
