@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/io/resource_file_read_scope.h"
 #include "core/io/resource_loader.h"
 #include "core/object_db.h"
 #include "core/os/pause_points.h"
@@ -43,6 +44,9 @@ bool Resource::_change_path(const String &p_path, bool p_take_over, Ref<Resource
 
 	if (!p_path.empty()) {
 		PausePoints::reach(PausePoints::RESOURCE_CLAIMS_PATH, p_path);
+		// Before the copy can be found under the path: inside a read it is
+		// not whole until the read ends.
+		ResourceFileReadScope::note_claim(p_path, get_instance_id());
 		if (!ResourceCache::_claim(p_path, this, p_take_over, r_holder)) {
 			// Another keeps the path: what the class keeps beside it follows
 			// the path this one ended with, none.

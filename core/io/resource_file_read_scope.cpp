@@ -2,7 +2,10 @@
 
 #include "core/command_queue_mt.h"
 #include "core/hash_map.h"
+#include "core/os/held_locks.h"
 #include "core/os/pause_points.h"
+#include "core/resource.h"
+#include "core/resource_cache.h"
 #include "core/vector.h"
 
 #include <chrono>
@@ -23,6 +26,9 @@ std::mutex readers_lock;
 std::condition_variable read_ended;
 HashMap<String, Vector<FileReader>> readers;
 HashMap<Thread::ID, Thread::ID> waits_for;
+// The paths reads under way have claimed in the cache, with the resource
+// each claimed them for.
+HashMap<String, Vector<ObjectID>> claimed_in_reads;
 
 // Another thread reading p_file, or 0.
 Thread::ID other_reader(const String &p_file, Thread::ID p_self) {
@@ -61,6 +67,7 @@ bool waits_reach(Thread::ID p_from, Thread::ID p_self) {
 // beside it is the only way on.
 bool wait_for_a_read_to_end(std::unique_lock<std::mutex> &p_guard, const String &p_file, Thread::ID p_self, Thread::ID p_other) {
 	p_guard.unlock();
+	HeldLocks::report_held("another thread's read of the same file");
 	PausePoints::reach(PausePoints::READ_WAITS_ITS_TURN, p_file);
 	const bool serves = CommandQueueMT::serve_waiting_queues();
 	p_guard.lock();
@@ -81,12 +88,51 @@ bool wait_for_a_read_to_end(std::unique_lock<std::mutex> &p_guard, const String 
 
 } // namespace
 
+thread_local ResourceFileReadScope *ResourceFileReadScope::innermost = nullptr;
+
+void ResourceFileReadScope::note_claim(const String &p_path, ObjectID p_resource) {
+	ResourceFileReadScope *scope = innermost;
+	if (!scope) {
+		return;
+	}
+	std::lock_guard<std::mutex> guard(readers_lock);
+	claimed_in_reads[p_path].push_back(p_resource);
+	scope->claimed.push_back(p_path);
+	scope->claimed_ids.push_back(p_resource);
+}
+
+Ref<Resource> ResourceFileReadScope::get_whole_cached(const String &p_local_path) {
+	// The claim is noted before it enters the cache: a copy found there
+	// whose read is under way is found noted.
+	Ref<Resource> cached = ResourceCache::get_ref(p_local_path);
+	if (cached.is_null()) {
+		return cached;
+	}
+	std::lock_guard<std::mutex> guard(readers_lock);
+	const Vector<ObjectID> *claimers = claimed_in_reads.getptr(p_local_path);
+	if (claimers && claimers->find(cached->get_instance_id()) >= 0) {
+		return Ref<Resource>();
+	}
+	return cached;
+}
+
 ResourceFileReadScope::ResourceFileReadScope(const String &p_local_path) :
-		file(p_local_path.get_slice("::", 0)), thread(Thread::get_caller_id()) {
-	std::unique_lock<std::mutex> guard(readers_lock);
+		file(p_local_path.get_slice("::", 0)), thread(Thread::get_caller_id()), outer(innermost) {
+	innermost = this;
+	bool begins = false;
+	{
+		std::unique_lock<std::mutex> guard(readers_lock);
+		begins = _enter(guard);
+	}
+	if (begins) {
+		PausePoints::reach(PausePoints::RESOURCE_FILE_READ_BEGINS, file);
+	}
+}
+
+bool ResourceFileReadScope::_enter(std::unique_lock<std::mutex> &p_guard) {
 	for (Thread::ID other = other_reader(file, thread); other && !waits_reach(other, thread); other = other_reader(file, thread)) {
 		waits_for[thread] = other;
-		const bool waited = wait_for_a_read_to_end(guard, file, thread, other);
+		const bool waited = wait_for_a_read_to_end(p_guard, file, thread, other);
 		waits_for.erase(thread);
 		if (!waited) {
 			break;
@@ -96,17 +142,34 @@ ResourceFileReadScope::ResourceFileReadScope(const String &p_local_path) :
 	for (int i = 0; i < list.size(); i++) {
 		if (list[i].thread == thread) {
 			list.write_proxy[i].depth++;
-			return;
+			return false;
 		}
 	}
 	FileReader reader;
 	reader.thread = thread;
 	reader.depth = 1;
 	list.push_back(reader);
+	return true;
 }
 
 ResourceFileReadScope::~ResourceFileReadScope() {
+	innermost = outer;
 	std::lock_guard<std::mutex> guard(readers_lock);
+	// What this read entered in the cache is whole now; another read's
+	// claim of the same path keeps its own note.
+	for (int i = 0; i < claimed.size(); i++) {
+		Vector<ObjectID> *claimers = claimed_in_reads.getptr(claimed[i]);
+		if (!claimers) {
+			continue;
+		}
+		const int at = claimers->find(claimed_ids[i]);
+		if (at >= 0) {
+			claimers->remove(at);
+		}
+		if (claimers->empty()) {
+			claimed_in_reads.erase(claimed[i]);
+		}
+	}
 	Vector<FileReader> *list = readers.getptr(file);
 	if (!list) {
 		return;

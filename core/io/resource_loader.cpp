@@ -279,7 +279,7 @@ ResourceLoaderImport ResourceLoader::import = nullptr;
 void ResourceLoader::initialize() {
 	FAIL_IF(loader);
 	loader = memnew_arr(Ref<ResourceFormatLoader>, MAX_LOADERS);
-	loading_map_mutex = Mutex::create(true);
+	loading_map_mutex = Mutex::create(true, "the resource loader's loading map");
 }
 
 void ResourceLoader::finalize() {
@@ -479,6 +479,16 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
 	set_error(r_error, ERR_CANT_OPEN);
 	const String local_path = _localize(p_path);
+	// A whole copy in the cache is served at once, whatever other reads of
+	// its file go on beside it (one without the cache, say).
+	if (!p_no_cache) {
+		Ref<Resource> whole = ResourceFileReadScope::get_whole_cached(local_path);
+		if (whole.is_valid() && _add_to_loading_map(local_path)) {
+			_remove_from_loading_map(local_path);
+			set_error(r_error, OK);
+			return whole;
+		}
+	}
 	// Another thread's read of this file ends first: what it enters in the
 	// cache is whole by then (ResourceFileReadScope).
 	const ResourceFileReadScope reading(local_path);

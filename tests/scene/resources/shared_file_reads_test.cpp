@@ -172,3 +172,120 @@ TEST_F(SharedFileReadsTest, TheMainThreadLoadingAFileAThreadIsInsideWaitsAndGets
 		loading.loaded.unref();
 	}
 }
+
+namespace {
+
+// Holds the first thread other than the main thread that begins to read
+// the file, until the test lets it go; a read that waits its turn meanwhile
+// is counted and lets it go (so that a wait ends the row instead of
+// hanging it).
+struct HoldAtTheReadsStart {
+	static std::mutex lock;
+	static std::condition_variable changed;
+	static String file;
+	static bool held;
+	static bool released;
+	static int turns_waited;
+
+	static void hook(PausePoints::Point p_point, const String &p_detail) {
+		if (p_point == PausePoints::READ_WAITS_ITS_TURN && p_detail == file) {
+			{
+				std::lock_guard<std::mutex> guard(lock);
+				turns_waited++;
+			}
+			release();
+			return;
+		}
+		if (p_point != PausePoints::RESOURCE_FILE_READ_BEGINS || p_detail != file || Thread::get_caller_id() == Thread::get_main_id()) {
+			return;
+		}
+		std::unique_lock<std::mutex> guard(lock);
+		if (held) {
+			return;
+		}
+		held = true;
+		changed.notify_all();
+		WITHIN_DEADLINE(changed.wait(guard, [] { return released; }));
+	}
+	static bool wait_until_held() {
+		std::unique_lock<std::mutex> guard(lock);
+		WITHIN_DEADLINE(changed.wait(guard, [] { return held; }));
+		return held;
+	}
+	static void release() {
+		std::lock_guard<std::mutex> guard(lock);
+		released = true;
+		changed.notify_all();
+	}
+	static bool still_held() {
+		std::lock_guard<std::mutex> guard(lock);
+		return held && !released;
+	}
+
+	explicit HoldAtTheReadsStart(const String &p_file) {
+		file = p_file;
+		held = false;
+		released = false;
+		turns_waited = 0;
+		PausePoints::set_hook(hook);
+	}
+	~HoldAtTheReadsStart() {
+		release();
+		PausePoints::set_hook(nullptr);
+	}
+};
+std::mutex HoldAtTheReadsStart::lock;
+std::condition_variable HoldAtTheReadsStart::changed;
+String HoldAtTheReadsStart::file;
+bool HoldAtTheReadsStart::held = false;
+bool HoldAtTheReadsStart::released = false;
+int HoldAtTheReadsStart::turns_waited = 0;
+
+struct UncachedLoadingThread {
+	String path;
+	Ref<Resource> loaded;
+	static void run(void *p_self) {
+		UncachedLoadingThread *self = static_cast<UncachedLoadingThread *>(p_self);
+		self->loaded = ResourceLoader::load(self->path, "", true);
+	}
+};
+
+} // namespace
+
+// A thread reads a file without the cache while the main thread loads it
+// from the cache, where a whole copy is: the main thread's load returns
+// while the thread is held inside its read, without waiting its turn.
+TEST_F(SharedFileReadsTest, ACachedWholeCopyIsServedWhileAThreadReadsItsFileUncached) {
+	const MainThreadScope main_thread;
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	Ref<Resource> parted = make_parted();
+	for (const char *file : { "res://parted.res", "res://parted.tres" }) {
+		SCOPED_TRACE(file);
+		ASSERT_EQ(ResourceSaver::save(file, parted), OK);
+		ReportCapture capture;
+		Ref<Resource> cached = ResourceLoader::load(file);
+		ASSERT_TRUE(read_whole(cached));
+		UncachedLoadingThread loading;
+		loading.path = file;
+		Ref<Resource> mine;
+		{
+			HoldAtTheReadsStart hold(file);
+			Thread *thread = Thread::create(UncachedLoadingThread::run, &loading);
+			ASSERT_NE(thread, nullptr);
+			WITHIN_DEADLINE(HoldAtTheReadsStart::wait_until_held());
+			mine = ResourceLoader::load(file);
+			EXPECT_TRUE(HoldAtTheReadsStart::still_held());
+			EXPECT_EQ(HoldAtTheReadsStart::turns_waited, 0);
+			HoldAtTheReadsStart::release();
+			WITHIN_DEADLINE(Thread::wait_to_finish(thread));
+			memdelete(thread);
+		}
+		EXPECT_EQ(mine, cached);
+		EXPECT_TRUE(read_whole(loading.loaded));
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		mine.unref();
+		cached.unref();
+		loading.loaded.unref();
+	}
+}
