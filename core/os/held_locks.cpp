@@ -5,6 +5,10 @@
 #include "core/ustring.h"
 
 #ifdef TANDU_LOCK_CHECKS
+std::atomic<bool> HeldLocks::kept{ true };
+#else
+std::atomic<bool> HeldLocks::kept{ false };
+#endif
 
 namespace {
 
@@ -18,7 +22,7 @@ thread_local int held_used = 0;
 
 } // namespace
 
-void HeldLocks::taken(const Mutex *p_mutex) {
+void HeldLocks::_taken(const Mutex *p_mutex) {
 	if (!p_mutex || !p_mutex->is_engine_lock()) {
 		return;
 	}
@@ -35,7 +39,7 @@ void HeldLocks::taken(const Mutex *p_mutex) {
 	}
 }
 
-void HeldLocks::released(const Mutex *p_mutex) {
+void HeldLocks::_released(const Mutex *p_mutex) {
 	if (!p_mutex) {
 		return;
 	}
@@ -57,12 +61,10 @@ int HeldLocks::held_count() {
 }
 
 bool HeldLocks::report_held(const char *p_wait) {
-	if (held_used == 0) {
+	if (!is_kept() || held_used == 0) {
 		return false;
 	}
 	const char *name = held[0].mutex->get_name();
 	REPORT_ERROR(String("The engine lock \"") + (name ? name : "unnamed") + "\" is held across a wait for " + p_wait + ": the thread waited for may need that lock to end the wait.");
 	return true;
 }
-
-#endif // TANDU_LOCK_CHECKS

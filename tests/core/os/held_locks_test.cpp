@@ -1,8 +1,7 @@
-// Where the engine keeps which locks each thread holds (the debug and
-// sanitizer builds), every wait for another thread reports an engine lock
-// held across it, by name. Each row takes a named engine lock on a thread
-// and makes one kind of wait happen there; the game's own lock (the
-// script-facing Mutex) is never reported.
+// Where the engine keeps which locks each thread holds, every wait for
+// another thread reports an engine lock held across it, by name. Each row
+// takes a named engine lock on a thread and makes one kind of wait happen
+// there; the game's own lock (the script-facing Mutex) is never reported.
 
 #include "core/command_queue_mt.h"
 #include "core/os/held_locks.h"
@@ -91,12 +90,17 @@ std::vector<std::string> reports_of_wait(Mutex *p_mutex, const WaitKind &p_kind,
 	return capture.messages();
 }
 
+// The debug and sanitizer builds keep them anyway; others while it lives.
+struct KeepingHeldLocks {
+	const bool was_kept = HeldLocks::is_kept();
+	KeepingHeldLocks() { HeldLocks::set_kept(true); }
+	~KeepingHeldLocks() { HeldLocks::set_kept(was_kept); }
+};
+
 } // namespace
 
 TEST(HeldLocks, EveryWaitForAnotherThreadNamesTheEngineLockHeldAcrossIt) {
-	if (!HeldLocks::KEPT) {
-		GTEST_SKIP() << "this build keeps no record of held locks (TANDU_LOCK_CHECKS)";
-	}
+	const KeepingHeldLocks keeping;
 	for (const WaitKind &kind : wait_kinds) {
 		SCOPED_TRACE(kind.name);
 		Mutex *engine_lock = Mutex::create(true, LOCK_NAME);
@@ -117,9 +121,7 @@ TEST(HeldLocks, EveryWaitForAnotherThreadNamesTheEngineLockHeldAcrossIt) {
 }
 
 TEST(HeldLocks, ARecursiveLockCountsUntilItsLastUnlock) {
-	if (!HeldLocks::KEPT) {
-		GTEST_SKIP() << "this build keeps no record of held locks (TANDU_LOCK_CHECKS)";
-	}
+	const KeepingHeldLocks keeping;
 	Mutex *lock = Mutex::create(true, LOCK_NAME);
 	ASSERT_NE(lock, nullptr);
 	const int before = HeldLocks::held_count();
