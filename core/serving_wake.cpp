@@ -1,6 +1,8 @@
 #include "core/serving_wake.h"
 
 #include "core/command_queue_mt.h"
+#include "core/os/pause_points.h"
+#include "core/ustring.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,6 +42,7 @@ bool sleep_unless_woken(uint64_t p_seen, const std::function<bool()> &p_ready) {
 		std::unique_lock<std::mutex> guard(serving_wake_mutex());
 		const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(ServingWake::LOOK_USEC);
 		while (!(ready = p_ready()) && serving_wakes.load(std::memory_order_seq_cst) == p_seen) {
+			PausePoints::reach(PausePoints::SERVING_WAITER_SLEEPS, String());
 			if (serving_wake_condition().wait_until(guard, until) == std::cv_status::timeout) {
 				break;
 			}

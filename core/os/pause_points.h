@@ -39,6 +39,10 @@ public:
 		// A call from a thread found its server's queue full and is about
 		// to wait for the server thread to make room; the detail is empty.
 		SERVER_QUEUE_FULL,
+		// A thread that serves queues while it waits found nothing ready
+		// and is about to sleep until a wake, with the wakes' lock held
+		// (a wake from now on waits for it to sleep); the detail is empty.
+		SERVING_WAITER_SLEEPS,
 	};
 	typedef void (*Hook)(Point p_point, const String &p_detail);
 
