@@ -1,14 +1,18 @@
 #include "core/checked_rid_owner.h"
 
 #include "core/os/memory.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -360,6 +364,68 @@ TEST(CheckedRIDOwner, MillionStepChurnMatchesAModel) {
 	EXPECT_GT(drains, 0);
 	EXPECT_EQ(owner.count(), int(model.size()));
 	owner.delete_left();
+	EXPECT_EQ(owner.count(), 0);
+}
+
+// A server answers a question on the caller's thread through read_locked()
+// while its own thread makes and frees records, growing the table (which
+// moves it) and letting it go when the last record goes. The reader's
+// answers are the record's or none, never another's or freed memory's; the
+// thread sanitizer build sees a read not ordered with the table's changes.
+TEST(CheckedRIDOwner, AReadLockedAnswerHoldsWhileAnotherThreadGrowsAndEmptiesTheTable) {
+	// Records a round: the table grows from its first size several times.
+	const int RECORDS_A_ROUND = 300;
+	const int ROUNDS = 100;
+	const int VALUE = 7;
+	CheckedRIDOwner<Record> owner;
+	std::atomic<RID> asked{ RID() };
+	std::atomic<bool> done{ false };
+	std::atomic<int> wrong{ 0 };
+	std::mutex lock;
+	std::condition_variable read_made;
+	int reads = 0;
+	// Until the reader has read once more than p_seen; the count then.
+	auto wait_for_a_read = [&](int p_seen) {
+		std::unique_lock<std::mutex> guard(lock);
+		read_made.wait(guard, [&] { return reads > p_seen; });
+		return reads;
+	};
+
+	std::thread reader([&] {
+		while (!done.load()) {
+			const int answer = owner.read_locked(asked.load(), [](const Record *p_found) { return p_found ? p_found->value : -1; });
+			if (answer != VALUE && answer != -1) {
+				wrong++;
+			}
+			std::lock_guard<std::mutex> guard(lock);
+			reads++;
+			read_made.notify_all();
+		}
+	});
+	int seen = WITHIN_DEADLINE(wait_for_a_read(0));
+	std::vector<RID> made;
+	for (int round = 0; round < ROUNDS; round++) {
+		for (int i = 0; i < RECORDS_A_ROUND; i++) {
+			Record *record = memnew(Record);
+			record->value = VALUE;
+			made.push_back(owner.make_rid(record));
+			// The newest record is the one asked about, so that most
+			// answers find a live one in a table that has just moved.
+			asked.store(made.back());
+		}
+		// The reader is at work in every round.
+		seen = WITHIN_DEADLINE(wait_for_a_read(seen));
+		for (const RID &rid : made) {
+			Record *record = owner.getornull(rid);
+			owner.free(rid);
+			memdelete(record);
+		}
+		made.clear();
+	}
+	done.store(true);
+	WITHIN_DEADLINE(reader.join());
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_GE(seen, ROUNDS + 1);
 	EXPECT_EQ(owner.count(), 0);
 }
 
