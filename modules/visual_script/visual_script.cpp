@@ -581,12 +581,14 @@ ScriptInstance *VisualScript::instance_create(Object *p_this) {
 	instance->create(Ref<VisualScript>(this), p_this);
 	Mutex *lock = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr;
 	MutexLock guard(lock);
-	instances[p_this] = instance;
+	instances.insert(p_this, instance);
 	return instance;
 }
 
 bool VisualScript::instance_has(const Object *p_this) const {
-	return instances.has(const_cast<Object *>(p_this));
+	Mutex *lock = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr;
+	MutexLock guard(lock);
+	return instances.find(p_this) != nullptr;
 }
 
 bool VisualScript::has_method(const StringName &p_method) const {

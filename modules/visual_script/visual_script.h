@@ -6,6 +6,7 @@
 #include "core/math/vector2.h"
 #include "core/script_language.h"
 #include "core/set.h"
+#include "modules/visual_script/visual_script_instance_table.h"
 #include "modules/visual_script/visual_script_node.h"
 
 class VisualScriptInstance;
@@ -18,7 +19,7 @@ class VisualScriptInstance;
 // While the script has instances it is in use: the instances read its tables
 // directly, so most edits are refused until the last instance is gone.
 // Editing takes no lock; only the table of instances changes under the
-// language's lock.
+// language's lock, and its count is read whole without it.
 class VisualScript : public Script {
 	TDCLASS(VisualScript, Script);
 	TDSAVE_TYPE(VisualScript);
@@ -88,7 +89,7 @@ private:
 	Map<StringName, Function> functions;
 	Map<StringName, Variable> variables;
 	Map<StringName, Vector<Argument>> custom_signals;
-	Map<Object *, VisualScriptInstance *> instances;
+	VisualScriptInstanceTable instances;
 
 	void _node_ports_changed(int p_id);
 	void _detach_node(int p_id, const Ref<VisualScriptNode> &p_node);

@@ -981,8 +981,7 @@ bool VisualScriptInstance::lives(const VisualScriptInstance *p_instance, ObjectI
 	}
 	Mutex *lock = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr;
 	MutexLock guard(lock);
-	Map<Object *, VisualScriptInstance *>::Element *E = script->instances.find(owner);
-	return E && E->get() == p_instance && p_instance->serial == p_serial;
+	return script->instances.find(owner) == p_instance && p_instance->serial == p_serial;
 }
 
 VisualScriptInstance::VisualScriptInstance()
@@ -994,11 +993,7 @@ VisualScriptInstance::~VisualScriptInstance() {
 	if (script.is_valid()) {
 		Mutex *lock = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr;
 		MutexLock guard(lock);
-		// The owner may have been given a newer instance meanwhile.
-		Map<Object *, VisualScriptInstance *>::Element *E = script->instances.find(owner);
-		if (E && E->get() == this) {
-			script->instances.erase(E);
-		}
+		script->instances.erase(owner, this);
 	}
 	for (Map<int, VisualScriptNodeInstance *>::Element *E = instances.front(); E; E = E->next()) {
 		memdelete(E->get());
