@@ -89,6 +89,7 @@ public:
 	using Tree::clear;
 	using Tree::empty;
 	using Tree::front;
+	using Tree::lower_bound;
 	using Tree::size;
 
 	void operator=(const Map &p_map) {

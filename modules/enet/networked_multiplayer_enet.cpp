@@ -228,6 +228,12 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	// its own port's (a client that gave up its handshake for another).
 	int own = 0;
 	int own_counted = 0;
+	// What the newcomer's address and site hold, players and handshakes
+	// under way (PeerAdmission).
+	uint8_t newcomer_site[16];
+	PeerAdmission::get_site_key(newcomer, newcomer_site);
+	int address_held = 0;
+	int site_held = 0;
 	for (size_t i = 0; i < p_host->peerCount; i++) {
 		ENetPeer &peer = p_host->peers[i];
 		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
@@ -236,7 +242,16 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 			}
 			continue;
 		}
-		if (!_is_half_open(peer)) {
+		const bool half_open = _is_half_open(peer);
+		if (half_open || peer.data) {
+			uint8_t group[16];
+			uint8_t site[16];
+			_address_group(p_host, peer.address, group);
+			PeerAdmission::get_site_key(group, site);
+			address_held += memcmp(group, newcomer, 16) == 0 ? 1 : 0;
+			site_held += memcmp(site, newcomer_site, 16) == 0 ? 1 : 0;
+		}
+		if (!half_open) {
 			continue;
 		}
 		if (peer.connectID == connect_id && peer.address.host == p_host->receivedAddress.host && peer.address.port == p_host->receivedAddress.port) {
@@ -265,6 +280,11 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 		if (half_open_scan.push_back(entry)) {
 			return 0;
 		}
+	}
+	const PeerAdmission::Verdict verdict = PeerAdmission::judge(max_players, peer_map.size() + own, address_held, site_held);
+	if (verdict == PeerAdmission::ADDRESS_FULL || verdict == PeerAdmission::SITE_FULL) {
+		_tell_half_open(String("a connect was turned away: ") + PeerAdmission::get_verdict_text(verdict));
+		return 1;
 	}
 	if (own >= HALF_OPEN_PER_ADDRESS) {
 		_tell_half_open("an address asked for more than " + itos(HALF_OPEN_PER_ADDRESS) + " handshakes at once; the rest wait");
@@ -324,6 +344,27 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	mark.since = now;
 	mark.marked = true;
 	return 0;
+}
+
+PeerAdmission::Verdict NetworkedMultiplayerENet::_judge_finished(const ENetPeer *p_peer) const {
+	uint8_t address[16];
+	uint8_t site[16];
+	_address_group(host, p_peer->address, address);
+	PeerAdmission::get_site_key(address, site);
+	int address_held = 0;
+	int site_held = 0;
+	for (const Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+		if (!E->get() || E->get() == p_peer) {
+			continue;
+		}
+		uint8_t other[16];
+		uint8_t other_site[16];
+		_address_group(host, E->get()->address, other);
+		PeerAdmission::get_site_key(other, other_site);
+		address_held += memcmp(other, address, 16) == 0 ? 1 : 0;
+		site_held += memcmp(other_site, site, 16) == 0 ? 1 : 0;
+	}
+	return PeerAdmission::judge(max_players, peer_map.size(), address_held, site_held);
 }
 
 void NetworkedMultiplayerENet::_tell_half_open(const String &p_what) {
@@ -618,6 +659,12 @@ bool NetworkedMultiplayerENet::_queue_is_full() {
 
 void NetworkedMultiplayerENet::poll() {
 	FAIL_IF(!active);
+	poll_clock.begin();
+	_poll_events();
+	poll_clock.end();
+}
+
+void NetworkedMultiplayerENet::_poll_events() {
 	remote_reports.tell_due_counts();
 	_pop_current_packet();
 	if (server && host) {
@@ -671,6 +718,15 @@ void NetworkedMultiplayerENet::poll() {
 						enet_peer_reset(event.peer);
 						remote_reports.report(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(true) " ' is true. Continuing..:", id);
 						continue;
+					}
+					// Handshakes of one address or site that finished
+					// together past what PeerAdmission gives it: the late
+					// one is told it is not in.
+					const PeerAdmission::Verdict verdict = _judge_finished(event.peer);
+					if (verdict == PeerAdmission::ADDRESS_FULL || verdict == PeerAdmission::SITE_FULL) {
+						enet_peer_disconnect_now(event.peer, 0);
+						_tell_half_open(String("a client finished its handshake and was let go: ") + PeerAdmission::get_verdict_text(verdict));
+						break;
 					}
 					// More handshakes finished than the game had room for:
 					// the late one is told it is not in.

@@ -3,6 +3,8 @@
 #include "core/io/compression.h"
 #include "core/io/ip_address.h"
 #include "core/io/networked_multiplayer_peer.h"
+#include "core/io/peer_admission.h"
+#include "core/io/poll_clock.h"
 #include "core/io/remote_report_limit.h"
 #include "core/list.h"
 #include "core/map.h"
@@ -187,6 +189,9 @@ private:
 	int _admit_request(ENetHost *p_host);
 	static void _send_verify_again(ENetPeer &r_peer, uint32_t p_now, uint32_t p_after_msec);
 	void _hurry_half_open();
+	// What PeerAdmission says of a client whose handshake just finished,
+	// by the players already in.
+	PeerAdmission::Verdict _judge_finished(const ENetPeer *p_peer) const;
 	// The server being serviced on this thread, for the intercept hook.
 	static thread_local NetworkedMultiplayerENet *servicing;
 
@@ -199,6 +204,9 @@ private:
 	void _forget_half_open_burst();
 
 	uint32_t _gen_unique_id() const;
+	// The poll's work, timed by poll_clock.
+	void _poll_events();
+	PollClock poll_clock;
 	void _pop_current_packet();
 	void _queue_packet(const Packet &p_packet);
 	bool _queue_is_full();
@@ -299,6 +307,8 @@ public:
 
 	// The host, for tests that look at what ENet was told.
 	ENetHost *get_host() const { return host; }
+	// How long its polls took, for tests and benchmarks.
+	const PollClock &get_poll_clock() const { return poll_clock; }
 	// A server's door, for tests and benchmarks.
 	const ENetConnectGate &get_connect_gate() const { return connect_gate; }
 

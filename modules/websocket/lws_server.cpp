@@ -1,5 +1,6 @@
 #include "modules/websocket/lws_server.h"
 
+#include "core/io/peer_admission.h"
 #include "core/os/os.h"
 #include "modules/websocket/lws_relay.h"
 #include "modules/websocket/websocket_limits.h"
@@ -125,44 +126,33 @@ Error LWSServer::_open_listen_socket(int p_port) {
 	return OK;
 }
 
-// Bytes of an IPv6 address that name the network its connections count
-// against: a /56. A host is given a whole /64 at least, and a customer of a
-// provider a /56 or a /48, so counted by /64 one machine with a few of them
-// counts as that many hosts. An IPv4 address counts alone: addresses are
-// scarce, and a /24 is often a provider's pool or a campus, many players
-// behind one.
-static const int IPV6_NETWORK_BYTES = 7;
-// Bytes of an IPv6 address that name its site, a /48: one customer's
-// networks, as many /56s as it likes. An IPv4 address is its own site.
-static const int IPV6_SITE_BYTES = 6;
-
-static String _key_of(const uint8_t *p_bytes, int p_size, bool p_v4) {
-	String key = p_v4 ? "4:" : "6:";
-	for (int i = 0; i < p_size; i++) {
-		key += String::num_int64(p_bytes[i], 16) + ".";
+static String _key_of(const uint8_t *p_key16) {
+	String key;
+	for (int i = 0; i < 16; i++) {
+		key += String::num_int64(p_key16[i], 16) + ".";
 	}
 	return key;
 }
 
-// What a peer's connections count against: its network (its IPv4 address,
-// or the /56 of its IPv6 one) and its site (the same address, or the /48).
+// What a peer's connections count against (PeerAdmission): its address (an
+// IPv4 address, an IPv6 /64) and its site (the same IPv4 address, the /48).
 static void _network_keys(const sockaddr_storage &p_addr, String &r_address, String &r_site) {
-	const uint8_t *bytes = nullptr;
-	bool v4 = true;
+	uint8_t ip16[16];
 	if (p_addr.ss_family == AF_INET) {
-		bytes = (const uint8_t *)&((const sockaddr_in *)&p_addr)->sin_addr;
+		static const uint8_t MAPPED[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
+		memcpy(ip16, MAPPED, sizeof(MAPPED));
+		memcpy(ip16 + 12, &((const sockaddr_in *)&p_addr)->sin_addr, 4);
 	} else if (p_addr.ss_family == AF_INET6) {
-		const uint8_t *v6 = ((const sockaddr_in6 *)&p_addr)->sin6_addr.s6_addr;
-		static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
-		v4 = memcmp(v6, mapped, sizeof(mapped)) == 0;
-		bytes = v4 ? v6 + 12 : v6;
-	}
-	if (!bytes) {
+		memcpy(ip16, ((const sockaddr_in6 *)&p_addr)->sin6_addr.s6_addr, 16);
+	} else {
 		r_address = r_site = "?";
 		return;
 	}
-	r_address = _key_of(bytes, v4 ? 4 : IPV6_NETWORK_BYTES, v4);
-	r_site = v4 ? r_address : _key_of(bytes, IPV6_SITE_BYTES, false);
+	uint8_t key[16];
+	PeerAdmission::get_address_key(ip16, key);
+	r_address = _key_of(key);
+	PeerAdmission::get_site_key(ip16, key);
+	r_site = _key_of(key);
 }
 
 static int _held(const HashMap<String, int> &p_counts, const String &p_key) {
@@ -226,21 +216,23 @@ void LWSServer::_accept_connections() {
 // Who gets in. A connection the server let in is a player's once its
 // handshake is done, until it closes or the game ends it (the relay ends
 // one that holds a place and sends nothing, not even a pong, 30 s): no
-// newcomer ever takes a player's place. A network holds at most its share
-// (get_max_connections_per_address). A site's first connection takes any
-// free place; its later ones only places beyond those kept free
-// (get_connections_kept_free), so the server fills only with connections
-// of many sites. A site's first finding the server full takes the place of
-// a handshake not done (below), or is turned away.
+// newcomer ever takes a player's place. An address and a site hold what
+// PeerAdmission gives them, connections in their handshake counted, so
+// only many addresses fill the server. A site's first finding the server
+// full takes the place of a handshake not done (below), or is turned away.
 bool LWSServer::_admits(const String &p_address, const String &p_site, uint64_t p_now_usec) {
-	if (_held(address_connections, p_address) >= get_max_connections_per_address()) {
+	const int site_held = _held(site_connections, p_site);
+	const PeerAdmission::Verdict verdict = PeerAdmission::judge(max_connections, relays.size() - closing_count, _held(address_connections, p_address), site_held);
+	if (verdict == PeerAdmission::ADDRESS_FULL || verdict == PeerAdmission::SITE_FULL) {
 		return false;
 	}
-	if (_held(site_connections, p_site) > 0) {
-		return relays.size() - closing_count + 1 <= max_connections - get_connections_kept_free();
+	// Connections ending count for no one: a site's later connection may
+	// take a place while they go. Its first takes the oldest of them, or a
+	// handshake's place, when every place is held.
+	if (verdict == PeerAdmission::ADMITTED && (site_held > 0 || relays.size() < max_connections)) {
+		return true;
 	}
-	const int taken = relays.size();
-	return taken < max_connections || _make_room(p_site, p_now_usec);
+	return site_held == 0 && _make_room(p_site, p_now_usec);
 }
 
 // A handshake not done is no player yet: one of a site holding two or more
@@ -535,28 +527,39 @@ int LWSServer::get_max_packet_size() const {
 
 void LWSServer::poll() {
 	FAIL_IF(context == nullptr);
+	poll_clock.begin();
+	if (_poll_passes()) {
+		poll_clock.end();
+	}
+}
+
+bool LWSServer::_poll_passes() {
+	if (_is_multiplayer) {
+		_tell_pending();
+	}
 	// What arrived first is served first: a player's leaving is seen before
 	// the connections that came after it are taken (the player coming back,
 	// often), then those are served in the same poll.
 	for (int pass = 0; pass < 2; pass++) {
 		_pump_relays();
 		if (context == nullptr) {
-			return;
+			return true;
 		}
 		if (_lws_poll() == Went::FREED) {
-			return;
+			return false;
 		}
 		// What the library wrote goes out in the same poll.
 		_pump_relays();
 		if (pass == 1 || context == nullptr) {
-			return;
+			return true;
 		}
 		const uint64_t taken_before = taken_count;
 		_accept_connections();
 		if (context == nullptr || taken_count == taken_before) {
-			return;
+			return true;
 		}
 	}
+	return true;
 }
 
 LWSServer::LWSServer() {

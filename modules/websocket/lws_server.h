@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/hash_map.h"
+#include "core/io/poll_clock.h"
 #include "core/map.h"
 #include "modules/websocket/lws_helper.h"
 #include "modules/websocket/lws_peer.h"
@@ -63,6 +64,9 @@ private:
 	bool _is_struck(const String &p_site, uint64_t p_now_usec);
 	void _strike(const String &p_site, uint64_t p_now_usec);
 	void _pump_relays();
+	// The poll's work; false when a handler freed the server.
+	bool _poll_passes();
+	PollClock poll_clock;
 	void _release(Map<int, Taken>::Element *p_taken);
 	void _close_relays();
 
@@ -85,6 +89,8 @@ public:
 	// The connections taken and not yet let go, handshakes included (not
 	// bound: for the engine's own checks).
 	int get_taken_count() const { return relays.size(); }
+	// How long its polls took (for tests and benchmarks).
+	const PollClock &get_poll_clock() const { return poll_clock; }
 
 	Error listen(int p_port, PoolVector<String> p_protocols = PoolVector<String>(), bool gd_mp_api = false) override;
 	void stop() override;

@@ -39,6 +39,9 @@ int WebSocketMultiplayerPeer::_gen_unique_id() const {
 
 void WebSocketMultiplayerPeer::_clear() {
 	_peer_map.clear();
+	_roster.clear();
+	_roster_gone = 0;
+	_telling.clear();
 	if (_current_packet.data != nullptr) {
 		Memory::free_static(_current_packet.data);
 		_current_packet.data = nullptr;
@@ -129,14 +132,16 @@ bool WebSocketMultiplayerPeer::is_refusing_new_connections() const {
 	return _refusing;
 }
 
-void WebSocketMultiplayerPeer::_send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id) {
-	FAIL_IF(!p_peer.is_valid());
-	FAIL_IF(!p_peer->is_connected_to_host());
+bool WebSocketMultiplayerPeer::_send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id) {
+	FAIL_IF_V(!p_peer.is_valid(), true);
+	FAIL_IF_V(!p_peer->is_connected_to_host(), true);
 
-	uint8_t id[4];
-	encode_uint32(uint32_t(p_peer_id), id);
-	PoolVector<uint8_t> message = _make_pkt(p_type, 1, 0, id, 4);
-	p_peer->put_packet(&(message.read()[0]), message.size());
+	uint8_t message[SYS_PACKET_SIZE];
+	message[0] = p_type;
+	encode_uint32(1, &message[1]);
+	encode_uint32(0, &message[5]);
+	encode_uint32(uint32_t(p_peer_id), &message[PROTO_SIZE]);
+	return p_peer->put_packet(message, SYS_PACKET_SIZE) == OK;
 }
 
 PoolVector<uint8_t> WebSocketMultiplayerPeer::_make_pkt(uint32_t p_type, int32_t p_from, int32_t p_to, const uint8_t *p_data, uint32_t p_data_size) {
@@ -154,26 +159,128 @@ PoolVector<uint8_t> WebSocketMultiplayerPeer::_make_pkt(uint32_t p_type, int32_t
 }
 
 void WebSocketMultiplayerPeer::_send_add(int32_t p_peer_id) {
-	// The new client first learns its own id, then that the server is there.
+	// The new client first learns its own id, then that the server is there;
+	// of the others, and they of it, through the roster.
 	_send_sys(get_peer(p_peer_id), SYS_ID, p_peer_id);
 	_send_sys(get_peer(p_peer_id), SYS_ADD, 1);
-	for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
-		int32_t id = E->key();
-		if (p_peer_id == id) {
-			continue;
+	Telling telling;
+	telling.seq = _roster_next++;
+	RosterEntry entry;
+	entry.seq = telling.seq;
+	entry.id = p_peer_id;
+	FAIL_IF(_roster.push_back(entry));
+	_telling[p_peer_id] = telling;
+}
+
+int WebSocketMultiplayerPeer::_roster_index(uint64_t p_seq) const {
+	// The first entry at p_seq or past it.
+	int low = 0;
+	int high = _roster.size();
+	while (low < high) {
+		const int mid = (low + high) / 2;
+		if (_roster[mid].seq < p_seq) {
+			low = mid + 1;
+		} else {
+			high = mid;
 		}
-		_send_sys(get_peer(id), SYS_ADD, p_peer_id);
-		_send_sys(get_peer(p_peer_id), SYS_ADD, id);
 	}
+	return low;
 }
 
 void WebSocketMultiplayerPeer::_send_del(int32_t p_peer_id) {
-	for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
-		int32_t id = E->key();
-		if (p_peer_id != id) {
-			_send_sys(get_peer(id), SYS_DEL, p_peer_id);
+	Map<int32_t, Telling>::Element *gone = _telling.find(p_peer_id);
+	if (!gone) {
+		return;
+	}
+	const uint64_t seq = gone->get().seq;
+	_telling.erase(gone);
+	const int index = _roster_index(seq);
+	if (index < _roster.size() && _roster[index].seq == seq) {
+		_roster.write_proxy[index].id = 0;
+		_roster_gone++;
+	}
+	for (Map<int32_t, Telling>::Element *E = _telling.front(); E; E = E->next()) {
+		if (E->get().cursor > seq) {
+			E->get().leaves.push_back(p_peer_id);
 		}
 	}
+	// Entries of peers gone go once they are half the roster.
+	if (_roster_gone * 2 > _roster.size()) {
+		Vector<RosterEntry> kept;
+		for (int i = 0; i < _roster.size(); i++) {
+			if (_roster[i].id != 0) {
+				kept.push_back(_roster[i]);
+			}
+		}
+		_roster = kept;
+		_roster_gone = 0;
+	}
+}
+
+void WebSocketMultiplayerPeer::_tell_pending() {
+	if (_telling.empty()) {
+		return;
+	}
+	int budget = ANNOUNCEMENTS_PER_POLL;
+	Map<int32_t, Telling>::Element *start = _telling_turn < INT32_MAX ? _telling.lower_bound(_telling_turn + 1) : nullptr;
+	if (!start) {
+		start = _telling.front();
+	}
+	Map<int32_t, Telling>::Element *E = start;
+	do {
+		const int32_t id = E->key();
+		Telling &telling = E->get();
+		int left = MIN(budget, int(ANNOUNCEMENTS_PER_PEER_POLL));
+		if (!telling.leaves.empty() || telling.cursor < _roster_next) {
+			Ref<WebSocketPeer> peer = get_peer(id);
+			int told_leaves = 0;
+			bool room = true;
+			while (room && left > 0 && told_leaves < telling.leaves.size()) {
+				room = _send_sys(peer, SYS_DEL, telling.leaves[told_leaves]);
+				told_leaves += room ? 1 : 0;
+				left -= room ? 1 : 0;
+			}
+			if (told_leaves > 0) {
+				if (told_leaves == telling.leaves.size()) {
+					telling.leaves.clear();
+				} else {
+					Vector<int32_t> rest;
+					for (int i = told_leaves; i < telling.leaves.size(); i++) {
+						rest.push_back(telling.leaves[i]);
+					}
+					telling.leaves = rest;
+				}
+			}
+			// Of joins only once every leave it is owed is told, so that an
+			// id given again is added after its removal.
+			for (int i = _roster_index(telling.cursor); room && left > 0 && telling.leaves.empty() && i < _roster.size(); i++) {
+				const RosterEntry &entry = _roster[i];
+				if (entry.id != 0 && entry.id != id) {
+					room = _send_sys(peer, SYS_ADD, entry.id);
+					if (!room) {
+						break;
+					}
+					left--;
+				}
+				telling.cursor = entry.seq + 1;
+			}
+			if (room && left > 0 && telling.leaves.empty()) {
+				telling.cursor = _roster_next;
+			}
+			budget -= MIN(budget, int(ANNOUNCEMENTS_PER_PEER_POLL)) - left;
+		}
+		_telling_turn = id;
+		E = E->next() ? E->next() : _telling.front();
+	} while (budget > 0 && E != start);
+}
+
+bool WebSocketMultiplayerPeer::_is_roster_told() const {
+	for (const Map<int32_t, Telling>::Element *E = _telling.front(); E; E = E->next()) {
+		if (!E->get().leaves.empty() || E->get().cursor < _roster_next) {
+			return false;
+		}
+	}
+	return true;
 }
 
 void WebSocketMultiplayerPeer::_store_pkt(int32_t p_source, int32_t p_dest, const uint8_t *p_data, uint32_t p_data_size) {

@@ -4,6 +4,7 @@
 #include "core/io/networked_multiplayer_peer.h"
 #include "core/list.h"
 #include "core/map.h"
+#include "core/vector.h"
 #include "modules/websocket/websocket_peer.h"
 
 // WebSocket connections as the multiplayer layer's network peer: a star
@@ -59,8 +60,38 @@ protected:
 	// The script form: a 64-bit id there.
 	Ref<WebSocketPeer> _get_peer_bind(int64_t p_peer_id) const;
 
+	// A server tells its clients who is there without a pass over every
+	// client for each one that comes or goes: joins are kept in order (a
+	// roster), each client has a cursor into it and is told of what lies
+	// past it a few at a time (_tell_pending), so a join or a leave costs the
+	// poll it happens in no message per client. A client is told of a leave
+	// only of a peer it was told of. Its own id and the server's it hears at
+	// once; a packet relayed from a peer it was not yet told of may come
+	// first, as it may over ENet.
+	struct RosterEntry {
+		uint64_t seq = 0;
+		// 0 once the peer left.
+		int32_t id = 0;
+	};
+	struct Telling {
+		// Its own place in the roster, and the place it has been told of
+		// every peer before.
+		uint64_t seq = 0;
+		uint64_t cursor = 0;
+		// Peers it was told of that left since, to be told in order.
+		Vector<int32_t> leaves;
+	};
+	Vector<RosterEntry> _roster;
+	int _roster_gone = 0;
+	uint64_t _roster_next = 1;
+	Map<int32_t, Telling> _telling;
+	// Where the last poll's telling stopped: the next goes on from there.
+	int32_t _telling_turn = 0;
+	int _roster_index(uint64_t p_seq) const;
+
 	void _send_add(int p_peer_id);
-	void _send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id);
+	// False when the peer's ring had no room: the message is to be sent again.
+	bool _send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id);
 	void _send_del(int p_peer_id);
 	// A new client id, never one in use, found in bounded steps.
 	int _gen_unique_id() const;
@@ -86,6 +117,16 @@ public:
 
 	// One message taken from the peer of connection p_peer_id and handled.
 	void _process_multiplayer(Ref<WebSocketPeer> p_peer, uint32_t p_peer_id);
+	// Messages of who is there that one poll sends at most, in all and to
+	// one client: what a frame's poll writes well within its time, and a
+	// client's ring (1,024 messages by default) takes with room for the game's.
+	static const int ANNOUNCEMENTS_PER_POLL = 2048;
+	static const int ANNOUNCEMENTS_PER_PEER_POLL = 64;
+	// A server's poll: tells its clients of joins and leaves, within the
+	// bounds above. The rest waits for the next poll.
+	void _tell_pending();
+	// Whether every client has been told of everyone (for tests).
+	bool _is_roster_told() const;
 	void _clear();
 	// The lowest id with a connection, 0 when none (for benchmarks and tests).
 	int _first_peer_id() const { return _peer_map.front() ? _peer_map.front()->key() : 0; }

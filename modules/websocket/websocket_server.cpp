@@ -1,6 +1,7 @@
 #include "modules/websocket/websocket_server.h"
 
 #include "core/class_db.h"
+#include "core/io/peer_admission.h"
 
 WebSocketServer *(*WebSocketServer::_create)() = nullptr;
 
@@ -58,12 +59,7 @@ int WebSocketServer::get_max_connections() const {
 }
 
 int WebSocketServer::get_max_connections_per_address() const {
-	const int share = MAX(max_connections / 4, MIN(MIN_CONNECTIONS_PER_ADDRESS, max_connections - 1));
-	return MAX(share, 1);
-}
-
-int WebSocketServer::get_connections_kept_free() const {
-	return max_connections / 4;
+	return MIN(PeerAdmission::get_site_share(max_connections), max_connections);
 }
 
 void WebSocketServer::set_bind_ip(const IP_Address &p_ip) {

@@ -42,18 +42,9 @@ public:
 	void set_max_connections(int p_max);
 	int get_max_connections() const;
 
-	// One address holds at most a quarter of max_connections, or up to this
-	// many when that is more (players behind one router), and never all of
-	// them. An IPv6 /56 counts as one address, since one host may hold many
-	// /64s of one.
-	static const int MIN_CONNECTIONS_PER_ADDRESS = 8;
+	// The most one address holds (PeerAdmission decides): its share, or up
+	// to a quarter of max_connections taken while the server was that empty.
 	int get_max_connections_per_address() const;
-	// The places kept for sites holding no connection (a site: an IPv4
-	// address, an IPv6 /48): a site's connection past its first is taken
-	// only while this many stay free after it, so a few sites cannot fill
-	// the server, and only players from many can. A quarter of
-	// max_connections.
-	int get_connections_kept_free() const;
 	void set_bind_ip(const IP_Address &p_ip);
 	IP_Address get_bind_ip() const;
 

@@ -32,7 +32,8 @@ const int NAMESPACE_IPV6_ADDRESSES = 1000;
 std::string sender_address(bool p_ipv6, int p_index) {
 	char text[64];
 	if (p_ipv6) {
-		snprintf(text, sizeof(text), "2001:db8:7::%x", p_index + 1);
+		// Each a site of its own (a /48), as many senders are.
+		snprintf(text, sizeof(text), "2001:db8:%x::1", 0x7000 + p_index + 1);
 	} else {
 		snprintf(text, sizeof(text), "127.7.%d.%d", (p_index + 1) >> 8, (p_index + 1) & 0xff);
 	}
@@ -160,7 +161,7 @@ TEST(ENetRefusalFlood, RunsInANetworkOfItsOwn) {
 	const std::string self(buf, size_t(n));
 	const std::string script = "ip link set lo up"
 							   " && for i in $(seq 1 " +
-			std::to_string(NAMESPACE_IPV6_ADDRESSES) + "); do printf 'addr add 2001:db8:7::%x/128 dev lo nodad\\n' $i; done | ip -batch -"
+			std::to_string(NAMESPACE_IPV6_ADDRESSES) + "); do printf 'addr add 2001:db8:%x::1/128 dev lo nodad\\n' $((0x7000 + i)); done | ip -batch -"
 													   " && exec '" +
 			self + "' --gtest_filter='ENetRefusalsInNamespace.*'";
 	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(REFUSAL_NAMESPACE_ENV) + "=1" }, 120);

@@ -305,12 +305,16 @@ struct AdmissionRow {
 	std::vector<Group> players;
 	Group strangers;
 	// The connections the server holds once the strangers took what they
-	// can, the players' among them.
+	// can, the players' among them: at least, and at most when it is more.
+	// How much of a quiet server's quarter each stranger address takes
+	// depends on the order their connections come in; past that each holds
+	// its share.
 	int taken;
 	// Players from many addresses fill it: a newcomer is turned away.
 	bool full_of_players;
 	// The server of the multiplayer network rather than a plain one.
 	bool multiplayer = false;
+	int taken_most = 0;
 };
 
 void PrintTo(const AdmissionRow &p_row, std::ostream *r_out) {
@@ -432,7 +436,8 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 		return opened >= opened_before + 2 * LWSServer::ACCEPTS_PER_POLL || (row.strangers.kind != HANDSHAKING && opened == opened_before);
 	},
 			pump, 3000);
-	EXPECT_EQ(lws->get_taken_count(), row.taken);
+	EXPECT_GE(lws->get_taken_count(), row.taken);
+	EXPECT_LE(lws->get_taken_count(), MAX(row.taken, row.taken_most));
 
 	// A newcomer from an address of its own, trying until it is in, before
 	// the pings and after them.
@@ -500,19 +505,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, WebSocketAdmissionInNamespace,
 				AdmissionRow{ "Full32_FourStrangerAddressesHandshaking", 32, FULL_32, { HANDSHAKING, OWN_ADDRESSES, 4, 4 }, 32, true },
 				AdmissionRow{ "Full8ListenersOwnAddresses_SixteenStrangerAddressesSendingPongs", 8, { { LISTENING, OWN_ADDRESSES, 8, 1 } }, { PONGING, OWN_ADDRESSES, 16, 1 }, 8, true },
 				AdmissionRow{ "Full8TwoListenersBehindOneAddress_OneStrangerAddressHeld", 8, { { LISTENING, ONE_ADDRESS, 1, 2 }, { TALKING, OWN_ADDRESSES, 6, 1 } }, { HELD, ONE_ADDRESS, 1, 4 }, 8, true },
-				// Room left: an address holds its share, a site's connections past
-				// its first only places beyond the quarter kept free, and the
-				// newcomer gets one of those.
-				AdmissionRow{ "Some32_OneStrangerAddressHandshaking", 32, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, ONE_ADDRESS, 1, 32 }, 16, false },
-				AdmissionRow{ "Some32_FourStrangerAddressesAnsweringPings", 32, SOME, { LISTENING, OWN_ADDRESSES, 4, 8 }, 27, false },
-				AdmissionRow{ "Some32_FourStrangerAddressesHeld", 32, { { TALKING, OWN_ADDRESSES, 2, 1 } }, { HELD, OWN_ADDRESSES, 4, 8 }, 25, false },
-				AdmissionRow{ "Some32_StrangerSiteOf16NetworksHeld", 32, { { TALKING, OWN_ADDRESSES, 4, 1 } }, { HELD, ONE_SITE, 16, 2 }, 24, false },
-				AdmissionRow{ "Some1024_FourStrangerAddressesSendingPongs", 1024, SOME, { PONGING, OWN_ADDRESSES, 4, 256 }, 769, false },
-				AdmissionRow{ "Some1024_FourStrangerAddressesAnsweringPings", 1024, SOME, { LISTENING, OWN_ADDRESSES, 4, 256 }, 769, false },
-				AdmissionRow{ "Some1024_SixteenStrangerAddressesHandshaking", 1024, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, OWN_ADDRESSES, 16, 64 }, 772, false },
-				AdmissionRow{ "Some1024_StrangerSiteOf64NetworksAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_SITE, 64, 16 }, 768, false },
-				AdmissionRow{ "Some1024_OneStrangerAddressAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_ADDRESS, 1, 1024 }, 264, false },
-				AdmissionRow{ "Some8_OneStrangerAddressAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, ONE_ADDRESS, 1, 4 }, 6, false },
+				// Room left: an address takes a quarter of a quiet server's places
+				// and its share past that, a site a quarter at most, and the
+				// newcomer gets one of the places left.
+				AdmissionRow{ "Some32_OneStrangerAddressHandshaking", 32, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, ONE_ADDRESS, 1, 32 }, 11, false },
+				AdmissionRow{ "Some32_FourStrangerAddressesAnsweringPings", 32, SOME, { LISTENING, OWN_ADDRESSES, 4, 8 }, 28, false },
+				AdmissionRow{ "Some32_FourStrangerAddressesHeld", 32, { { TALKING, OWN_ADDRESSES, 2, 1 } }, { HELD, OWN_ADDRESSES, 4, 8 }, 14, false, false, 17 },
+				AdmissionRow{ "Some32_StrangerSiteOf16NetworksHeld", 32, { { TALKING, OWN_ADDRESSES, 4, 1 } }, { HELD, ONE_SITE, 16, 2 }, 12, false },
+				AdmissionRow{ "Some1024_FourStrangerAddressesSendingPongs", 1024, SOME, { PONGING, OWN_ADDRESSES, 4, 256 }, 256, false, false, 265 },
+				AdmissionRow{ "Some1024_FourStrangerAddressesAnsweringPings", 1024, SOME, { LISTENING, OWN_ADDRESSES, 4, 256 }, 256, false, false, 265 },
+				AdmissionRow{ "Some1024_SixteenStrangerAddressesHandshaking", 1024, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, OWN_ADDRESSES, 16, 64 }, 256, false, false, 292 },
+				AdmissionRow{ "Some1024_StrangerSiteOf64NetworksAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_SITE, 64, 16 }, 256, false, false, 264 },
+				AdmissionRow{ "Some1024_OneStrangerAddressAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_ADDRESS, 1, 1024 }, 256, false },
+				AdmissionRow{ "Some8_OneStrangerAddressAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, ONE_ADDRESS, 1, 4 }, 5, false },
 				// A server of 8: sixteen stranger addresses' handshakes fill it, and
 				// the newcomer takes one's place; their players fill it, and it is
 				// full of players from many addresses.
@@ -521,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WebSocketAdmissionInNamespace,
 				// The multiplayer network's server, its players all listening (their
 				// talk would be multiplayer packets), of 32 and of the default size.
 				AdmissionRow{ "Multiplayer_Full32ListenersBehindOneAddress_OneStrangerAddressAnsweringPings", 32, { { LISTENING, ONE_ADDRESS, 1, 8 }, { LISTENING, OWN_ADDRESSES, 24, 1 } }, { LISTENING, ONE_ADDRESS, 1, 4 }, 32, true, true },
-				AdmissionRow{ "Multiplayer_Default_FourStrangerAddressesSendingPongs", 0, { { LISTENING, ONE_ADDRESS, 1, 8 }, { LISTENING, OWN_ADDRESSES, 8, 1 } }, { PONGING, OWN_ADDRESSES, 4, 256 }, 769, false, true }),
+				AdmissionRow{ "Multiplayer_Default_FourStrangerAddressesSendingPongs", 0, { { LISTENING, ONE_ADDRESS, 1, 8 }, { LISTENING, OWN_ADDRESSES, 8, 1 } }, { PONGING, OWN_ADDRESSES, 4, 256 }, 256, false, true, 265 }),
 		[](const ::testing::TestParamInfo<AdmissionRow> &p_info) { return std::string(p_info.param.name); });
 
 // A client that, once in, breaks the protocol (an unmasked frame) so that

@@ -1,3 +1,4 @@
+#include "core/io/peer_admission.h"
 #include "modules/websocket/websocket_server.h"
 
 #include "support/free_port.h"
@@ -237,10 +238,10 @@ struct LeavingRow {
 	bool close_frame;
 };
 
-// A player who leaves and comes back at once, on a server past the line
-// the places kept free draw: its leaving connection counts no more against
-// its address and site, so the new one is their first and gets in, and no
-// other player goes.
+// A player who leaves and comes back at once, its address holding its
+// share of a server past its open room: its leaving connection counts no
+// more against its address and site, so the new one is within the share
+// and gets in, and no other player goes.
 TEST(WebSocketFullServer, APlayerWhoLeavesAndComesBackAtOnceGetsIn) {
 	ensure_websocket_registered();
 	const LeavingRow rows[] = {
@@ -253,17 +254,18 @@ TEST(WebSocketFullServer, APlayerWhoLeavesAndComesBackAtOnceGetsIn) {
 		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
 		ASSERT_TRUE(server.is_valid());
 		server->set_max_connections(MAX_CONNECTIONS);
-		// One more than the places not kept free: a second connection of any
-		// player's site would be turned away.
-		const int players_count = MAX_CONNECTIONS - server->get_connections_kept_free() + 1;
-		ASSERT_LT(players_count, MAX_CONNECTIONS);
+		// One address holding its share, the rest of the players each from
+		// its own, one place left: another connection of that address would
+		// be turned away.
+		const int players_count = MAX_CONNECTIONS - 1;
+		ASSERT_NE(PeerAdmission::judge(MAX_CONNECTIONS, players_count, PeerAdmission::ADDRESS_SHARE, PeerAdmission::ADDRESS_SHARE), PeerAdmission::ADMITTED);
 		WebSocketSignalLog log;
 		log.watch_server(server.ptr());
 		const int port = tandu_test::free_tcp_port();
 		ASSERT_EQ(server->listen(port), OK);
 		std::vector<std::unique_ptr<RawWebSocketPlayer>> players;
 		for (int i = 0; i < players_count; i++) {
-			const std::string source = "127.0.12." + std::to_string(i + 1);
+			const std::string source = "127.0.12." + std::to_string(i < PeerAdmission::ADDRESS_SHARE ? 1 : i + 1);
 			players.emplace_back(new RawWebSocketPlayer(source.c_str(), port, true));
 		}
 		const auto pump = [&]() {

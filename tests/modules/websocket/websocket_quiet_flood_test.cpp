@@ -268,9 +268,10 @@ struct HeldServerCase {
 	std::vector<std::string> sources;
 	int per_source;
 	bool slow;
-	// The connections the server takes of them: each address's first, and
-	// its later ones while a quarter of the places stays free (each address
-	// sends all of its own before the next).
+	// The connections the server takes of them: all an address sends while
+	// at most a quarter of the places are taken, its share past that, at
+	// most a quarter for one site (each address sends all of its own before
+	// the next).
 	int held;
 	// Whether they fill the server with connections past their handshake,
 	// which answer pings: players, whose places no newcomer takes.
@@ -379,10 +380,10 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Senders, WebSocketHeldServerInNamespace,
 		::testing::Values(
-				HeldServerCase{ "FourIPv4AddressesOfOneHost", held_sources("127.0.5.", 4), 256, false, 769, false },
+				HeldServerCase{ "FourIPv4AddressesOfOneHost", held_sources("127.0.5.", 4), 256, false, 265, false },
 				HeldServerCase{ "FourIPv6SubnetsOfOneHost", std::vector<std::string>(std::begin(HELD_IPV6_SOURCES), std::end(HELD_IPV6_SOURCES)), 256, false, 256, false },
-				HeldServerCase{ "SixteenIPv4Addresses", held_sources("127.0.6.", 16), 64, false, 772, false },
-				HeldServerCase{ "SlowHandshakesFromEightAddresses", held_sources("127.0.7.", 8), 128, true, 770, false }),
+				HeldServerCase{ "SixteenIPv4Addresses", held_sources("127.0.6.", 16), 64, false, 292, false },
+				HeldServerCase{ "SlowHandshakesFromEightAddresses", held_sources("127.0.7.", 8), 128, true, 274, false }),
 		[](const ::testing::TestParamInfo<HeldServerCase> &p_info) { return std::string(p_info.param.name); });
 
 TEST(WebSocketHeldServer, RunsInANetworkOfItsOwn) {

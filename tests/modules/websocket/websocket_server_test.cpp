@@ -755,12 +755,13 @@ TEST_F(WebSocketServerTest, ConnectionsTakenInOneTickEachGetAnIdOfTheirOwn) {
 	}
 }
 
-// The share of the connections one address may hold, by the limit.
+// The most connections one address may hold, by the limit: a quarter of
+// them, or its share of three when that is more, and never more than all.
 TEST_F(WebSocketServerTest, OneAddressHoldsAShareOfTheConnections) {
 	const struct {
 		int max;
 		int per_address;
-	} cases[] = { { 1, 1 }, { 2, 1 }, { 3, 2 }, { 8, 7 }, { 9, 8 }, { 32, 8 }, { 40, 10 }, { 1024, 256 } };
+	} cases[] = { { 1, 1 }, { 2, 2 }, { 3, 3 }, { 8, 3 }, { 9, 3 }, { 32, 8 }, { 40, 10 }, { 1024, 256 } };
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.max);
 		server->set_max_connections(c.max);

@@ -1,0 +1,790 @@
+#include "core/io/peer_admission.h"
+#include "modules/enet/enet_socket_layer.h"
+#include "modules/enet/networked_multiplayer_enet.h"
+#include "modules/websocket/lws_server.h"
+
+#include "enet/enet_test_util.h"
+#include "support/child_process.h"
+#include "websocket/websocket_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace peer_admission_test {
+
+// Set in the child that runs the rows in a network namespace of its own,
+// where every address of 2001:db8::/32 is the loopback's.
+const char *NAMESPACE_ENV = "TANDU_PEER_ADMISSION_IN_NAMESPACE";
+
+enum ServerKind {
+	ENET,
+	WEBSOCKET,
+	// The WebSocket server as the multiplayer network's server.
+	WEBSOCKET_MULTIPLAYER,
+};
+const ServerKind SERVER_KINDS[] = { ENET, WEBSOCKET, WEBSOCKET_MULTIPLAYER };
+
+enum PlayerKind {
+	// Sends nothing; hears the server.
+	LISTENING,
+	// Sends a message every half second.
+	TALKING,
+	// Pings the server every half second.
+	PINGING,
+	// Answers the server's pings late: a WebSocket one 3 s after each, an
+	// ENet one polls only every 400 ms.
+	ANSWERING_LATE,
+};
+const PlayerKind PLAYER_KINDS[] = { LISTENING, TALKING, PINGING, ANSWERING_LATE };
+
+enum StrangerKind {
+	// Done with its handshake, and stays (answers pings).
+	FINISHED_AND_HELD,
+	// Starts its handshake and never finishes it.
+	HALF_OPEN,
+	// Done with its handshake (ENet) or connected (WebSocket), then sends
+	// nothing at all.
+	SILENT,
+	// Starts handshakes again as soon as each ends, in or turned away.
+	FLOODING,
+};
+const StrangerKind STRANGER_KINDS[] = { FINISHED_AND_HELD, HALF_OPEN, SILENT, FLOODING };
+
+// How many addresses the strangers come from: 1, 3, an eighth of the
+// server's places less one, a quarter less one.
+enum StrangerCount {
+	ONE,
+	THREE,
+	EIGHTH_LESS_ONE,
+	QUARTER_LESS_ONE,
+};
+const StrangerCount STRANGER_COUNTS[] = { ONE, THREE, EIGHTH_LESS_ONE, QUARTER_LESS_ONE };
+
+const char *const SERVER_NAMES[] = { "ENet", "WebSocket", "WebSocketMultiplayer" };
+const char *const PLAYER_NAMES[] = { "Listening", "Talking", "Pinging", "AnsweringLate" };
+const char *const STRANGER_NAMES[] = { "FinishedAndHeld", "HalfOpen", "Silent", "Flooding" };
+const char *const COUNT_NAMES[] = { "One", "Three", "EighthLessOne", "QuarterLessOne" };
+
+struct Row {
+	ServerKind server;
+	PlayerKind players;
+	// Players behind the household's one address.
+	int household;
+	StrangerKind strangers;
+	StrangerCount count;
+	bool ipv6;
+};
+
+std::string row_name(const Row &p_row) {
+	return std::string(SERVER_NAMES[p_row.server]) + "_" + std::to_string(p_row.household) + PLAYER_NAMES[p_row.players] + "_" + COUNT_NAMES[p_row.count] + (p_row.ipv6 ? "IPv6" : "IPv4") + STRANGER_NAMES[p_row.strangers];
+}
+
+void PrintTo(const Row &p_row, std::ostream *r_out) {
+	*r_out << row_name(p_row);
+}
+
+// Every server x every count x every stranger kind; the players' kind, the
+// household's size and the family turn with them so that each meets each.
+std::vector<Row> make_rows() {
+	std::vector<Row> rows;
+	int n = 0;
+	for (ServerKind server : SERVER_KINDS) {
+		for (StrangerCount count : STRANGER_COUNTS) {
+			for (StrangerKind strangers : STRANGER_KINDS) {
+				PlayerKind players = PLAYER_KINDS[(n + n / 4) % 4];
+				if (server == WEBSOCKET_MULTIPLAYER && players == TALKING) {
+					// Its talk would be multiplayer packets: it pings instead.
+					players = PINGING;
+				}
+				rows.push_back(Row{ server, players, 1 + (n / 2) % 2, strangers, count, (n / 3) % 2 == 1 });
+				n++;
+			}
+		}
+	}
+	return rows;
+}
+
+int default_places(ServerKind p_server) {
+	return p_server == ENET ? 32 : 1024;
+}
+
+int stranger_addresses(StrangerCount p_count, int p_places) {
+	switch (p_count) {
+		case ONE:
+			return 1;
+		case THREE:
+			return 3;
+		case EIGHTH_LESS_ONE:
+			return p_places / 8 - 1;
+		case QUARTER_LESS_ONE:
+			return p_places / 4 - 1;
+	}
+	return 0;
+}
+
+// The connections every stranger address tries to hold at once: all the
+// places and one more where the strangers' descriptors allow, and past
+// what any address may hold in any case.
+int tries_per_address(int p_addresses, int p_places, int p_budget) {
+	return MAX(PeerAdmission::ADDRESS_SHARE + 1, MIN(p_places + 1, p_budget / p_addresses));
+}
+
+std::string stranger_address(bool p_ipv6, int p_n) {
+	char text[64];
+	if (p_ipv6) {
+		// Each a /64 of a /48 of its own: no site rule helps the server.
+		snprintf(text, sizeof(text), "2001:db8:%x::1", 0x1000 + p_n);
+	} else {
+		snprintf(text, sizeof(text), "127.30.%d.%d", p_n / 200, 1 + p_n % 200);
+	}
+	return text;
+}
+
+std::string household_address(bool p_ipv6) {
+	return p_ipv6 ? "2001:db8:200::1" : "127.0.40.1";
+}
+
+std::string fresh_address(bool p_ipv6) {
+	return p_ipv6 ? "2001:db8:300::1" : "127.0.41.1";
+}
+
+uint64_t now_msec() {
+	return OS::get_singleton()->get_ticks_msec();
+}
+
+// --- WebSocket ends, made by hand so that they can misbehave ---
+
+const char *const REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+							"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+
+enum WsBehaviour {
+	WS_LISTENING,
+	WS_TALKING,
+	WS_PINGING,
+	WS_ANSWERING_LATE,
+	WS_HELD,
+	WS_HALF_OPEN,
+	WS_SILENT,
+	WS_FLOODING,
+};
+
+class WsEnd {
+	int fd = -1;
+	std::string source;
+	bool v6;
+	int port;
+	WsBehaviour behaviour;
+	bool reopens;
+	std::string received;
+	uint64_t next_send_msec = 0;
+	// Pings waiting for a late answer: when, and their payloads.
+	std::vector<std::pair<uint64_t, std::string>> late;
+
+	static std::string frame(uint8_t p_opcode, const std::string &p_payload) {
+		return std::string(1, char(0x80 | p_opcode)) + char(0x80 | p_payload.size()) + std::string(4, '\0') + p_payload;
+	}
+	void send_now(const std::string &p_bytes) {
+		if (fd >= 0 && send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
+			end();
+		}
+	}
+	void end() {
+		if (fd < 0) {
+			return;
+		}
+		close(fd);
+		fd = -1;
+		if (upgraded) {
+			lost++;
+		} else {
+			refused++;
+		}
+		upgraded = false;
+		requested = false;
+		received.clear();
+		late.clear();
+	}
+	void open_one() {
+		sockaddr_storage from = {}, to = {};
+		socklen_t len = 0;
+		if (v6) {
+			sockaddr_in6 *f = (sockaddr_in6 *)&from, *t = (sockaddr_in6 *)&to;
+			f->sin6_family = t->sin6_family = AF_INET6;
+			inet_pton(AF_INET6, source.c_str(), &f->sin6_addr);
+			t->sin6_addr = in6addr_loopback;
+			t->sin6_port = htons(uint16_t(port));
+			len = sizeof(sockaddr_in6);
+		} else {
+			sockaddr_in *f = (sockaddr_in *)&from, *t = (sockaddr_in *)&to;
+			f->sin_family = t->sin_family = AF_INET;
+			inet_pton(AF_INET, source.c_str(), &f->sin_addr);
+			t->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			t->sin_port = htons(uint16_t(port));
+			len = sizeof(sockaddr_in);
+		}
+		fd = socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		if (fd < 0 || bind(fd, (const sockaddr *)&from, len) != 0) {
+			if (fd >= 0) {
+				close(fd);
+			}
+			fd = -1;
+			return;
+		}
+		connect(fd, (const sockaddr *)&to, len);
+		opened++;
+	}
+
+public:
+	bool upgraded = false;
+	bool requested = false;
+	int opened = 0;
+	int refused = 0;
+	int lost = 0;
+	int upgrades = 0;
+	int messages = 0;
+	int pongs = 0;
+
+	WsEnd(const std::string &p_source, int p_port, WsBehaviour p_behaviour, bool p_reopens) :
+			source(p_source), v6(p_source.find(':') != std::string::npos), port(p_port), behaviour(p_behaviour), reopens(p_reopens) {
+		open_one();
+	}
+	~WsEnd() {
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+	WsEnd(const WsEnd &) = delete;
+	WsEnd &operator=(const WsEnd &) = delete;
+
+	bool is_in() const { return fd >= 0 && upgraded; }
+
+	void pump() {
+		if (fd < 0) {
+			if (!reopens) {
+				return;
+			}
+			open_one();
+			if (fd < 0) {
+				return;
+			}
+		}
+		if (!requested && behaviour != WS_SILENT) {
+			pollfd ready = { fd, POLLOUT, 0 };
+			if (poll(&ready, 1, 0) == 1) {
+				if (ready.revents & (POLLERR | POLLHUP)) {
+					end();
+					return;
+				}
+				requested = true;
+				const std::string request = REQUEST;
+				send_now(behaviour == WS_HALF_OPEN ? request.substr(0, request.size() - 1) : request);
+			}
+		}
+		char buf[2048];
+		while (fd >= 0) {
+			const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+			if (n > 0) {
+				received.append(buf, size_t(n));
+				continue;
+			}
+			if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
+				end();
+				return;
+			}
+			break;
+		}
+		const size_t head_end = received.find("\r\n\r\n");
+		if (!upgraded && head_end != std::string::npos) {
+			if (received.rfind("HTTP/1.1 101", 0) != 0) {
+				end();
+				return;
+			}
+			upgraded = true;
+			upgrades++;
+			received.erase(0, head_end + 4);
+			next_send_msec = now_msec();
+			if (behaviour == WS_FLOODING) {
+				// In: at once out again, and the next handshake started.
+				end();
+				return;
+			}
+		}
+		const uint64_t now = now_msec();
+		while (upgraded && received.size() >= 2 && (uint8_t(received[1]) & 0x7F) < 126 && received.size() >= 2 + size_t(uint8_t(received[1]) & 0x7F)) {
+			const size_t length = uint8_t(received[1]) & 0x7F;
+			const uint8_t opcode = uint8_t(received[0]) & 0x0F;
+			const std::string payload = received.substr(2, length);
+			if (opcode == 0x9 && behaviour == WS_ANSWERING_LATE) {
+				late.push_back({ now + 3000, payload });
+			} else if (opcode == 0x9 && behaviour != WS_SILENT) {
+				send_now(frame(0xA, payload));
+			} else if (opcode == 0xA) {
+				pongs++;
+			} else if (opcode == 0x2 || opcode == 0x1) {
+				messages++;
+			}
+			received.erase(0, 2 + length);
+		}
+		while (fd >= 0 && !late.empty() && late.front().first <= now) {
+			send_now(frame(0xA, late.front().second));
+			late.erase(late.begin());
+		}
+		if (fd >= 0 && upgraded && now >= next_send_msec) {
+			next_send_msec = now + 500;
+			if (behaviour == WS_TALKING) {
+				send_now(frame(0x2, "move"));
+			} else if (behaviour == WS_PINGING) {
+				send_now(frame(0x9, "hi"));
+			}
+		}
+	}
+};
+
+WsBehaviour ws_player(PlayerKind p_kind) {
+	switch (p_kind) {
+		case LISTENING:
+			return WS_LISTENING;
+		case TALKING:
+			return WS_TALKING;
+		case PINGING:
+			return WS_PINGING;
+		case ANSWERING_LATE:
+			return WS_ANSWERING_LATE;
+	}
+	return WS_LISTENING;
+}
+
+WsBehaviour ws_stranger(StrangerKind p_kind) {
+	switch (p_kind) {
+		case FINISHED_AND_HELD:
+			return WS_HELD;
+		case HALF_OPEN:
+			return WS_HALF_OPEN;
+		case SILENT:
+			return WS_SILENT;
+		case FLOODING:
+			return WS_FLOODING;
+	}
+	return WS_HELD;
+}
+
+// Which peers the server let in and let go, by id.
+class AdmissionTableLog : public Object {
+	TDCLASS(AdmissionTableLog, Object);
+
+public:
+	std::vector<int> connected;
+	std::set<int> disconnected;
+	std::map<int, int> received;
+	void on_connected(int p_id, const String &p_protocol) { connected.push_back(p_id); }
+	void on_disconnected(int p_id, bool p_clean) { disconnected.insert(p_id); }
+	void on_peer_connected(int p_id) { connected.push_back(p_id); }
+	void on_peer_disconnected(int p_id) { disconnected.insert(p_id); }
+
+	void watch(Object *p_server) {
+		if (ClassDB::has_signal(p_server->get_class_name(), "client_connected")) {
+			p_server->connect("client_connected", this, "on_connected");
+			p_server->connect("client_disconnected", this, "on_disconnected");
+		}
+		p_server->connect("peer_connected", this, "on_peer_connected");
+		p_server->connect("peer_disconnected", this, "on_peer_disconnected");
+	}
+
+	static void ensure_registered() {
+		if (!ClassDB::class_exists("AdmissionTableLog")) {
+			ClassDB::register_class<AdmissionTableLog>();
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_connected", &AdmissionTableLog::on_connected);
+		ClassDB::bind_method("on_disconnected", &AdmissionTableLog::on_disconnected);
+		ClassDB::bind_method("on_peer_connected", &AdmissionTableLog::on_peer_connected);
+		ClassDB::bind_method("on_peer_disconnected", &AdmissionTableLog::on_peer_disconnected);
+	}
+};
+
+// --- ENet ends: the engine's own clients, each from a port of its own ---
+
+class EnetEnd {
+	std::string source;
+	int port;
+	int local_port = 0;
+	// The server, to see when it holds this end's handshake half open.
+	const ENetHost *server;
+	bool reopens;
+	// Polls no more while the server holds its handshake half open, the
+	// verify unanswered (HALF_OPEN), or once in (SILENT); polls every
+	// 400 ms (ANSWERING_LATE).
+	bool stop_after_request;
+	bool halted = false;
+	bool stop_once_in;
+	bool slow;
+	bool restart_once_in;
+	uint64_t next_poll_msec = 0;
+	uint64_t next_send_msec = 0;
+	bool talks;
+	bool pings;
+
+	void open_one() {
+		peer.instance();
+		peer->set_bind_ip(IP_Address(source.c_str()));
+		const bool v6 = source.find(':') != std::string::npos;
+		local_port = free_udp_port(v6);
+		if (peer->create_client(v6 ? "::1" : "127.0.0.1", port, 0, 0, local_port) != OK) {
+			peer.unref();
+			return;
+		}
+		opened++;
+		polls = 0;
+		halted = false;
+	}
+
+	// Whether the server holds a handshake of this end's port that waits
+	// for its answer to the verify.
+	bool is_held_half_open() const {
+		for (size_t i = 0; i < server->peerCount; i++) {
+			const ENetPeer &p = server->peers[i];
+			if (p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && p.address.port == local_port && enet_layer::get_address_ip(server, p.address) == IP_Address(source.c_str())) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+public:
+	Ref<NetworkedMultiplayerENet> peer;
+	int opened = 0;
+	int polls = 0;
+	int connects = 0;
+	int messages = 0;
+	bool was_in = false;
+
+	EnetEnd(const std::string &p_source, int p_port, const ENetHost *p_server, bool p_reopens, StrangerKind p_stranger, bool p_is_stranger, PlayerKind p_player) :
+			source(p_source), port(p_port), server(p_server), reopens(p_reopens) {
+		stop_after_request = p_is_stranger && p_stranger == HALF_OPEN;
+		stop_once_in = p_is_stranger && p_stranger == SILENT;
+		restart_once_in = p_is_stranger && p_stranger == FLOODING;
+		slow = !p_is_stranger && p_player == ANSWERING_LATE;
+		talks = !p_is_stranger && p_player == TALKING;
+		pings = !p_is_stranger && p_player == PINGING;
+		open_one();
+	}
+	~EnetEnd() {
+		if (peer.is_valid() && peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			peer->close_connection(0);
+		}
+	}
+
+	bool is_in() const { return peer.is_valid() && peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }
+	// In once, or turned away once: its first try failed, or it asked
+	// again and again (a request sent, its proof, a resend at least).
+	bool answered() const {
+		if (halted) {
+			return true;
+		}
+		if (connects > 0 || was_in || is_in() || opened > 1) {
+			return true;
+		}
+		return peer.is_valid() && peer->get_host() && peer->get_host()->peers[0].packetsSent >= 4;
+	}
+	void leave() {
+		reopens = false;
+		if (peer.is_valid() && peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			peer->close_connection(0);
+		}
+	}
+
+	void pump() {
+		if (peer.is_null() || peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			if (!reopens) {
+				return;
+			}
+			open_one();
+			if (peer.is_null()) {
+				return;
+			}
+		}
+		if (stop_after_request) {
+			// Held half open: silent. Given up by the server: a new
+			// handshake from a new port.
+			const bool held = is_held_half_open();
+			if (halted && !held) {
+				peer->close_connection(0);
+				peer.unref();
+				return;
+			}
+			halted = held;
+			if (halted) {
+				return;
+			}
+		}
+		const uint64_t now = now_msec();
+		if ((stop_once_in && was_in) || (slow && now < next_poll_msec)) {
+			return;
+		}
+		next_poll_msec = now + 400;
+		peer->poll();
+		polls++;
+		const uint8_t *data = nullptr;
+		int size = 0;
+		while (peer->get_available_packet_count() > 0 && peer->get_packet(&data, size) == OK) {
+			messages++;
+		}
+		if (is_in() && !was_in) {
+			was_in = true;
+			connects++;
+			if (restart_once_in) {
+				peer->close_connection(0);
+				was_in = false;
+				return;
+			}
+		}
+		if (!is_in()) {
+			was_in = false;
+		}
+		if (is_in() && now >= next_send_msec && (talks || pings)) {
+			next_send_msec = now + 500;
+			if (talks) {
+				peer->set_target_peer(1);
+				peer->put_packet((const uint8_t *)"move", 4);
+			} else {
+				enet_peer_ping(&peer->get_host()->peers[0]);
+			}
+		}
+	}
+};
+
+class PeerAdmissionInNamespace : public ::testing::TestWithParam<Row> {};
+
+// Players already in a default server (listening, talking, pinging or
+// answering pings late; one or two behind one address), then strangers from
+// 1, 3, an eighth of the places less one or a quarter less one addresses
+// (IPv4, or IPv6 /64s each of a /48 of its own) holding all they can, each
+// as finished and held connections, half-open handshakes, silent ones, or
+// handshakes started again as fast as they end. In every row: no player is
+// closed or loses the server's messages, a fresh newcomer and the
+// household's next player both get in within 2 s, the server holds no more
+// than its places, and no poll takes more than a frame of the thread's
+// processor.
+TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
+	const Row &row = GetParam();
+	if (!getenv(NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that PeerAdmissionTable.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_enet_registered();
+	ensure_websocket_registered();
+	AdmissionTableLog::ensure_registered();
+	const bool enet = row.server == ENET;
+	const int places = default_places(row.server);
+	const int addresses = stranger_addresses(row.count, places);
+	// ENet clients are whole hosts; raw sockets are cheap.
+	const int tries = tries_per_address(addresses, places, enet ? 8 * places : 2 * places);
+
+	Ref<NetworkedMultiplayerENet> enet_server;
+	Ref<WebSocketServer> ws_server;
+	LWSServer *lws = nullptr;
+	AdmissionTableLog log;
+	int port = 0;
+	if (enet) {
+		enet_server.instance();
+		port = free_udp_port(true);
+		ASSERT_EQ(enet_server->create_server(port), OK);
+		log.watch(enet_server.ptr());
+	} else {
+		ws_server = Ref<WebSocketServer>(WebSocketServer::create());
+		ASSERT_TRUE(ws_server.is_valid());
+		lws = static_cast<LWSServer *>(ws_server.ptr());
+		port = tandu_test::free_tcp_port(true);
+		ASSERT_EQ(ws_server->listen(port, PoolVector<String>(), row.server == WEBSOCKET_MULTIPLAYER), OK);
+		log.watch(ws_server.ptr());
+	}
+	const PollClock &clock = enet ? enet_server->get_poll_clock() : lws->get_poll_clock();
+
+	std::vector<std::unique_ptr<WsEnd>> ws_players, ws_strangers, ws_newcomers;
+	std::vector<std::unique_ptr<EnetEnd>> enet_players, enet_strangers, enet_newcomers;
+	const auto add = [&](const std::string &p_source, bool p_stranger, bool p_reopens, PlayerKind p_player, std::vector<std::unique_ptr<WsEnd>> &r_ws, std::vector<std::unique_ptr<EnetEnd>> &r_enet) {
+		if (enet) {
+			r_enet.emplace_back(new EnetEnd(p_source, port, enet_server->get_host(), p_reopens, row.strangers, p_stranger, p_player));
+		} else {
+			r_ws.emplace_back(new WsEnd(p_source, port, p_stranger ? ws_stranger(row.strangers) : ws_player(p_player), p_reopens));
+		}
+	};
+	std::set<int> player_ids;
+	uint64_t next_tick_msec = 0;
+	int ticks = 0;
+	const auto pump = [&]() {
+		if (enet) {
+			enet_server->poll();
+			const uint8_t *data = nullptr;
+			int size = 0;
+			while (enet_server->get_available_packet_count() > 0) {
+				const int from = enet_server->get_packet_peer();
+				if (enet_server->get_packet(&data, size) != OK) {
+					break;
+				}
+				log.received[from]++;
+			}
+			for (auto *list : { &enet_players, &enet_strangers, &enet_newcomers }) {
+				for (std::unique_ptr<EnetEnd> &e : *list) {
+					e->pump();
+				}
+			}
+		} else {
+			ws_server->poll();
+			for (auto *list : { &ws_players, &ws_strangers, &ws_newcomers }) {
+				for (std::unique_ptr<WsEnd> &e : *list) {
+					e->pump();
+				}
+			}
+		}
+		// The server tells every player something twice a second.
+		const uint64_t now = now_msec();
+		if (now >= next_tick_msec && !player_ids.empty()) {
+			next_tick_msec = now + 500;
+			ticks++;
+			for (int id : player_ids) {
+				if (enet) {
+					enet_server->set_target_peer(id);
+					enet_server->put_packet((const uint8_t *)"tick", 4);
+				} else if (ws_server->has_peer(id)) {
+					ws_server->get_peer(id)->put_packet((const uint8_t *)"tick", 4);
+				}
+			}
+		}
+	};
+	const auto players_in = [&]() {
+		int n = 0;
+		for (const std::unique_ptr<EnetEnd> &e : enet_players) {
+			n += e->is_in();
+		}
+		for (const std::unique_ptr<WsEnd> &e : ws_players) {
+			n += e->is_in();
+		}
+		return n;
+	};
+	const auto taken = [&]() {
+		if (!enet) {
+			return lws->get_taken_count();
+		}
+		int n = 0;
+		const ENetHost *host = enet_server->get_host();
+		for (size_t i = 0; i < host->peerCount; i++) {
+			n += host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+		}
+		return n;
+	};
+
+	for (int i = 0; i < row.household; i++) {
+		add(household_address(row.ipv6), false, false, row.players, ws_players, enet_players);
+	}
+	ASSERT_TRUE(ws_pump_until([&]() { return players_in() == row.household && int(log.connected.size()) == row.household; }, pump, 10000)) << players_in() << " of " << row.household << " players in";
+	player_ids.insert(log.connected.begin(), log.connected.end());
+
+	// The strangers, holding all they can: at least every address's share
+	// taken (with its handshakes under way).
+	for (int a = 0; a < addresses; a++) {
+		for (int i = 0; i < tries; i++) {
+			add(stranger_address(row.ipv6, a), true, true, row.players, ws_strangers, enet_strangers);
+		}
+	}
+	// Until the strangers took all they can: each is in, or was turned away
+	// at least once (one that comes and goes went through a handshake, in
+	// or turned away; a WebSocket one that never finishes is held or was
+	// turned away).
+	const int stranger_count = addresses * tries;
+	const bool held_unseen = !enet && (row.strangers == HALF_OPEN || row.strangers == SILENT);
+	const auto settled = [&]() {
+		int answered = 0;
+		for (const std::unique_ptr<EnetEnd> &e : enet_strangers) {
+			answered += e->answered();
+		}
+		for (const std::unique_ptr<WsEnd> &e : ws_strangers) {
+			answered += held_unseen ? e->refused > 0 : e->refused > 0 || e->upgrades > 0;
+		}
+		return answered + (held_unseen ? taken() - row.household : 0) >= stranger_count;
+	};
+	ASSERT_TRUE(ws_pump_until(settled, pump, 60000)) << taken() << " taken";
+	const int ticks_before = ticks;
+	std::vector<int> messages_before;
+	for (const std::unique_ptr<EnetEnd> &e : enet_players) {
+		messages_before.push_back(e->messages);
+	}
+	for (const std::unique_ptr<WsEnd> &e : ws_players) {
+		messages_before.push_back(e->messages);
+	}
+
+	// A fresh newcomer, then the household's next player: each in within 2 s.
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round == 0 ? "a fresh newcomer" : "the household's next player");
+		const std::string source = round == 0 ? fresh_address(row.ipv6) : household_address(row.ipv6);
+		add(source, false, true, LISTENING, ws_newcomers, enet_newcomers);
+		const uint64_t started = now_msec();
+		const bool in = ws_pump_until([&]() { return enet ? enet_newcomers.back()->is_in() : ws_newcomers.back()->is_in(); }, pump, 2000);
+		EXPECT_TRUE(in) << "not in after " << (now_msec() - started) << " ms; " << taken() << " of " << places << " taken";
+	}
+	EXPECT_EQ(players_in(), row.household);
+	for (int id : player_ids) {
+		EXPECT_EQ(log.disconnected.count(id), 0u) << "player " << id << " was let go";
+	}
+	EXPECT_LE(enet ? int(enet_server->get_host()->peerCount) : lws->get_taken_count(), enet ? places + NetworkedMultiplayerENet::HALF_OPEN_ROOM : places);
+	// The players heard the server all along: a tick every half second,
+	// one or two late for the slow ones.
+	const int ticks_sent = ticks - ticks_before;
+	size_t p = 0;
+	for (const std::unique_ptr<EnetEnd> &e : enet_players) {
+		EXPECT_GE(e->messages - messages_before[p++], ticks_sent - 2);
+	}
+	for (const std::unique_ptr<WsEnd> &e : ws_players) {
+		EXPECT_GE(e->messages - messages_before[p++], ticks_sent - 2);
+		EXPECT_EQ(e->lost, 0);
+		if (row.players == PINGING) {
+			EXPECT_GT(e->pongs, 0);
+		}
+	}
+	EXPECT_EQ(clock.get_slow_poll_count(), 0u) << "longest poll " << clock.get_longest_usec() << " us of processor";
+	for (std::unique_ptr<EnetEnd> &e : enet_newcomers) {
+		e->leave();
+	}
+	if (enet) {
+		enet_server->close_connection(0);
+	} else {
+		ws_server->stop();
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PeerAdmissionInNamespace, ::testing::ValuesIn(make_rows()),
+		[](const ::testing::TestParamInfo<Row> &p_info) { return row_name(p_info.param); });
+
+TEST(PeerAdmissionTable, RunsInANetworkOfItsOwn) {
+	char buf[4096];
+	const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+	ASSERT_GT(n, 0);
+	const std::string self(buf, size_t(n));
+	const std::string script = "ip link set lo up && ip -6 route add local 2001:db8::/32 dev lo && echo 1 > /proc/sys/net/ipv6/ip_nonlocal_bind && exec '" + self + "' --gtest_filter='Rows/PeerAdmissionInNamespace.*'";
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(NAMESPACE_ENV) + "=1" }, 600);
+	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
+		GTEST_SKIP() << "no network namespaces here: " << run.err;
+	}
+	EXPECT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_NE(run.out.find("[  PASSED  ] " + std::to_string(make_rows().size()) + " tests"), std::string::npos) << run.out;
+}
+
+} // namespace peer_admission_test
