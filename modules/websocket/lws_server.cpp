@@ -160,57 +160,139 @@ static int _held(const HashMap<String, int> &p_counts, const String &p_key) {
 	return held ? *held : 0;
 }
 
+// A poll takes up to ACCEPTS_PER_POLL connections from the system, turns
+// away at once those the rule gives no place, keeps the rest waiting and
+// lets ADMISSIONS_PER_POLL of the waiting in, those of the sites let in
+// least lately first. A flood of handshakes that polls cannot let in as
+// fast as it comes fills the waiting room with its own sites' connections,
+// and a newcomer's, of a site let in least, goes past them.
 void LWSServer::_accept_connections() {
 	const uint64_t now = OS::get_singleton()->get_ticks_usec();
-	int accepted = 0;
-	int admitted = 0;
-	while (listen_fd >= 0 && context != nullptr && accepted < ACCEPTS_PER_POLL && admitted < ADMISSIONS_PER_POLL) {
+	for (int accepted = 0; listen_fd >= 0 && accepted < ACCEPTS_PER_POLL; accepted++) {
 		sockaddr_storage from;
 		socklen_t from_len = sizeof(from);
 		memset(&from, 0, sizeof(from));
 		int outside = accept4(listen_fd, (sockaddr *)&from, &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
 		if (outside < 0) {
-			return;
+			break;
 		}
-		accepted++;
-		// Each connection holds a relay's buffers and three descriptors from
-		// here, before its handshake: ones that never send it would pile up
-		// past the limit until the library let them go.
 		String address, site;
 		_network_keys(from, address, site);
-		if (!_admits(address, site, now)) {
+		const PeerAdmission::Verdict verdict = PeerAdmission::judge(max_connections, relays.size() - closing_count, _held(address_connections, address), _held(site_connections, site));
+		if (verdict == PeerAdmission::ADDRESS_FULL || verdict == PeerAdmission::SITE_FULL) {
 			::close(outside);
 			continue;
 		}
-		int pair[2];
-		if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
-			::close(outside);
-			return;
+		_wait(outside, address, site, now);
+	}
+	for (int admitted = 0; admitted < ADMISSIONS_PER_POLL && !waiting.empty() && context != nullptr;) {
+		int best = 0;
+		int best_count = _recent_count(waiting[0].site, now);
+		for (int i = 1; i < waiting.size() && best_count > 0; i++) {
+			const int count = _recent_count(waiting[i].site, now);
+			if (count < best_count) {
+				best = i;
+				best_count = count;
+			}
+		}
+		const Waiting chosen = waiting[best];
+		waiting.remove(best);
+		// Each connection holds a relay's buffers and three descriptors from
+		// here, before its handshake: ones that never send it would pile up
+		// past the limit until the library let them go.
+		if (!_admits(chosen.address, chosen.site, now)) {
+			::close(chosen.fd);
+			continue;
 		}
 		admitted++;
-		// The library owns pair[1] from here, also when it fails to adopt it.
-		_lws_ref->servicing = true;
-		struct lws *wsi = lws_library().lws_adopt_socket(context, pair[1]);
-		_lws_ref->servicing = false;
-		if (wsi == nullptr) {
-			::close(outside);
-			::close(pair[0]);
-		} else {
-			Taken taken;
-			taken.relay = memnew(LWSRelay(outside, pair[0], WebSocketFrameCheck::SENDER_CLIENT));
-			taken.address = address;
-			taken.site = site;
-			taken.taken_usec = now;
-			taken.order = taken_count++;
-			relays[pair[1]] = taken;
-			address_connections[address] = _held(address_connections, address) + 1;
-			site_connections[site] = _held(site_connections, site) + 1;
-		}
-		if (_lws_ref->destroy_pending) {
-			destroy_context();
+		if (!_take(chosen.fd, chosen.address, chosen.site, now)) {
 			return;
 		}
 	}
+}
+
+void LWSServer::_wait(int p_fd, const String &p_address, const String &p_site, uint64_t p_now_usec) {
+	if (waiting.size() >= WAITING_MAX) {
+		// The latest of the site let in most goes, the newcomer unless its
+		// site was let in less.
+		int worst = -1;
+		int worst_count = _recent_count(p_site, p_now_usec);
+		for (int i = 0; i < waiting.size(); i++) {
+			const int count = _recent_count(waiting[i].site, p_now_usec);
+			if (count > worst_count || (count == worst_count && worst >= 0)) {
+				worst = i;
+				worst_count = count;
+			}
+		}
+		if (worst < 0) {
+			::close(p_fd);
+			return;
+		}
+		::close(waiting[worst].fd);
+		waiting.remove(worst);
+	}
+	Waiting entry;
+	entry.fd = p_fd;
+	entry.address = p_address;
+	entry.site = p_site;
+	if (waiting.push_back(entry)) {
+		::close(p_fd);
+	}
+}
+
+int LWSServer::_recent_count(const String &p_site, uint64_t p_now_usec) const {
+	const Recent *recent = recent_sites.getptr(p_site);
+	if (!recent || p_now_usec - recent->since_usec > uint64_t(RECENT_MSEC) * 1000) {
+		return 0;
+	}
+	return recent->count;
+}
+
+void LWSServer::_count_recent(const String &p_site, uint64_t p_now_usec) {
+	Recent *recent = recent_sites.getptr(p_site);
+	if (!recent) {
+		if (int(recent_sites.size()) >= RECENT_SITES_KEPT) {
+			recent_sites.clear();
+		}
+		recent = &recent_sites[p_site];
+	}
+	if (p_now_usec - recent->since_usec > uint64_t(RECENT_MSEC) * 1000) {
+		recent->count = 0;
+		recent->since_usec = p_now_usec;
+	}
+	recent->count++;
+}
+
+bool LWSServer::_take(int p_outside, const String &p_address, const String &p_site, uint64_t p_now_usec) {
+	int pair[2];
+	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+		::close(p_outside);
+		return true;
+	}
+	_count_recent(p_site, p_now_usec);
+	// The library owns pair[1] from here, also when it fails to adopt it.
+	_lws_ref->servicing = true;
+	struct lws *wsi = lws_library().lws_adopt_socket(context, pair[1]);
+	_lws_ref->servicing = false;
+	if (wsi == nullptr) {
+		::close(p_outside);
+		::close(pair[0]);
+	} else {
+		Taken taken;
+		taken.relay = memnew(LWSRelay(p_outside, pair[0], WebSocketFrameCheck::SENDER_CLIENT));
+		taken.address = p_address;
+		taken.site = p_site;
+		taken.taken_usec = p_now_usec;
+		taken.order = taken_count++;
+		relays[pair[1]] = taken;
+		address_connections[p_address] = _held(address_connections, p_address) + 1;
+		site_connections[p_site] = _held(site_connections, p_site) + 1;
+	}
+	if (_lws_ref->destroy_pending) {
+		destroy_context();
+		return false;
+	}
+	return true;
 }
 
 // Who gets in. A connection the server let in is a player's once its
@@ -351,6 +433,11 @@ void LWSServer::_close_relays() {
 	while (relays.front()) {
 		_release(relays.front());
 	}
+	for (int i = 0; i < waiting.size(); i++) {
+		::close(waiting[i].fd);
+	}
+	waiting.clear();
+	recent_sites.clear();
 	struck_sites.clear();
 	if (listen_fd >= 0) {
 		::close(listen_fd);

@@ -3,6 +3,7 @@
 #include "core/hash_map.h"
 #include "core/io/poll_clock.h"
 #include "core/map.h"
+#include "core/vector.h"
 #include "modules/websocket/lws_helper.h"
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/websocket_server.h"
@@ -51,6 +52,27 @@ private:
 	// and until when (OS ticks) they take no one's place.
 	Map<String, uint64_t> struck_sites;
 
+	// Connections taken from the system past what one poll lets in, for the
+	// next polls (_accept_connections), and the connections let in lately
+	// per site: the first let in are of the sites let in least.
+	struct Waiting {
+		int fd = -1;
+		String address;
+		String site;
+	};
+	Vector<Waiting> waiting;
+	struct Recent {
+		int count = 0;
+		uint64_t since_usec = 0;
+	};
+	HashMap<String, Recent> recent_sites;
+	int _recent_count(const String &p_site, uint64_t p_now_usec) const;
+	void _count_recent(const String &p_site, uint64_t p_now_usec);
+	void _wait(int p_fd, const String &p_address, const String &p_site, uint64_t p_now_usec);
+	// Hands a connection let in to the library through a relay; false when
+	// a handler freed the server.
+	bool _take(int p_outside, const String &p_address, const String &p_site, uint64_t p_now_usec);
+
 	void _detach_peers();
 	Error _open_listen_socket(int p_port);
 	void _accept_connections();
@@ -77,6 +99,18 @@ public:
 	// costs a relay and a handshake. The rest wait for the next poll.
 	static constexpr int ACCEPTS_PER_POLL = 64;
 	static constexpr int ADMISSIONS_PER_POLL = 16;
+	// Connections taken and not yet let in that wait for a later poll: a
+	// poll's accepts, so that a flood of handshakes past what polls let in
+	// waits here, where the sites let in least go first, and not in the
+	// system's queue, where a newcomer would wait behind it. When full, the
+	// connection of the site let in most lately goes.
+	static constexpr int WAITING_MAX = ACCEPTS_PER_POLL;
+	// How long a site's connections let in count as late ones.
+	static constexpr int RECENT_MSEC = 10000;
+	// The sites whose late connections are counted at most: past it the
+	// count starts again (a flood from that many sites is told apart from
+	// newcomers by no count).
+	static constexpr int RECENT_SITES_KEPT = 4096;
 	// A handshake this old may be given up for a newcomer even when its site
 	// holds no other connection: an honest one is done well before.
 	static constexpr int HANDSHAKE_GRACE_MSEC = 1500;

@@ -630,9 +630,19 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	std::set<int> player_ids;
 	uint64_t next_tick_msec = 0;
 	int ticks = 0;
+	// The server polls once a frame, as a game's loop does; the ends as
+	// fast as they can.
+	uint64_t next_frame_usec = 0;
 	const auto pump = [&]() {
+		const uint64_t now_usec = OS::get_singleton()->get_ticks_usec();
+		const bool frame = now_usec >= next_frame_usec;
+		if (frame) {
+			next_frame_usec = now_usec + PollClock::FRAME_USEC;
+		}
 		if (enet) {
-			enet_server->poll();
+			if (frame) {
+				enet_server->poll();
+			}
 			const uint8_t *data = nullptr;
 			int size = 0;
 			while (enet_server->get_available_packet_count() > 0) {
@@ -648,7 +658,9 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 				}
 			}
 		} else {
-			ws_server->poll();
+			if (frame) {
+				ws_server->poll();
+			}
 			for (auto *list : { &ws_players, &ws_strangers, &ws_newcomers }) {
 				for (std::unique_ptr<WsEnd> &e : *list) {
 					e->pump();
