@@ -162,8 +162,8 @@ static int _held(const HashMap<String, int> &p_counts, const String &p_key) {
 
 // A poll takes up to ACCEPTS_PER_POLL connections from the system, turns
 // away at once those the rule gives no place, keeps the rest waiting and
-// lets ADMISSIONS_PER_POLL of the waiting in, those of the sites let in
-// least lately first. A flood of handshakes that polls cannot let in as
+// lets ADMISSIONS_PER_POLL of the waiting in, those of the sites the
+// earlier polls let in least lately first, in the order they came. A flood of handshakes that polls cannot let in as
 // fast as it comes fills the waiting room with its own sites' connections,
 // and a newcomer's, of a site let in least, goes past them.
 void LWSServer::_accept_connections() {
@@ -185,7 +185,11 @@ void LWSServer::_accept_connections() {
 		}
 		_wait(outside, address, site, now);
 	}
-	for (int admitted = 0; admitted < ADMISSIONS_PER_POLL && !waiting.empty() && context != nullptr;) {
+	// Counted once the poll has let them in: connections that came together
+	// (a household joining at once) are let in in the order they came.
+	String admitted_sites[ADMISSIONS_PER_POLL];
+	int admitted = 0;
+	while (admitted < ADMISSIONS_PER_POLL && !waiting.empty() && context != nullptr) {
 		int best = 0;
 		int best_count = _recent_count(waiting[0].site, now);
 		for (int i = 1; i < waiting.size() && best_count > 0; i++) {
@@ -204,10 +208,13 @@ void LWSServer::_accept_connections() {
 			::close(chosen.fd);
 			continue;
 		}
-		admitted++;
+		admitted_sites[admitted++] = chosen.site;
 		if (!_take(chosen.fd, chosen.address, chosen.site, now)) {
 			return;
 		}
+	}
+	for (int i = 0; i < admitted; i++) {
+		_count_recent(admitted_sites[i], now);
 	}
 }
 
@@ -269,7 +276,6 @@ bool LWSServer::_take(int p_outside, const String &p_address, const String &p_si
 		::close(p_outside);
 		return true;
 	}
-	_count_recent(p_site, p_now_usec);
 	// The library owns pair[1] from here, also when it fails to adopt it.
 	_lws_ref->servicing = true;
 	struct lws *wsi = lws_library().lws_adopt_socket(context, pair[1]);

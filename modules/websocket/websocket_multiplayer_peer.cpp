@@ -42,6 +42,8 @@ void WebSocketMultiplayerPeer::_clear() {
 	_roster.clear();
 	_roster_gone = 0;
 	_telling.clear();
+	_announce_budget = ANNOUNCEMENTS_PER_POLL;
+	_all_told = true;
 	if (_current_packet.data != nullptr) {
 		Memory::free_static(_current_packet.data);
 		_current_packet.data = nullptr;
@@ -159,8 +161,7 @@ PoolVector<uint8_t> WebSocketMultiplayerPeer::_make_pkt(uint32_t p_type, int32_t
 }
 
 void WebSocketMultiplayerPeer::_send_add(int32_t p_peer_id) {
-	// The new client first learns its own id, then that the server is there;
-	// of the others, and they of it, through the roster.
+	// The new client first learns its own id, then that the server is there.
 	_send_sys(get_peer(p_peer_id), SYS_ID, p_peer_id);
 	_send_sys(get_peer(p_peer_id), SYS_ADD, 1);
 	Telling telling;
@@ -169,6 +170,32 @@ void WebSocketMultiplayerPeer::_send_add(int32_t p_peer_id) {
 	entry.seq = telling.seq;
 	entry.id = p_peer_id;
 	FAIL_IF(_roster.push_back(entry));
+	const int others = _peer_map.size() - 1;
+	if (_all_told && others <= ANNOUNCEMENTS_PER_PEER_POLL && 2 * others <= _announce_budget) {
+		// Few enough for this poll: each other client hears of it, and it of
+		// each, at once, in ascending order. One that could not take its
+		// message hears through the roster.
+		bool heard_all = true;
+		for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
+			const int32_t id = E->key();
+			if (id == p_peer_id) {
+				continue;
+			}
+			const bool heard = _send_sys(E->get(), SYS_ADD, p_peer_id);
+			Map<int32_t, Telling>::Element *other = _telling.find(id);
+			if (other) {
+				other->get().cursor = heard ? _roster_next : telling.seq;
+			}
+			_all_told = _all_told && heard;
+			heard_all = _send_sys(get_peer(p_peer_id), SYS_ADD, id) && heard_all;
+			_announce_budget -= 2;
+		}
+		telling.cursor = heard_all ? _roster_next : 0;
+		_all_told = _all_told && heard_all;
+	} else {
+		// Of the others, and they of it, through the roster.
+		_all_told = false;
+	}
 	_telling[p_peer_id] = telling;
 }
 
@@ -188,9 +215,42 @@ int WebSocketMultiplayerPeer::_roster_index(uint64_t p_seq) const {
 }
 
 void WebSocketMultiplayerPeer::_send_del(int32_t p_peer_id) {
+	// While everyone has been told of everyone and the poll's budget
+	// allows, every other client hears at once, in ascending order; else
+	// every client told of it, through the roster.
+	if (_all_told && _peer_map.size() <= _announce_budget) {
+		for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
+			if (E->key() == p_peer_id) {
+				continue;
+			}
+			_announce_budget--;
+			if (!_send_sys(E->get(), SYS_DEL, p_peer_id)) {
+				Map<int32_t, Telling>::Element *other = _telling.find(E->key());
+				if (other) {
+					other->get().leaves.push_back(p_peer_id);
+					_all_told = false;
+				}
+			}
+		}
+		_forget(p_peer_id);
+		return;
+	}
+	const uint64_t seq = _forget(p_peer_id);
+	if (seq == 0) {
+		return;
+	}
+	for (Map<int32_t, Telling>::Element *E = _telling.front(); E; E = E->next()) {
+		if (E->get().cursor > seq) {
+			E->get().leaves.push_back(p_peer_id);
+			_all_told = false;
+		}
+	}
+}
+
+uint64_t WebSocketMultiplayerPeer::_forget(int32_t p_peer_id) {
 	Map<int32_t, Telling>::Element *gone = _telling.find(p_peer_id);
 	if (!gone) {
-		return;
+		return 0;
 	}
 	const uint64_t seq = gone->get().seq;
 	_telling.erase(gone);
@@ -198,11 +258,6 @@ void WebSocketMultiplayerPeer::_send_del(int32_t p_peer_id) {
 	if (index < _roster.size() && _roster[index].seq == seq) {
 		_roster.write_proxy[index].id = 0;
 		_roster_gone++;
-	}
-	for (Map<int32_t, Telling>::Element *E = _telling.front(); E; E = E->next()) {
-		if (E->get().cursor > seq) {
-			E->get().leaves.push_back(p_peer_id);
-		}
 	}
 	// Entries of peers gone go once they are half the roster.
 	if (_roster_gone * 2 > _roster.size()) {
@@ -215,13 +270,16 @@ void WebSocketMultiplayerPeer::_send_del(int32_t p_peer_id) {
 		_roster = kept;
 		_roster_gone = 0;
 	}
+	return seq;
 }
 
 void WebSocketMultiplayerPeer::_tell_pending() {
-	if (_telling.empty()) {
+	_announce_budget = ANNOUNCEMENTS_PER_POLL;
+	if (_all_told || _telling.empty()) {
+		_all_told = true;
 		return;
 	}
-	int budget = ANNOUNCEMENTS_PER_POLL;
+	int budget = _announce_budget;
 	Map<int32_t, Telling>::Element *start = _telling_turn < INT32_MAX ? _telling.lower_bound(_telling_turn + 1) : nullptr;
 	if (!start) {
 		start = _telling.front();
@@ -272,6 +330,8 @@ void WebSocketMultiplayerPeer::_tell_pending() {
 		_telling_turn = id;
 		E = E->next() ? E->next() : _telling.front();
 	} while (budget > 0 && E != start);
+	_announce_budget = budget;
+	_all_told = budget > 0 && _is_roster_told();
 }
 
 bool WebSocketMultiplayerPeer::_is_roster_told() const {

@@ -60,14 +60,16 @@ protected:
 	// The script form: a 64-bit id there.
 	Ref<WebSocketPeer> _get_peer_bind(int64_t p_peer_id) const;
 
-	// A server tells its clients who is there without a pass over every
-	// client for each one that comes or goes: joins are kept in order (a
-	// roster), each client has a cursor into it and is told of what lies
-	// past it a few at a time (_tell_pending), so a join or a leave costs the
-	// poll it happens in no message per client. A client is told of a leave
-	// only of a peer it was told of. Its own id and the server's it hears at
-	// once; a packet relayed from a peer it was not yet told of may come
-	// first, as it may over ENet.
+	// A server tells its clients who is there at once while that is a few
+	// messages (every client told of everyone, a join among at most
+	// ANNOUNCEMENTS_PER_PEER_POLL others, a leave within the poll's budget).
+	// Past that it makes no pass over every client for each one that comes
+	// or goes: joins are kept in order (a roster), each client has a cursor
+	// into it and is told of what lies past it a few at a time
+	// (_tell_pending). A client is told of a leave only of a peer it was
+	// told of. Its own id and the server's it hears at once; a packet
+	// relayed from a peer it was not yet told of may come first, as it may
+	// over ENet.
 	struct RosterEntry {
 		uint64_t seq = 0;
 		// 0 once the peer left.
@@ -87,7 +89,14 @@ protected:
 	Map<int32_t, Telling> _telling;
 	// Where the last poll's telling stopped: the next goes on from there.
 	int32_t _telling_turn = 0;
+	// Announcements this poll may still send, and whether every client has
+	// been told of everyone.
+	int _announce_budget = ANNOUNCEMENTS_PER_POLL;
+	bool _all_told = true;
 	int _roster_index(uint64_t p_seq) const;
+	// Takes a client that left off the roster: its place in it, 0 when it
+	// had none.
+	uint64_t _forget(int32_t p_peer_id);
 
 	void _send_add(int p_peer_id);
 	// False when the peer's ring had no room: the message is to be sent again.
