@@ -1,3 +1,4 @@
+#include "core/io/peer_admission.h"
 #include "modules/websocket/websocket_client.h"
 #include "modules/websocket/websocket_server.h"
 
@@ -268,10 +269,10 @@ struct HeldServerCase {
 	std::vector<std::string> sources;
 	int per_source;
 	bool slow;
-	// The connections the server takes of them: all an address sends while
-	// at most a quarter of the places are taken, its share past that, at
-	// most a quarter for one site (each address sends all of its own before
-	// the next).
+	// The most connections the server takes of them: all an address sends
+	// while at most a quarter of the places are taken, its share past that,
+	// at most a quarter for one site, when each address's come before the
+	// next's.
 	int held;
 	// Whether they fill the server with connections past their handshake,
 	// which answer pings: players, whose places no newcomer takes.
@@ -295,10 +296,10 @@ class WebSocketHeldServerInNamespace : public ::testing::TestWithParam<HeldServe
 // One sender holding what it can of the server from a few addresses: an
 // honest client from elsewhere joins three tries in three, each well within
 // a slow handshake's ten seconds. A few addresses (IPv4 ones, or IPv6 /64s
-// of one /56) get no more than the places beyond the quarter kept for
-// sites holding none, whether their connections are in their handshakes or
-// past them and answering pings, so the client finds room; an IPv6 host's
-// /56 holds its share and no more. None of the held ones goes for it.
+// of one /48) get a quarter of a quiet server and their shares past it,
+// whether their connections are in their handshakes or past them and
+// answering pings, so the client finds room; an IPv6 host's /48 holds a
+// quarter and no more. None of the held ones goes for it.
 TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 	const HeldServerCase &c = GetParam();
 	if (!getenv(HELD_NAMESPACE_ENV)) {
@@ -346,12 +347,18 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 	};
 	// Until the server has taken or turned away every one: a thousand
 	// accepts take many seconds on a loaded machine. Slow requests show
-	// nothing: they are all connected, then given a few seconds more.
-	ASSERT_TRUE(ws_pump_until([&]() { return total(&QuietFlood::open) <= c.held && (c.slow ? total(&QuietFlood::connected) == c.held : answered() >= c.held); }, pump, 120000));
+	// nothing: they are all connected, then given a few seconds more. The
+	// quarter of a quiet server they share whatever the order they are let
+	// in; how much of it each address takes depends on that order, and
+	// past it each holds its share.
+	const int least = PeerAdmission::get_open_room(server->get_max_connections());
+	ASSERT_TRUE(ws_pump_until([&]() { return total(&QuietFlood::open) <= c.held && (c.slow ? total(&QuietFlood::connected) == total(&QuietFlood::open) : answered() == total(&QuietFlood::open)); }, pump, 120000));
 	if (c.slow) {
 		ws_pump_until([]() { return false; }, pump, 3000);
 	}
-	EXPECT_EQ(total(&QuietFlood::open), c.held);
+	const int held = total(&QuietFlood::open);
+	EXPECT_GE(held, least);
+	EXPECT_LE(held, c.held);
 
 	int joined = 0;
 	for (int attempt = 0; attempt < 3; attempt++) {
@@ -373,8 +380,8 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 	}
 	EXPECT_EQ(joined, c.full_of_players ? 0 : 3);
 	// Each honest join cost the sender one connection at most.
-	EXPECT_GE(total(&QuietFlood::open), c.held - 3);
-	EXPECT_LE(total(&QuietFlood::open), c.held);
+	EXPECT_GE(total(&QuietFlood::open), held - 3);
+	EXPECT_LE(total(&QuietFlood::open), held);
 	server->stop();
 }
 
