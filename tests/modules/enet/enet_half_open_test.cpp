@@ -1682,13 +1682,14 @@ struct ManyAddressRow {
 };
 
 // A sender that proves many addresses of its own 1,000 times a second, more
-// addresses than the half-open room has slots, holds that room and gives
+// addresses than the half-open room has slots, each of a site of its own
+// (one site holds a quarter of the places at most), holds that room and gives
 // nothing up: eight players 100-300 ms away, each of its own address, all
 // join a default server within 5 s and stay, none of them let go on the way.
 TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 	const ManyAddressRow rows[] = {
-		{ "1,024 IPv6 /64s of one /48", "::1",
-				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:a:%x::1", n); return IP_Address(a); }, 1024,
+		{ "1,024 IPv6 sites", "::1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:a%03x::1", n); return IP_Address(a); }, 1024,
 				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:b%03x::1", n); return IP_Address(a); } },
 		{ "400 IPv4 addresses", "127.0.0.1",
 				[](int n) { char a[64]; snprintf(a, sizeof(a), "127.20.%d.%d", n / 200, n % 200 + 1); return IP_Address(a); }, 400,
@@ -2504,7 +2505,7 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	}
 	// The /48s that the many-address sender and the distant players send
 	// from, each of their addresses taken in whole.
-	addresses += " && ip -6 route add local 2001:db8:a::/48 dev lo && ip -6 route add local 2001:db8:b000::/36 dev lo";
+	addresses += " && ip -6 route add local 2001:db8:a::/48 dev lo && ip -6 route add local 2001:db8:a000::/36 dev lo && ip -6 route add local 2001:db8:b000::/36 dev lo";
 	// Forged sources' prefixes leave by a device that drops everything (a
 	// veth whose other end is down), through a gateway as a server's
 	// traffic does, so that answering one costs what a send by a network
