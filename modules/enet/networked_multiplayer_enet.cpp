@@ -234,6 +234,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	PeerAdmission::get_site_key(newcomer, newcomer_site);
 	int address_held = 0;
 	int site_held = 0;
+	int half_open_count = 0;
 	for (size_t i = 0; i < p_host->peerCount; i++) {
 		ENetPeer &peer = p_host->peers[i];
 		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
@@ -243,6 +244,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 			continue;
 		}
 		const bool half_open = _is_half_open(peer);
+		half_open_count += half_open ? 1 : 0;
 		if (half_open || peer.data) {
 			uint8_t group[16];
 			uint8_t site[16];
@@ -267,6 +269,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 			mark.connect_id = peer.connectID;
 			mark.since = now;
 			mark.marked = true;
+			mark.in_open_room = false;
 		}
 		HalfOpenPeer entry;
 		_address_group(p_host, peer.address, entry.address);
@@ -343,6 +346,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	mark.connect_id = connect_id;
 	mark.since = now;
 	mark.marked = true;
+	mark.in_open_room = peer_map.size() + half_open_count + 1 <= PeerAdmission::get_open_room(max_players);
 	return 0;
 }
 
@@ -721,8 +725,12 @@ void NetworkedMultiplayerENet::_poll_events() {
 					}
 					// Handshakes of one address or site that finished
 					// together past what PeerAdmission gives it: the late
-					// one is told it is not in.
-					const PeerAdmission::Verdict verdict = _judge_finished(event.peer);
+					// one is told it is not in. One let in while the whole
+					// server was within its open room is in (a household
+					// that asked first and finished after others).
+					const int index = int(event.peer - host->peers);
+					const bool in_open_room = index >= 0 && index < half_open_marks.size() && half_open_marks[index].marked && half_open_marks[index].connect_id == event.peer->connectID && half_open_marks[index].in_open_room;
+					const PeerAdmission::Verdict verdict = in_open_room ? PeerAdmission::ADMITTED : _judge_finished(event.peer);
 					if (verdict == PeerAdmission::ADDRESS_FULL || verdict == PeerAdmission::SITE_FULL) {
 						enet_peer_disconnect_now(event.peer, 0);
 						_tell_half_open(String("a client finished its handshake and was let go: ") + PeerAdmission::get_verdict_text(verdict));

@@ -164,6 +164,9 @@ private:
 		enet_uint32 connect_id = 0;
 		uint32_t since = 0;
 		bool marked = false;
+		// Let in while every place held, handshakes included, was within
+		// the open room: it is not judged again when it finishes.
+		bool in_open_room = false;
 	};
 	Vector<HalfOpenMark> half_open_marks;
 	// Sites struck, and until when (HALF_OPEN_STRIKE_MSEC).

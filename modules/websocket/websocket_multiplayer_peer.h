@@ -129,8 +129,8 @@ public:
 	// Messages of who is there that one poll sends at most, in all and to
 	// one client: what a frame's poll writes well within its time, and a
 	// client's ring (1,024 messages by default) takes with room for the game's.
-	static const int ANNOUNCEMENTS_PER_POLL = 512;
-	static const int ANNOUNCEMENTS_PER_PEER_POLL = 32;
+	static const int ANNOUNCEMENTS_PER_POLL = 256;
+	static const int ANNOUNCEMENTS_PER_PEER_POLL = 16;
 	// A server's poll: tells its clients of joins and leaves, within the
 	// bounds above. The rest waits for the next poll.
 	void _tell_pending();
