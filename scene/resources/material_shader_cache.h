@@ -5,6 +5,7 @@
 #include "core/os/mutex.h"
 #include "core/rid.h"
 #include "core/self_list.h"
+#include "core/thread_owned_objects.h"
 #include "servers/visual_server.h"
 
 // The shared-shader machinery of the built-in materials, whose shader text
@@ -74,6 +75,13 @@ class MaterialShaderCache {
 		const RID shader = E->get().shader;
 		shader_map.erase(E);
 		return shader;
+	}
+
+	// Whether a script thread still builds p_material: the flush leaves it
+	// queued, since the thread may be setting the fields the update reads;
+	// the first flush after the handover takes it.
+	static bool _held_by_builder(const T *p_material) {
+		return ThreadOwnedObjects::any_held() && ThreadOwnedObjects::is_held(p_material->get_instance_id());
 	}
 
 	// Without the lock: makes what p_work says.
@@ -150,6 +158,9 @@ public:
 		if (queue && !p_element->in_list()) {
 			queue->add(p_element);
 		}
+		// A material a script thread is building stays its own until the
+		// handover: entered here, it is left queued by the flush meanwhile.
+		ThreadOwnedObjects::hold_for_push(p_element->self()->get_instance_id());
 	}
 
 	// Caller holds the lock: the first queued material, or null.
@@ -168,10 +179,13 @@ public:
 			ServerWork work;
 			{
 				MutexLock lock(mutex);
-				if (!queue || !queue->first()) {
+				SelfList<T> *first = queue ? queue->first() : nullptr;
+				while (first && _held_by_builder(first->self())) {
+					first = first->next();
+				}
+				if (!first) {
 					return;
 				}
-				SelfList<T> *first = queue->first();
 				m = first->self();
 				if (!m->reference()) {
 					queue->remove(first);
