@@ -387,7 +387,7 @@ TEST(CheckedRIDOwner, AReadLockedAnswerHoldsWhileAnotherThreadGrowsAndEmptiesThe
 	// Until the reader has read once more than p_seen; the count then.
 	auto wait_for_a_read = [&](int p_seen) {
 		std::unique_lock<std::mutex> guard(lock);
-		read_made.wait(guard, [&] { return reads > p_seen; });
+		WITHIN_DEADLINE(read_made.wait(guard, [&] { return reads > p_seen; }));
 		return reads;
 	};
 

@@ -64,7 +64,7 @@ struct WaiterSleeps {
 	}
 	static bool wait_until_asleep() {
 		std::unique_lock<std::mutex> guard(lock);
-		changed.wait(guard, [] { return asleep; });
+		WITHIN_DEADLINE(changed.wait(guard, [] { return asleep; }));
 		return asleep;
 	}
 
@@ -128,8 +128,8 @@ void lock_and_unlock_mutex(WakeState &p_state) {
 // Every wake of a serving waiter (the callers of ServingWake::notify).
 const WakeRow wake_rows[] = {
 	{ "a script Mutex let go", lock_mutex, [](WakeState &p_state) { p_state.mutex->unlock(); }, lock_and_unlock_mutex, false, false },
-	{ "a script Semaphore posted", nothing, [](WakeState &p_state) { p_state.semaphore->post(); }, [](WakeState &p_state) { p_state.semaphore->wait(); }, false, false },
-	{ "a thread's end", nothing, nothing, [](WakeState &p_state) { Thread::wait_to_finish(p_state.helper); }, true, false },
+	{ "a script Semaphore posted", nothing, [](WakeState &p_state) { p_state.semaphore->post(); }, [](WakeState &p_state) { WITHIN_DEADLINE(p_state.semaphore->wait()); }, false, false },
+	{ "a thread's end", nothing, nothing, [](WakeState &p_state) { WITHIN_DEADLINE(Thread::wait_to_finish(p_state.helper)); }, true, false },
 	// The waiter, kept in a Mutex.lock(), runs the call a producer waits
 	// for an answer to on a queue the waiter serves.
 	{ "a producer waiting for its answer", lock_mutex, [](WakeState &p_state) {
@@ -164,7 +164,7 @@ struct Helper {
 
 bool wait_until_held(WakeState &p_state) {
 	std::unique_lock<std::mutex> guard(p_state.held_lock);
-	p_state.held_changed.wait(guard, [&] { return p_state.held; });
+	WITHIN_DEADLINE(p_state.held_changed.wait(guard, [&] { return p_state.held; }));
 	return p_state.held;
 }
 

@@ -61,7 +61,7 @@ struct LockingThread {
 		LockingThread *self = static_cast<LockingThread *>(p_self);
 		self->mutex->lock();
 		self->held_while_waiting = HeldLocks::held_count();
-		self->kind->wait(self->queue, self->server);
+		WITHIN_DEADLINE(self->kind->wait(self->queue, self->server));
 		self->mutex->unlock();
 	}
 };

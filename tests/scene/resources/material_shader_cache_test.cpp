@@ -48,7 +48,7 @@ struct QueueFullWaits {
 	}
 	static bool wait_for(const std::atomic<Thread::ID> &p_thread) {
 		std::unique_lock<std::mutex> guard(lock);
-		changed.wait(guard, [&] { return p_thread.load() && waiting.count(p_thread.load()) > 0; });
+		WITHIN_DEADLINE(changed.wait(guard, [&] { return p_thread.load() && waiting.count(p_thread.load()) > 0; }));
 		return true;
 	}
 
