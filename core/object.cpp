@@ -107,10 +107,9 @@ bool predelete_handler(Object *p_object) {
 	}
 	// Marked before the look at other threads' calls in flight, ordered
 	// (see ObjectCallHolds): an emission that holds the object from now on
-	// finds its free begun and drops the call; one that held it before has
-	// its call waited for, so nothing else runs in it while it goes.
+	// finds its free begun and drops the call; one that held it before is
+	// seen by the look after the notice, and the memory is left to it.
 	__atomic_store_n(&p_object->predelete_state, 4, __ATOMIC_SEQ_CST);
-	ObjectCallHolds::wait_for_calls_elsewhere(p_object->instance_id);
 	ObjectDB::prefetch_removal(p_object);
 	{
 		// The deletion's own handlers run under a scope too: what they free
@@ -124,6 +123,13 @@ bool predelete_handler(Object *p_object) {
 		}
 		if (two_steps) {
 			p_object->_detach();
+			return false;
+		}
+		// Never waited for: the handler may be waiting for this thread.
+		// Looked at after the notice, which many calls do not outlast.
+		if (ObjectCallHolds::held_elsewhere(p_object->instance_id)) {
+			const Object::DetachedObject detached = p_object->_detach_now();
+			ObjectCallHolds::leave_to_holders(p_object->instance_id, detached.object, detached.memory, &Object::_release_one_detached);
 			return false;
 		}
 	}
@@ -174,21 +180,14 @@ bool Object::CallOutScope::made_since_innermost(const Object *p_object) {
 
 namespace {
 
-// One object detached on this thread, waiting for its second step.
-struct DetachedObject {
-	Object *object = nullptr;
-	// What memnew handed out (the most derived object's address).
-	void *memory = nullptr;
-};
-
-Vector<DetachedObject> &detached_objects() {
-	static thread_local Vector<DetachedObject> objects;
+Vector<Object::DetachedObject> &detached_objects() {
+	static thread_local Vector<Object::DetachedObject> objects;
 	return objects;
 }
 
 } // namespace
 
-void Object::_detach() {
+Object::DetachedObject Object::_detach_now() {
 	_mark_emissions(true);
 	// What the script instance holds goes now, as in a free with no scope:
 	// its files close, its servers let their ports go, its references hear
@@ -207,16 +206,36 @@ void Object::_detach() {
 	// Engine code that goes on with the object may still emit: nobody hears.
 	signals_blocked = true;
 	_store_state(predelete_state, 5);
+	return detached;
+}
+
+void Object::_detach() {
+	const DetachedObject detached = _detach_now();
 	Vector<DetachedObject> &objects = detached_objects();
 	if (objects.push_back(detached) != OK) {
-		// No room to wait: released now, as a free with no scope would be.
+		// No room to wait: released now, as a free with no scope would be
+		// (unless a call on another thread holds it).
 		REPORT_ERROR("Out of memory keeping a freed object until its callers return; it is released at once.");
-		class_name_ptr = nullptr;
-		this->~Object();
-		Memory::free_static(detached.memory, false);
+		_release_detached_now(detached);
 		return;
 	}
 	detached_on_thread++;
+}
+
+void Object::_release_one_detached(Object *p_object, void *p_memory) {
+	p_object->class_name_ptr = nullptr;
+	p_object->~Object();
+	Memory::free_static(p_memory, false);
+}
+
+void Object::_release_detached_now(const DetachedObject &p_detached) {
+	// A call on another thread that held it before the free still runs in
+	// it: the memory is that call's to release.
+	if (ObjectCallHolds::held_elsewhere(p_detached.object->instance_id)) {
+		ObjectCallHolds::leave_to_holders(p_detached.object->instance_id, p_detached.object, p_detached.memory, &Object::_release_one_detached);
+		return;
+	}
+	_release_one_detached(p_detached.object, p_detached.memory);
 }
 
 void Object::_release_detached() {
@@ -231,10 +250,7 @@ void Object::_release_detached() {
 	// In the order they were detached: a node's children before the node,
 	// as a free with no scope destroys them.
 	for (int i = 0; i < objects.size(); i++) {
-		const DetachedObject detached = objects[i];
-		detached.object->class_name_ptr = nullptr;
-		detached.object->~Object();
-		Memory::free_static(detached.memory, false);
+		_release_detached_now(objects[i]);
 	}
 	objects.clear();
 	detached_on_thread = 0;

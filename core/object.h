@@ -373,6 +373,23 @@ private:
 	static void _release_detached();
 
 public:
+	// A detached object and what memnew handed out for it (the most
+	// derived object's address), waiting for its second step.
+	struct DetachedObject {
+		Object *object = nullptr;
+		void *memory = nullptr;
+	};
+
+private:
+	// The first step alone, for a free that leaves the second to calls in
+	// flight on other threads (see ObjectCallHolds) or to the scope.
+	DetachedObject _detach_now();
+	// The second step of one object: now, or by its holders on other
+	// threads when they still hold it.
+	static void _release_detached_now(const DetachedObject &p_detached);
+	static void _release_one_detached(Object *p_object, void *p_memory);
+
+public:
 	// Guards the state that objects on different threads reach through one
 	// counted object (a texture, a mesh or a shape their nodes share): its
 	// signal table, its list of incoming connections and its change

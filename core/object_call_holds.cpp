@@ -3,12 +3,19 @@
 #include "core/error_macros.h"
 #include "core/os/pause_points.h"
 #include "core/ustring.h"
+#include "core/vector.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -17,12 +24,12 @@ namespace {
 // handler's few microseconds, now and then a script's frame of work.
 constexpr int HOLD_SPINS_BEFORE_YIELD = 64;
 constexpr int HOLD_YIELDS_BEFORE_SLEEP = 256;
-// A hold that ends wakes the sleeping frees; its look at whether any sleeps
-// is not ordered with their count (an ordered one would cost every hold),
-// so a wake it misses is made up by the sleeper's own look this often.
+// A hold that ends wakes the sleeping destructors; its look at whether any
+// sleeps is not ordered with their count (an ordered one would cost every
+// hold), so a wake it misses is made up by the sleeper's own look this often.
 constexpr int HOLD_MISSED_WAKE_USEC = 1000;
-// A free still waiting this long tells why once (a handler waiting for the
-// thread that frees its object waits for ever).
+// A destructor still waiting this long tells so once: the calls it waits for
+// run no game code, so only a thread stopped between two reads holds it.
 constexpr int HOLD_REPORT_AFTER_SEC = 10;
 
 // One thread's holds. Records are linked once and never freed: a free may
@@ -43,10 +50,18 @@ struct HoldRecord {
 
 std::atomic<HoldRecord *> hold_records{ nullptr };
 
-// Frees asleep until a hold ends, and what wakes them. Never destroyed:
-// threads end their holds after the statics at exit.
+// What a hold's end must look at: the destructors asleep until a hold ends,
+// plus the objects left to their holders. One word, so that a hold's end
+// reads one thing; its look is not ordered with the count (an ordered one
+// would cost every hold): a sleeper makes up a missed wake by its own look
+// every HOLD_MISSED_WAKE_USEC, and a free that leaves an object makes the
+// holds' ends visible before it looks (see leave_to_holders).
+std::atomic<int> hold_attention{ 0 };
+// Its two parts, read only once a hold's end found the word set.
 std::atomic<int> hold_sleeping_frees{ 0 };
+std::atomic<int> hold_left_count{ 0 };
 std::atomic<int> hold_waiting_frees{ 0 };
+// Never destroyed: threads end their holds after the statics at exit.
 std::mutex &hold_wake_mutex() {
 	static std::mutex *mutex = new std::mutex;
 	return *mutex;
@@ -112,6 +127,86 @@ bool hold_record_holds(const HoldRecord *p_record, ObjectID p_id) {
 	return false;
 }
 
+// Whether any record but p_skip holds p_id.
+bool held_by_records(ObjectID p_id, const HoldRecord *p_skip) {
+	for (const HoldRecord *r = hold_records.load(std::memory_order_seq_cst); r; r = r->next) {
+		if (r != p_skip && hold_record_holds(r, p_id)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// An object a free left to the threads holding it.
+struct LeftObject {
+	ObjectID id = 0;
+	Object *object = nullptr;
+	void *memory = nullptr;
+	ObjectCallHolds::Release release = nullptr;
+};
+
+// The objects left, under their lock; never destroyed, as above. Few at a
+// time: each is a call in flight on another thread.
+std::mutex &left_mutex() {
+	static std::mutex *mutex = new std::mutex;
+	return *mutex;
+}
+Vector<LeftObject> &left_objects() {
+	static Vector<LeftObject> *objects = new Vector<LeftObject>;
+	return *objects;
+}
+
+// Releases every left object that no thread holds any more (this one's
+// holds included: a handler that emits into the same receiver again holds
+// it twice). Released with no lock held: destructors run any code, frees
+// and emissions among it.
+void release_unheld_left() {
+	Vector<LeftObject> ready;
+	{
+		std::lock_guard<std::mutex> guard(left_mutex());
+		Vector<LeftObject> &left = left_objects();
+		for (int i = 0; i < left.size();) {
+			if (held_by_records(left[i].id, nullptr) || ready.push_back(left[i]) != OK) {
+				i++; // Still held, or no room to take it now: the next look does.
+				continue;
+			}
+			left.remove(i);
+			hold_left_count.fetch_sub(1, std::memory_order_relaxed);
+			hold_attention.fetch_sub(1, std::memory_order_relaxed);
+		}
+	}
+	for (int i = 0; i < ready.size(); i++) {
+		ready[i].release(ready[i].object, ready[i].memory);
+	}
+}
+
+// Makes every other thread's earlier stores visible to this one's next
+// loads, or makes their next loads see this thread's earlier stores: a
+// process-wide barrier, so that the threads' own hold ends need none.
+// Linux gives one (membarrier); elsewhere, and where it is refused, a hold
+// end that raced the free's look is seen at the next hold end that looks.
+bool barrier_every_thread() {
+#if defined(__linux__) && defined(MEMBARRIER_CMD_PRIVATE_EXPEDITED)
+	static const bool registered = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+	if (registered && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) {
+		return true;
+	}
+#endif
+	std::atomic_thread_fence(std::memory_order_seq_cst);
+	return false;
+}
+
+// A hold's end found something to look at (out of line: almost none does).
+void attend_hold_end() {
+	if (hold_left_count.load(std::memory_order_relaxed) != 0) {
+		release_unheld_left();
+	}
+	if (hold_sleeping_frees.load(std::memory_order_relaxed) != 0) {
+		std::lock_guard<std::mutex> guard(hold_wake_mutex());
+		hold_wake().notify_all();
+	}
+}
+
 } // namespace
 
 ObjectCallHolds::Held::Held(ObjectID p_id) {
@@ -130,21 +225,58 @@ ObjectCallHolds::Held::Held(ObjectID p_id) {
 ObjectCallHolds::Held::~Held() {
 	if (held) {
 		HoldRecord *r = own_record.record;
+		// Released: whoever reads the count down releases the object after
+		// the call's last touch of it.
 		r->depth.store(r->depth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
-		if (unlikely(hold_sleeping_frees.load(std::memory_order_relaxed) != 0)) {
-			std::lock_guard<std::mutex> guard(hold_wake_mutex());
-			hold_wake().notify_all();
+		if (unlikely(hold_attention.load(std::memory_order_relaxed) != 0)) {
+			attend_hold_end();
 		}
 	}
+}
+
+bool ObjectCallHolds::held_elsewhere(ObjectID p_id) {
+	return p_id != 0 && held_by_records(p_id, own_record.record);
+}
+
+void ObjectCallHolds::leave_to_holders(ObjectID p_id, Object *p_object, void *p_memory, Release p_release) {
+	LeftObject left;
+	left.id = p_id;
+	left.object = p_object;
+	left.memory = p_memory;
+	left.release = p_release;
+	{
+		std::lock_guard<std::mutex> guard(left_mutex());
+		if (left_objects().push_back(left) != OK) {
+			// Kept, never released: freeing it under the call would be worse.
+			REPORT_ERROR("Out of memory leaving a freed object to the calls to it on other threads; its memory is kept.");
+			return;
+		}
+		// Ordered before the look below: a hold that ends after it sees
+		// something was left.
+		hold_left_count.fetch_add(1, std::memory_order_relaxed);
+		hold_attention.fetch_add(1, std::memory_order_seq_cst);
+	}
+	// The holders may have let go since the free looked.
+	release_unheld_left();
+	if (left_to_holders() != 0 && barrier_every_thread()) {
+		// A hold's end that read nothing was left, with its own count still
+		// on its way out, is visible now.
+		release_unheld_left();
+	}
+}
+
+int ObjectCallHolds::left_to_holders() {
+	return hold_left_count.load();
 }
 
 void ObjectCallHolds::wait_for_calls_elsewhere(ObjectID p_id) {
 	if (p_id == 0) {
 		return;
 	}
+	// The object left ObjectDB just before: ordered with a call's hold, so
+	// that a call which still found it is seen holding it here.
+	std::atomic_thread_fence(std::memory_order_seq_cst);
 	const HoldRecord *mine = own_record.record;
-	// Ordered after the free was marked begun: a thread whose first hold
-	// came after this look sees the mark.
 	for (const HoldRecord *r = hold_records.load(std::memory_order_seq_cst); r; r = r->next) {
 		if (r == mine || !hold_record_holds(r, p_id)) {
 			continue;
@@ -162,14 +294,16 @@ void ObjectCallHolds::wait_for_calls_elsewhere(ObjectID p_id) {
 				std::this_thread::yield();
 			} else {
 				hold_sleeping_frees.fetch_add(1);
+				hold_attention.fetch_add(1);
 				{
 					std::unique_lock<std::mutex> guard(hold_wake_mutex());
 					hold_wake().wait_for(guard, std::chrono::microseconds(HOLD_MISSED_WAKE_USEC), [&]() { return !hold_record_holds(r, p_id); });
 				}
+				hold_attention.fetch_sub(1);
 				hold_sleeping_frees.fetch_sub(1);
 				if (!reported && std::chrono::steady_clock::now() - began > std::chrono::seconds(HOLD_REPORT_AFTER_SEC)) {
 					reported = true;
-					REPORT_ERROR("An object's free has waited " + itos(HOLD_REPORT_AFTER_SEC) + " s for a signal's call to it on another thread to return; it waits on (a handler waiting for the freeing thread never returns).");
+					REPORT_ERROR("An object's destructor has waited " + itos(HOLD_REPORT_AFTER_SEC) + " s for a call on another thread that found it before its free to let go; it waits on.");
 				}
 			}
 			waits++;

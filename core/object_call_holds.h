@@ -4,24 +4,34 @@
 
 class Object;
 
-// The calls in flight that an emission makes to its receivers, one record
-// per thread, so that a free on another thread can wait for them.
+// The calls in flight that an emission (or a deferred call's flush) makes to
+// its receivers, one record per thread, so that a free on another thread
+// never releases an object under a call to it.
 //
-// A receiver is found by its id and called only while held: the emitting
+// A receiver is found by its id and called only while held: the calling
 // thread puts the id in its record first and only then asks ObjectDB for
 // the object and whether its free began; a free marks its start and only
-// then looks through every other thread's record, and waits while one
-// holds the object's id. Each side's first step is ordered before its look
-// (sequentially consistent), so at least one of them sees the other: the
-// emission finds the free begun and drops the call, or the free sees the
-// hold and waits for the call to return. A free looks once more before the
-// object's memory goes, for emissions that found the object in ObjectDB
-// just before it left and are about to read that its free began.
+// then looks through every other thread's record. Each side's first step is
+// ordered before its look (sequentially consistent), so at least one of
+// them sees the other: the call finds the free begun and is dropped, or the
+// free sees the hold.
 //
-// A hold costs two stores, the count's ordered; a free looks at
-// one word per thread that ever held a call (records are reused as threads
-// end). The calling thread's own holds are never waited for: a receiver
-// that frees itself, or the emitter, from its handler is the CallOutScope's
+// A free never waits for such a call: the handler may itself be waiting
+// for the freeing thread (a script Mutex it holds, a server call that needs
+// the main thread, a thread it joins). It does its part at once (the
+// deletion notice, the disconnections, the id leaves ObjectDB, so every new
+// call and every validity check see the object freed) and leaves the
+// destructors and the memory to the holders: the last of them to let go
+// releases the object on its own thread as its call returns. A hold's end
+// looks at one word to know whether anything was left; the free that leaves
+// an object makes every other thread's last hold end visible first (a
+// process-wide barrier, paid only then), so a hold that ended just as the
+// object was left is seen ended and the object released there and then.
+//
+// A hold costs two stores, the count's ordered; a free looks at one word
+// per thread that ever held a call (records are reused as threads end). The
+// calling thread's own holds are not the free's business: a receiver that
+// frees itself, or the emitter, from its handler is the CallOutScope's
 // case.
 class ObjectCallHolds {
 public:
@@ -40,11 +50,26 @@ public:
 		Held &operator=(const Held &) = delete;
 	};
 
-	// For a free, after the object was marked as being freed: returns once
-	// no other thread holds p_id.
+	// For a free, after the object was marked as being freed: whether a
+	// thread other than this one holds p_id now.
+	static bool held_elsewhere(ObjectID p_id);
+	// Destroys and frees an object that was left to its holders.
+	typedef void (*Release)(Object *p_object, void *p_memory);
+	// For a free whose object other threads hold, once the object is
+	// detached (out of ObjectDB, marked freed): p_release runs on the thread
+	// whose hold of p_id ends last, or here at once if none holds it now.
+	static void leave_to_holders(ObjectID p_id, Object *p_object, void *p_memory, Release p_release);
+	// How many objects wait for their holders now (tests watch a free leave
+	// one, and its last holder release it).
+	static int left_to_holders();
+
+	// For an object's destructor, once it left ObjectDB: returns once no
+	// other thread holds p_id. Only calls that found the object before it
+	// left and are about to read that its free began can hold it then (a
+	// call under way was seen by the free, which left the object to it), so
+	// the wait is for a few reads, never for a handler.
 	static void wait_for_calls_elsewhere(ObjectID p_id);
-	// How many frees are waiting for a call now (tests watch a free stop
-	// at the call in flight).
+	// How many destructors are waiting for such a read now (tests).
 	static int waiting_frees();
 
 	// An object's constructors may connect it (a player to the audio
