@@ -192,8 +192,11 @@ Object::DetachedObject Object::_detach_now() {
 	// What the script instance holds goes now, as in a free with no scope:
 	// its files close, its servers let their ports go, its references hear
 	// of their end. A function of it still running (the handler that freed
-	// it) goes on without it, as its language sees to.
-	if (script_instance) {
+	// it) goes on without it, as its language sees to. Not while a call on
+	// another thread holds the object: that call may have found the
+	// instance and not yet entered it, so the instance goes with the
+	// destructors, on the holder's thread.
+	if (script_instance && !ObjectCallHolds::held_elsewhere(instance_id)) {
 		ScriptInstance *instance = script_instance;
 		script_instance = nullptr;
 		instance->owner_lets_go();
