@@ -254,6 +254,30 @@ private:
 			Target() {}
 		};
 
+		// The calls a one-shot slot has left, shared by every copy of the
+		// slot map: each emission walks a copy of its own, so two threads'
+		// emissions of one signal share this count and call the slot once
+		// between them. One call per connect (a reference-counted one-shot
+		// connected twice serves two emissions); an emission takes one just
+		// before its call. Empty for other slots.
+		class OneShotCalls {
+			struct Shared;
+			Shared *shared = nullptr;
+
+		public:
+			// Made with one call left, or given one more.
+			void add_call();
+			// Whether a call was left, and takes it.
+			bool take_call() const;
+			// Which count this is, for copies of one slot to compare.
+			const void *identity() const { return shared; }
+
+			OneShotCalls() {}
+			OneShotCalls(const OneShotCalls &p_from);
+			OneShotCalls &operator=(const OneShotCalls &p_from);
+			~OneShotCalls();
+		};
+
 		struct Slot {
 			int reference_count = 0;
 			Connection conn;
@@ -266,6 +290,7 @@ private:
 			// overrides call, or binds no such method).
 			MethodBind *method_bind = nullptr;
 			uint32_t methods_version = 0;
+			OneShotCalls one_shot;
 		};
 
 		// The entry's own key, beside the slots: an emission checks it
@@ -354,9 +379,12 @@ private:
 	// Tells the emissions from this object that a slot was removed, or
 	// (p_freed) that this object is being destroyed.
 	void _mark_emissions(bool p_freed);
-	// After an emission walked p_slots: removes its one-shot slots whose
-	// targets are still alive.
-	void _disconnect_one_shots(const StringName &p_signal, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count);
+	// Whether p_emission may call the one-shot slot p_index of its walk:
+	// it takes the slot's call, or an emission it runs inside took it.
+	static bool _take_one_shot(SignalEmission &p_emission, int p_index);
+	// After an emission walked its slots: removes the one-shot slots whose
+	// calls it took, each target held while its slot goes.
+	void _disconnect_one_shots(const StringName &p_signal, const SignalEmission &p_emission);
 	void _clear_internal_resource_paths(const Variant &p_var);
 	_FORCE_INLINE_ bool _shared_between_threads() const { return counted_by_handles || signals_cross_threads; }
 	// Deletes this object for "free", unless handles still hold it.
@@ -614,7 +642,9 @@ public:
 	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds = Vector<Variant>(), uint32_t p_flags = 0);
 	void disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
 	// A forced disconnect removes the slot whatever its reference count.
-	void _disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force = false);
+	// p_one_shot: an emission's removal of a one-shot slot it called, which
+	// finds the slot gone silently where the target's free has begun.
+	void _disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force = false, bool p_one_shot = false);
 	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
 	// False while no signal of this object has been connected or added at
 	// run time: an emission then finds nothing to call, so a hot emitter may

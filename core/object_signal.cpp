@@ -13,6 +13,7 @@
 #include "core/near_name.h"
 #include "core/object_call_holds.h"
 #include "core/object_state_stripes.h"
+#include "core/os/pause_points.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
 
@@ -239,11 +240,13 @@ struct Object::SignalEmission {
 	// A copy of the signal's name, for what runs after slots that may have
 	// freed the name the walk was given (it may live in the source, or in
 	// anything a slot frees): made from the table's key when the source is
-	// freed, or from the given name at the first one-shot slot, whose
-	// removal after the walk names the signal. Most emissions need neither,
-	// and build no name.
+	// freed. Most emissions never need it, and build no name.
 	StringName *kept_name = nullptr;
 	bool source_freed = false;
+	// The walked copy, and which of its one-shot slots this emission took
+	// the call of (their removal after the walk is this emission's).
+	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = nullptr;
+	Vector<int> one_shots_taken;
 
 	SignalEmission() {}
 	~SignalEmission() {
@@ -324,10 +327,10 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	} unlink{ emission };
 	const int ssize = walked.array_size();
 	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = walked.get_array();
+	emission.slots = slots;
 
 	BoundArgs bound_args;
 	Error err = OK;
-	bool one_shot_walked = false;
 
 	for (int i = 0; i < ssize; i++) {
 		if (!slots[i].live) {
@@ -348,6 +351,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		}
 
 		if (c.flags & CONNECT_DEFERRED) {
+			if (unlikely(c.flags & CONNECT_ONESHOT) && !_take_one_shot(emission, i)) {
+				continue;
+			}
 			MessageQueue *queue = MessageQueue::get_singleton();
 			if (queue) {
 				queue->push_call(key._id, c.method, args, argc, true);
@@ -367,6 +373,10 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			// Connected by its own constructor on another thread: called
 			// once it is whole.
 			if (unlikely(!__atomic_load_n(&target->class_name_ptr, __ATOMIC_ACQUIRE)) && !ObjectCallHolds::is_being_made_here(target)) {
+				continue;
+			}
+			// Taken last, once the call is sure to be made.
+			if (unlikely(c.flags & CONNECT_ONESHOT) && !_take_one_shot(emission, i)) {
 				continue;
 			}
 			Variant::CallError ce;
@@ -404,33 +414,100 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			}
 		}
 
-		if ((c.flags & CONNECT_ONESHOT) && !one_shot_walked) {
-			one_shot_walked = true;
-			if (!emission.kept_name) {
-				emission.kept_name = memnew(StringName(p_name));
-			}
-		}
 	}
 
-	if (one_shot_walked) {
-		_disconnect_one_shots(*emission.kept_name, slots, ssize);
+	if (!emission.one_shots_taken.empty()) {
+		// Named by the walked copy, which outlives whatever the slots
+		// freed (the name the walk was given may live in one of them).
+		_disconnect_one_shots(slots[emission.one_shots_taken[0]].value.conn.signal, emission);
 	}
 	return err;
 }
 
-void Object::_disconnect_one_shots(const StringName &p_name, const LazyVMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count) {
-	// The walked slots are the emission's own copy. A one-shot slot skipped because its target was
-	// freed has no target now either (ids are never reused), so every
-	// one-shot slot found alive is one the walk called.
-	for (int i = 0; i < p_count; i++) {
-		if (!p_slots[i].live || !(p_slots[i].value.conn.flags & CONNECT_ONESHOT)) {
-			continue;
+bool Object::_take_one_shot(SignalEmission &p_emission, int p_index) {
+	const Signal::OneShotCalls &calls = p_emission.slots[p_index].value.one_shot;
+	bool taken = calls.take_call();
+	// An emission inside one that took it (a handler emitting the signal
+	// again) walks the slot as a single thread would: it calls it too, and
+	// the outer one's removal then finds it gone.
+	for (const SignalEmission *e = p_emission.outer; e && !taken; e = e->outer) {
+		for (int i = 0; i < e->one_shots_taken.size() && !taken; i++) {
+			taken = e->slots[e->one_shots_taken[i]].value.one_shot.identity() == calls.identity();
 		}
-		// A target freed meanwhile has already dropped its connections.
-		Object *target = ObjectDB::get_instance(p_slots[i].key._id);
-		if (target) {
-			_disconnect(p_name, target, p_slots[i].key.method);
+	}
+	if (!taken) {
+		return false; // Another thread's emission called it.
+	}
+	if (p_emission.one_shots_taken.push_back(p_index) != OK) {
+		return false; // Not called: nothing would remove it.
+	}
+	return true;
+}
+
+void Object::_disconnect_one_shots(const StringName &p_name, const SignalEmission &p_emission) {
+	for (int i = 0; i < p_emission.one_shots_taken.size(); i++) {
+		const Signal::Target &key = p_emission.slots[p_emission.one_shots_taken[i]].key;
+		// Held as the call was: a free on another thread either sees the
+		// hold and leaves the memory to it, or has begun and drops the
+		// connection itself.
+		const ObjectCallHolds::Held held(key._id);
+		Object *target = ObjectDB::get_instance(key._id);
+		if (!target || !_may_call_held(__atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST), target)) {
+			continue; // Its free drops its connections.
 		}
+		PausePoints::reach(PausePoints::ONE_SHOT_LEAVES, String());
+		_disconnect(p_name, target, key.method, false, true);
+	}
+}
+
+// The count a one-shot slot's copies share.
+struct Object::Signal::OneShotCalls::Shared {
+	std::atomic<int> references{ 1 };
+	std::atomic<int> left{ 0 };
+};
+
+void Object::Signal::OneShotCalls::add_call() {
+	if (!shared) {
+		shared = memnew(Shared);
+	}
+	shared->left.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Object::Signal::OneShotCalls::take_call() const {
+	if (!shared) {
+		return false;
+	}
+	int left = shared->left.load(std::memory_order_relaxed);
+	while (left > 0) {
+		if (shared->left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Object::Signal::OneShotCalls::OneShotCalls(const OneShotCalls &p_from) :
+		shared(p_from.shared) {
+	if (shared) {
+		shared->references.fetch_add(1, std::memory_order_relaxed);
+	}
+}
+
+Object::Signal::OneShotCalls &Object::Signal::OneShotCalls::operator=(const OneShotCalls &p_from) {
+	if (p_from.shared) {
+		p_from.shared->references.fetch_add(1, std::memory_order_relaxed);
+	}
+	Shared *old = shared;
+	shared = p_from.shared;
+	if (old && old->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		memdelete(old);
+	}
+	return *this;
+}
+
+Object::Signal::OneShotCalls::~OneShotCalls() {
+	if (shared && shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		memdelete(shared);
 	}
 }
 
@@ -612,10 +689,16 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 		if (Signal::Slot *existing = s->slot_map.getptr(target)) {
 			if (p_flags & CONNECT_REFERENCE_COUNTED) {
 				existing->reference_count++;
+				if (existing->conn.flags & CONNECT_ONESHOT) {
+					existing->one_shot.add_call();
+				}
 				return OK;
 			}
 			connected_twice = true;
 		} else {
+			if (p_flags & CONNECT_ONESHOT) {
+				slot.one_shot.add_call();
+			}
 			slot.cE = p_to_object->connections.push_back(slot.conn);
 			s->slot_map.insert(target, slot);
 		}
@@ -652,7 +735,7 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 	_disconnect(p_signal, p_to_object, p_to_method);
 }
 
-void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force) {
+void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force, bool p_one_shot) {
 	FAIL_NULL(p_to_object);
 	// Told once the lock is let go (declared first, it goes last): a
 	// listener may connect anew or wait.
@@ -680,12 +763,15 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 		// A freed object's connections went as it was detached; its
 		// destructors, run later, may still disconnect what they made.
 		const bool detached = predelete_state == 5 || p_to_object->predelete_state == 5;
+		// A one-shot slot's target whose free began on another thread since
+		// the emission called it: its free dropped the slot under this lock.
+		const bool target_freeing = p_one_shot && __atomic_load_n(&p_to_object->predelete_state, __ATOMIC_SEQ_CST) != 0;
 		s = signal_map.getptr(p_signal);
 		Signal::Target target(p_to_object->get_instance_id(), p_to_method);
 		if (s && s->slot_map.has(target)) {
 			// Null only for a refused copy of a shared table, reported below.
 			slot = s->slot_map.getptr(target);
-		} else if (detached) {
+		} else if (detached || target_freeing) {
 			return;
 		} else {
 			no_slot = s != nullptr;

@@ -43,6 +43,9 @@ public:
 		// and is about to sleep until a wake, with the wakes' lock held
 		// (a wake from now on waits for it to sleep); the detail is empty.
 		SERVING_WAITER_SLEEPS,
+		// An emission holds the target of a one-shot slot it called and is
+		// about to remove the slot.
+		ONE_SHOT_LEAVES,
 	};
 	typedef void (*Hook)(Point p_point, const String &p_detail);
 

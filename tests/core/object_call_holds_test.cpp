@@ -20,6 +20,7 @@
 #include "core/reference.h"
 
 #include "object_model_env.h"
+#include "support/test_os.h"
 #include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -581,5 +583,158 @@ TEST_P(FreeNeverWaitsTest, TheFreeReturnsAndTheCallReleasesTheObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCallWaitAndFree, FreeNeverWaitsTest, testing::ValuesIn(wait_rows()), [](const testing::TestParamInfo<WaitRow> &p_info) { return row_name(p_info.param); });
+
+// One-shot slots across threads: emissions on two threads of one signal
+// share the slot's call (each walks its own copy of the slots), and the slot
+// leaves with its target held, whatever another thread frees meanwhile.
+
+// Holds each emission until every emitting thread is in it, so that all
+// their copies of the slots are taken before any one-shot slot is called.
+std::atomic<int> gate_arrivals{ 0 };
+std::atomic<int> gate_needed{ 0 };
+
+class GateReceiver : public Object {
+	TDCLASS(GateReceiver, Object);
+
+public:
+	void on_ping() {
+		gate_arrivals++;
+		wait_until([]() { return gate_arrivals.load() >= gate_needed.load(); });
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("on_ping", &GateReceiver::on_ping); }
+};
+
+void register_one_shot_classes() {
+	register_holding_classes();
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<GateReceiver>();
+		registered = true;
+	}
+}
+
+// How a one-shot slot is connected: its flags and how many connects.
+struct OneShotConnection {
+	const char *name;
+	uint32_t flags;
+	int connects;
+};
+
+const OneShotConnection ONE_SHOT_CONNECTIONS[] = {
+	{ "a one-shot slot", Object::CONNECT_ONESHOT, 1 },
+	{ "a deferred one-shot slot", Object::CONNECT_ONESHOT | Object::CONNECT_DEFERRED, 1 },
+	{ "a reference-counted one-shot slot connected twice", Object::CONNECT_ONESHOT | Object::CONNECT_REFERENCE_COUNTED, 2 },
+	{ "a deferred reference-counted one-shot slot connected twice", Object::CONNECT_ONESHOT | Object::CONNECT_DEFERRED | Object::CONNECT_REFERENCE_COUNTED, 2 },
+};
+
+const int ONE_SHOT_EMITTING_THREADS = 2;
+
+// Each thread's emission copies the slots while the one-shot slot is there;
+// the slot is called once per connect between them (a deferred one at the
+// flush), and is gone after.
+TEST(ObjectCallHoldsTest, EmissionsOnTwoThreadsCallAOneShotSlotOncePerConnect) {
+	register_one_shot_classes();
+	for (const OneShotConnection &connection : ONE_SHOT_CONNECTIONS) {
+		for (const ReceiverKind &kind : RECEIVER_KINDS) {
+			SCOPED_TRACE(std::string(connection.name) + ", " + kind.name);
+			steps.reset();
+			steps.let_call_return = true;
+			gate_arrivals = 0;
+			gate_needed = ONE_SHOT_EMITTING_THREADS;
+			HoldingEmitter *source = memnew(HoldingEmitter);
+			// Made first: its slot comes first in every walk.
+			GateReceiver *gate = memnew(GateReceiver);
+			Object *receiver = kind.make();
+			ASSERT_LT(gate->get_instance_id(), receiver->get_instance_id());
+			ASSERT_EQ(source->connect("ping", gate, "on_ping"), OK);
+			for (int i = 0; i < connection.connects; i++) {
+				ASSERT_EQ(source->connect("ping", receiver, "on_ping", Vector<Variant>(), connection.flags), OK);
+			}
+
+			tandu_test::ReportCapture capture;
+			std::vector<std::thread> emitting;
+			for (int t = 0; t < ONE_SHOT_EMITTING_THREADS; t++) {
+				emitting.emplace_back([&]() { EXPECT_EQ(source->emit_signal("ping"), OK); });
+			}
+			for (std::thread &t : emitting) {
+				WITHIN_DEADLINE(t.join());
+			}
+			MessageQueue::get_singleton()->flush();
+			EXPECT_EQ(steps.calls.load(), connection.connects);
+			EXPECT_FALSE(source->is_connected("ping", receiver, "on_ping"));
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+			kind.free(receiver);
+			memdelete(gate);
+			memdelete(source);
+		}
+	}
+}
+
+// Stops the next one-shot removal with its target held.
+std::atomic<bool> removal_paused{ false };
+std::atomic<bool> let_removal_go{ false };
+
+void pause_removal_hook(PausePoints::Point p_point, const String &) {
+	if (p_point == PausePoints::ONE_SHOT_LEAVES) {
+		removal_paused = true;
+		wait_until([]() { return let_removal_go.load(); });
+	}
+}
+
+// The one-shot slot's target is freed on another thread as the emission
+// that called it is about to remove the slot: the free returns at once and
+// leaves the memory to the emission's hold, the slot goes with the free,
+// and the removal finds it gone silently.
+TEST(ObjectCallHoldsTest, AOneShotSlotLeavesWithItsTargetHeldWhileAnotherThreadFreesIt) {
+	register_one_shot_classes();
+	const uint32_t flag_rows[] = { Object::CONNECT_ONESHOT, Object::CONNECT_ONESHOT | Object::CONNECT_DEFERRED };
+	for (uint32_t flags : flag_rows) {
+		for (const ReceiverKind &kind : RECEIVER_KINDS) {
+			SCOPED_TRACE(std::string(flags & Object::CONNECT_DEFERRED ? "deferred, " : "direct, ") + kind.name);
+			steps.reset();
+			steps.let_call_return = true;
+			removal_paused = false;
+			let_removal_go = false;
+			HoldingEmitter *source = memnew(HoldingEmitter);
+			Object *receiver = kind.make();
+			const ObjectID receiver_id = receiver->get_instance_id();
+			ASSERT_EQ(source->connect("ping", receiver, "on_ping", Vector<Variant>(), flags), OK);
+
+			PausePoints::set_hook(pause_removal_hook);
+			std::vector<std::string> reports;
+			std::thread::id emitting_id;
+			{
+				tandu_test::ReportCapture capture;
+				std::thread emitting([&]() {
+					emitting_id = std::this_thread::get_id();
+					source->emit_signal("ping");
+				});
+				WITHIN_DEADLINE(wait_until([]() { return removal_paused.load(); }));
+				std::thread freeing([&]() { kind.free(receiver); });
+				WITHIN_DEADLINE(freeing.join());
+				EXPECT_EQ(ObjectDB::get_instance(receiver_id), nullptr);
+				EXPECT_FALSE(steps.destroyed.load());
+				EXPECT_EQ(ObjectCallHolds::left_to_holders(), 1);
+				let_removal_go = true;
+				WITHIN_DEADLINE(emitting.join());
+				reports = capture.messages();
+			}
+			PausePoints::set_hook(nullptr);
+			EXPECT_EQ(reports, std::vector<std::string>{});
+			EXPECT_TRUE(steps.destroyed.load());
+			EXPECT_EQ(steps.destroyed_on, emitting_id);
+			EXPECT_EQ(ObjectCallHolds::left_to_holders(), 0);
+			List<Object::Connection> left;
+			source->get_signal_connection_list("ping", &left);
+			EXPECT_TRUE(left.empty());
+			// A deferred call to the freed target is dropped at the flush.
+			MessageQueue::get_singleton()->flush();
+			EXPECT_EQ(steps.calls.load(), flags & Object::CONNECT_DEFERRED ? 0 : 1);
+			memdelete(source);
+		}
+	}
+}
 
 } // namespace
