@@ -606,11 +606,52 @@ protected:
 	static void _bind_methods() { ClassDB::bind_method("on_ping", &GateReceiver::on_ping); }
 };
 
+// The one-shot receivers' calls: a reference-counted slot's two calls may
+// run at once on the two threads.
+std::atomic<int> one_shot_calls{ 0 };
+
+class OneShotReceiver : public Object {
+	TDCLASS(OneShotReceiver, Object);
+
+public:
+	void on_ping() { one_shot_calls++; }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("on_ping", &OneShotReceiver::on_ping); }
+};
+
+class OneShotCountedReceiver : public Reference {
+	TDCLASS(OneShotCountedReceiver, Reference);
+
+public:
+	void on_ping() { one_shot_calls++; }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("on_ping", &OneShotCountedReceiver::on_ping); }
+};
+
+const ReceiverKind ONE_SHOT_RECEIVER_KINDS[] = {
+	{ "a plain object", []() -> Object * { return memnew(OneShotReceiver); }, [](Object *p_object) { memdelete(p_object); } },
+	{ "a counted object", []() -> Object * {
+		 OneShotCountedReceiver *r = memnew(OneShotCountedReceiver);
+		 r->init_ref();
+		 return r;
+	 },
+			[](Object *p_object) {
+				Reference *r = Object::cast_to<Reference>(p_object);
+				if (r->unreference()) {
+					memdelete(r);
+				}
+			} },
+};
+
 void register_one_shot_classes() {
 	register_holding_classes();
 	static bool registered = false;
 	if (!registered) {
 		ClassDB::register_class<GateReceiver>();
+		ClassDB::register_class<OneShotReceiver>();
+		ClassDB::register_class<OneShotCountedReceiver>();
 		registered = true;
 	}
 }
@@ -637,10 +678,9 @@ const int ONE_SHOT_EMITTING_THREADS = 2;
 TEST(ObjectCallHoldsTest, EmissionsOnTwoThreadsCallAOneShotSlotOncePerConnect) {
 	register_one_shot_classes();
 	for (const OneShotConnection &connection : ONE_SHOT_CONNECTIONS) {
-		for (const ReceiverKind &kind : RECEIVER_KINDS) {
+		for (const ReceiverKind &kind : ONE_SHOT_RECEIVER_KINDS) {
 			SCOPED_TRACE(std::string(connection.name) + ", " + kind.name);
-			steps.reset();
-			steps.let_call_return = true;
+			one_shot_calls = 0;
 			gate_arrivals = 0;
 			gate_needed = ONE_SHOT_EMITTING_THREADS;
 			HoldingEmitter *source = memnew(HoldingEmitter);
@@ -662,7 +702,7 @@ TEST(ObjectCallHoldsTest, EmissionsOnTwoThreadsCallAOneShotSlotOncePerConnect) {
 				WITHIN_DEADLINE(t.join());
 			}
 			MessageQueue::get_singleton()->flush();
-			EXPECT_EQ(steps.calls.load(), connection.connects);
+			EXPECT_EQ(one_shot_calls.load(), connection.connects);
 			EXPECT_FALSE(source->is_connected("ping", receiver, "on_ping"));
 			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
 			kind.free(receiver);
