@@ -94,18 +94,9 @@ bool ThreadOwnedObjects::_hold_for_push(ObjectID p_id) {
 }
 
 void ThreadOwnedObjects::hand_over_own(ObjectID p_id) {
-	if (!builder) {
-		return;
-	}
-	bool *entered = builder->made.getptr(p_id);
-	if (!entered) {
-		return;
-	}
-	const bool in_table = *entered;
-	builder->made.erase(p_id);
-	if (in_table) {
-		std::lock_guard<std::mutex> guard(_table_lock());
-		_forget_locked(p_id);
+	// Forgotten as by a free: the table no longer holds its work back.
+	if (builder) {
+		_note_freed(p_id);
 	}
 }
 
