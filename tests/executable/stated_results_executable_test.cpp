@@ -19,7 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -91,18 +100,32 @@ std::vector<std::string> stated_result_scripts() {
 	return scripts;
 }
 
-class StatedResults : public ::testing::TestWithParam<std::string> {};
+// What a script's run gave, beside what its files state.
+struct ScriptRun {
+	std::string name;
+	std::string printed;
+	std::string reports;
+	tandu_test::ChildRun run;
+};
 
-TEST_P(StatedResults, AScriptSeesWhatTheEngineIsMadeToAnswer) {
-	const std::string base = tandu_test::data_path("stated_results/" + GetParam());
+// Runs the script p_name as a game's main scene. The run has a network of
+// its own where the system allows one, so that a script's fixed port is
+// free even while another run of these scripts (another clone's suite, a
+// developer's) listens on it; elsewhere it shares the machine's, and a
+// note says that two runs at once may meet on a port.
+ScriptRun run_stated_script(const std::string &p_name) {
+	ScriptRun result;
+	result.name = p_name;
+	const std::string base = tandu_test::data_path("stated_results/" + p_name);
 	const std::string script = tandu_test::read_file(base + ".tu");
-	ASSERT_FALSE(script.empty()) << base << ".tu";
-	const std::string printed = tandu_test::read_file(base + ".out");
-	ASSERT_FALSE(printed.empty()) << base << ".out: every script states what it prints";
-	const std::string reports = tandu_test::read_file(base + ".reports");
+	result.printed = tandu_test::read_file(base + ".out");
+	result.reports = tandu_test::read_file(base + ".reports");
 	// Settings a script needs that no script can change once the engine runs
 	// (the physics server it gets, for one) come from its .project file.
 	const std::string settings = tandu_test::read_file(base + ".project");
+	if (script.empty() || result.printed.empty()) {
+		return result;
+	}
 
 	tandu_test::TempDir dir;
 	const std::string data_home = dir.file("data");
@@ -115,12 +138,87 @@ TEST_P(StatedResults, AScriptSeesWhatTheEngineIsMadeToAnswer) {
 	if (script.find(STATED_RESULTS_OWN_END) != std::string::npos) {
 		args = { "--path", dir.file("game"), "--fixed-fps", "60" };
 	}
-	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(),
+	std::string program = TANDU_EXECUTABLE;
+	std::string why;
+	if (tandu_test::can_run_in_network_of_its_own(&why)) {
+		args = tandu_test::args_in_network_of_its_own(program, args);
+		program = "/usr/bin/unshare";
+	} else {
+		static bool noted = false;
+		if (!noted) {
+			noted = true;
+			fprintf(stderr, "Stated results: no network of their own here, the scripts share the machine's ports (%s)\n", why.c_str());
+		}
+	}
+	result.run = tandu_test::run_child_process(program, args, dir.path(),
 			{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, STATED_RESULTS_RUN_TIMEOUT_SEC);
-	ASSERT_FALSE(run.timed_out);
-	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_EQ(game_output(run.out), printed) << run.err;
-	EXPECT_EQ(report_lines(run.err), reports) << run.err;
+	return result;
+}
+
+// That the run printed and reported what the script's files state.
+void expect_as_stated(const ScriptRun &p_run) {
+	const std::string base = "stated_results/" + p_run.name;
+	ASSERT_FALSE(tandu_test::read_file(tandu_test::data_path(base + ".tu")).empty()) << base << ".tu";
+	ASSERT_FALSE(p_run.printed.empty()) << base << ".out: every script states what it prints";
+	ASSERT_FALSE(p_run.run.timed_out) << base;
+	EXPECT_EQ(p_run.run.status, 0) << base << "\n" << p_run.run.err;
+	EXPECT_EQ(game_output(p_run.run.out), p_run.printed) << base << "\n" << p_run.run.err;
+	EXPECT_EQ(report_lines(p_run.run.err), p_run.reports) << base << "\n" << p_run.run.err;
+}
+
+class StatedResults : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StatedResults, AScriptSeesWhatTheEngineIsMadeToAnswer) {
+	expect_as_stated(run_stated_script(GetParam()));
+}
+
+// A script that listens, and the port its server takes (UDP, every address).
+const char *LISTENING_SCRIPT = "net_rpc_receiving";
+const int LISTENING_SCRIPT_PORT = 29551;
+
+// A UDP socket bound to a port on every address of the machine's network,
+// closed when it goes; held() also when another socket had the port first.
+struct HeldUdpPort {
+	int fd = -1;
+	int error = 0;
+
+	explicit HeldUdpPort(int p_port) {
+		fd = socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in address = {};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_ANY);
+		address.sin_port = htons(p_port);
+		if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+			error = errno;
+		}
+	}
+	~HeldUdpPort() {
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+	bool held() const { return fd >= 0 && (error == 0 || error == EADDRINUSE); }
+};
+
+// Two runs of one listening script at once, while this process holds the
+// script's port on the machine's network as a third run would: all pass.
+TEST(StatedResultsNetwork, TwoRunsOfAListeningScriptAtOnceBothPass) {
+	std::string why;
+	if (!tandu_test::can_run_in_network_of_its_own(&why)) {
+		GTEST_SKIP() << "no network namespaces here, the scripts share the machine's ports: " << why;
+	}
+	const HeldUdpPort port(LISTENING_SCRIPT_PORT);
+	ASSERT_TRUE(port.held()) << strerror(port.error);
+	ASSERT_NE(tandu_test::read_file(tandu_test::data_path(std::string("stated_results/") + LISTENING_SCRIPT + ".tu")).find(std::to_string(LISTENING_SCRIPT_PORT)), std::string::npos)
+			<< LISTENING_SCRIPT << ".tu no longer listens on " << LISTENING_SCRIPT_PORT;
+
+	ScriptRun runs[2];
+	std::thread other([&runs]() { runs[1] = run_stated_script(LISTENING_SCRIPT); });
+	runs[0] = run_stated_script(LISTENING_SCRIPT);
+	other.join();
+	for (const ScriptRun &run : runs) {
+		expect_as_stated(run);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StatedResults, ::testing::ValuesIn(stated_result_scripts()),

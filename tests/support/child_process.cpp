@@ -126,6 +126,25 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 	return result;
 }
 
+std::vector<std::string> args_in_network_of_its_own(const std::string &p_program, const std::vector<std::string> &p_args) {
+	// The shell brings the loopback up, then becomes the program ($0 and its
+	// arguments), so that the child's id is the program's.
+	std::vector<std::string> args = { "-rn", "/bin/sh", "-c", "ip link set lo up && exec \"$0\" \"$@\"", p_program };
+	args.insert(args.end(), p_args.begin(), p_args.end());
+	return args;
+}
+
+bool can_run_in_network_of_its_own(std::string *r_why) {
+	// The kernel may refuse user namespaces, or a container may forbid them;
+	// the answer does not change while the process runs.
+	static const ChildRun probe = run_child_process("/usr/bin/unshare", args_in_network_of_its_own("/bin/true", {}), "/", {}, 30);
+	const bool can = !probe.timed_out && probe.status == 0;
+	if (!can && r_why) {
+		*r_why = probe.timed_out ? std::string("unshare did not answer in 30 s") : probe.err;
+	}
+	return can;
+}
+
 std::string without_colour_codes(const std::string &p_text) {
 	std::string plain;
 	for (size_t i = 0; i < p_text.size(); i++) {

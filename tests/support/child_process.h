@@ -49,6 +49,16 @@ bool read_child_output(int p_fd, std::string &r_out, int p_wait_msec);
 // closes its end or p_msec pass; whether the line came.
 bool read_child_output_until_line(int p_fd, std::string &r_out, const std::string &p_line, int p_msec);
 
+// Whether a child can run in a network of its own here: a user and network
+// namespace whose loopback is up, where every port is free whatever else
+// the machine runs (another clone's tests, a developer's). Asked of the
+// system once a process; r_why, when it cannot, says what the system said.
+bool can_run_in_network_of_its_own(std::string *r_why = nullptr);
+
+// The arguments that make /usr/bin/unshare run p_program with p_args in a
+// network of its own (run_child_process("/usr/bin/unshare", these, ...)).
+std::vector<std::string> args_in_network_of_its_own(const std::string &p_program, const std::vector<std::string> &p_args);
+
 // A child's output without its terminal colour codes (ESC [ ... m).
 std::string without_colour_codes(const std::string &p_text);
 
