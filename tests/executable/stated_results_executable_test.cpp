@@ -16,6 +16,7 @@
 
 #include "support/child_process.h"
 #include "support/test_support.h"
+#include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ TEST(StatedResultsNetwork, TwoRunsOfAListeningScriptAtOnceBothPass) {
 	ScriptRun runs[2];
 	std::thread other([&runs]() { runs[1] = run_stated_script(LISTENING_SCRIPT); });
 	runs[0] = run_stated_script(LISTENING_SCRIPT);
-	other.join();
+	WITHIN_DEADLINE_SEC(tandu_test::GAME_RUN_DEADLINE_SEC, other.join());
 	for (const ScriptRun &run : runs) {
 		expect_as_stated(run);
 	}
