@@ -5,6 +5,7 @@
 
 #include "enet/enet_test_util.h"
 #include "support/child_process.h"
+#include "support/source_bound_socket.h"
 #include "websocket/websocket_test_util.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,6 @@ enum WsBehaviour {
 class WsEnd {
 	int fd = -1;
 	std::string source;
-	bool v6;
 	int port;
 	WsBehaviour behaviour;
 	bool reopens;
@@ -221,32 +221,10 @@ class WsEnd {
 		late.clear();
 	}
 	void open_one() {
-		sockaddr_storage from = {}, to = {};
-		socklen_t len = 0;
-		if (v6) {
-			sockaddr_in6 *f = (sockaddr_in6 *)&from, *t = (sockaddr_in6 *)&to;
-			f->sin6_family = t->sin6_family = AF_INET6;
-			inet_pton(AF_INET6, source.c_str(), &f->sin6_addr);
-			t->sin6_addr = in6addr_loopback;
-			t->sin6_port = htons(uint16_t(port));
-			len = sizeof(sockaddr_in6);
-		} else {
-			sockaddr_in *f = (sockaddr_in *)&from, *t = (sockaddr_in *)&to;
-			f->sin_family = t->sin_family = AF_INET;
-			inet_pton(AF_INET, source.c_str(), &f->sin_addr);
-			t->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-			t->sin_port = htons(uint16_t(port));
-			len = sizeof(sockaddr_in);
-		}
-		fd = socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-		if (fd < 0 || bind(fd, (const sockaddr *)&from, len) != 0) {
-			if (fd >= 0) {
-				close(fd);
-			}
-			fd = -1;
+		fd = tandu_test::connect_from(source.c_str(), port);
+		if (fd < 0) {
 			return;
 		}
-		connect(fd, (const sockaddr *)&to, len);
 		opened++;
 	}
 
@@ -261,7 +239,7 @@ public:
 	int pongs = 0;
 
 	WsEnd(const std::string &p_source, int p_port, WsBehaviour p_behaviour, bool p_reopens) :
-			source(p_source), v6(p_source.find(':') != std::string::npos), port(p_port), behaviour(p_behaviour), reopens(p_reopens) {
+			source(p_source), port(p_port), behaviour(p_behaviour), reopens(p_reopens) {
 		open_one();
 	}
 	~WsEnd() {

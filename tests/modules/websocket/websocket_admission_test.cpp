@@ -3,6 +3,7 @@
 
 #include "support/child_process.h"
 #include "support/free_port.h"
+#include "support/source_bound_socket.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
@@ -108,33 +109,10 @@ class Comer {
 		received.clear();
 	}
 	void open_one() {
-		const bool v6 = source.find(':') != std::string::npos;
-		sockaddr_storage from = {}, to = {};
-		socklen_t len = 0;
-		if (v6) {
-			sockaddr_in6 *f = (sockaddr_in6 *)&from, *t = (sockaddr_in6 *)&to;
-			f->sin6_family = t->sin6_family = AF_INET6;
-			inet_pton(AF_INET6, source.c_str(), &f->sin6_addr);
-			t->sin6_addr = in6addr_loopback;
-			t->sin6_port = htons(uint16_t(port));
-			len = sizeof(sockaddr_in6);
-		} else {
-			sockaddr_in *f = (sockaddr_in *)&from, *t = (sockaddr_in *)&to;
-			f->sin_family = t->sin_family = AF_INET;
-			inet_pton(AF_INET, source.c_str(), &f->sin_addr);
-			t->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-			t->sin_port = htons(uint16_t(port));
-			len = sizeof(sockaddr_in);
-		}
-		fd = socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-		if (fd < 0 || bind(fd, (const sockaddr *)&from, len) != 0) {
-			if (fd >= 0) {
-				close(fd);
-			}
-			fd = -1;
+		fd = tandu_test::connect_from(source.c_str(), port);
+		if (fd < 0) {
 			return;
 		}
-		connect(fd, (const sockaddr *)&to, len);
 		opened++;
 	}
 

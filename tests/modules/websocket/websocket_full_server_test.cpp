@@ -2,6 +2,7 @@
 #include "modules/websocket/websocket_server.h"
 
 #include "support/free_port.h"
+#include "support/source_bound_socket.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
@@ -59,19 +60,7 @@ public:
 
 	RawWebSocketPlayer(const char *p_source, int p_port, bool p_sends_request) :
 			sends_request(p_sends_request) {
-		sockaddr_in from = {};
-		from.sin_family = AF_INET;
-		inet_pton(AF_INET, p_source, &from.sin_addr);
-		sockaddr_in to = {};
-		to.sin_family = AF_INET;
-		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		to.sin_port = htons(uint16_t(p_port));
-		fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-		if (fd < 0 || bind(fd, (const sockaddr *)&from, sizeof(from)) != 0) {
-			_close();
-			return;
-		}
-		connect(fd, (const sockaddr *)&to, sizeof(to));
+		fd = tandu_test::connect_from(p_source, p_port);
 	}
 	~RawWebSocketPlayer() { _close(); }
 	RawWebSocketPlayer(const RawWebSocketPlayer &) = delete;
