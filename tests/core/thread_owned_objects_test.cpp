@@ -12,11 +12,11 @@
 
 #include "object_model_env.h"
 #include "support/test_os.h"
+#include "support/turns.h"
 #include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -122,23 +122,7 @@ const EndingRow ENDINGS[] = {
 	{ "freed by the thread", FREED_BY_THE_THREAD },
 };
 
-// Steps of the two threads, each waiting for the other's.
-class Turns {
-	std::mutex lock;
-	std::condition_variable changed;
-	int step = 0;
-
-public:
-	void reach(int p_step) {
-		std::lock_guard<std::mutex> guard(lock);
-		step = p_step;
-		changed.notify_all();
-	}
-	void wait_for(int p_step) {
-		std::unique_lock<std::mutex> guard(lock);
-		WITHIN_DEADLINE(changed.wait(guard, [&] { return step >= p_step; }));
-	}
-};
+using tandu_test::Turns;
 
 } // namespace thread_owned_objects_test
 

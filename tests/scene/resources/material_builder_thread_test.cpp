@@ -10,13 +10,12 @@
 #include "scene/resources/spatial_material.h"
 #include "scene/scene_test_util.h"
 #include "support/recording_visual_server.h"
+#include "support/turns.h"
 #include "support/wait_deadline.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 using namespace tandu_test;
@@ -43,23 +42,7 @@ const MaterialRow material_rows[] = {
 			&ParticlesMaterial::flush_changes },
 };
 
-// The main thread and the building thread take their steps in turn.
-class Turns {
-	std::mutex lock;
-	std::condition_variable changed;
-	int step = 0;
-
-public:
-	void reach(int p_step) {
-		std::lock_guard<std::mutex> guard(lock);
-		step = p_step;
-		changed.notify_all();
-	}
-	bool wait_for(int p_step) {
-		std::unique_lock<std::mutex> guard(lock);
-		return changed.wait_for(guard, std::chrono::seconds(30), [&] { return step >= p_step; });
-	}
-};
+using tandu_test::Turns;
 
 class MaterialBuilderThreadTest : public SceneTest {
 protected:
@@ -98,7 +81,7 @@ TEST_F(MaterialBuilderThreadTest, AMaterialAThreadHoldsWaitsForItsHandoverBefore
 			// the scope is the handover.
 			handed = m;
 		});
-		ASSERT_TRUE(turns.wait_for(1));
+		turns.wait_for(1);
 		row.flush();
 		EXPECT_EQ(server.materials[material].shader, RID()) << "the flush set the shader of a material its thread still holds";
 		turns.reach(2);
