@@ -420,6 +420,7 @@ void VideoPlayer::_validate_property(PropertyInfo &property) const {
 }
 
 void VideoPlayer::_bind_methods() {
+	Resource::add_named_value_check(get_class_static(), &AudioPlaybackRequests::describe_unknown_bus);
 	ClassDB::bind_method("set_stream", &VideoPlayer::set_stream);
 	ClassDB::bind_method("get_stream", &VideoPlayer::get_stream);
 	ClassDB::bind_method("play", &VideoPlayer::play);

@@ -210,6 +210,10 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"
 								 "[node name=\"Jump\" type=\"AudioStreamPlayer2D\" parent=\"Player\"]\nbus = \"Mastr\"\n" } },
 				"", "Node \"Player/Jump\" of type AudioStreamPlayer2D: property \"bus\" names no bus of the bus layout (its buses: \"Master\") (did you mean \"Master\"?); the sound plays on \"Master\" (res://main.tscn:8).", 1 },
+		{ "an audio bus the bus layout lacks, on a video player",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Control\"]\n\n"
+								 "[node name=\"Intro\" type=\"VideoPlayer\" parent=\".\"]\nbus = \"Mastr\"\n" } },
+				"", "Node \"Intro\" of type VideoPlayer: property \"bus\" names no bus of the bus layout (its buses: \"Master\") (did you mean \"Master\"?); the sound plays on \"Master\" (res://main.tscn:6).", 1 },
 		{ "an autoload path typo",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[autoload]\n\nGame=\"*res://gmae.tu\"\n", "Condition ' res.is_null() ' is true. Continuing..: the autoload \"Game\" (res://gmae.tu) does not load.", 1 },

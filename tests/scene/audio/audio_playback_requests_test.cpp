@@ -1,5 +1,7 @@
 #include "scene/audio/audio_playback_requests.h"
 
+#include "core/class_db.h"
+#include "core/resource.h"
 #include "scene/2d/audio_stream_player_2d.h"
 #include "scene/3d/audio_stream_player_3d.h"
 #include "scene/audio/audio_stream_player.h"
@@ -228,6 +230,40 @@ TEST_F(AudioPlaybackRequestsTest, EveryPlayerListsTheBusesAndFallsBackToMaster) 
 		EXPECT_EQ(StringName(player->get("bus")), StringName("Master")) << tandu_test::utf8(player->get_class());
 		server->set_bus_name(1, "Music");
 		memdelete(player);
+	}
+}
+
+// Every class with a "bus" property, as the class registry lists them: a
+// scene that names a bus the layout lacks is warned about by one check,
+// whichever kind of player it sets.
+TEST_F(AudioPlaybackRequestsTest, EveryClassWithABusTellsOfABusTheLayoutLacks) {
+	server->add_bus();
+	server->set_bus_name(1, "Music");
+	List<StringName> classes;
+	ClassDB::get_class_list(&classes);
+	Vector<String> with_bus;
+	for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+		List<PropertyInfo> properties;
+		ClassDB::get_property_list(E->get(), &properties);
+		bool has_bus = false;
+		for (const List<PropertyInfo>::Element *P = properties.front(); P; P = P->next()) {
+			has_bus = has_bus || P->get().name == "bus";
+		}
+		if (!has_bus || !ClassDB::can_instance(E->get())) {
+			continue;
+		}
+		with_bus.push_back(E->get());
+		Object *object = ClassDB::instance(E->get());
+		ASSERT_NE(object, nullptr) << tandu_test::utf8(E->get());
+		EXPECT_EQ(Resource::describe_unnamed_value(object, "bus", String("Musik")),
+				String("names no bus of the bus layout (its buses: \"Master\", \"Music\") (did you mean \"Music\"?); the sound plays on \"Master\""))
+				<< tandu_test::utf8(E->get());
+		EXPECT_EQ(Resource::describe_unnamed_value(object, "bus", String("Music")), String()) << tandu_test::utf8(E->get());
+		memdelete(object);
+	}
+	// The players the registry must have listed.
+	for (const char *name : { "AudioStreamPlayer", "AudioStreamPlayer2D", "AudioStreamPlayer3D", "VideoPlayer" }) {
+		EXPECT_NE(with_bus.find(name), -1) << name;
 	}
 }
 
