@@ -198,7 +198,8 @@ String ShaderMaterial::_describe_unlisted_uniform(const Object *p_object, const 
 	List<PropertyInfo> uniforms;
 	material->shader->get_param_list(&uniforms);
 	// A shader the server lists nothing for (one that failed to compile, or
-	// a server that compiles nothing) cannot tell a misspelt name.
+	// a server that compiles nothing) cannot tell a misspelt name: its
+	// compile error is then the one report, not one more per parameter.
 	if (uniforms.empty()) {
 		return String();
 	}

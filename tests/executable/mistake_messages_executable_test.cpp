@@ -160,6 +160,8 @@ struct MistakeCase {
 	// (tools/make-pack --executable), named "my-game" beside the game's
 	// folder, and that file is run with the arguments instead.
 	bool as_one_file = false;
+	// A text neither output may hold: a report this mistake must not add.
+	const char *absent = nullptr;
 };
 
 // The output as a terminal shows it, without its colour codes, so that a
@@ -170,6 +172,41 @@ size_t mistake_count(const std::string &p_text, const std::string &p_part) {
 		count++;
 	}
 	return count;
+}
+
+// Runs the case's game and checks that it names the mistake as often as
+// the case says, on the stream it says, and nothing it must not.
+void expect_named(const MistakeCase &p_case) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	mkdir(dir.file("game").c_str(), 0700);
+	dir.write("game/project.tandu", std::string(p_case.project_top) + MISTAKE_PROJECT + p_case.project_extra);
+	for (const auto &file : p_case.files) {
+		const size_t slash = file.first.rfind('/');
+		if (slash != std::string::npos) {
+			mkdir(dir.file("game/" + file.first.substr(0, slash)).c_str(), 0700);
+		}
+		dir.write("game/" + file.first, file.second);
+	}
+	const std::vector<std::string> args = p_case.args.empty() ? std::vector<std::string>{ "--path", dir.file("game"), "-q" } : p_case.args;
+	std::string program = TANDU_EXECUTABLE;
+	if (p_case.as_one_file) {
+		program = dir.file("my-game");
+		const tandu_test::ChildRun made = tandu_test::run_child_process(MISTAKE_SOURCE_DIR + "/tools/make-pack", { "--executable", "game", "my-game" }, dir.path(), { "TANDU_BUILD_DIR=" + MISTAKE_BUILD_DIR }, MISTAKE_RUN_TIMEOUT_SEC);
+		ASSERT_EQ(made.status, 0) << made.out << made.err;
+	}
+	const tandu_test::ChildRun run = tandu_test::run_child_process(program, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+	ASSERT_FALSE(run.timed_out);
+	const std::string message = mistake_replace(p_case.message, "%GAME%", dir.file("game"));
+	const std::string out = tandu_test::without_colour_codes(run.out);
+	const std::string err = tandu_test::without_colour_codes(run.err);
+	EXPECT_EQ(mistake_count(p_case.on_stdout ? out : err, message), size_t(p_case.times)) << out << err;
+	// Said once in all: not repeated on the other stream.
+	EXPECT_EQ(mistake_count(p_case.on_stdout ? err : out, message), size_t(0)) << out << err;
+	if (p_case.absent) {
+		EXPECT_EQ(mistake_count(out + err, p_case.absent), size_t(0)) << out << err;
+	}
 }
 
 TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
@@ -206,6 +243,15 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 								 "[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Box\" type=\"ColorRect\" parent=\".\"]\nmaterial = SubResource( 1 )\nmargin_right = 40.0\nmargin_bottom = 40.0\n" },
 						{ "flash.shader", "shader_type canvas_item;\nuniform float flash;\nvoid fragment() { COLOR = vec4(flsh); }\n" } },
 				"", "Unknown identifier in expression: flsh\n   At: res://flash.shader:3.", 1 },
+		// Its parameters, right or misspelt, cannot be told apart without
+		// the uniforms it failed to declare: the compile error is the one
+		// report, not one more for every parameter.
+		{ "a shader that does not compile, with its parameters set",
+				{ { "main.tscn", "[tu_scene load_steps=3 format=2]\n\n[ext_resource path=\"res://flash.shader\" type=\"Shader\" id=1]\n\n"
+								 "[sub_resource type=\"ShaderMaterial\" id=1]\nshader = ExtResource( 1 )\nshader_param/flash = 1.0\nshader_param/flsh = 0.5\n\n"
+								 "[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Box\" type=\"ColorRect\" parent=\".\"]\nmaterial = SubResource( 1 )\nmargin_right = 40.0\nmargin_bottom = 40.0\n" },
+						{ "flash.shader", "shader_type canvas_item;\nuniform float flash;\nvoid fragment() { COLOR = vec4(flsh); }\n" } },
+				"", "Unknown identifier in expression: flsh\n   At: res://flash.shader:3.", 1, {}, false, "", false, "names no uniform" },
 		{ "an audio bus the bus layout lacks",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"
 								 "[node name=\"Jump\" type=\"AudioStreamPlayer2D\" parent=\"Player\"]\nbus = \"Mastr\"\n" } },
@@ -535,33 +581,7 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 	};
 	for (const MistakeCase &c : cases) {
 		SCOPED_TRACE(c.name);
-		tandu_test::TempDir dir;
-		const std::string data_home = dir.file("data");
-		mkdir(data_home.c_str(), 0700);
-		mkdir(dir.file("game").c_str(), 0700);
-		dir.write("game/project.tandu", std::string(c.project_top) + MISTAKE_PROJECT + c.project_extra);
-		for (const auto &file : c.files) {
-			const size_t slash = file.first.rfind('/');
-			if (slash != std::string::npos) {
-				mkdir(dir.file("game/" + file.first.substr(0, slash)).c_str(), 0700);
-			}
-			dir.write("game/" + file.first, file.second);
-		}
-		const std::vector<std::string> args = c.args.empty() ? std::vector<std::string>{ "--path", dir.file("game"), "-q" } : c.args;
-		std::string program = TANDU_EXECUTABLE;
-		if (c.as_one_file) {
-			program = dir.file("my-game");
-			const tandu_test::ChildRun made = tandu_test::run_child_process(MISTAKE_SOURCE_DIR + "/tools/make-pack", { "--executable", "game", "my-game" }, dir.path(), { "TANDU_BUILD_DIR=" + MISTAKE_BUILD_DIR }, MISTAKE_RUN_TIMEOUT_SEC);
-			ASSERT_EQ(made.status, 0) << made.out << made.err;
-		}
-		const tandu_test::ChildRun run = tandu_test::run_child_process(program, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
-		ASSERT_FALSE(run.timed_out);
-		const std::string message = mistake_replace(c.message, "%GAME%", dir.file("game"));
-		const std::string out = tandu_test::without_colour_codes(run.out);
-		const std::string err = tandu_test::without_colour_codes(run.err);
-		EXPECT_EQ(mistake_count(c.on_stdout ? out : err, message), size_t(c.times)) << out << err;
-		// Said once in all: not repeated on the other stream.
-		EXPECT_EQ(mistake_count(c.on_stdout ? err : out, message), size_t(0)) << out << err;
+		expect_named(c);
 	}
 }
 
