@@ -42,10 +42,10 @@ static bool _same_language(const String &p_a, const String &p_b) {
 	return true;
 }
 
+// A translation or the locale a script thread sets still reaches the tree,
+// on the main thread.
 static void _notify_translation_changed() {
-	if (OS::get_singleton() && OS::get_singleton()->get_main_loop()) {
-		OS::get_singleton()->get_main_loop()->notification(MainLoop::NOTIFICATION_TRANSLATION_CHANGED);
-	}
+	MainLoop::notify_running(MainLoop::NOTIFICATION_TRANSLATION_CHANGED);
 }
 
 ///////////////////////////////////////////////////////////////////////////////

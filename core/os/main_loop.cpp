@@ -1,7 +1,9 @@
 #include "core/os/main_loop.h"
 
 #include "core/class_db.h"
+#include "core/message_queue.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/script_language.h"
 
 void MainLoop::_bind_methods() {
@@ -31,7 +33,48 @@ bool MainLoop::_is_run_by_os() const {
 	return os && os->get_main_loop() == this;
 }
 
+void MainLoop::notify_running(int p_notification) {
+	const OS *os = OS::get_singleton();
+	MainLoop *loop = os ? os->get_main_loop() : nullptr;
+	if (!loop) {
+		return;
+	}
+	// Before start-up names the main thread, there is only the one.
+	const Thread::ID main = Thread::get_main_id();
+	if (!main || Thread::get_caller_id() == main) {
+		loop->notification(p_notification);
+		return;
+	}
+	MessageQueue *queue = MessageQueue::get_singleton();
+	if (!queue) {
+		return;
+	}
+	if (p_notification < 0 || p_notification >= QUEUED_NOTICE_CODES) {
+		queue->push_notification(loop->get_instance_id(), p_notification);
+		return;
+	}
+	// The delivery clears the bit before the loop passes the notice on, so
+	// a notice still queued is delivered after this change.
+	std::atomic<uint64_t> &queued = loop->queued_notices[p_notification / 64];
+	const uint64_t bit = uint64_t(1) << (p_notification % 64);
+	if (queued.fetch_or(bit, std::memory_order_acq_rel) & bit) {
+		return;
+	}
+	if (queue->push_notification(loop->get_instance_id(), p_notification) != OK) {
+		// Not queued (the queue is full): the next change tries again.
+		queued.fetch_and(~bit, std::memory_order_acq_rel);
+	}
+}
+
 void MainLoop::_notification(int p_notification) {
+	// Runs before the loop's own handlers (a tree's walk of its nodes).
+	if (p_notification >= 0 && p_notification < QUEUED_NOTICE_CODES) {
+		std::atomic<uint64_t> &queued = queued_notices[p_notification / 64];
+		const uint64_t bit = uint64_t(1) << (p_notification % 64);
+		if (queued.load(std::memory_order_relaxed) & bit) {
+			queued.fetch_and(~bit, std::memory_order_acq_rel);
+		}
+	}
 	// A script's free from its own step, a deferred free the frame loop
 	// flushes between steps or a caller's memdelete: the OS would step the
 	// freed loop next frame. It lets go of the loop before freeing it.
@@ -110,6 +153,9 @@ void MainLoop::set_init_script(const Ref<Script> &p_init_script) {
 }
 
 MainLoop::MainLoop() {
+	for (std::atomic<uint64_t> &queued : queued_notices) {
+		queued.store(0, std::memory_order_relaxed);
+	}
 }
 
 MainLoop::~MainLoop() {

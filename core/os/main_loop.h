@@ -5,6 +5,9 @@
 #include "core/reference.h"
 #include "core/vector.h"
 
+#include <atomic>
+#include <cstdint>
+
 class Script;
 
 // The object the platform drives once the engine has started: told when the
@@ -19,6 +22,14 @@ class MainLoop : public Object {
 	// Attached when init runs; start-up sets it when the main loop itself
 	// was made from a script.
 	Ref<Script> init_script;
+
+	// The notice codes below it that a thread has queued (notify_running)
+	// and the main thread has not yet delivered, a bit each. A notice tells
+	// that something changed, so one still queued tells of later changes
+	// too: a thread that sets a locale in a loop queues one, not thousands
+	// that would fill the queue. Every MainLoop notice is below it.
+	static const int QUEUED_NOTICE_CODES = 128;
+	std::atomic<uint64_t> queued_notices[QUEUED_NOTICE_CODES / 64];
 
 protected:
 	static void _bind_methods();
@@ -61,6 +72,14 @@ public:
 	virtual void drop_files(const Vector<String> &p_files, int p_from_screen = 0);
 
 	void set_init_script(const Ref<Script> &p_init_script);
+
+	// Sends p_notification to the loop the OS runs, if there is one. The loop
+	// and the tree under it belong to the main thread: there the notice is
+	// delivered at once, as before; from any other thread (a script thread
+	// setting up a resource of its own) it goes through the message queue
+	// and reaches the loop at the main thread's next flush, once for any
+	// number of the same code sent before that.
+	static void notify_running(int p_notification);
 
 	MainLoop();
 	~MainLoop();

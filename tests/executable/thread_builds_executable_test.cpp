@@ -1,7 +1,8 @@
 // Objects a thread builds queue deferred work of their own (a container's
 // tab update, a graph's layer raise, a gradient's bake, a blend space's
-// triangulation), while the main thread's frames flush the message queue
-// beside the thread. The work must wait for the handover: each row builds
+// triangulation, a translation's notice to the tree), while the main
+// thread's frames flush the message queue beside the thread. The work must
+// wait for the handover (the notice, for the main thread): each row builds
 // and lets go of its objects until both it has built its rounds and the
 // main thread has drawn its frames meanwhile, then must end by itself with
 // exit status 0, its row printed, no sanitizer report and no crash. First
@@ -88,6 +89,21 @@ var thread = Thread.new()
 func ran_mid_build():
 	print("ran mid-build")
 
+# Set by the thread, under state, across a setter whose notice reaches the
+# tree: the tree is the main thread's, so a notice that finds it set was
+# delivered on the thread, inside the setter.
+var in_setter = false
+var notices = 0
+
+func _notification(what):
+	if what == NOTIFICATION_TRANSLATION_CHANGED and state != null:
+		state.lock()
+		if in_setter:
+			ran_mid_build()
+		else:
+			notices += 1
+		state.unlock()
+
 # Returns once the main thread has flushed its queue at least once since
 # the call: a frame's count goes up before its flush, so two of them.
 func wait_flush():
@@ -127,10 +143,13 @@ func _process(_d):
 	state.lock()
 	frames += 1
 	var done = built
+	var told = notices
 	state.unlock()
 	if done >= 0:
 		thread.wait_to_finish()
 		print("row %ROW%: built")
+		if told > 0:
+			print("row %ROW%: the tree was told")
 		quitting = true
 		get_tree().quit()
 )";
@@ -141,6 +160,9 @@ struct BuildRow {
 	const char *build;
 	// The body of _ready() before the thread starts, indented one tab.
 	const char *ready;
+	// Whether the build's setters tell the tree of a change, which must
+	// still reach it, on the main thread.
+	bool tells_tree = false;
 };
 
 // Each queues its own deferred work from the setters and child changes the
@@ -195,6 +217,24 @@ const BuildRow BUILD_ROWS[] = {
 		space.remove_blend_point(0)
 )",
 			"	pass\n" },
+	// The setter tells the main loop that translations changed, and the
+	// loop walks the tree (a label translates its text again).
+	{ "Translation", R"(	var translation = Translation.new()
+	translation.add_message("hello", "bonjour")
+	state.lock()
+	in_setter = true
+	if _i % 2 == 0:
+		translation.locale = "fr"
+	else:
+		translation.locale = "de"
+	in_setter = false
+	state.unlock()
+)",
+			R"(	var label = Label.new()
+	label.text = "hello"
+	add_child(label)
+)",
+			true },
 	// Only a load: the loader's sets of the saved points queue the work.
 	{ "a saved AnimationNodeBlendSpace2D loaded", R"(	var space = ResourceLoader.load("user://space.tres", "", true)
 	if space == null or space.get_blend_point_count() != 24:
@@ -216,7 +256,11 @@ TEST(ThreadBuildsExecutableTest, ObjectsWhoseBuildQueuesDeferredWorkAreBuiltOnAT
 	for (const BuildRow &row : BUILD_ROWS) {
 		SCOPED_TRACE(row.row);
 		const std::string script = with(with(with(with(with(BUILDER_SCRIPT, "%BUILD%", row.build), "%READY%", row.ready), "%ROUNDS%", "400"), "%FRAMES%", "60"), "%ROW%", row.row);
-		const std::string out = run_builds_game({ row.row, script, {}, { std::string("row ") + row.row + ": built" } });
+		std::vector<std::string> lines = { std::string("row ") + row.row + ": built" };
+		if (row.tells_tree) {
+			lines.push_back(std::string("row ") + row.row + ": the tree was told");
+		}
+		const std::string out = run_builds_game({ row.row, script, {}, lines });
 		EXPECT_EQ(out.find("load failed"), std::string::npos) << out;
 		EXPECT_EQ(out.find("ran mid-build"), std::string::npos) << out;
 	}
