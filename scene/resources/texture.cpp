@@ -1386,10 +1386,23 @@ void AnimatedTexture::set_frames(int p_frames) {
 	frame_count = p_frames;
 }
 
+int AnimatedTexture::get_frames() const {
+	RWLockRead r(rw_lock);
+	return frame_count;
+}
+
+// The main thread's step reads it each frame, also while a script thread
+// still sets up a texture it made.
 void AnimatedTexture::set_fps(float p_fps) {
 	FAIL_IF(!is_finite(p_fps));
 	FAIL_IF(p_fps < 0 || p_fps >= 1000);
+	RWLockWrite w(rw_lock);
 	fps = p_fps;
+}
+
+float AnimatedTexture::get_fps() const {
+	RWLockRead r(rw_lock);
+	return fps;
 }
 
 void AnimatedTexture::set_frame_texture(int p_frame, const Ref<Texture> &p_texture) {

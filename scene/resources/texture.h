@@ -366,6 +366,9 @@ public:
 	};
 
 private:
+	// Guards the frames, their count and the rate, which the step on each
+	// frame's pre-draw signal reads on the main thread while any thread may
+	// set them. Only that step writes the time and the current frame.
 	RWLock *rw_lock = nullptr;
 	RID proxy;
 	struct Frame {
@@ -398,9 +401,9 @@ public:
 	bool is_pixel_opaque(int p_x, int p_y) const override;
 
 	void set_frames(int p_frames);
-	int get_frames() const { return frame_count; }
+	int get_frames() const;
 	void set_fps(float p_fps);
-	float get_fps() const { return fps; }
+	float get_fps() const;
 	void set_frame_texture(int p_frame, const Ref<Texture> &p_texture);
 	Ref<Texture> get_frame_texture(int p_frame) const;
 	void set_frame_delay(int p_frame, float p_delay_sec);

@@ -1,14 +1,16 @@
 // Objects a thread builds queue deferred work of their own (a container's
 // tab update, a graph's layer raise, a gradient's bake, a blend space's
-// triangulation, a translation's notice to the tree), while the main
-// thread's frames flush the message queue beside the thread. The work must
-// wait for the handover (the notice, for the main thread): each row builds
-// and lets go of its objects until both it has built its rounds and the
-// main thread has drawn its frames meanwhile, then must end by itself with
-// exit status 0, its row printed, no sanitizer report and no crash. First
-// the classes and the loaded file whose work ran mid-build, then every
-// class a script can make, with every property of its list set, handed
-// over each way and freed.
+// triangulation) or are reached from the main thread meanwhile (a
+// translation's notice to the tree, an animated texture's step each frame),
+// while the main thread's frames flush the message queue beside the thread.
+// The work must wait for the handover, the notice must go to the main
+// thread and the step must share the object's lock with the setters: each
+// row builds and lets go of its objects until both it has built its rounds
+// and the main thread has drawn its frames meanwhile, then must end by
+// itself with exit status 0, its row printed, no sanitizer report and no
+// crash. First the classes and the loaded file whose work ran mid-build,
+// then every class a script can make, with every property of its list set,
+// handed over each way and freed.
 
 #include "support/child_process.h"
 #include "support/script_game.h"
@@ -235,6 +237,21 @@ const BuildRow BUILD_ROWS[] = {
 	add_child(label)
 )",
 			true },
+	// Each frame's pre-draw signal steps the animation on the main thread,
+	// reading what the setters write: the thread sets it again right after
+	// a frame, while the next one is drawn.
+	{ "AnimatedTexture", R"(	var texture = AnimatedTexture.new()
+	texture.frames = 4
+	for k in range(4):
+		texture.set_frame_delay(k, k * 0.01)
+	texture.fps = 10
+	if _i % 20 == 0:
+		wait_flush()
+		for k in range(40):
+			texture.fps = 1 + k
+			texture.set_frame_delay(k % 4, k * 0.02)
+)",
+			"	pass\n" },
 	// Only a load: the loader's sets of the saved points queue the work.
 	{ "a saved AnimationNodeBlendSpace2D loaded", R"(	var space = ResourceLoader.load("user://space.tres", "", true)
 	if space == null or space.get_blend_point_count() != 24:
