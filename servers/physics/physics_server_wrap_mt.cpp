@@ -42,40 +42,58 @@ int PhysicsServerWrapMT::_next_batch(MadeAhead &r_ahead) {
 // its one failure, reported once, is what the thread gets, as without a
 // batch.
 int PhysicsServerWrapMT::_make_bodies_ahead(BodyMode p_mode) {
-	MadeAhead &ahead = bodies_ahead[p_mode];
-	for (int i = _next_batch(ahead); i > 0; i--) {
-		const RID rid = wrapped_server->body_create(p_mode, false);
-		ahead.rids.push_back(rid);
-		if (!rid.is_valid()) {
+	Vector<RID> made;
+	for (int i = _next_batch(bodies_ahead[p_mode]); i > 0; i--) {
+		made.push_back(wrapped_server->body_create(p_mode, false));
+		if (!made[made.size() - 1].is_valid()) {
 			break;
 		}
 	}
+	_add_ahead(bodies_ahead[p_mode], made);
 	return 0;
 }
 
 int PhysicsServerWrapMT::_make_shapes_ahead(ShapeType p_type) {
-	MadeAhead &ahead = shapes_ahead[p_type];
-	for (int i = _next_batch(ahead); i > 0; i--) {
-		const RID rid = wrapped_server->shape_create(p_type);
-		ahead.rids.push_back(rid);
-		if (!rid.is_valid()) {
+	Vector<RID> made;
+	for (int i = _next_batch(shapes_ahead[p_type]); i > 0; i--) {
+		made.push_back(wrapped_server->shape_create(p_type));
+		if (!made[made.size() - 1].is_valid()) {
 			break;
 		}
 	}
+	_add_ahead(shapes_ahead[p_type], made);
 	return 0;
 }
 
-RID PhysicsServerWrapMT::_take_ahead(MadeAhead &r_ahead, int (PhysicsServerWrapMT::*p_refill)(int), int p_kind) {
+// The server is called with no lock held (it may wait for a thread that
+// waits for this lock); only the lists are changed under it.
+void PhysicsServerWrapMT::_add_ahead(MadeAhead &r_ahead, const Vector<RID> &p_made) {
 	MutexLock lock(pool_mutex);
-	if (r_ahead.rids.empty()) {
-		int ret = 0;
-		command_queue.push_and_ret(this, p_refill, p_kind, &ret);
+	for (int i = 0; i < p_made.size(); i++) {
+		r_ahead.rids.push_back(p_made[i]);
 	}
-	// Empty still only when the queue could not wait (it reported why).
-	FAIL_IF_V(r_ahead.rids.empty(), RID());
-	const RID rid = r_ahead.rids.front()->get();
-	r_ahead.rids.pop_front();
-	return rid;
+}
+
+RID PhysicsServerWrapMT::_take_ahead(MadeAhead &r_ahead, int (PhysicsServerWrapMT::*p_refill)(int), int p_kind) {
+	// The lock guards the lists only: it is let go while the refill is
+	// waited for, as the pools' is. Another thread may take the refill
+	// first; each refill adds at least one, so a turn that finds the list
+	// empty again asks again.
+	while (true) {
+		{
+			MutexLock lock(pool_mutex);
+			if (!r_ahead.rids.empty()) {
+				const RID rid = r_ahead.rids.front()->get();
+				r_ahead.rids.pop_front();
+				return rid;
+			}
+		}
+		int ret = -1;
+		command_queue.push_and_ret(this, p_refill, p_kind, &ret);
+		// The refill never ran: the queue could not wait (it reported why)
+		// or was shut down.
+		FAIL_IF_V(ret != 0, RID());
+	}
 }
 
 void PhysicsServerWrapMT::_free_made_ahead() {

@@ -59,6 +59,7 @@ class PhysicsServerWrapMT : public PhysicsServer {
 	int _next_batch(MadeAhead &r_ahead);
 	int _make_bodies_ahead(BodyMode p_mode);
 	int _make_shapes_ahead(ShapeType p_type);
+	void _add_ahead(MadeAhead &r_ahead, const Vector<RID> &p_made);
 	RID _take_ahead(MadeAhead &r_ahead, int (PhysicsServerWrapMT::*p_refill)(int), int p_kind);
 	int _refill_bodies(int p_mode) { return _make_bodies_ahead(BodyMode(p_mode)); }
 	int _refill_shapes(int p_type) { return _make_shapes_ahead(ShapeType(p_type)); }

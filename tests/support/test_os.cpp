@@ -1,5 +1,6 @@
 #include "test_os.h"
 
+#include "core/os/held_locks.h"
 #include "core/os/memory.h"
 #include "support/headless_core.h"
 
@@ -111,6 +112,11 @@ public:
 		if (!OS::get_singleton()) {
 			os = new TestOS;
 		}
+		// Every build keeps the engine locks each thread holds while the
+		// tests run, as the debug builds always do: a lock held across a
+		// wait for another thread is reported in the test that meets it,
+		// not only under a sanitizer.
+		HeldLocks::set_kept(true);
 		start_headless_core();
 		atexit(stop_headless_core);
 	}
