@@ -6,6 +6,7 @@
 #include "enet/enet_test_util.h"
 #include "support/child_process.h"
 #include "support/source_bound_socket.h"
+#include "support/wait_deadline.h"
 #include "websocket/websocket_test_util.h"
 
 #include <gtest/gtest.h>
@@ -749,7 +750,9 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 			EXPECT_GT(e->pongs, 0);
 		}
 	}
-	EXPECT_EQ(clock.get_slow_poll_count(), 0u) << "longest poll " << clock.get_longest_usec() << " us of processor";
+	// A frame's processor at most; a sanitizer build does the same work that
+	// many times slower.
+	EXPECT_LE(clock.get_longest_usec(), PollClock::FRAME_USEC * uint64_t(deadline_sec(1))) << "longest poll, in us of processor";
 	for (std::unique_ptr<EnetEnd> &e : enet_newcomers) {
 		e->leave();
 	}
