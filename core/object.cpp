@@ -110,6 +110,8 @@ bool predelete_handler(Object *p_object) {
 	// finds its free begun and drops the call; one that held it before is
 	// seen by the look after the notice, and the memory is left to it.
 	__atomic_store_n(&p_object->predelete_state, 4, __ATOMIC_SEQ_CST);
+	// Its home's light holds of it too, where this is another thread.
+	ObjectCallHolds::see_light_holds(p_object->home);
 	ObjectDB::prefetch_removal(p_object);
 	{
 		// The deletion's own handlers run under a scope too: what they free
@@ -270,6 +272,7 @@ Object::Object() :
 	instance_id = 0;
 	// Registered before any derived constructor runs.
 	instance_id = ObjectDB::add_instance(this);
+	home = ObjectCallHolds::own_home();
 	ObjectCallHolds::note_making(this);
 	translate_messages = true;
 	queued_for_deletion = false;
@@ -298,7 +301,10 @@ void Object::_drop_connections_and_id() {
 		Signal::Target left_key;
 		{
 			const SharedStateLock lock(this);
-			last_emitted.store(nullptr, std::memory_order_relaxed);
+			const bool may_erase = _before_slots_change(nullptr);
+			if (may_erase) {
+				last_emitted.store(nullptr, std::memory_order_relaxed);
+			}
 			const int own_stripe = ObjectStateStripes::stripe_of(this);
 			Vector<StringName> emptied;
 			for (const StringName *S = signal_map.next(nullptr); S; S = signal_map.next(S)) {
@@ -333,7 +339,7 @@ void Object::_drop_connections_and_id() {
 					}
 					dropped.push_back(slots[i].key);
 				}
-				if (!kept_any) {
+				if (!kept_any && may_erase) {
 					emptied.push_back(*S);
 				} else {
 					for (int i = 0; i < dropped.size(); i++) {
@@ -352,6 +358,9 @@ void Object::_drop_connections_and_id() {
 		// teardown drops that slot under these same two stripes.
 		const SharedStateLock lock(this, left_target);
 		Signal *s = signal_map.getptr(left_signal);
+		if (s) {
+			_before_slots_change(s);
+		}
 		Signal::Slot *slot = s ? s->slot_map.getptr(left_key) : nullptr;
 		if (slot && slot->conn.target == left_target) {
 			if (slot->conn.binds.size()) {

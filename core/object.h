@@ -291,6 +291,9 @@ private:
 			MethodBind *method_bind = nullptr;
 			uint32_t methods_version = 0;
 			OneShotCalls one_shot;
+			// The target's home (see ObjectCallHolds::is_home), for the
+			// emission to choose its hold before it finds the target.
+			const void *target_home = nullptr;
 		};
 
 		// The entry's own key, beside the slots: an emission checks it
@@ -333,6 +336,13 @@ private:
 	// Emits its signals on a thread of its own while others connect to them
 	// (a server whose work runs on its own thread).
 	bool signals_cross_threads = false;
+	// The thread this object was made on (see ObjectCallHolds::is_home).
+	// There its emissions walk the slots in place under a light hold of
+	// this object, until another thread first changes its connections:
+	// slots_reached is set then, for good, and every emission from then on
+	// walks a copy taken under the lock, as any other thread's does.
+	const void *home = nullptr;
+	std::atomic<bool> slots_reached{ false };
 	// A copy of every connection whose target is this object.
 	List<Connection> connections;
 	Set<Object *> change_receptors;
@@ -376,6 +386,12 @@ private:
 	// Before the slots of p_signal (null: of every signal) change: the
 	// emissions from this object walking them keep the table they walk.
 	void _pin_emissions(const Signal *p_signal);
+	// Under this object's lock, before its slots change (p_signal's, or
+	// every signal's for null): this thread's walks in place keep the
+	// slots they read, and so do the home's where the change is made on
+	// another thread. False when an entry must not be erased now (the
+	// home walks it in place).
+	bool _before_slots_change(Signal *p_signal);
 	// Tells the emissions from this object that a slot was removed, or
 	// (p_freed) that this object is being destroyed.
 	void _mark_emissions(bool p_freed);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <linux/membarrier.h>
@@ -40,6 +41,17 @@ struct HoldRecord {
 	std::atomic<int> depth{ 0 };
 	std::atomic<bool> taken{ false };
 	HoldRecord *next = nullptr;
+	// What other threads handed this one to drop once none of its holds is
+	// left (keep_for_home), under its lock; the count is read without it
+	// at a last hold's end. Plain heap: it may outlive the engine's
+	// allocator, as the record does.
+	struct Kept {
+		void *value;
+		ObjectCallHolds::Drop drop;
+	};
+	std::mutex kept_mutex;
+	std::vector<Kept> kept;
+	std::atomic<int> kept_count{ 0 };
 
 	HoldRecord() {
 		for (int i = 0; i < ObjectCallHolds::MAX_HOLDS; i++) {
@@ -74,7 +86,12 @@ std::condition_variable &hold_wake() {
 HoldRecord *take_hold_record() {
 	for (HoldRecord *r = hold_records.load(std::memory_order_acquire); r; r = r->next) {
 		bool expected = false;
-		if (!r->taken.load(std::memory_order_relaxed) && r->taken.compare_exchange_strong(expected, true, std::memory_order_acquire)) {
+		if (!r->taken.load(std::memory_order_relaxed) && r->taken.compare_exchange_strong(expected, true, std::memory_order_seq_cst)) {
+			// The objects of the record's last thread are this one's now: a
+			// free or a change elsewhere that found the record not taken
+			// made no barrier (see_light_holds), so this thread's first
+			// light hold must see what that one stored before it looked.
+			std::atomic_thread_fence(std::memory_order_seq_cst);
 			return r;
 		}
 	}
@@ -90,13 +107,31 @@ HoldRecord *take_hold_record() {
 	return r;
 }
 
-// The calling thread's record, taken at its first hold and given back as
-// it ends.
+// Drops what other threads handed p_record's thread, with no lock held:
+// a kept value's drop may free anything.
+void drop_kept(HoldRecord *p_record) {
+	std::vector<HoldRecord::Kept> kept;
+	{
+		std::lock_guard<std::mutex> guard(p_record->kept_mutex);
+		kept.swap(p_record->kept);
+		p_record->kept_count.store(0, std::memory_order_relaxed);
+	}
+	for (const HoldRecord::Kept &k : kept) {
+		k.drop(k.value);
+	}
+}
+
+bool make_light_holds_visible();
+
+// The calling thread's record, taken at its first hold (or its first
+// object) and given back as it ends.
 struct OwnRecord {
 	HoldRecord *record = nullptr;
 	~OwnRecord() {
 		if (record) {
-			record->taken.store(false, std::memory_order_release);
+			ObjectCallHolds::own_home_record = nullptr;
+			drop_kept(record);
+			record->taken.store(false, std::memory_order_seq_cst);
 		}
 	}
 };
@@ -107,6 +142,9 @@ _FORCE_INLINE_ HoldRecord *own_hold_record() {
 	OwnRecord &own = own_record;
 	if (unlikely(!own.record)) {
 		own.record = take_hold_record();
+		if (make_light_holds_visible()) {
+			ObjectCallHolds::own_home_record = own.record;
+		}
 	}
 	return own.record;
 }
@@ -180,20 +218,35 @@ void release_unheld_left() {
 	}
 }
 
+#if defined(__linux__) && defined(__NR_membarrier)
+bool barrier_registered() {
+	static const bool registered = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+	return registered;
+}
+#endif
+
 // Makes every other thread's earlier stores visible to this one's next
 // loads, or makes their next loads see this thread's earlier stores: a
 // process-wide barrier, so that the threads' own hold ends need none.
 // Linux gives one (membarrier); elsewhere, and where it is refused, a hold
 // end that raced the free's look is seen at the next hold end that looks.
 bool barrier_every_thread() {
-#if defined(__linux__) && defined(MEMBARRIER_CMD_PRIVATE_EXPEDITED)
-	static const bool registered = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-	if (registered && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) {
+#if defined(__linux__) && defined(__NR_membarrier)
+	if (barrier_registered() && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) {
 		return true;
 	}
 #endif
 	std::atomic_thread_fence(std::memory_order_seq_cst);
 	return false;
+}
+
+// Whether light holds can be made visible: only through the barrier.
+bool make_light_holds_visible() {
+#if defined(__linux__) && defined(__NR_membarrier)
+	return barrier_registered();
+#else
+	return false;
+#endif
 }
 
 // A hold's end found something to look at (out of line: almost none does).
@@ -209,7 +262,11 @@ void attend_hold_end() {
 
 } // namespace
 
-ObjectCallHolds::Held::Held(ObjectID p_id) {
+ObjectCallHolds::Held::Held(ObjectID p_id, bool p_light) {
+	if (p_id == 0) {
+		held = false;
+		return;
+	}
 	HoldRecord *r = own_hold_record();
 	const int depth = r->depth.load(std::memory_order_relaxed);
 	held = depth < MAX_HOLDS;
@@ -217,21 +274,76 @@ ObjectCallHolds::Held::Held(ObjectID p_id) {
 		// Released: a free that reads this id where an earlier call's was
 		// sees that call returned (see hold_record_holds).
 		r->ids[depth].store(p_id, std::memory_order_release);
-		// Ordered before the emission asks whether the free began.
-		r->depth.store(depth + 1, std::memory_order_seq_cst);
+		if (p_light) {
+			// Made visible to the other threads by their barrier, not here
+			// (see_light_holds); the compiler keeps the look after it.
+			r->depth.store(depth + 1, std::memory_order_release);
+			std::atomic_signal_fence(std::memory_order_seq_cst);
+		} else {
+			// Ordered before the emission asks whether the free began.
+			r->depth.store(depth + 1, std::memory_order_seq_cst);
+		}
 	}
 }
 
-ObjectCallHolds::Held::~Held() {
+void ObjectCallHolds::Held::end() {
 	if (held) {
+		held = false;
 		HoldRecord *r = own_record.record;
+		const int depth = r->depth.load(std::memory_order_relaxed) - 1;
 		// Released: whoever reads the count down releases the object after
 		// the call's last touch of it.
-		r->depth.store(r->depth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+		r->depth.store(depth, std::memory_order_release);
+		if (unlikely(depth == 0 && r->kept_count.load(std::memory_order_relaxed) != 0)) {
+			drop_kept(r);
+		}
 		if (unlikely(hold_attention.load(std::memory_order_relaxed) != 0)) {
 			attend_hold_end();
 		}
 	}
+}
+
+ObjectCallHolds::Home ObjectCallHolds::own_home() {
+	own_hold_record();
+	return own_home_record;
+}
+
+void ObjectCallHolds::see_light_holds(Home p_home) {
+	const HoldRecord *home = static_cast<const HoldRecord *>(p_home);
+	if (!home || home == own_record.record) {
+		return;
+	}
+	// Ordered with the record's taking: a thread that takes it after this
+	// look sees, from its first hold on, what this thread stored before.
+	if (!home->taken.load(std::memory_order_seq_cst)) {
+		return;
+	}
+	barrier_every_thread();
+}
+
+bool ObjectCallHolds::home_holds(Home p_home, ObjectID p_id) {
+	const HoldRecord *home = static_cast<const HoldRecord *>(p_home);
+	if (!home || p_id == 0) {
+		return false;
+	}
+	const int depth = home->depth.load(std::memory_order_acquire);
+	for (int i = 0; i < depth; i++) {
+		if (home->ids[i].load(std::memory_order_acquire) == p_id) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void ObjectCallHolds::keep_for_home(Home p_home, void *p_value, Drop p_drop) {
+	HoldRecord *home = const_cast<HoldRecord *>(static_cast<const HoldRecord *>(p_home));
+	{
+		std::lock_guard<std::mutex> guard(home->kept_mutex);
+		home->kept.push_back(HoldRecord::Kept{ p_value, p_drop });
+		home->kept_count.store(int(home->kept.size()), std::memory_order_relaxed);
+	}
+	// The home's hold may have ended since it was seen: its next last hold
+	// end drops it then, or its end.
 }
 
 bool ObjectCallHolds::held_elsewhere(ObjectID p_id) {

@@ -28,27 +28,60 @@ class Object;
 // process-wide barrier, paid only then), so a hold that ended just as the
 // object was left is seen ended and the object released there and then.
 //
-// A hold costs two stores, the count's ordered; a free looks at one word
-// per thread that ever held a call (records are reused as threads end). The
-// calling thread's own holds are not the free's business: a receiver that
-// frees itself, or the emitter, from its handler is the CallOutScope's
-// case.
+// A hold costs two stores, the count's ordered (neither ordered for a light
+// hold, see is_home); a free looks at one word per thread that ever held a
+// call (records are reused as threads end). The calling thread's own holds
+// are not the free's business: a receiver that frees itself, or the
+// emitter, from its handler is the CallOutScope's case.
 class ObjectCallHolds {
 public:
 	// How deep a thread's emissions nest: beyond it a call is made without
 	// a hold (a chain of handlers each emitting into the next 256 times).
 	static const int MAX_HOLDS = 256;
 
-	// Holds p_id for its lifetime, on the stack of the calling thread.
+	// Holds p_id for its lifetime, on the stack of the calling thread (an id
+	// of 0 holds nothing). A light hold is for an object whose home is this
+	// thread (see is_home): its count is stored without the ordering, and
+	// a free or a change of connections on another thread makes it visible
+	// first (see_light_holds).
 	class Held {
 		bool held;
 
 	public:
-		explicit Held(ObjectID p_id);
-		~Held();
+		explicit Held(ObjectID p_id, bool p_light = false);
+		~Held() { end(); }
+		bool is_held() const { return held; }
+		// Lets go before the scope ends.
+		void end();
 		Held(const Held &) = delete;
 		Held &operator=(const Held &) = delete;
 	};
+
+	// An object's home is the thread it was made on, as the holds know it
+	// (that thread's record; a thread that ends hands its record, and so
+	// its objects' home, to the next one made). The home's own emissions
+	// are most of a game's: there a call holds its receiver, and a walk its
+	// emitter, with a light hold, and the walk reads the slots in place, so
+	// that an emission to a receiver of its own thread takes no lock and
+	// makes no ordered store. Null where the light holds cannot be made
+	// visible (no process-wide barrier): every hold is then ordered.
+	typedef const void *Home;
+	static Home own_home();
+	static _FORCE_INLINE_ bool is_home(Home p_home) { return p_home != nullptr && p_home == own_home_record; }
+	// For a free, or a change of an object's connections, on a thread that
+	// is not p_home: makes the light holds p_home's thread took so far
+	// visible here (a process-wide barrier), unless no thread has that
+	// home now or it is this one. Its loads after it see them, and the
+	// home's loads after its next light hold see what this thread stored
+	// before.
+	static void see_light_holds(Home p_home);
+	// Whether p_home's thread holds p_id now (after see_light_holds).
+	static bool home_holds(Home p_home, ObjectID p_id);
+	// Hands p_home's thread a value its holds may still read (a copy of the
+	// slots its walk reads in place): p_drop runs on that thread once none
+	// of its holds is left, or as it ends.
+	typedef void (*Drop)(void *p_value);
+	static void keep_for_home(Home p_home, void *p_value, Drop p_drop);
 
 	// For a free, after the object was marked as being freed: whether a
 	// thread other than this one holds p_id now.
@@ -79,4 +112,8 @@ public:
 	static void note_making(const Object *p_object);
 	static void note_made(const Object *p_object);
 	static bool is_being_made_here(const Object *p_object);
+
+	// This thread's record once it took one and the light holds can be
+	// made visible; set and cleared by the records' own code only.
+	static inline thread_local Home own_home_record = nullptr;
 };

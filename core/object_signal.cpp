@@ -226,15 +226,21 @@ void Object::_add_user_signal(const String &p_name, const Array &p_args) {
 // One emission in progress, on the emitting thread's stack. Slots run any
 // code: they may connect and disconnect slots of the signal, free their
 // targets or free the emitting object, on this thread or another. So the
-// emission walks a copy of the slots taken under the lock (one count on the
-// shared array: a change made meanwhile copies the table, and the walk goes
-// on over the slots as they were), finds each target by id and calls it
-// only while holding it (ObjectCallHolds), and is told when this thread
-// destroys the emitting object. Emissions nest, so they form a chain,
-// innermost first.
+// emission walks the slots as they were when it began, finds each target by
+// id and calls it only while holding it (ObjectCallHolds), and is told when
+// this thread destroys the emitting object. Emissions nest, so they form a
+// chain, innermost first.
+//
+// On the emitter's home thread, until another thread changes its
+// connections, the walk reads the slots in place under a light hold of the
+// emitter: a change on this thread first pins the walks (they keep a count
+// on the array, so the change copies it), and a change on another thread
+// sees the hold and hands the home a count on the array it walks. Anywhere
+// else the walk takes that count at once, under the lock.
 struct Object::SignalEmission {
 	const Object *source = nullptr;
-	// The source's entry the walk was copied from, only compared.
+	// The source's entry the walk was taken from: only compared, but for a
+	// walk in place, whose entry stays while it walks.
 	const LazyVMap<Signal::Target, Signal::Slot> *table = nullptr;
 	SignalEmission *outer = nullptr;
 	// A copy of the signal's name, for what runs after slots that may have
@@ -247,6 +253,9 @@ struct Object::SignalEmission {
 	// the call of (their removal after the walk is this emission's).
 	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = nullptr;
 	Vector<int> one_shots_taken;
+	// A walk in place until a change on this thread pins it.
+	bool in_place = false;
+	LazyVMap<Signal::Target, Signal::Slot> pinned;
 
 	SignalEmission() {}
 	~SignalEmission() {
@@ -260,9 +269,52 @@ struct Object::SignalEmission {
 
 thread_local Object::SignalEmission *Object::emissions_in_progress = nullptr;
 
+void Object::_pin_emissions(const Signal *p_signal) {
+	for (SignalEmission *e = emissions_in_progress; e; e = e->outer) {
+		if (e->source != this || !e->in_place || (p_signal && e->table != &p_signal->slot_map)) {
+			continue;
+		}
+		// A table changed on another thread since the walk began holds
+		// other slots: the walked ones were handed to this thread then,
+		// and stay until its last hold ends.
+		if (e->table->get_array() == e->slots) {
+			e->pinned = *e->table;
+		}
+		e->in_place = false;
+	}
+}
+
+bool Object::_before_slots_change(Signal *p_signal) {
+	_pin_emissions(p_signal);
+	if (ObjectCallHolds::is_home(home) || !home) {
+		return true;
+	}
+	if (!slots_reached.load(std::memory_order_relaxed)) {
+		// For good: the home's walks from now on take the lock. Those
+		// under way are seen after the barrier.
+		slots_reached.store(true, std::memory_order_seq_cst);
+		ObjectCallHolds::see_light_holds(home);
+	}
+	if (!ObjectCallHolds::home_holds(home, instance_id)) {
+		return true;
+	}
+	// The home may walk any of them in place: it keeps a count on each as
+	// it is now, so the change copies it.
+	typedef LazyVMap<Signal::Target, Signal::Slot> Slots;
+	const ObjectCallHolds::Drop drop = [](void *p_slots) { memdelete(static_cast<Slots *>(p_slots)); };
+	if (p_signal) {
+		ObjectCallHolds::keep_for_home(home, memnew(Slots(p_signal->slot_map)), drop);
+	} else {
+		for (const StringName *S = signal_map.next(nullptr); S; S = signal_map.next(S)) {
+			ObjectCallHolds::keep_for_home(home, memnew(Slots(signal_map.getptr(*S)->slot_map)), drop);
+		}
+	}
+	return false;
+}
+
 void Object::_mark_emissions(bool p_freed) {
 	if (!p_freed) {
-		return; // The walks hold copies and find their targets by id.
+		return; // The walks keep their slots and find their targets by id.
 	}
 	for (SignalEmission *e = emissions_in_progress; e; e = e->outer) {
 		if (e->source != this || e->source_freed) {
@@ -299,11 +351,36 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	}
 	const CommandQueueMT::GameCodeScope game_code;
 
+	// At home, held first and only then asked whether another thread
+	// changed the connections or began to free this object (see_light_holds
+	// orders the two sides). Once the slots are read, asked again: a change
+	// that came between found the hold and kept those slots, or came after
+	// they were read. Otherwise the hold goes, as no free may wait for it.
+	ObjectCallHolds::Held walk_hold(ObjectCallHolds::is_home(home) ? instance_id : 0, true);
+	bool in_place = walk_hold.is_held() && !slots_reached.load(std::memory_order_relaxed) && __atomic_load_n(&predelete_state, __ATOMIC_RELAXED) == 0;
 	LazyVMap<Signal::Target, Signal::Slot> walked;
-	Signal *s;
-	{
-		const SharedStateLock lock(this);
+	Signal *s = nullptr;
+	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = nullptr;
+	int ssize = 0;
+	if (in_place) {
 		// The signal the last emission found is asked first.
+		s = last_emitted.load(std::memory_order_relaxed);
+		if (unlikely(!s || s->name != p_name)) {
+			const SharedStateLock lock(this);
+			s = signal_map.getptr(p_name);
+			if (!s) {
+				return ERR_UNAVAILABLE;
+			}
+			last_emitted.store(s, std::memory_order_relaxed);
+		}
+		slots = s->slot_map.get_array();
+		ssize = s->slot_map.array_size();
+		std::atomic_thread_fence(std::memory_order_acquire);
+		in_place = !slots_reached.load(std::memory_order_relaxed);
+	}
+	if (!in_place) {
+		walk_hold.end();
+		const SharedStateLock lock(this);
 		s = last_emitted.load(std::memory_order_relaxed);
 		if (unlikely(!s || s->name != p_name)) {
 			s = signal_map.getptr(p_name);
@@ -313,10 +390,13 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			last_emitted.store(s, std::memory_order_relaxed);
 		}
 		walked = s->slot_map;
+		slots = walked.get_array();
+		ssize = walked.array_size();
 	}
 	SignalEmission emission;
 	emission.source = this;
 	emission.table = &s->slot_map;
+	emission.in_place = in_place;
 	emission.outer = emissions_in_progress;
 	emissions_in_progress = &emission;
 	// Unlinked on every way out; touches nothing of this object, which the
@@ -325,8 +405,6 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		SignalEmission &e;
 		~Unlink() { emissions_in_progress = e.outer; }
 	} unlink{ emission };
-	const int ssize = walked.array_size();
-	const LazyVMap<Signal::Target, Signal::Slot>::Pair *slots = walked.get_array();
 	emission.slots = slots;
 
 	BoundArgs bound_args;
@@ -361,7 +439,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		} else {
 			// Held before it is looked for: a free on another thread either
 			// sees the hold and waits, or has begun and the call is dropped.
-			const ObjectCallHolds::Held held(key._id);
+			const ObjectCallHolds::Held held(key._id, ObjectCallHolds::is_home(slot.target_home));
 			Object *target = ObjectDB::get_instance(key._id);
 			if (!target) {
 				continue; // Freed meanwhile, here or on another thread.
@@ -450,7 +528,7 @@ void Object::_disconnect_one_shots(const StringName &p_name, const SignalEmissio
 		// Held as the call was: a free on another thread either sees the
 		// hold and leaves the memory to it, or has begun and drops the
 		// connection itself.
-		const ObjectCallHolds::Held held(key._id);
+		const ObjectCallHolds::Held held(key._id, ObjectCallHolds::is_home(p_emission.slots[p_emission.one_shots_taken[i]].value.target_home));
 		Object *target = ObjectDB::get_instance(key._id);
 		if (!target || !_may_call_held(__atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST), target)) {
 			continue; // Its free drops its connections.
@@ -664,6 +742,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	slot.conn.flags = p_flags;
 	slot.conn.binds = p_binds;
 	slot.reference_count = 1;
+	slot.target_home = p_to_object->home;
 	// Only for a target whole and not being deleted: during construction
 	// and destruction its class reads as one of its bases.
 	const bool target_whole = p_to_object->class_name_ptr && p_to_object->predelete_state == 0;
@@ -686,6 +765,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 			s = &signal_map[p_signal];
 			s->name = p_signal;
 		}
+		_before_slots_change(s);
 		if (Signal::Slot *existing = s->slot_map.getptr(target)) {
 			if (p_flags & CONNECT_REFERENCE_COUNTED) {
 				existing->reference_count++;
@@ -768,7 +848,9 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 		const bool target_freeing = p_one_shot && __atomic_load_n(&p_to_object->predelete_state, __ATOMIC_SEQ_CST) != 0;
 		s = signal_map.getptr(p_signal);
 		Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+		bool may_erase = true;
 		if (s && s->slot_map.has(target)) {
+			may_erase = _before_slots_change(s);
 			// Null only for a refused copy of a shared table, reported below.
 			slot = s->slot_map.getptr(target);
 		} else if (detached || target_freeing) {
@@ -788,7 +870,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 			binds_let_go = slot->conn.binds;
 			p_to_object->connections.erase(slot->cE);
 			s->slot_map.erase(target);
-			if (s->slot_map.empty() && class_signal) {
+			if (s->slot_map.empty() && class_signal && may_erase) {
 				last_emitted.store(nullptr, std::memory_order_relaxed);
 				signal_map.erase(p_signal);
 			}

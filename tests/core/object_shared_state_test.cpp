@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace tandu_test;
+
 // A holder of the resource; its hits may come from any thread.
 class SharingHolder : public Object {
 	TDCLASS(SharingHolder, Object);
