@@ -44,7 +44,8 @@ void ThreadOwnedObjects::_forget_locked(ObjectID p_id) {
 		return;
 	}
 	if (*owner) {
-		held_count.fetch_sub(1, std::memory_order_relaxed);
+		// Release: see any_held.
+		held_count.fetch_sub(1, std::memory_order_release);
 	}
 	_table().erase(p_id);
 }
@@ -106,7 +107,7 @@ void ThreadOwnedObjects::_hand_over(ObjectID p_id) {
 	if (owner && *owner) {
 		// The entry stays, ownerless, until its builder sees it.
 		*owner = nullptr;
-		held_count.fetch_sub(1, std::memory_order_relaxed);
+		held_count.fetch_sub(1, std::memory_order_release);
 	}
 }
 

@@ -69,11 +69,13 @@ public:
 		}
 	}
 
-	// For the flush: whether any object's work is held at all (a relaxed
-	// read; a push enters its object before it queues, under the queue's
-	// lock, so a flush that sees the message sees the entry), and whether
-	// p_id's is.
-	_FORCE_INLINE_ static bool any_held() { return held_count.load(std::memory_order_relaxed) != 0; }
+	// For the flush: whether any object's work is held at all (a push
+	// enters its object before it queues, under the queue's lock, so a
+	// flush that sees the message sees the entry), and whether p_id's is.
+	// Acquire: a flush that sees no hold left, the builder having ended,
+	// runs the work without the table's lock, and must see what the builder
+	// wrote to its objects before it let go (the count drops with release).
+	_FORCE_INLINE_ static bool any_held() { return held_count.load(std::memory_order_acquire) != 0; }
 	static bool is_held(ObjectID p_id);
 
 private:

@@ -4,7 +4,9 @@
 // thread holds the object, runs once and in order at the first flush after
 // each kind of handover, and is dropped unrun when the thread frees the
 // object first. The building thread and the main thread take their steps in
-// turn through a handshake, so each flush meets one known state.
+// turn through a handshake, so each flush meets one known state; in one row
+// the main thread sees the thread's end only by a flag that orders nothing,
+// so the handover alone must order the thread's writes before the work.
 
 #include "core/message_queue.h"
 #include "core/project_settings.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -44,12 +47,22 @@ std::vector<std::string> take_work() {
 	return taken;
 }
 
+// What the last work to run read of its object's stamp, which the
+// building thread writes last of all.
+int stamp_seen = 0;
+
 class BuiltObject : public Object {
 	TDCLASS(BuiltObject, Object);
 
 public:
 	enum { NOTIFICATION_REBUILD = 9001 };
-	void rebuild(int p_step) { note("call " + std::to_string(p_step)); }
+	// Written by the building thread with no lock: whoever runs the work
+	// after the handover must see the writes before it.
+	int stamp = 0;
+	void rebuild(int p_step) {
+		stamp_seen = stamp;
+		note("call " + std::to_string(p_step));
+	}
 	void take(Object *p_object) { note(std::string("take ") + (p_object ? "object" : "null")); }
 
 protected:
@@ -59,6 +72,7 @@ protected:
 	}
 	bool _set(const StringName &p_name, const Variant &p_value) {
 		if (String(p_name) == "level") {
+			stamp_seen = stamp;
 			note("set " + std::to_string(int(p_value)));
 			return true;
 		}
@@ -66,12 +80,14 @@ protected:
 	}
 	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_REBUILD) {
+			stamp_seen = stamp;
 			note("notification");
 		}
 	}
 };
 
-void direct_rebuild(Object *) {
+void direct_rebuild(Object *p_target) {
+	stamp_seen = static_cast<BuiltObject *>(p_target)->stamp;
 	note("direct");
 }
 
@@ -106,6 +122,10 @@ enum Ending {
 	TAKEN_BY_THE_MAIN_THREAD,
 	// Its method returns.
 	THE_THREAD_ENDS,
+	// Its method returns, and the main thread flushes before any join,
+	// having seen the end only by a flag that orders nothing: the handover
+	// itself must order the thread's writes before the work.
+	THE_THREAD_ENDS_UNJOINED,
 	// It frees the object: the work is dropped.
 	FREED_BY_THE_THREAD,
 };
@@ -119,10 +139,19 @@ const EndingRow ENDINGS[] = {
 	{ "passed in a deferred call", PASSED_IN_A_DEFERRED_CALL },
 	{ "taken by the main thread", TAKEN_BY_THE_MAIN_THREAD },
 	{ "the thread ends", THE_THREAD_ENDS },
+	{ "the thread ends, not yet joined", THE_THREAD_ENDS_UNJOINED },
 	{ "freed by the thread", FREED_BY_THE_THREAD },
 };
 
 using tandu_test::Turns;
+
+// Waits, a yield at a time, until p_done holds.
+bool wait_until(const std::function<bool()> &p_done) {
+	while (!p_done()) {
+		std::this_thread::yield();
+	}
+	return true;
+}
 
 } // namespace thread_owned_objects_test
 
@@ -139,31 +168,43 @@ TEST(ThreadOwnedObjectsTest, WorkABuildingThreadQueuesForItsOwnObjectWaitsForThe
 		for (const EndingRow &row : ENDINGS) {
 			SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
 			take_work();
+			stamp_seen = 0;
 			Turns turns;
 			ObjectID built = 0;
+			std::atomic<bool> ended{ false };
 			std::thread builder([&] {
-				const ThreadOwnedObjects::BuilderScope building;
-				BuiltObject *object = memnew(BuiltObject);
-				built = object->get_instance_id();
-				kind.queue(built);
-				turns.reach(1);
-				turns.wait_for(2);
-				if (row.ending == PASSED_IN_A_DEFERRED_CALL) {
-					queue->push_call(receiver->get_instance_id(), "take", object);
-				} else if (row.ending == FREED_BY_THE_THREAD) {
-					memdelete(object);
+				{
+					const ThreadOwnedObjects::BuilderScope building;
+					BuiltObject *object = memnew(BuiltObject);
+					built = object->get_instance_id();
+					kind.queue(built);
+					turns.reach(1);
+					turns.wait_for(2);
+					object->stamp = 7;
+					if (row.ending != THE_THREAD_ENDS_UNJOINED) {
+						if (row.ending == PASSED_IN_A_DEFERRED_CALL) {
+							queue->push_call(receiver->get_instance_id(), "take", object);
+						} else if (row.ending == FREED_BY_THE_THREAD) {
+							memdelete(object);
+						}
+						turns.reach(3);
+						// Alive until the main thread looked: only the
+						// handover above (or none) lets go of the object.
+						turns.wait_for(4);
+					}
 				}
-				turns.reach(3);
-				// Alive until the main thread looked: only the handover
-				// above (or none) lets go of the object.
-				turns.wait_for(4);
+				ended.store(true, std::memory_order_relaxed);
 			});
 			turns.wait_for(1);
 			// The thread holds the object: a flush runs nothing of it.
 			queue->flush();
 			EXPECT_EQ(take_work(), std::vector<std::string>{});
 			turns.reach(2);
-			turns.wait_for(3);
+			if (row.ending == THE_THREAD_ENDS_UNJOINED) {
+				WITHIN_DEADLINE(wait_until([&]() { return ended.load(std::memory_order_relaxed); }));
+			} else {
+				turns.wait_for(3);
+			}
 			if (row.ending == TAKEN_BY_THE_MAIN_THREAD) {
 				ThreadOwnedObjects::hand_over(built);
 			}
@@ -180,6 +221,9 @@ TEST(ThreadOwnedObjectsTest, WorkABuildingThreadQueuesForItsOwnObjectWaitsForThe
 				expected.push_back("take object@main");
 			}
 			EXPECT_EQ(take_work(), expected);
+			if (row.ending != FREED_BY_THE_THREAD) {
+				EXPECT_EQ(stamp_seen, 7);
+			}
 			// Once, not again at the next flush.
 			queue->flush();
 			EXPECT_EQ(take_work(), std::vector<std::string>{});
