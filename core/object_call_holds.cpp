@@ -35,10 +35,7 @@ constexpr int HOLD_REPORT_AFTER_SEC = 10;
 
 // One thread's holds. Records are linked once and never freed: a free may
 // be reading one as its thread ends, and the next thread takes it up.
-struct HoldRecord {
-	std::atomic<ObjectID> ids[ObjectCallHolds::MAX_HOLDS];
-	// Holds in ids[0..depth); stored after the id it counts in.
-	std::atomic<int> depth{ 0 };
+struct HoldRecord : ObjectCallHolds::HoldSlots {
 	std::atomic<bool> taken{ false };
 	HoldRecord *next = nullptr;
 	// What other threads handed this one to drop once none of its holds is
@@ -51,7 +48,6 @@ struct HoldRecord {
 	};
 	std::mutex kept_mutex;
 	std::vector<Kept> kept;
-	std::atomic<int> kept_count{ 0 };
 
 	HoldRecord() {
 		for (int i = 0; i < ObjectCallHolds::MAX_HOLDS; i++) {
@@ -62,13 +58,9 @@ struct HoldRecord {
 
 std::atomic<HoldRecord *> hold_records{ nullptr };
 
-// What a hold's end must look at: the destructors asleep until a hold ends,
-// plus the objects left to their holders. One word, so that a hold's end
-// reads one thing; its look is not ordered with the count (an ordered one
-// would cost every hold): a sleeper makes up a missed wake by its own look
-// every HOLD_MISSED_WAKE_USEC, and a free that leaves an object makes the
-// holds' ends visible before it looks (see leave_to_holders).
-std::atomic<int> hold_attention{ 0 };
+// A sleeper makes up a wake its hold end missed every
+// HOLD_MISSED_WAKE_USEC (see ObjectCallHolds::hold_attention).
+std::atomic<int> &hold_attention = ObjectCallHolds::hold_attention;
 // Its two parts, read only once a hold's end found the word set.
 std::atomic<int> hold_sleeping_frees{ 0 };
 std::atomic<int> hold_left_count{ 0 };
@@ -142,6 +134,7 @@ _FORCE_INLINE_ HoldRecord *own_hold_record() {
 	OwnRecord &own = own_record;
 	if (unlikely(!own.record)) {
 		own.record = take_hold_record();
+		ObjectCallHolds::own_slots = own.record;
 		if (make_light_holds_visible()) {
 			ObjectCallHolds::own_home_record = own.record;
 		}
@@ -262,44 +255,16 @@ void attend_hold_end() {
 
 } // namespace
 
-ObjectCallHolds::Held::Held(ObjectID p_id, bool p_light) {
-	if (p_id == 0) {
-		held = false;
-		return;
-	}
-	HoldRecord *r = own_hold_record();
-	const int depth = r->depth.load(std::memory_order_relaxed);
-	held = depth < MAX_HOLDS;
-	if (held) {
-		// Released: a free that reads this id where an earlier call's was
-		// sees that call returned (see hold_record_holds).
-		r->ids[depth].store(p_id, std::memory_order_release);
-		if (p_light) {
-			// Made visible to the other threads by their barrier, not here
-			// (see_light_holds); the compiler keeps the look after it.
-			r->depth.store(depth + 1, std::memory_order_release);
-			std::atomic_signal_fence(std::memory_order_seq_cst);
-		} else {
-			// Ordered before the emission asks whether the free began.
-			r->depth.store(depth + 1, std::memory_order_seq_cst);
-		}
-	}
+ObjectCallHolds::HoldSlots *ObjectCallHolds::_take_own_slots() {
+	return own_hold_record();
 }
 
-void ObjectCallHolds::Held::end() {
-	if (held) {
-		held = false;
-		HoldRecord *r = own_record.record;
-		const int depth = r->depth.load(std::memory_order_relaxed) - 1;
-		// Released: whoever reads the count down releases the object after
-		// the call's last touch of it.
-		r->depth.store(depth, std::memory_order_release);
-		if (unlikely(depth == 0 && r->kept_count.load(std::memory_order_relaxed) != 0)) {
-			drop_kept(r);
-		}
-		if (unlikely(hold_attention.load(std::memory_order_relaxed) != 0)) {
-			attend_hold_end();
-		}
+void ObjectCallHolds::_attend_end(HoldSlots *p_slots, int p_depth) {
+	if (p_depth == 0 && p_slots->kept_count.load(std::memory_order_relaxed) != 0) {
+		drop_kept(static_cast<HoldRecord *>(p_slots));
+	}
+	if (hold_attention.load(std::memory_order_relaxed) != 0) {
+		attend_hold_end();
 	}
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/object_db.h"
 
+#include <atomic>
+
 class Object;
 
 // The calls in flight that an emission (or a deferred call's flush) makes to
@@ -39,20 +41,69 @@ public:
 	// a hold (a chain of handlers each emitting into the next 256 times).
 	static const int MAX_HOLDS = 256;
 
+	// One thread's holds, the part a hold touches: ids[0..depth), each id
+	// stored before the count that takes it in. The rest of the thread's
+	// record is the holds' own.
+	struct HoldSlots {
+		std::atomic<ObjectID> ids[MAX_HOLDS];
+		std::atomic<int> depth{ 0 };
+		// How many values other threads handed this one (keep_for_home),
+		// dropped at its last hold's end.
+		std::atomic<int> kept_count{ 0 };
+	};
+
 	// Holds p_id for its lifetime, on the stack of the calling thread (an id
 	// of 0 holds nothing). A light hold is for an object whose home is this
 	// thread (see is_home): its count is stored without the ordering, and
 	// a free or a change of connections on another thread makes it visible
-	// first (see_light_holds).
+	// first (see_light_holds). Inline: an emission holds its emitter and
+	// each receiver.
 	class Held {
-		bool held;
+		HoldSlots *slots = nullptr;
 
 	public:
-		explicit Held(ObjectID p_id, bool p_light = false);
-		~Held() { end(); }
-		bool is_held() const { return held; }
+		_FORCE_INLINE_ explicit Held(ObjectID p_id, bool p_light = false) {
+			if (p_id == 0) {
+				return;
+			}
+			HoldSlots *r = own_slots;
+			if (unlikely(!r)) {
+				r = _take_own_slots();
+			}
+			const int depth = r->depth.load(std::memory_order_relaxed);
+			if (unlikely(depth >= MAX_HOLDS)) {
+				return;
+			}
+			// Released: a free that reads this id where an earlier call's
+			// was sees that call returned (see the look at the holds).
+			r->ids[depth].store(p_id, std::memory_order_release);
+			if (p_light) {
+				// Made visible to the other threads by their barrier, not
+				// here (see_light_holds); the compiler keeps the look after.
+				r->depth.store(depth + 1, std::memory_order_release);
+				std::atomic_signal_fence(std::memory_order_seq_cst);
+			} else {
+				// Ordered before the emission asks whether the free began.
+				r->depth.store(depth + 1, std::memory_order_seq_cst);
+			}
+			slots = r;
+		}
+		_FORCE_INLINE_ ~Held() { end(); }
+		bool is_held() const { return slots != nullptr; }
 		// Lets go before the scope ends.
-		void end();
+		_FORCE_INLINE_ void end() {
+			if (!slots) {
+				return;
+			}
+			const int depth = slots->depth.load(std::memory_order_relaxed) - 1;
+			// Released: whoever reads the count down releases the object
+			// after the call's last touch of it.
+			slots->depth.store(depth, std::memory_order_release);
+			if (unlikely((depth == 0 && slots->kept_count.load(std::memory_order_relaxed) != 0) || hold_attention.load(std::memory_order_relaxed) != 0)) {
+				_attend_end(slots, depth);
+			}
+			slots = nullptr;
+		}
 		Held(const Held &) = delete;
 		Held &operator=(const Held &) = delete;
 	};
@@ -116,4 +167,16 @@ public:
 	// This thread's record once it took one and the light holds can be
 	// made visible; set and cleared by the records' own code only.
 	static inline thread_local Home own_home_record = nullptr;
+	// This thread's holds once it took its record (records' code only).
+	static inline thread_local HoldSlots *own_slots = nullptr;
+	// What a hold's end must look at: the destructors asleep until a hold
+	// ends, plus the objects left to their holders. One word, so that a
+	// hold's end reads one thing; its look is not ordered with the count
+	// (an ordered one would cost every hold): a sleeper makes up a missed
+	// wake by its own look now and then, and a free that leaves an object
+	// makes the holds' ends visible before it looks (see leave_to_holders).
+	static inline std::atomic<int> hold_attention{ 0 };
+	static HoldSlots *_take_own_slots();
+	// A hold's end found something to do (out of line: almost none does).
+	static void _attend_end(HoldSlots *p_slots, int p_depth);
 };

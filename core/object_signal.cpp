@@ -440,12 +440,19 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			// Held before it is looked for: a free on another thread either
 			// sees the hold and waits, or has begun and the call is dropped.
 			const ObjectCallHolds::Held held(key._id, ObjectCallHolds::is_home(slot.target_home));
-			Object *target = ObjectDB::get_instance(key._id);
+			// Walked in place with no change since (asked after the hold),
+			// the target is the one connected: a free of it on this thread
+			// would have pinned the walk, and one on another thread either
+			// saw this hold or changed the slots first, and its destructor
+			// waits for this hold (see wait_for_calls_elsewhere). Otherwise
+			// it is found by id, freed meanwhile here or on another thread.
+			Object *target = (emission.in_place && !slots_reached.load(std::memory_order_relaxed)) ? c.target : ObjectDB::get_instance(key._id);
 			if (!target) {
-				continue; // Freed meanwhile, here or on another thread.
+				continue;
 			}
 			const int32_t target_state = __atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST);
-			if (!_may_call_held(target_state, target)) {
+			// A detached target is no longer found by id either.
+			if (!_may_call_held(target_state, target) || unlikely(target_state == 5)) {
 				continue;
 			}
 			// Connected by its own constructor on another thread: called
