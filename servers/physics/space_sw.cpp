@@ -305,6 +305,25 @@ static const ShapeSW *_moving_shape(const BodySW *p_body, int p_index, bool p_ex
 	return shape;
 }
 
+// One shape pair's part of a recovery step: the share of its contacts'
+// summed separations, but never past its deepest one. A face resting in a
+// face touches at four points of one overlap: their sum lifted a box
+// standing in its rising floor 1.6 times that overlap, clear above it and
+// off its floor every other step. Different shapes and objects still add
+// up (a floor and a wall at once).
+static Vector3 _recovery_share(const Vector3 *p_pairs, int p_amount) {
+	Vector3 sum;
+	real_t deepest = 0;
+	for (int i = 0; i < p_amount; i++) {
+		const Vector3 separation = p_pairs[i * 2 + 1] - p_pairs[i * 2 + 0];
+		sum += separation;
+		deepest = MAX(deepest, separation.length());
+	}
+	const Vector3 step = sum * RECOVER_SHARE;
+	const real_t length = step.length();
+	return length > deepest ? step * (deepest / length) : step;
+}
+
 // A static body holds what is pushed against it: recovery never moves a
 // body into one.
 static bool _holds_still(const CollisionObjectSW *p_object) {
@@ -387,15 +406,8 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 	// what moves (a lift coming down) pushes the body only along what holds
 	// it, never into a static body it touches.
 	for (int attempt = 0; attempt < RECOVER_ATTEMPTS; attempt++) {
-		Vector3 held_pairs[RECOVER_MAX_CONTACTS * 2];
-		Vector3 pushed_pairs[RECOVER_MAX_CONTACTS * 2];
-		PhysicsServerSW::CollCbkData held;
-		held.max = RECOVER_MAX_CONTACTS;
-		held.ptr = held_pairs;
-		PhysicsServerSW::CollCbkData pushed;
-		pushed.max = RECOVER_MAX_CONTACTS;
-		pushed.ptr = pushed_pairs;
-
+		Vector3 recover_motion;
+		Vector3 push;
 		bool collided = false;
 		const int amount = _cull_aabb_for_body(p_body, body_aabb);
 		for (int j = 0; j < p_body->get_shape_count(); j++) {
@@ -407,9 +419,13 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 			for (int i = 0; i < amount; i++) {
 				const CollisionObjectSW *col_obj = intersection_query_results[i];
 				const int shape_idx = intersection_query_subindex_results[i];
-				PhysicsServerSW::CollCbkData &cbk = _holds_still(col_obj) ? held : pushed;
-				if (CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0)) {
-					collided = collided || cbk.amount > 0;
+				Vector3 pairs[RECOVER_MAX_CONTACTS * 2];
+				PhysicsServerSW::CollCbkData cbk;
+				cbk.max = RECOVER_MAX_CONTACTS;
+				cbk.ptr = pairs;
+				if (CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0) && cbk.amount > 0) {
+					collided = true;
+					(_holds_still(col_obj) ? recover_motion : push) += _recovery_share(pairs, cbk.amount);
 				}
 			}
 		}
@@ -417,14 +433,6 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 			break;
 		}
 
-		Vector3 recover_motion;
-		for (int i = 0; i < held.amount; i++) {
-			recover_motion += (held_pairs[i * 2 + 1] - held_pairs[i * 2 + 0]) * RECOVER_SHARE;
-		}
-		Vector3 push;
-		for (int i = 0; i < pushed.amount; i++) {
-			push += (pushed_pairs[i * 2 + 1] - pushed_pairs[i * 2 + 0]) * RECOVER_SHARE;
-		}
 		if (push != Vector3()) {
 			// What holds it: static bodies touching it or all but touching
 			// (the recovery may have left it a hair above its floor).

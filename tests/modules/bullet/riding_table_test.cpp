@@ -663,7 +663,7 @@ std::vector<Row> named_rows_3d() {
 
 // Rows whose riding is open, each with its STATUS line: their placement
 // (the bystander, the Area) is judged, their riding measured only.
-bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
+bool riding_open_3d(const Row &p_row) {
 	// Riders on one another's heads on any floor but a still one, and a
 	// stack spawned then moved: the one below takes its spawn's move as its
 	// first step's velocity, as modelled, and carries the one above by it.
@@ -672,12 +672,6 @@ bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
 	}
 	// A lift going down under the plain slide.
 	if (p_row.motion == FALLING && p_row.move == SLIDE) {
-		return true;
-	}
-	// A flat-based character on a rising floor, or on another's head, on
-	// the built-in server.
-	const bool flat_base = p_row.shape == "BoxShape" || p_row.shape == "ConvexPolygonShape";
-	if (p_kind == BUILT_IN && flat_base && (p_row.motion == RISING || p_row.motion == STARTS_ON_LANDING || p_row.stack > 1)) {
 		return true;
 	}
 	return false;
@@ -698,6 +692,14 @@ float bullet_slow_turn_lag(ServerKind p_kind, Motion p_motion) {
 		return 0;
 	}
 	return 0.15f * turn_rate(p_motion) * STAND_RADIUS * (STEPS + 2) * STEP;
+}
+
+// Bullet builds a convex polygon with its shape margin (0.04) round its
+// points, as modelled: such a character stands that much higher on its
+// floor, and the one on its head higher by both.
+float bullet_margin_lift(const Row &p_row, int p_index) {
+	const float BULLET_MARGIN = 0.04f;
+	return p_row.shape == "ConvexPolygonShape" ? BULLET_MARGIN * (p_index + 1) : 0;
 }
 
 // Rows a server leaves out, each with its reason (a STATUS line).
@@ -738,7 +740,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 			const Measured m = ride(row);
 			EXPECT_LE(m.pushed, 0.001f);
 			results[k][row.name()] = m;
-			if (riding_open_3d(ServerKind(k), row)) {
+			if (riding_open_3d(row)) {
 				continue;
 			}
 			EXPECT_TRUE(m.landed);
@@ -757,7 +759,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 		}
 	}
 	for (const Row &row : rows) {
-		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(BUILT_IN, row) || riding_open_3d(BULLET, row)) {
+		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(row)) {
 			continue;
 		}
 		SCOPED_TRACE("both servers: " + row.name());
@@ -767,7 +769,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 		for (size_t i = 0; i < a.on_floor_place.size(); i++) {
 			// A step of the floor apart at most, where one server's player
 			// in idle mode moves it a step before the other's.
-			EXPECT_LE(a.on_floor_place[i].distance_to(b.on_floor_place[i]), AGREE_3D + floor_step_3d(row.motion) + bullet_slow_turn_lag(BULLET, row.motion)) << "character " << i;
+			EXPECT_LE(a.on_floor_place[i].distance_to(b.on_floor_place[i]), AGREE_3D + floor_step_3d(row.motion) + bullet_slow_turn_lag(BULLET, row.motion) + bullet_margin_lift(row, int(i))) << "character " << i;
 		}
 	}
 }
