@@ -93,7 +93,8 @@ TEST(WindowClicksExecutableTest, UnderAnXServerAClickReachesTheRootWhereItWasGiv
 	mkdir(dir.file("data").c_str(), 0700);
 	tandu_test::XServer server(1280, 1024);
 	ASSERT_TRUE(server.running()) << server.error();
-	const std::vector<std::string> env = { "SDL_VIDEODRIVER=x11", "DISPLAY=" + server.display() };
+	std::vector<std::string> env = server.client_env();
+	env.push_back("SDL_VIDEODRIVER=x11");
 	for (const char *orientation : { "landscape", "portrait", "reverse_landscape" }) {
 		expect_click_unchanged(run_click(dir, orientation, "", env), std::string("X server, ") + orientation);
 	}

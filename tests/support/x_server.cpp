@@ -76,4 +76,8 @@ XServer::~XServer() {
 	}
 }
 
+std::vector<std::string> XServer::client_env() const {
+	return { "DISPLAY=" + name, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/tandu-test-bus" };
+}
+
 } // namespace tandu_test

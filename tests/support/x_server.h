@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace tandu_test {
 
@@ -19,6 +20,12 @@ public:
 	bool running() const { return pid > 0 && !name.empty(); }
 	const std::string &display() const { return name; }
 	const std::string &error() const { return failure; }
+	// The environment a program shown on this server runs with: DISPLAY,
+	// and a session bus address that leads nowhere. With no address at all,
+	// SDL's bus library forks a launcher from its video thread; the forked
+	// child of a threaded sanitizer build can hang there for ever, and a
+	// launched bus daemon outlives the test.
+	std::vector<std::string> client_env() const;
 
 private:
 	pid_t pid = -1;
