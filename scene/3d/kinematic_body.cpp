@@ -152,9 +152,11 @@ bool KinematicBody::separate_raycast_shapes(bool p_infinite_inertia, Collision &
 
 void KinematicBody::_stand_on(const Collision &p_collision) {
 	on_floor = true;
+	on_floor_body = p_collision.collider_rid;
+	on_floor_id = p_collision.collider_id;
 	floor_velocity = p_collision.collider_velocity;
 	PhysicsServer *ps = PhysicsServer::get_singleton();
-	if (!ps || floor_velocity == Vector3()) {
+	if (!ps) {
 		carry.clear();
 		return;
 	}
@@ -192,10 +194,18 @@ bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &
 
 Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Vector3 &p_floor_normal, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {
 	Vector3 velocity = _locked(p_linear_velocity);
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (ps && on_floor && on_floor_body.is_valid() && on_floor_id && ObjectDB::get_instance(on_floor_id)) {
+		// The floor may have changed speed since the last contact: a lift
+		// setting off down from under its rider left it falling behind.
+		carry.update(ps->body_get_state(on_floor_body, PhysicsServer::BODY_STATE_LINEAR_VELOCITY), ps->body_get_state(on_floor_body, PhysicsServer::BODY_STATE_ANGULAR_VELOCITY));
+	}
 	const float delta = Engine::get_singleton()->is_in_physics_frame() ? get_physics_process_delta_time() : get_process_delta_time();
 	Vector3 motion = carry.motion(delta) + velocity * delta;
 
 	on_floor = false;
+	on_floor_body = RID();
+	on_floor_id = 0;
 	on_ceiling = false;
 	on_wall = false;
 	colliders.clear();

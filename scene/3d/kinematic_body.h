@@ -39,6 +39,10 @@ private:
 	Vector3 floor_velocity;
 	// What the floor of the last slide does to the body in the next one.
 	FloorCarry<Vector3, Vector3> carry;
+	// The body stood on at the last slide, for its speed at the next (by
+	// its object, whose being there says the body is too).
+	RID on_floor_body;
+	ObjectID on_floor_id = 0;
 	bool on_floor = false;
 	bool on_ceiling = false;
 	bool on_wall = false;

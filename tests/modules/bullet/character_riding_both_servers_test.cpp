@@ -287,6 +287,7 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 	enum Top {
 		STAYS, // on its floor every step, carried a step or two behind
 		HOPS, // off its floor at many steps, but still on the other's head
+		SLIDES, // on its floor every step, but slid across the other's head
 		FALLS, // slid off the other's head onto the platform
 	};
 	enum Floor {
@@ -310,10 +311,14 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 	const float ANY = 1e6; // no bound
 	const Row rows[] = {
 		{ "capsules, still", Vector3(), false, false, false, { { STAYS, KEEPS, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
-		{ "capsules, along at 2", Vector3(2, 0, 0), false, false, false, { { FALLS, KEEPS, 0, 0.08 }, { FALLS, KEEPS, 0, 0.08 } } },
-		{ "capsules, along at 5", Vector3(0, 0, 5), false, false, false, { { FALLS, KEEPS, 0, 0.18 }, { FALLS, KEEPS, 0, 0.18 } } },
-		{ "capsules, along at 2, snaps", Vector3(2, 0, 0), false, true, true, { { FALLS, KEEPS, 0, 0.08 }, { FALLS, KEEPS, 0, 0.08 } } },
-		{ "capsules, rising at 2", Vector3(0, 2, 0), false, false, false, { { FALLS, EITHER, 0, ANY }, { FALLS, EITHER, 0, ANY } } },
+		// Carried by its floor's speed as it is at each move (not as it was
+		// at the last contact): on Bullet a capsule stays on a capsule, on
+		// the built-in server only under the snaps, which hold the one below
+		// a few steps behind its place.
+		{ "capsules, along at 2", Vector3(2, 0, 0), false, false, false, { { FALLS, KEEPS, 0, 0.08 }, { SLIDES, KEEPS, 0, 0.08 } } },
+		{ "capsules, along at 5", Vector3(0, 0, 5), false, false, false, { { FALLS, KEEPS, 0, 0.18 }, { STAYS, KEEPS, 0, 0.18 } } },
+		{ "capsules, along at 2, snaps", Vector3(2, 0, 0), false, true, true, { { STAYS, KEEPS, 0, 0.3 }, { FALLS, KEEPS, 0, 0.08 } } },
+		{ "capsules, rising at 2", Vector3(0, 2, 0), false, false, false, { { SLIDES, EITHER, 0, ANY }, { FALLS, EITHER, 0, ANY } } },
 		// The built-in server's one below stands a step later, under the
 		// one on top settling on it, and is carried a step less.
 		{ "box below, along at 2", Vector3(2, 0, 0), true, false, false, { { STAYS, KEEPS, 0, 0.11 }, { STAYS, KEEPS, 0, 0.08 } } },
@@ -322,14 +327,14 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 		// with the snap on top, for good; its own snap lets go of it every
 		// few steps.
 		{ "box below, along at 2, snap on top", Vector3(2, 0, 0), true, true, false, { { STAYS, LOSES, 1.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
-		{ "box below, along at 2, snap below", Vector3(2, 0, 0), true, false, true, { { STAYS, FLICKERS, 0.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, along at 2, snap below", Vector3(2, 0, 0), true, false, true, { { STAYS, FLICKERS, 0.1, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
 		{ "box below, along at 2, snaps", Vector3(-2, 0, 0), true, true, true, { { STAYS, LOSES, 1.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
 		{ "box below, still, snaps", Vector3(), true, true, true, { { STAYS, LOSES, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
-		// Rising: the one below loses its floor on both; the built-in server
-		// carries it a step into the platform, Bullet's platform rises further
-		// into it and the one on top hops.
-		{ "box below, rising at 2", Vector3(0, 2, 0), true, false, false, { { STAYS, LOSES, 0.02, 0.1 }, { HOPS, LOSES, 0.15, 0.3 } } },
-		{ "box below, rising at 5", Vector3(0, 5, 0), true, false, false, { { STAYS, LOSES, 0.07, 0.25 }, { HOPS, LOSES, 0.4, 0.6 } } },
+		// Rising: the built-in server's one below loses its floor and is
+		// carried a step into the platform; on Bullet the one below is
+		// pushed out from under the one on top, which falls.
+		{ "box below, rising at 2", Vector3(0, 2, 0), true, false, false, { { STAYS, LOSES, 0.02, 0.1 }, { FALLS, EITHER, 0.5, 1 } } },
+		{ "box below, rising at 5", Vector3(0, 5, 0), true, false, false, { { STAYS, LOSES, 0.07, 0.25 }, { FALLS, EITHER, 0.5, 1 } } },
 	};
 	const int steps = 130;
 	// Off its floor at this many steps or more is "many"; keeping it allows
@@ -383,6 +388,12 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 				EXPECT_GE(top_off, many);
 				EXPECT_LE(top_lag, 2 * along * STEP + 0.01f);
 				EXPECT_NEAR(feet, 0, 0.4f);
+				break;
+			case SLIDES:
+				EXPECT_EQ(top_off, 0);
+				EXPECT_GT(top_lag, 2 * along * STEP + 0.01f);
+				EXPECT_LT(Vector2(head.x, head.z).length(), 2 * RIDER_RADIUS);
+				EXPECT_NEAR(feet, 0, 0.2f);
 				break;
 			case FALLS:
 				EXPECT_GT(top_off, 0);

@@ -670,10 +670,6 @@ bool riding_open_3d(const Row &p_row) {
 	if (p_row.stack > 1 && (p_row.motion != STILL || p_row.placement == SPAWNED_THEN_MOVED)) {
 		return true;
 	}
-	// A lift going down under the plain slide.
-	if (p_row.motion == FALLING && p_row.move == SLIDE) {
-		return true;
-	}
 	return false;
 }
 
