@@ -249,6 +249,15 @@ struct FloorPath {
 	float angle(float p_time) const { return turn_rate(motion) * p_time; }
 };
 
+// A stack spawned then moved, kept as modelled (a STATUS line): a
+// kinematic body's first transform in a space places it, and another before
+// its first step is a move, so the one below takes its spawn's move as its
+// first step's velocity and carries the one above by it. Its placement is
+// judged, its riding measured only.
+bool spawn_throws_stack(const Row &p_row) {
+	return p_row.stack > 1 && p_row.placement == SPAWNED_THEN_MOVED;
+}
+
 // ---------------------------------------------------------------- 3D
 
 enum ServerKind {
@@ -662,15 +671,10 @@ std::vector<Row> named_rows_3d() {
 }
 
 // Rows whose riding is open, each with its STATUS line: their placement
-// (the bystander, the Area) is judged, their riding measured only.
+// (the bystander, the Area) is judged, their riding measured only. Riders
+// on one another's heads on any floor but a still one.
 bool riding_open_3d(const Row &p_row) {
-	// Riders on one another's heads on any floor but a still one, and a
-	// stack spawned then moved: the one below takes its spawn's move as its
-	// first step's velocity, as modelled, and carries the one above by it.
-	if (p_row.stack > 1 && (p_row.motion != STILL || p_row.placement == SPAWNED_THEN_MOVED)) {
-		return true;
-	}
-	return false;
+	return p_row.stack > 1 && p_row.motion != STILL;
 }
 
 // move_and_collide has no floor: a floor moving away from it leaves it,
@@ -736,7 +740,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 			const Measured m = ride(row);
 			EXPECT_LE(m.pushed, 0.001f);
 			results[k][row.name()] = m;
-			if (riding_open_3d(row)) {
+			if (riding_open_3d(row) || spawn_throws_stack(row)) {
 				continue;
 			}
 			EXPECT_TRUE(m.landed);
@@ -755,7 +759,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 		}
 	}
 	for (const Row &row : rows) {
-		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(row)) {
+		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(row) || spawn_throws_stack(row)) {
 			continue;
 		}
 		SCOPED_TRACE("both servers: " + row.name());
@@ -1166,10 +1170,9 @@ std::vector<Row> named_rows_2d() {
 }
 
 // Rows whose riding is open in 2D, each with its STATUS line: riders on
-// one another's heads on any floor but a still one, and a stack spawned
-// then moved (as in 3D).
+// one another's heads on any floor but a still one.
 bool riding_open_2d(const Row &p_row) {
-	return p_row.stack > 1 && (p_row.motion != STILL || p_row.placement == SPAWNED_THEN_MOVED);
+	return p_row.stack > 1 && p_row.motion != STILL;
 }
 
 TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
@@ -1187,7 +1190,7 @@ TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
 		SCOPED_TRACE("2D: " + row.name());
 		const Measured m = ride(row);
 		EXPECT_LE(m.pushed, 0.01f);
-		if (riding_open_2d(row)) {
+		if (riding_open_2d(row) || spawn_throws_stack(row)) {
 			continue;
 		}
 		EXPECT_TRUE(m.landed);
