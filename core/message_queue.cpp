@@ -478,8 +478,9 @@ void MessageQueue::_flush_held() {
 	for (int i = 0; i < pending.size(); i++) {
 		const HeldMessage &message = pending[i];
 		const ObjectCallHolds::Held hold(message.instance_id);
-		Object *target = ObjectDB::get_instance(message.instance_id);
-		if (!target || (__atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST) != 0 && !Object::CallOutScope::holds(target))) {
+		int32_t state = 0;
+		Object *target = ObjectCallHolds::find_held(hold, message.instance_id, false, nullptr, state);
+		if (!target) {
 			continue; // Freed while held: dropped unrun.
 		}
 		const Variant *values = message.values.ptr();
@@ -531,10 +532,8 @@ void MessageQueue::flush() {
 			_flush_run(uint32_t(message->instance_id), message->args);
 		} else {
 			held.emplace(message->instance_id);
-			target = ObjectDB::get_instance(message->instance_id);
-			if (target && __atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST) != 0 && !Object::CallOutScope::holds(target)) {
-				target = nullptr;
-			}
+			int32_t state = 0;
+			target = ObjectCallHolds::find_held(*held, message->instance_id, false, nullptr, state);
 		}
 		if (target) {
 			const Variant *args = reinterpret_cast<Variant *>(message + 1);

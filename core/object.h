@@ -231,6 +231,7 @@ public:
 private:
 	friend class ClassDB;
 	friend class MessageQueue;
+	friend class ObjectCallHolds;
 	friend class SceneTree;
 	friend class Reference;
 	friend bool predelete_handler(Object *);

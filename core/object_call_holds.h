@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/object.h"
 #include "core/object_db.h"
 
 #include <atomic>
-
-class Object;
 
 // The calls in flight that an emission (or a deferred call's flush) makes to
 // its receivers, one record per thread, so that a free on another thread
@@ -107,6 +106,35 @@ public:
 		Held(const Held &) = delete;
 		Held &operator=(const Held &) = delete;
 	};
+
+	// The one way an emission or a flush finds the receiver it calls, once
+	// p_held holds p_id (held before it is looked for, for as long as the
+	// call lasts): the object, or null when it was freed (here or on another
+	// thread), detached, or its free began on another thread (that free
+	// waits for the calls that found it before). A free on this thread is
+	// the caller's own business: the deletion's notice may still hear calls.
+	// With p_as_connected the object is p_connected, as connected: the
+	// caller knows, asked after the hold, that it can only be that one
+	// still (an emission's walk in place); otherwise it is found by id.
+	// r_state is its deletion
+	// state as found (0: no deletion under way). Inline, as Held: it sits
+	// on every emission's path, once a receiver.
+	static _FORCE_INLINE_ Object *find_held(const Held &p_held, ObjectID p_id, bool p_as_connected, Object *p_connected, int32_t &r_state) {
+		(void)p_held;
+		Object *object = p_as_connected ? p_connected : ObjectDB::get_instance(p_id);
+		if (!object) {
+			return nullptr;
+		}
+		// Read after the hold was published (see Held): a free that began
+		// before it is seen here, one that begins after it sees the hold.
+		// A detached object is no longer found by id, nor taken as
+		// connected.
+		r_state = __atomic_load_n(&object->predelete_state, __ATOMIC_SEQ_CST);
+		if ((r_state != 0 && !Object::CallOutScope::holds(object)) || unlikely(r_state == 5)) {
+			return nullptr;
+		}
+		return object;
+	}
 
 	// An object's home is the thread it was made on, as the holds know it
 	// (that thread's record; a thread that ends hands its record, and so

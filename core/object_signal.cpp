@@ -337,14 +337,6 @@ void Object::_mark_emissions(bool p_freed) {
 	}
 }
 
-// Whether an emission holding p_target may call it: not once its free began
-// on another thread (that free waits for the calls that found it before).
-// A free on this thread is the emission's own business: the deletion's
-// notice may still hear signals, and a detached object is no longer found.
-static _FORCE_INLINE_ bool _may_call_held(int32_t p_predelete_state, const Object *p_target) {
-	return p_predelete_state == 0 || Object::CallOutScope::holds(p_target);
-}
-
 Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (signals_blocked) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
@@ -439,20 +431,16 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		} else {
 			// Held before it is looked for: a free on another thread either
 			// sees the hold and waits, or has begun and the call is dropped.
-			const ObjectCallHolds::Held held(key._id, ObjectCallHolds::is_home(slot.target_home));
 			// Walked in place with no change since (asked after the hold),
 			// the target is the one connected: a free of it on this thread
 			// would have pinned the walk, and one on another thread either
 			// saw this hold or changed the slots first, and its destructor
 			// waits for this hold (see wait_for_calls_elsewhere). Otherwise
 			// it is found by id, freed meanwhile here or on another thread.
-			Object *target = (emission.in_place && !slots_reached.load(std::memory_order_relaxed)) ? c.target : ObjectDB::get_instance(key._id);
+			const ObjectCallHolds::Held held(key._id, ObjectCallHolds::is_home(slot.target_home));
+			int32_t target_state = 0;
+			Object *target = ObjectCallHolds::find_held(held, key._id, emission.in_place && !slots_reached.load(std::memory_order_relaxed), c.target, target_state);
 			if (!target) {
-				continue;
-			}
-			const int32_t target_state = __atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST);
-			// A detached target is no longer found by id either.
-			if (!_may_call_held(target_state, target) || unlikely(target_state == 5)) {
 				continue;
 			}
 			// Connected by its own constructor on another thread: called
@@ -536,8 +524,9 @@ void Object::_disconnect_one_shots(const StringName &p_name, const SignalEmissio
 		// hold and leaves the memory to it, or has begun and drops the
 		// connection itself.
 		const ObjectCallHolds::Held held(key._id, ObjectCallHolds::is_home(p_emission.slots[p_emission.one_shots_taken[i]].value.target_home));
-		Object *target = ObjectDB::get_instance(key._id);
-		if (!target || !_may_call_held(__atomic_load_n(&target->predelete_state, __ATOMIC_SEQ_CST), target)) {
+		int32_t state = 0;
+		Object *target = ObjectCallHolds::find_held(held, key._id, false, nullptr, state);
+		if (!target) {
 			continue; // Its free drops its connections.
 		}
 		PausePoints::reach(PausePoints::ONE_SHOT_LEAVES, String());
