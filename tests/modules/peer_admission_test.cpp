@@ -722,13 +722,17 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 		messages_before.push_back(e->messages);
 	}
 
-	// A fresh newcomer, then the household's next player: each in within 2 s.
+	// A fresh newcomer, then the household's next player: each in within 2 s,
+	// or that many times 2 s in a sanitizer build, which does the same polls
+	// that many times slower (under ThreadSanitizer a newcomer beside a
+	// WebSocket flood was not in after 2 s with 19 of 1,024 places taken).
+	const int in_within_msec = 1000 * deadline_sec(2);
 	for (int round = 0; round < 2; round++) {
 		SCOPED_TRACE(round == 0 ? "a fresh newcomer" : "the household's next player");
 		const std::string source = round == 0 ? fresh_address(row.ipv6) : household_address(row.ipv6);
 		add(source, false, true, LISTENING, ws_newcomers, enet_newcomers);
 		const uint64_t started = now_msec();
-		const bool in = ws_pump_until([&]() { return enet ? enet_newcomers.back()->is_in() : ws_newcomers.back()->is_in(); }, pump, 2000);
+		const bool in = ws_pump_until([&]() { return enet ? enet_newcomers.back()->is_in() : ws_newcomers.back()->is_in(); }, pump, in_within_msec);
 		EXPECT_TRUE(in) << "not in after " << (now_msec() - started) << " ms; " << taken() << " of " << places << " taken";
 	}
 	EXPECT_EQ(players_in(), row.household);
