@@ -175,8 +175,32 @@ void LWSRelay::_queue_close() {
 	}
 }
 
-void LWSRelay::_check_quiet(uint64_t p_now_usec) {
+bool LWSRelay::_is_quiet_due(uint64_t p_now_usec) const {
 	if (remote != WebSocketFrameCheck::SENDER_CLIENT || outside_ended) {
+		return false;
+	}
+	if (!outgoing.has_head_ended()) {
+		return p_now_usec - taken_usec >= uint64_t(HANDSHAKE_MSEC) * 1000;
+	}
+	const uint64_t quiet_usec = p_now_usec - heard_usec;
+	return quiet_usec >= uint64_t(PING_AFTER_MSEC + PONG_WAIT_MSEC) * 1000 || (!ping_sent && quiet_usec >= uint64_t(PING_AFTER_MSEC) * 1000);
+}
+
+bool LWSRelay::is_waiting_on_sockets(uint64_t p_now_usec) const {
+	if (tls.is_valid() || outside_fd < 0 || inside_fd < 0) {
+		return false;
+	}
+	if (!to_inside.empty() || !to_outside.empty()) {
+		return false;
+	}
+	if (outside_ended || outside_gone || inside_shut || inside_ended || linger_end_usec != 0 || is_failed()) {
+		return false;
+	}
+	return !_is_quiet_due(p_now_usec);
+}
+
+void LWSRelay::_check_quiet(uint64_t p_now_usec) {
+	if (!_is_quiet_due(p_now_usec)) {
 		return;
 	}
 	// Until the library answered the handshake, the handshake's time runs.

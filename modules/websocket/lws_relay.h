@@ -53,8 +53,19 @@ public:
 	// what it wrote went out (or the peer is gone).
 	bool pump();
 
+	// True when pump() has nothing to do until one of the two sockets has
+	// bytes or an end to read: nothing waits in either direction, the
+	// connection is not ending and no quiet timer is due. An owner with many
+	// relays asks the system which sockets are ready (POLLIN and POLLRDHUP
+	// on both) and pumps only those and the relays that are not waiting,
+	// rather than trying every socket of every relay each poll. Never over
+	// TLS: the stream may hold bytes its socket does not show.
+	bool is_waiting_on_sockets(uint64_t p_now_usec) const;
+
 	// The socket to the peer; -1 over TLS.
 	int get_outside_fd() const { return outside_fd; }
+	// The relay's end of the pair the library holds the other end of.
+	int get_inside_fd() const { return inside_fd; }
 	// True once the peer broke the protocol.
 	bool is_failed() const { return incoming.get_fault() != 0; }
 	// True once the connection is ending: the peer ended its side, or the
@@ -111,6 +122,8 @@ private:
 	// A server's relay: ends a connection quiet past its time, and pings
 	// one quiet for PING_AFTER_MSEC.
 	void _check_quiet(uint64_t p_now_usec);
+	// Whether _check_quiet has something to do now.
+	bool _is_quiet_due(uint64_t p_now_usec) const;
 	// True once the library closed its end, read to the end or not.
 	bool _inside_closed() const;
 };

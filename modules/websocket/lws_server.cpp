@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -416,11 +417,44 @@ void LWSServer::_release(Map<int, Taken>::Element *p_taken) {
 	relays.erase(p_taken);
 }
 
+// Most relays of a full server have nothing to move in a given poll: one
+// readiness poll over their sockets finds those that do, where a try of
+// each socket of each relay costs a full server most of a frame's
+// processor, four times a poll.
 void LWSServer::_pump_relays() {
+	const uint64_t now = OS::get_singleton()->get_ticks_usec();
+	// Two entries a relay, in the order of relays; a relay with something
+	// to do whatever its sockets show (bytes waiting, ending, a timer due)
+	// has both at -1, which the system skips, and is pumped.
+	const bool polled = ready_fds.resize(relays.size() * 2) == OK;
+	if (polled) {
+		pollfd *fds = ready_fds.ptrw();
+		int i = 0;
+		for (Map<int, Taken>::Element *E = relays.front(); E; E = E->next(), i += 2) {
+			const LWSRelay *relay = E->get().relay;
+			const bool waits = relay->is_waiting_on_sockets(now);
+			fds[i] = { waits ? relay->get_outside_fd() : -1, short(POLLIN | POLLRDHUP), 0 };
+			fds[i + 1] = { waits ? relay->get_inside_fd() : -1, short(POLLIN | POLLRDHUP), 0 };
+		}
+		if (!ready_fds.empty() && ::poll(fds, nfds_t(ready_fds.size()), 0) < 0) {
+			// Readiness unknown: every relay is pumped.
+			for (int j = 0; j < ready_fds.size(); j++) {
+				fds[j].fd = -1;
+			}
+		}
+	}
+	const pollfd *fds = ready_fds.ptr();
+	int i = 0;
 	Map<int, Taken>::Element *E = relays.front();
 	while (E) {
 		Map<int, Taken>::Element *next = E->next();
 		Taken &taken = E->get();
+		const bool due = !polled || fds[i].fd < 0 || fds[i].revents != 0 || fds[i + 1].revents != 0;
+		i += 2;
+		if (!due) {
+			E = next;
+			continue;
+		}
 		if (!taken.relay->pump()) {
 			_release(E);
 		} else if (!taken.closing && taken.relay->is_closing()) {

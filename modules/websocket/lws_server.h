@@ -86,6 +86,9 @@ private:
 	bool _is_struck(const String &p_site, uint64_t p_now_usec);
 	void _strike(const String &p_site, uint64_t p_now_usec);
 	void _pump_relays();
+	// The relays' sockets for _pump_relays' readiness poll, kept from poll
+	// to poll.
+	Vector<struct pollfd> ready_fds;
 	// The poll's work; false when a handler freed the server.
 	bool _poll_passes();
 	PollClock poll_clock;
