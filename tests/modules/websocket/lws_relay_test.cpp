@@ -2,11 +2,13 @@
 
 #include "core/os/os.h"
 
+#include "support/test_os.h"
 #include "websocket_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -148,6 +150,110 @@ TEST(LWSRelay, APeerThatStopsReadingIsLetGoOnceTheLibraryCloses) {
 	EXPECT_TRUE(relay.pump()) << "let go before the linger";
 	const bool let_go = tandu_test::ws_pump_until([&]() { return !relay.pump(); }, []() {}, 10 * LWSRelay::LINGER_MSEC);
 	EXPECT_TRUE(let_go);
+}
+
+// The clock, put forward at will.
+class ForwardClockOS : public tandu_test::TestOS {
+public:
+	uint64_t offset_usec = 0;
+	uint64_t get_ticks_usec() const override { return TestOS::get_ticks_usec() + offset_usec; }
+};
+
+bool either_ready(const RelaySocketPair &p_outside, const RelaySocketPair &p_inside) {
+	pollfd fds[2] = { { p_outside.relay_end, short(POLLIN | POLLRDHUP), 0 }, { p_inside.relay_end, short(POLLIN | POLLRDHUP), 0 } };
+	return ::poll(fds, 2, 0) > 0;
+}
+
+// A server pumps only the relays that wait on nothing but their sockets
+// when a socket is ready: a relay in each state a connection goes through
+// says whether it waits, and one that waits while neither socket is ready
+// moves nothing when pumped. One that has bytes held, is ending, broke
+// the protocol or has a quiet timer due never waits.
+TEST(LWSRelay, WaitsOnItsSocketsOnlyWhenPumpingHasNothingToDo) {
+	enum Step {
+		NOTHING,
+		REQUEST_PASSED_ON,
+		LIBRARY_ANSWERED,
+		PEER_STOPS_READING,
+		PEER_ENDED,
+		LIBRARY_CLOSED,
+		FAULT,
+	};
+	struct Case {
+		const char *name;
+		Step step;
+		uint64_t forward_msec;
+		// Pump once past the time, then look again (a ping sent).
+		bool pump_after;
+		bool waits;
+	};
+	const uint64_t ping = LWSRelay::PING_AFTER_MSEC;
+	const Case cases[] = {
+		{ "a new connection", NOTHING, 0, false, true },
+		{ "a request passed on", REQUEST_PASSED_ON, 0, false, true },
+		{ "a handshake within its time", REQUEST_PASSED_ON, LWSRelay::HANDSHAKE_MSEC - 500, false, true },
+		{ "a handshake past its time", REQUEST_PASSED_ON, LWSRelay::HANDSHAKE_MSEC, false, false },
+		{ "a player, lately heard", LIBRARY_ANSWERED, ping - 500, false, true },
+		{ "a player quiet till its ping", LIBRARY_ANSWERED, ping, false, false },
+		{ "a player pinged, its pong awaited", LIBRARY_ANSWERED, ping, true, true },
+		{ "a player past its pong's time", LIBRARY_ANSWERED, ping + LWSRelay::PONG_WAIT_MSEC, false, false },
+		{ "the library's bytes held for a peer that stopped reading", PEER_STOPS_READING, 0, false, false },
+		{ "the peer ended its side", PEER_ENDED, 0, false, false },
+		{ "the library closed its end", LIBRARY_CLOSED, 0, false, false },
+		{ "the peer broke the protocol", FAULT, 0, false, false },
+	};
+	const std::string request = "GET / HTTP/1.1\r\n\r\n";
+	const std::string answer = "HTTP/1.1 101 Switching Protocols\r\n\r\n";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		tandu_test::ScopedOS<ForwardClockOS> clock;
+		RelaySocketPair outside, inside;
+		ASSERT_GE(outside.relay_end, 0);
+		ASSERT_GE(inside.relay_end, 0);
+		LWSRelay relay(outside.relay_end, inside.relay_end, WebSocketFrameCheck::SENDER_CLIENT);
+		if (c.step != NOTHING) {
+			ASSERT_EQ(send(outside.test_end, request.data(), request.size(), 0), ssize_t(request.size()));
+			EXPECT_TRUE(relay.pump());
+			EXPECT_EQ(inside.read_all(), request);
+		}
+		if (c.step >= LIBRARY_ANSWERED) {
+			ASSERT_EQ(send(inside.test_end, answer.data(), answer.size(), 0), ssize_t(answer.size()));
+			EXPECT_TRUE(relay.pump());
+			EXPECT_EQ(outside.read_all(), answer);
+		}
+		if (c.step == PEER_STOPS_READING) {
+			const std::string chunk(16 * 1024, 'x');
+			bool full = false;
+			for (int i = 0; i < 4096 && !full; i++) {
+				full = send(inside.test_end, chunk.data(), chunk.size(), MSG_DONTWAIT) < 0;
+				EXPECT_TRUE(relay.pump());
+			}
+			ASSERT_TRUE(full);
+		} else if (c.step == PEER_ENDED) {
+			shutdown(outside.test_end, SHUT_WR);
+			relay.pump();
+		} else if (c.step == LIBRARY_CLOSED) {
+			shutdown(inside.test_end, SHUT_WR);
+			relay.pump();
+		} else if (c.step == FAULT) {
+			ASSERT_EQ(send(outside.test_end, "\x81\x02no", 4, 0), 4);
+			relay.pump();
+		}
+		clock.os.offset_usec += c.forward_msec * 1000;
+		if (c.pump_after) {
+			EXPECT_TRUE(relay.pump());
+			EXPECT_EQ(outside.read_all(), std::string("\x89\x00", 2));
+		}
+		const uint64_t now = OS::get_singleton()->get_ticks_usec();
+		EXPECT_EQ(relay.is_waiting_on_sockets(now), c.waits);
+		if (relay.is_waiting_on_sockets(now)) {
+			ASSERT_FALSE(either_ready(outside, inside));
+			EXPECT_TRUE(relay.pump());
+			EXPECT_EQ(outside.read_all(), "");
+			EXPECT_EQ(inside.read_all(), "");
+			EXPECT_TRUE(relay.is_waiting_on_sockets(now)) << "a pump with nothing ready changed the relay";
+		}
+	}
 }
 
 // A TLS stream that takes nothing while it is told to refuse, as one whose
