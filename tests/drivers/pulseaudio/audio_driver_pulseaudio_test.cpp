@@ -92,10 +92,22 @@ TEST_F(PulseAudioDriverTest, MixedSoundReachesTheSinksInTheirChannels) {
 	server->init();
 	server->add_callback(produce, nullptr);
 
+	// Records p_sink's monitor until one recording of p_frames is more than
+	// half p_frame: a device switch happens on the driver's thread, and the
+	// mixer of a sanitizer build falls behind real time now and then (a
+	// recording then holds silence where it fell behind).
+	const auto reaches = [&](const std::string &p_sink, int p_channels, int p_frames, const std::vector<int16_t> &p_frame) {
+		for (tandu_test::PollDeadline deadline(10000); deadline.running();) {
+			if (count_frames(pulse.record(p_sink + ".monitor", p_channels, p_frames), p_frame) > p_frames / 2) {
+				return true;
+			}
+		}
+		return false;
+	};
+
 	// 0.5 is 524287 << 11 on the driver side, 16383 after the shift to 16
 	// bits; -0.5 gives -16384.
-	std::vector<int16_t> stereo = pulse.record("stereo_sink.monitor", 2, 22050);
-	EXPECT_GT(count_frames(stereo, { 16383, -16384 }), 11025);
+	EXPECT_TRUE(reaches("stereo_sink", 2, 22050, { 16383, -16384 }));
 
 	struct Case {
 		const char *sink;
@@ -110,13 +122,7 @@ TEST_F(PulseAudioDriverTest, MixedSoundReachesTheSinksInTheirChannels) {
 	};
 	for (const Case &c : cases) {
 		server->set_device(c.sink);
-		bool found = false;
-		// The switch happens on the driver's thread; a few recordings apart.
-		for (int attempt = 0; attempt < 20 && !found; attempt++) {
-			std::vector<int16_t> samples = pulse.record(std::string(c.sink) + ".monitor", c.channels, 8820);
-			found = count_frames(samples, c.frame) > 4410;
-		}
-		EXPECT_TRUE(found) << c.sink;
+		EXPECT_TRUE(reaches(c.sink, c.channels, 8820, c.frame)) << c.sink;
 		EXPECT_EQ(String(server->get_device()), String(c.sink));
 	}
 
