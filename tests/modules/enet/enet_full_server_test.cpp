@@ -1,6 +1,7 @@
 #include "modules/enet/networked_multiplayer_enet.h"
 
 #include "enet_test_util.h"
+#include "support/poll_deadline.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +98,8 @@ TEST(ENetFullServer, StrangersNeverCloseAPlayerAlreadyIn) {
 			}
 			return n;
 		};
-		const uint64_t fill_until = OS::get_singleton()->get_ticks_msec() + 10000;
-		while (connected(players) < MAX_PLAYERS && OS::get_singleton()->get_ticks_msec() < fill_until) {
+		// Within a deadline that a sanitizer build's slower handshakes scale.
+		for (tandu_test::PollDeadline deadline(10000); deadline.running() && connected(players) < MAX_PLAYERS;) {
 			frame();
 		}
 		ASSERT_EQ(connected(players), MAX_PLAYERS);
