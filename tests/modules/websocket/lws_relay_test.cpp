@@ -129,6 +129,20 @@ TEST(LWSRelay, OnlySoundBytesReachTheLibraryAndAFaultEndsInAClose) {
 // closes its end: the relay lets the connection go within its linger bound
 // instead of holding it, and what the library wrote, for as long as the peer
 // stays.
+// The library's side writes to a peer that reads nothing, pumping between,
+// until nothing more fits anywhere on the way; false if it never fills.
+bool fill_the_way(const RelaySocketPair &p_inside, LWSRelay &p_relay) {
+	const std::string chunk(16 * 1024, 'x');
+	for (int i = 0; i < 4096; i++) {
+		const bool full = send(p_inside.test_end, chunk.data(), chunk.size(), MSG_DONTWAIT) < 0;
+		EXPECT_TRUE(p_relay.pump());
+		if (full) {
+			return true;
+		}
+	}
+	return false;
+}
+
 TEST(LWSRelay, APeerThatStopsReadingIsLetGoOnceTheLibraryCloses) {
 	RelaySocketPair outside, inside;
 	ASSERT_GE(outside.relay_end, 0);
@@ -139,13 +153,7 @@ TEST(LWSRelay, APeerThatStopsReadingIsLetGoOnceTheLibraryCloses) {
 	EXPECT_TRUE(relay.pump());
 
 	// The library writes until nothing more fits anywhere on the way.
-	const std::string chunk(16 * 1024, 'x');
-	bool full = false;
-	for (int i = 0; i < 4096 && !full; i++) {
-		full = send(inside.test_end, chunk.data(), chunk.size(), MSG_DONTWAIT) < 0;
-		EXPECT_TRUE(relay.pump());
-	}
-	ASSERT_TRUE(full);
+	ASSERT_TRUE(fill_the_way(inside, relay));
 	inside.close_test_end();
 	EXPECT_TRUE(relay.pump()) << "let go before the linger";
 	const bool let_go = tandu_test::ws_pump_until([&]() { return !relay.pump(); }, []() {}, 10 * LWSRelay::LINGER_MSEC);
@@ -222,13 +230,7 @@ TEST(LWSRelay, WaitsOnItsSocketsOnlyWhenPumpingHasNothingToDo) {
 			EXPECT_EQ(outside.read_all(), answer);
 		}
 		if (c.step == PEER_STOPS_READING) {
-			const std::string chunk(16 * 1024, 'x');
-			bool full = false;
-			for (int i = 0; i < 4096 && !full; i++) {
-				full = send(inside.test_end, chunk.data(), chunk.size(), MSG_DONTWAIT) < 0;
-				EXPECT_TRUE(relay.pump());
-			}
-			ASSERT_TRUE(full);
+			ASSERT_TRUE(fill_the_way(inside, relay));
 		} else if (c.step == PEER_ENDED) {
 			shutdown(outside.test_end, SHUT_WR);
 			relay.pump();
