@@ -26,24 +26,22 @@ using namespace tandu_test;
 
 namespace {
 
-// Holds the first thread other than the main thread that has just claimed
-// a sub-resource path of the file, until a read waits its turn (or the
-// test lets it go).
-struct HoldInsideTheRead {
+// One thread other than the main thread held at a pause point until the
+// test lets it go: the first to arrive is held, later ones pass. The two
+// holders below differ only in where they hold. Static, as the pause hook
+// is a plain function; one holder lives at a time.
+struct HeldThread {
 	static std::mutex lock;
 	static std::condition_variable changed;
-	static String file;
 	static bool held;
 	static bool released;
 
-	static void hook(PausePoints::Point p_point, const String &p_detail) {
-		if (p_point == PausePoints::READ_WAITS_ITS_TURN) {
-			release();
-			return;
-		}
-		if (p_point != PausePoints::RESOURCE_CLAIMED_PATH || !p_detail.begins_with(file + "::") || Thread::get_caller_id() == Thread::get_main_id()) {
-			return;
-		}
+	static void reset() {
+		std::lock_guard<std::mutex> guard(lock);
+		held = false;
+		released = false;
+	}
+	static void hold_first() {
 		std::unique_lock<std::mutex> guard(lock);
 		if (held) {
 			return;
@@ -62,11 +60,36 @@ struct HoldInsideTheRead {
 		released = true;
 		changed.notify_all();
 	}
+	static bool still_held() {
+		std::lock_guard<std::mutex> guard(lock);
+		return held && !released;
+	}
+};
+std::mutex HeldThread::lock;
+std::condition_variable HeldThread::changed;
+bool HeldThread::held = false;
+bool HeldThread::released = false;
+
+// Holds the first thread other than the main thread that has just claimed
+// a sub-resource path of the file, until a read waits its turn (or the
+// test lets it go).
+struct HoldInsideTheRead : HeldThread {
+	static String file;
+
+	static void hook(PausePoints::Point p_point, const String &p_detail) {
+		if (p_point == PausePoints::READ_WAITS_ITS_TURN) {
+			release();
+			return;
+		}
+		if (p_point != PausePoints::RESOURCE_CLAIMED_PATH || !p_detail.begins_with(file + "::") || Thread::get_caller_id() == Thread::get_main_id()) {
+			return;
+		}
+		hold_first();
+	}
 
 	explicit HoldInsideTheRead(const String &p_file) {
 		file = p_file;
-		held = false;
-		released = false;
+		reset();
 		PausePoints::set_hook(hook);
 	}
 	~HoldInsideTheRead() {
@@ -74,11 +97,7 @@ struct HoldInsideTheRead {
 		PausePoints::set_hook(nullptr);
 	}
 };
-std::mutex HoldInsideTheRead::lock;
-std::condition_variable HoldInsideTheRead::changed;
 String HoldInsideTheRead::file;
-bool HoldInsideTheRead::held = false;
-bool HoldInsideTheRead::released = false;
 
 struct SceneLoadingThread {
 	String path;
@@ -179,12 +198,8 @@ namespace {
 // the file, until the test lets it go; a read that waits its turn meanwhile
 // is counted and lets it go (so that a wait ends the row instead of
 // hanging it).
-struct HoldAtTheReadsStart {
-	static std::mutex lock;
-	static std::condition_variable changed;
+struct HoldAtTheReadsStart : HeldThread {
 	static String file;
-	static bool held;
-	static bool released;
 	static int turns_waited;
 
 	static void hook(PausePoints::Point p_point, const String &p_detail) {
@@ -199,33 +214,12 @@ struct HoldAtTheReadsStart {
 		if (p_point != PausePoints::RESOURCE_FILE_READ_BEGINS || p_detail != file || Thread::get_caller_id() == Thread::get_main_id()) {
 			return;
 		}
-		std::unique_lock<std::mutex> guard(lock);
-		if (held) {
-			return;
-		}
-		held = true;
-		changed.notify_all();
-		WITHIN_DEADLINE(changed.wait(guard, [] { return released; }));
-	}
-	static bool wait_until_held() {
-		std::unique_lock<std::mutex> guard(lock);
-		WITHIN_DEADLINE(changed.wait(guard, [] { return held; }));
-		return held;
-	}
-	static void release() {
-		std::lock_guard<std::mutex> guard(lock);
-		released = true;
-		changed.notify_all();
-	}
-	static bool still_held() {
-		std::lock_guard<std::mutex> guard(lock);
-		return held && !released;
+		hold_first();
 	}
 
 	explicit HoldAtTheReadsStart(const String &p_file) {
 		file = p_file;
-		held = false;
-		released = false;
+		reset();
 		turns_waited = 0;
 		PausePoints::set_hook(hook);
 	}
@@ -234,11 +228,7 @@ struct HoldAtTheReadsStart {
 		PausePoints::set_hook(nullptr);
 	}
 };
-std::mutex HoldAtTheReadsStart::lock;
-std::condition_variable HoldAtTheReadsStart::changed;
 String HoldAtTheReadsStart::file;
-bool HoldAtTheReadsStart::held = false;
-bool HoldAtTheReadsStart::released = false;
 int HoldAtTheReadsStart::turns_waited = 0;
 
 struct UncachedLoadingThread {
