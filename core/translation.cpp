@@ -2,8 +2,10 @@
 
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
+#include "core/message_queue.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 
@@ -28,14 +30,14 @@ static String _language_of(const String &p_locale) {
 
 // Whether two locales share their first two characters; compared in place,
 // since translate() asks this of every translation for every message.
-static bool _same_language(const String &p_a, const String &p_b) {
+static bool _same_language(const String &p_a, const char *p_b) {
 	const int la = MIN(p_a.length(), 2);
-	const int lb = MIN(p_b.length(), 2);
+	const int lb = !p_b[0] ? 0 : (!p_b[1] ? 1 : 2);
 	if (la != lb) {
 		return false;
 	}
 	for (int i = 0; i < la; i++) {
-		if (p_a[i] != p_b[i]) {
+		if (p_a[i] != CharType(uint8_t(p_b[i]))) {
 			return false;
 		}
 	}
@@ -147,13 +149,18 @@ String TranslationServer::standardize_locale(const String &p_locale) {
 	return univ_locale;
 }
 
-bool TranslationServer::is_locale_valid(const String &p_locale) {
+// The row of p_locale in the locale table, or -1.
+static int _locale_row(const String &p_locale) {
 	for (int i = 0; locale_list[i][0]; i++) {
 		if (p_locale == locale_list[i]) {
-			return true;
+			return i;
 		}
 	}
-	return false;
+	return -1;
+}
+
+bool TranslationServer::is_locale_valid(const String &p_locale) {
+	return _locale_row(p_locale) >= 0;
 }
 
 Vector<String> TranslationServer::get_all_locales() {
@@ -174,21 +181,60 @@ Vector<String> TranslationServer::get_all_locale_names() {
 
 void TranslationServer::set_locale(const String &p_locale) {
 	const String univ_locale = standardize_locale(p_locale);
-	if (is_locale_valid(univ_locale)) {
-		locale = univ_locale;
-	} else {
+	int row = _locale_row(univ_locale);
+	if (row < 0) {
 		const String trimmed_locale = _language_of(univ_locale);
 		print_verbose(vformat("Unsupported locale '%s', falling back to '%s'.", p_locale, trimmed_locale));
-		if (is_locale_valid(trimmed_locale)) {
-			locale = trimmed_locale;
-		} else {
+		row = _locale_row(trimmed_locale);
+		if (row < 0) {
 			REPORT_ERROR(vformat("Unsupported locale '%s', falling back to 'en'.", trimmed_locale));
-			locale = "en";
+			row = _locale_row("en");
 		}
 	}
+	// Relaxed: the row names a code of a table that never changes, and the
+	// reload queued below is ordered by the queue's lock.
+	locale_row.store(row, std::memory_order_relaxed);
+	_locale_changed();
+}
 
+String TranslationServer::get_locale() const {
+	return locale_list[locale_row.load(std::memory_order_relaxed)];
+}
+
+void TranslationServer::_locale_changed() {
 	_notify_translation_changed();
+	// Before start-up names the main thread, there is only the one; and
+	// without a queue nothing runs frames to race the reloads.
+	const Thread::ID main = Thread::get_main_id();
+	MessageQueue *queue = MessageQueue::get_singleton();
+	if (!main || Thread::get_caller_id() == main || !queue) {
+		ResourceLoader::reload_translation_remaps();
+		return;
+	}
+	// Queued after the notice, so the main thread runs them in the order
+	// its own set_locale does.
+	if (remaps_reload_queued.exchange(true, std::memory_order_acq_rel)) {
+		return;
+	}
+	static const int direct_call = MessageQueue::register_direct_call(&_run_queued_remaps_reload, &_queued_remaps_reload_name);
+	if (direct_call < 0 || queue->push_direct_call(get_instance_id(), direct_call) != OK) {
+		// Not queued (the queue is full and said so): the next change
+		// tries again.
+		remaps_reload_queued.store(false, std::memory_order_release);
+	}
+}
+
+void TranslationServer::_run_queued_remaps_reload(Object *p_server) {
+	TranslationServer *server = static_cast<TranslationServer *>(p_server);
+	// Cleared first: a change made while the reloads run queues another.
+	server->remaps_reload_queued.store(false, std::memory_order_release);
 	ResourceLoader::reload_translation_remaps();
+}
+
+// The method a script on the server could define in the reload's place.
+const StringName &TranslationServer::_queued_remaps_reload_name() {
+	static const StringName name = _scs_create("_reload_translation_remaps");
+	return name;
 }
 
 // The names are looked up in the built-in table itself, which start-up would
@@ -216,7 +262,7 @@ void TranslationServer::clear() {
 	translations.clear();
 }
 
-StringName TranslationServer::_translate_pass(const StringName &p_message, const String &p_locale) const {
+StringName TranslationServer::_translate_pass(const StringName &p_message, const char *p_locale) const {
 	// A translation whose locale is exactly the asked one gives way to a
 	// later one of the same language with a more particular locale (asked
 	// "pt_BR": "pt" wins; asked "pt": "pt_BR" wins). A match of exactly the
@@ -248,9 +294,9 @@ StringName TranslationServer::_translate_pass(const StringName &p_message, const
 }
 
 StringName TranslationServer::translate(const StringName &p_message) const {
-	StringName res = _translate_pass(p_message, locale);
+	StringName res = _translate_pass(p_message, locale_list[locale_row.load(std::memory_order_relaxed)]);
 	if (!res && fallback.length() >= 2) {
-		res = _translate_pass(p_message, fallback);
+		res = _translate_pass(p_message, fallback_text.get_data());
 	}
 	if (!res) {
 		return p_message;
@@ -280,6 +326,7 @@ void TranslationServer::setup() {
 		set_locale(OS::get_singleton()->get_locale());
 	}
 	fallback = GLOBAL_DEF("locale/fallback", "en");
+	fallback_text = fallback.utf8();
 }
 
 bool TranslationServer::_load_translations(const String &p_from) {
@@ -302,6 +349,7 @@ bool TranslationServer::_load_translations(const String &p_from) {
 
 void TranslationServer::load_translations() {
 	_load_translations("locale/translations");
+	const String locale = get_locale();
 	const String lang = _language_of(locale);
 	_load_translations("locale/translations_" + lang);
 	if (lang != locale) {
@@ -320,6 +368,7 @@ void TranslationServer::_bind_methods() {
 }
 
 TranslationServer::TranslationServer() {
+	locale_row.store(_locale_row("en"), std::memory_order_relaxed);
 	singleton = this;
 }
 

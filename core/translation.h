@@ -4,6 +4,8 @@
 #include "core/resource.h"
 #include "core/set.h"
 
+#include <atomic>
+
 // The messages of one locale: source message to translated message.
 //
 // The map is keyed by interned names, so it is ordered by the identity of
@@ -55,8 +57,20 @@ public:
 class TranslationServer : public Object {
 	TDCLASS(TranslationServer, Object);
 
-	String locale = "en";
+	// The current locale as its row of the locale table: it is always a
+	// code of the table ("en" is one). A script thread may set the locale
+	// (a loader thread choosing the language) while the main thread
+	// translates, and a row is published whole, where a String's assignment
+	// is not; readers take the code from the table, which never changes.
+	std::atomic<int> locale_row;
+	// Set by a thread's set_locale while the reload of the remapped
+	// resources it queued for the main thread has not run: one queued
+	// reload serves every change before it.
+	std::atomic<bool> remaps_reload_queued{ false };
 	String fallback;
+	// The fallback's characters, for the look-up passes, which compare
+	// locales as the table's texts. Both are written by setup only.
+	CharString fallback_text;
 	// Ordered by the identity of the translation objects; one entry each.
 	Set<Ref<Translation>> translations;
 	Ref<Translation> tool_translation;
@@ -65,7 +79,16 @@ class TranslationServer : public Object {
 
 	bool _load_translations(const String &p_from);
 	// One lookup pass over the translations for the given locale.
-	StringName _translate_pass(const StringName &p_message, const String &p_locale) const;
+	StringName _translate_pass(const StringName &p_message, const char *p_locale) const;
+
+	// After a change of the locale: tells the main loop and reloads the
+	// translation-remapped resources. The tree and those resources are the
+	// main thread's: there both happen at once; from another thread both
+	// reach the main thread at its next flush.
+	void _locale_changed();
+	// The queued reload, on the main thread.
+	static void _run_queued_remaps_reload(Object *p_server);
+	static const StringName &_queued_remaps_reload_name();
 
 protected:
 	static void _bind_methods();
@@ -82,9 +105,11 @@ public:
 
 	// Sets the locale (or its two-character form, or "en" when neither is
 	// in the table), tells the main loop and reloads the translation-
-	// remapped resources.
+	// remapped resources. From any thread: the new locale is read at once
+	// everywhere, while the notice and the reloads reach the tree on the
+	// main thread (see _locale_changed).
 	void set_locale(const String &p_locale);
-	String get_locale() const { return locale; }
+	String get_locale() const;
 	// The name of exactly this code; empty outside the table.
 	String get_locale_name(const String &p_locale) const;
 

@@ -1,0 +1,279 @@
+// A locale a script thread sets (a loader thread choosing the game's
+// language) beside the main thread: the new locale is read at once on every
+// thread, whole while the main thread translates; what the change does to
+// what the main thread owns (the main loop's notice, which the tree passes
+// to its nodes, and the reload of each translation-remapped resource)
+// reaches it there, at its next flush, once for any number of changes
+// before it. On the main thread both come at once, as they always did.
+
+#include "core/translation.h"
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/io/resource_loader.h"
+#include "core/message_queue.h"
+#include "core/os/main_loop.h"
+#include "core/os/thread.h"
+#include "core/project_settings.h"
+
+#include "support/test_os.h"
+#include "support/test_support.h"
+#include "support/turns.h"
+#include "support/wait_deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace translation_threads_test {
+
+std::string locale_utf8(const String &p_text) {
+	return std::string(p_text.utf8().get_data());
+}
+
+// The test's thread plays the main thread.
+struct MainThread : Thread {
+	static ID make_caller_main() {
+		const ID previous = _main_thread_id;
+		_main_thread_id = Thread::get_caller_id();
+		return previous;
+	}
+	static void restore(ID p_previous) { _main_thread_id = p_previous; }
+};
+
+// The threads each effect of a locale change ran on, in order.
+class EffectLog {
+	mutable std::mutex lock;
+	std::vector<Thread::ID> threads;
+
+public:
+	void add() {
+		std::lock_guard<std::mutex> guard(lock);
+		threads.push_back(Thread::get_caller_id());
+	}
+	std::vector<Thread::ID> get() const {
+		std::lock_guard<std::mutex> guard(lock);
+		return threads;
+	}
+	void clear() {
+		std::lock_guard<std::mutex> guard(lock);
+		threads.clear();
+	}
+};
+
+// Logs the translation notices it is sent.
+class NoticeLoop : public MainLoop {
+	TDCLASS(NoticeLoop, MainLoop);
+
+public:
+	EffectLog notices;
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_TRANSLATION_CHANGED) {
+			notices.add();
+		}
+	}
+};
+
+class LoopOS : public tandu_test::TestOS {
+public:
+	MainLoop *loop = nullptr;
+	MainLoop *get_main_loop() const override { return loop; }
+};
+
+// Serves "*.localized" files: a resource named after the path it was read
+// from, so that a reload shows which locale's file it read. Logs each load.
+class LocalizedFormat : public ResourceFormatLoader {
+	TDCLASS(LocalizedFormat, ResourceFormatLoader);
+
+public:
+	EffectLog loads;
+
+	Ref<Resource> load(const String &p_path, const String &p_original_path, Error *r_error) override {
+		loads.add();
+		Ref<Resource> res;
+		res.instance();
+		res->set_name(p_path);
+		return res;
+	}
+	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("localized"); }
+	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override {
+		get_recognized_extensions(p_extensions);
+	}
+};
+
+Array alternatives(std::initializer_list<const char *> p_items) {
+	Array out;
+	for (const char *s : p_items) {
+		out.push_back(String::utf8(s));
+	}
+	return out;
+}
+
+class TranslationThreadsTest : public ::testing::Test {
+protected:
+	tandu_test::ScopedOS<LoopOS> scoped;
+	NoticeLoop *loop = nullptr;
+	ProjectSettings *project = nullptr;
+	TranslationServer *server = nullptr;
+	Ref<LocalizedFormat> format;
+	Thread::ID previous_main = 0;
+
+	void SetUp() override {
+		previous_main = MainThread::make_caller_main();
+		project = memnew(ProjectSettings);
+		server = memnew(TranslationServer);
+		loop = memnew(NoticeLoop);
+		scoped.os.loop = loop;
+		format.instance();
+		ResourceLoader::add_resource_format_loader(format, true);
+		ResourceLoader::clear_translation_remaps();
+		Dictionary remaps;
+		remaps["res://words.localized"] = alternatives({ "res://words_de.localized:de", "res://words_fr.localized:fr" });
+		project->set_setting("locale/translation_remaps", remaps);
+		ResourceLoader::load_translation_remaps();
+	}
+	void TearDown() override {
+		MessageQueue::get_singleton()->flush();
+		ResourceLoader::clear_translation_remaps();
+		ResourceLoader::remove_resource_format_loader(format);
+		scoped.os.loop = nullptr;
+		memdelete(loop);
+		memdelete(server);
+		memdelete(project);
+		MainThread::restore(previous_main);
+	}
+};
+
+// What the thread that set the locale saw as its set_locale returned.
+struct SeenBySetter {
+	std::string locale;
+	size_t notices = 0;
+	size_t reloads = 0;
+};
+
+
+// Each row changes the locale to French, on the main thread or on a thread,
+// once or through every code of the locale table first, with a resource
+// loaded for German whose file the locale remaps. Each effect of the change
+// is then looked at where it was made: the locale at once, the notice and
+// the reload on the main thread, once each.
+TEST_F(TranslationThreadsTest, EveryEffectOfALocaleChangeReachesTheMainThreadOnce) {
+	struct Row {
+		const char *name;
+		bool on_thread;
+		bool every_locale_first;
+	};
+	const Row rows[] = {
+		{ "one change on the main thread", false, false },
+		{ "one change on a thread", true, false },
+		{ "every locale in turn on a thread", true, true },
+	};
+	const Vector<String> every_locale = TranslationServer::get_all_locales();
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		server->set_locale("de");
+		Ref<Resource> words = ResourceLoader::load("res://words.localized");
+		ASSERT_TRUE(words.is_valid());
+		ASSERT_TRUE(words->is_translation_remapped());
+		ASSERT_EQ(locale_utf8(words->get_name()), "res://words_de.localized");
+		const size_t notices_before = loop->notices.get().size();
+		const size_t reloads_before = format->loads.get().size();
+
+		SeenBySetter seen;
+		auto change = [&] {
+			if (row.every_locale_first) {
+				for (int i = 0; i < every_locale.size(); i++) {
+					server->set_locale(every_locale[i]);
+				}
+			}
+			server->set_locale("fr");
+			seen.locale = locale_utf8(server->get_locale());
+			seen.notices = loop->notices.get().size() - notices_before;
+			seen.reloads = format->loads.get().size() - reloads_before;
+		};
+		if (row.on_thread) {
+			std::thread setter(change);
+			WITHIN_DEADLINE(setter.join());
+			// The tree and the resource are the main thread's: nothing
+			// reached them on the thread, and nothing yet on the main one.
+			EXPECT_EQ(seen.notices, 0u);
+			EXPECT_EQ(seen.reloads, 0u);
+			EXPECT_EQ(locale_utf8(words->get_name()), "res://words_de.localized");
+			MessageQueue::get_singleton()->flush();
+		} else {
+			change();
+			EXPECT_EQ(seen.notices, 1u);
+			EXPECT_EQ(seen.reloads, 1u);
+		}
+		EXPECT_EQ(seen.locale, "fr");
+		EXPECT_EQ(locale_utf8(server->get_locale()), "fr");
+
+		const std::vector<Thread::ID> notices = loop->notices.get();
+		const std::vector<Thread::ID> reloads = format->loads.get();
+		EXPECT_EQ(notices, std::vector<Thread::ID>(notices_before + 1, Thread::get_main_id()));
+		EXPECT_EQ(reloads, std::vector<Thread::ID>(reloads_before + 1, Thread::get_main_id()));
+		EXPECT_EQ(locale_utf8(words->get_name()), "res://words_fr.localized");
+		loop->notices.clear();
+		format->loads.clear();
+	}
+}
+
+// A thread sets every code of the table while the main thread translates
+// and reads the locale: each read is a code of the table and each
+// translation one of the locale's texts (a String read while it was
+// assigned could be neither; ThreadSanitizer sees the race itself).
+TEST_F(TranslationThreadsTest, ALocaleSetOnAThreadIsReadWholeWhileTheMainThreadTranslates) {
+	Ref<Translation> german;
+	german.instance();
+	german->set_locale("de");
+	german->add_message("Yes", "Ja");
+	Ref<Translation> french;
+	french.instance();
+	french->set_locale("fr");
+	french->add_message("Yes", "Oui");
+	server->add_translation(german);
+	server->add_translation(french);
+
+	const Vector<String> every_locale = TranslationServer::get_all_locales();
+	tandu_test::Turns turns;
+	std::atomic<bool> done{ false };
+	std::thread setter([&] {
+		turns.wait_for(1);
+		for (int i = 0; i < every_locale.size(); i++) {
+			server->set_locale(every_locale[i]);
+		}
+		done.store(true);
+	});
+	// Reading before the thread begins: every one of its changes lands
+	// beside the reads.
+	turns.reach(1);
+	int reads = 0;
+	int odd_locales = 0;
+	int odd_texts = 0;
+	auto read_until_done = [&] {
+		while (!done.load()) {
+			odd_locales += !TranslationServer::is_locale_valid(server->get_locale());
+			const std::string text = locale_utf8(server->translate("Yes"));
+			odd_texts += text != "Yes" && text != "Ja" && text != "Oui";
+			reads++;
+		}
+		return reads;
+	};
+	WITHIN_DEADLINE(read_until_done());
+	WITHIN_DEADLINE(setter.join());
+	EXPECT_GT(reads, 0);
+	EXPECT_EQ(odd_locales, 0);
+	EXPECT_EQ(odd_texts, 0);
+	EXPECT_EQ(locale_utf8(server->get_locale()), locale_utf8(every_locale[every_locale.size() - 1]));
+	EXPECT_EQ(locale_utf8(server->translate("Yes")), "Yes");
+	server->set_locale("fr");
+	EXPECT_EQ(locale_utf8(server->translate("Yes")), "Oui");
+}
+
+} // namespace translation_threads_test
