@@ -5,21 +5,15 @@
 
 #include "enet/enet_test_util.h"
 #include "support/child_process.h"
-#include "support/source_bound_socket.h"
+#include "support/hand_made_websocket_client.h"
 #include "support/wait_deadline.h"
 #include "websocket/websocket_test_util.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -172,195 +166,33 @@ uint64_t now_msec() {
 
 // --- WebSocket ends, made by hand so that they can misbehave ---
 
-const char *const REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-							"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-
-enum WsBehaviour {
-	WS_LISTENING,
-	WS_TALKING,
-	WS_PINGING,
-	WS_ANSWERING_LATE,
-	WS_HELD,
-	WS_HALF_OPEN,
-	WS_SILENT,
-	WS_FLOODING,
-};
-
-class WsEnd {
-	int fd = -1;
-	std::string source;
-	int port;
-	WsBehaviour behaviour;
-	bool reopens;
-	std::string received;
-	uint64_t next_send_msec = 0;
-	// Pings waiting for a late answer: when, and their payloads.
-	std::vector<std::pair<uint64_t, std::string>> late;
-
-	static std::string frame(uint8_t p_opcode, const std::string &p_payload) {
-		return std::string(1, char(0x80 | p_opcode)) + char(0x80 | p_payload.size()) + std::string(4, '\0') + p_payload;
-	}
-	void send_now(const std::string &p_bytes) {
-		if (fd >= 0 && send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
-			end();
-		}
-	}
-	void end() {
-		if (fd < 0) {
-			return;
-		}
-		close(fd);
-		fd = -1;
-		if (upgraded) {
-			lost++;
-		} else {
-			refused++;
-		}
-		upgraded = false;
-		requested = false;
-		received.clear();
-		late.clear();
-	}
-	void open_one() {
-		fd = tandu_test::connect_from(source.c_str(), port);
-		if (fd < 0) {
-			return;
-		}
-		opened++;
-	}
-
-public:
-	bool upgraded = false;
-	bool requested = false;
-	int opened = 0;
-	int refused = 0;
-	int lost = 0;
-	int upgrades = 0;
-	int messages = 0;
-	int pongs = 0;
-
-	WsEnd(const std::string &p_source, int p_port, WsBehaviour p_behaviour, bool p_reopens) :
-			source(p_source), port(p_port), behaviour(p_behaviour), reopens(p_reopens) {
-		open_one();
-	}
-	~WsEnd() {
-		if (fd >= 0) {
-			close(fd);
-		}
-	}
-	WsEnd(const WsEnd &) = delete;
-	WsEnd &operator=(const WsEnd &) = delete;
-
-	bool is_in() const { return fd >= 0 && upgraded; }
-
-	void pump() {
-		if (fd < 0) {
-			if (!reopens) {
-				return;
-			}
-			open_one();
-			if (fd < 0) {
-				return;
-			}
-		}
-		if (!requested && behaviour != WS_SILENT) {
-			pollfd ready = { fd, POLLOUT, 0 };
-			if (poll(&ready, 1, 0) == 1) {
-				if (ready.revents & (POLLERR | POLLHUP)) {
-					end();
-					return;
-				}
-				requested = true;
-				const std::string request = REQUEST;
-				send_now(behaviour == WS_HALF_OPEN ? request.substr(0, request.size() - 1) : request);
-			}
-		}
-		char buf[2048];
-		while (fd >= 0) {
-			const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
-			if (n > 0) {
-				received.append(buf, size_t(n));
-				continue;
-			}
-			if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
-				end();
-				return;
-			}
-			break;
-		}
-		const size_t head_end = received.find("\r\n\r\n");
-		if (!upgraded && head_end != std::string::npos) {
-			if (received.rfind("HTTP/1.1 101", 0) != 0) {
-				end();
-				return;
-			}
-			upgraded = true;
-			upgrades++;
-			received.erase(0, head_end + 4);
-			next_send_msec = now_msec();
-			if (behaviour == WS_FLOODING) {
-				// In: at once out again, and the next handshake started.
-				end();
-				return;
-			}
-		}
-		const uint64_t now = now_msec();
-		while (upgraded && received.size() >= 2 && (uint8_t(received[1]) & 0x7F) < 126 && received.size() >= 2 + size_t(uint8_t(received[1]) & 0x7F)) {
-			const size_t length = uint8_t(received[1]) & 0x7F;
-			const uint8_t opcode = uint8_t(received[0]) & 0x0F;
-			const std::string payload = received.substr(2, length);
-			if (opcode == 0x9 && behaviour == WS_ANSWERING_LATE) {
-				late.push_back({ now + 3000, payload });
-			} else if (opcode == 0x9 && behaviour != WS_SILENT) {
-				send_now(frame(0xA, payload));
-			} else if (opcode == 0xA) {
-				pongs++;
-			} else if (opcode == 0x2 || opcode == 0x1) {
-				messages++;
-			}
-			received.erase(0, 2 + length);
-		}
-		while (fd >= 0 && !late.empty() && late.front().first <= now) {
-			send_now(frame(0xA, late.front().second));
-			late.erase(late.begin());
-		}
-		if (fd >= 0 && upgraded && now >= next_send_msec) {
-			next_send_msec = now + 500;
-			if (behaviour == WS_TALKING) {
-				send_now(frame(0x2, "move"));
-			} else if (behaviour == WS_PINGING) {
-				send_now(frame(0x9, "hi"));
-			}
-		}
-	}
-};
-
-WsBehaviour ws_player(PlayerKind p_kind) {
+HandMadeWebSocketClient::Kind ws_player(PlayerKind p_kind) {
 	switch (p_kind) {
 		case LISTENING:
-			return WS_LISTENING;
+			return HandMadeWebSocketClient::LISTENING;
 		case TALKING:
-			return WS_TALKING;
+			return HandMadeWebSocketClient::TALKING;
 		case PINGING:
-			return WS_PINGING;
+			return HandMadeWebSocketClient::PINGING;
 		case ANSWERING_LATE:
-			return WS_ANSWERING_LATE;
+			return HandMadeWebSocketClient::ANSWERING_LATE;
 	}
-	return WS_LISTENING;
+	return HandMadeWebSocketClient::LISTENING;
 }
 
-WsBehaviour ws_stranger(StrangerKind p_kind) {
+// A finished and held stranger answers pings, as a player would.
+HandMadeWebSocketClient::Kind ws_stranger(StrangerKind p_kind) {
 	switch (p_kind) {
 		case FINISHED_AND_HELD:
-			return WS_HELD;
+			return HandMadeWebSocketClient::LISTENING;
 		case HALF_OPEN:
-			return WS_HALF_OPEN;
+			return HandMadeWebSocketClient::HANDSHAKING;
 		case SILENT:
-			return WS_SILENT;
+			return HandMadeWebSocketClient::SILENT;
 		case FLOODING:
-			return WS_FLOODING;
+			return HandMadeWebSocketClient::FLOODING;
 	}
-	return WS_HELD;
+	return HandMadeWebSocketClient::LISTENING;
 }
 
 // Which peers the server let in and let go, by id.
@@ -597,13 +429,13 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	}
 	const PollClock &clock = enet ? enet_server->get_poll_clock() : lws->get_poll_clock();
 
-	std::vector<std::unique_ptr<WsEnd>> ws_players, ws_strangers, ws_newcomers;
+	std::vector<std::unique_ptr<HandMadeWebSocketClient>> ws_players, ws_strangers, ws_newcomers;
 	std::vector<std::unique_ptr<EnetEnd>> enet_players, enet_strangers, enet_newcomers;
-	const auto add = [&](const std::string &p_source, bool p_stranger, bool p_reopens, PlayerKind p_player, std::vector<std::unique_ptr<WsEnd>> &r_ws, std::vector<std::unique_ptr<EnetEnd>> &r_enet) {
+	const auto add = [&](const std::string &p_source, bool p_stranger, bool p_reopens, PlayerKind p_player, std::vector<std::unique_ptr<HandMadeWebSocketClient>> &r_ws, std::vector<std::unique_ptr<EnetEnd>> &r_enet) {
 		if (enet) {
 			r_enet.emplace_back(new EnetEnd(p_source, port, enet_server->get_host(), p_reopens, row.strangers, p_stranger, p_player));
 		} else {
-			r_ws.emplace_back(new WsEnd(p_source, port, p_stranger ? ws_stranger(row.strangers) : ws_player(p_player), p_reopens));
+			r_ws.emplace_back(new HandMadeWebSocketClient(p_source, port, p_stranger ? ws_stranger(row.strangers) : ws_player(p_player), p_reopens));
 		}
 	};
 	std::set<int> player_ids;
@@ -641,7 +473,7 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 				ws_server->poll();
 			}
 			for (auto *list : { &ws_players, &ws_strangers, &ws_newcomers }) {
-				for (std::unique_ptr<WsEnd> &e : *list) {
+				for (std::unique_ptr<HandMadeWebSocketClient> &e : *list) {
 					e->pump();
 				}
 			}
@@ -666,7 +498,7 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 		for (const std::unique_ptr<EnetEnd> &e : enet_players) {
 			n += e->is_in();
 		}
-		for (const std::unique_ptr<WsEnd> &e : ws_players) {
+		for (const std::unique_ptr<HandMadeWebSocketClient> &e : ws_players) {
 			n += e->is_in();
 		}
 		return n;
@@ -707,7 +539,7 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 		for (const std::unique_ptr<EnetEnd> &e : enet_strangers) {
 			answered += e->answered();
 		}
-		for (const std::unique_ptr<WsEnd> &e : ws_strangers) {
+		for (const std::unique_ptr<HandMadeWebSocketClient> &e : ws_strangers) {
 			answered += held_unseen ? e->refused > 0 : e->refused > 0 || e->upgrades > 0;
 		}
 		return answered + (held_unseen ? taken() - row.household : 0) >= stranger_count;
@@ -718,7 +550,7 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	for (const std::unique_ptr<EnetEnd> &e : enet_players) {
 		messages_before.push_back(e->messages);
 	}
-	for (const std::unique_ptr<WsEnd> &e : ws_players) {
+	for (const std::unique_ptr<HandMadeWebSocketClient> &e : ws_players) {
 		messages_before.push_back(e->messages);
 	}
 
@@ -747,7 +579,7 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	for (const std::unique_ptr<EnetEnd> &e : enet_players) {
 		EXPECT_GE(e->messages - messages_before[p++], ticks_sent - 2);
 	}
-	for (const std::unique_ptr<WsEnd> &e : ws_players) {
+	for (const std::unique_ptr<HandMadeWebSocketClient> &e : ws_players) {
 		EXPECT_GE(e->messages - messages_before[p++], ticks_sent - 2);
 		EXPECT_EQ(e->lost, 0);
 		if (row.players == PINGING) {

@@ -3,20 +3,15 @@
 
 #include "support/child_process.h"
 #include "support/free_port.h"
-#include "support/source_bound_socket.h"
+#include "support/hand_made_websocket_client.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,180 +45,8 @@ uint64_t now_msec() {
 	return OS::get_singleton()->get_ticks_usec() / 1000;
 }
 
-const char *const REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-							"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-
-// How a hand-made client behaves once in (or on its way in).
-enum Kind {
-	// Sends a message every half second and answers pings at once.
-	TALKING,
-	// Sends nothing but answers every ping at once (a spectator, a player
-	// waiting its turn).
-	LISTENING,
-	// Done with its handshake, then silent: answers no ping.
-	HELD,
-	// Never sends its request's last byte.
-	HANDSHAKING,
-	// Sends nothing but an unasked pong every 10 s (RFC 6455 allows it).
-	PONGING,
-};
-
-// One connection after another from a source address of its own choosing:
-// a player keeps its one; a stranger opens a new one whenever one closes;
-// a newcomer tries again until it is in.
-class Comer {
-	int fd = -1;
-	std::string source;
-	int port;
-	Kind kind;
-	bool reopens;
-	std::string received;
-	uint64_t next_send_msec = 0;
-
-	static std::string frame(uint8_t p_opcode, const std::string &p_payload) {
-		return std::string(1, char(0x80 | p_opcode)) + char(0x80 | p_payload.size()) + std::string(4, '\0') + p_payload;
-	}
-	void send_now(const std::string &p_bytes) {
-		if (fd < 0) {
-			return;
-		}
-		if (send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
-			last_sent_msec = now_msec();
-		} else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
-			end();
-		}
-	}
-	void end() {
-		if (fd < 0) {
-			return;
-		}
-		close(fd);
-		fd = -1;
-		if (upgraded) {
-			lost++;
-		} else {
-			refused++;
-		}
-		upgraded = false;
-		requested = false;
-		received.clear();
-	}
-	void open_one() {
-		fd = tandu_test::connect_from(source.c_str(), port);
-		if (fd < 0) {
-			return;
-		}
-		opened++;
-	}
-
-public:
-	bool upgraded = false;
-	bool requested = false;
-	// Connections opened, closed before their handshake's answer, closed
-	// after it; pings answered; messages the server sent.
-	int opened = 0;
-	int refused = 0;
-	int lost = 0;
-	int pings_answered = 0;
-	int messages = 0;
-	// When it last sent a byte (the OS clock's milliseconds).
-	uint64_t last_sent_msec = 0;
-
-	Comer(const std::string &p_source, int p_port, Kind p_kind, bool p_reopens) :
-			source(p_source), port(p_port), kind(p_kind), reopens(p_reopens) {
-		open_one();
-	}
-	~Comer() {
-		if (fd >= 0) {
-			close(fd);
-		}
-	}
-	Comer(const Comer &) = delete;
-	Comer &operator=(const Comer &) = delete;
-
-	bool is_open() const { return fd >= 0; }
-	bool is_in() const { return fd >= 0 && upgraded; }
-	bool listens() const { return kind == LISTENING; }
-	void send_raw(const std::string &p_bytes) { send_now(p_bytes); }
-	void leave() {
-		if (fd >= 0) {
-			close(fd);
-			fd = -1;
-		}
-		reopens = false;
-		upgraded = false;
-	}
-
-	void pump() {
-		if (fd < 0) {
-			if (!reopens) {
-				return;
-			}
-			open_one();
-			if (fd < 0) {
-				return;
-			}
-		}
-		if (!requested) {
-			pollfd ready = { fd, POLLOUT, 0 };
-			if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
-				if (ready.revents & (POLLERR | POLLHUP)) {
-					end();
-					return;
-				}
-				requested = true;
-				const std::string request = REQUEST;
-				send_now(kind == HANDSHAKING ? request.substr(0, request.size() - 1) : request);
-			}
-		}
-		char buf[2048];
-		while (fd >= 0) {
-			const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
-			if (n > 0) {
-				received.append(buf, size_t(n));
-				continue;
-			}
-			if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
-				end();
-				return;
-			}
-			break;
-		}
-		const size_t head_end = received.find("\r\n\r\n");
-		if (!upgraded && head_end != std::string::npos) {
-			if (received.rfind("HTTP/1.1 101", 0) != 0) {
-				end();
-				return;
-			}
-			upgraded = true;
-			received.erase(0, head_end + 4);
-			next_send_msec = now_msec();
-		}
-		while (upgraded && received.size() >= 2 && (uint8_t(received[1]) & 0x7F) < 126 && received.size() >= 2 + size_t(uint8_t(received[1]) & 0x7F)) {
-			const size_t length = uint8_t(received[1]) & 0x7F;
-			const uint8_t opcode = uint8_t(received[0]) & 0x0F;
-			if (opcode == 0x9 && (kind == TALKING || kind == LISTENING)) {
-				send_now(frame(0xA, received.substr(2, length)));
-				pings_answered++;
-			} else if (opcode == 0x2 || opcode == 0x1) {
-				messages++;
-			}
-			received.erase(0, 2 + length);
-		}
-		const uint64_t now = now_msec();
-		if (fd >= 0 && upgraded && now >= next_send_msec) {
-			if (kind == TALKING) {
-				next_send_msec = now + 500;
-				send_now(frame(0x2, "move"));
-			} else if (kind == PONGING) {
-				next_send_msec = now + 10000;
-				send_now(frame(0xA, ""));
-			} else {
-				next_send_msec = UINT64_MAX;
-			}
-		}
-	}
-};
+// Players, strangers and newcomers alike.
+typedef HandMadeWebSocketClient Comer;
 
 // Which peers came and went, by id.
 class AdmissionLog : public Object {
@@ -269,7 +92,7 @@ enum Spread {
 };
 
 struct Group {
-	Kind kind;
+	Comer::Kind kind;
 	Spread spread;
 	// Addresses (networks of the site), and connections from each.
 	int addresses;
@@ -411,7 +234,7 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 		for (const std::unique_ptr<Comer> &s : strangers) {
 			opened += s->opened;
 		}
-		return opened >= opened_before + 2 * LWSServer::ACCEPTS_PER_POLL || (row.strangers.kind != HANDSHAKING && opened == opened_before);
+		return opened >= opened_before + 2 * LWSServer::ACCEPTS_PER_POLL || (row.strangers.kind != Comer::HANDSHAKING && opened == opened_before);
 	},
 			pump, 3000);
 	EXPECT_GE(lws->get_taken_count(), row.taken);
@@ -427,11 +250,11 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 			// with them; they answer.
 			bool any_listens = false;
 			for (const std::unique_ptr<Comer> &p : players) {
-				any_listens = any_listens || p->listens();
+				any_listens = any_listens || p->get_kind() == Comer::LISTENING;
 			}
 			uint64_t heard_msec = 0;
 			for (const std::unique_ptr<Comer> &p : players) {
-				if (p->listens() || !any_listens) {
+				if (p->get_kind() == Comer::LISTENING || !any_listens) {
 					heard_msec = MAX(heard_msec, p->last_sent_msec);
 				}
 			}
@@ -441,7 +264,7 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 			}
 			const auto answered = [&]() {
 				for (const std::unique_ptr<Comer> &p : players) {
-					if ((p->listens() || !any_listens) && p->pings_answered == 0) {
+					if ((p->get_kind() == Comer::LISTENING || !any_listens) && p->pings_answered == 0) {
 						return false;
 					}
 				}
@@ -450,7 +273,7 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 			EXPECT_TRUE(ws_pump_until(answered, pump, 10000)) << "a listening player never heard its ping";
 		}
 		// Talking in plain mode; a multiplayer one's talk would be packets.
-		newcomers.emplace_back(new Comer("127.0.250." + std::to_string(1 + round), port, row.multiplayer ? LISTENING : TALKING, true));
+		newcomers.emplace_back(new Comer("127.0.250." + std::to_string(1 + round), port, row.multiplayer ? Comer::LISTENING : Comer::TALKING, true));
 		Comer &newcomer = *newcomers.back();
 		const uint64_t started = now_msec();
 		const bool in = ws_pump_until([&]() { return newcomer.is_in(); }, pump, row.full_of_players ? 2000 : 5000);
@@ -471,40 +294,40 @@ TEST_P(WebSocketAdmissionInNamespace, NoPlayerGoesAndANewcomerGetsIn) {
 	server->stop();
 }
 
-const std::vector<Group> FULL_32 = { { LISTENING, ONE_ADDRESS, 1, 8 }, { TALKING, OWN_ADDRESSES, 24, 1 } };
-const std::vector<Group> SOME = { { LISTENING, ONE_ADDRESS, 1, 8 }, { TALKING, OWN_ADDRESSES, 8, 1 } };
+const std::vector<Group> FULL_32 = { { Comer::LISTENING, ONE_ADDRESS, 1, 8 }, { Comer::TALKING, OWN_ADDRESSES, 24, 1 } };
+const std::vector<Group> SOME = { { Comer::LISTENING, ONE_ADDRESS, 1, 8 }, { Comer::TALKING, OWN_ADDRESSES, 8, 1 } };
 
 INSTANTIATE_TEST_SUITE_P(Rows, WebSocketAdmissionInNamespace,
 		::testing::Values(
 				// Full of players: strangers from one address or many get nothing, and
 				// take no player's place, not even at the players' pings.
-				AdmissionRow{ "Full32ListenersBehindOneAddress_OneStrangerAddressAnsweringPings", 32, FULL_32, { LISTENING, ONE_ADDRESS, 1, 4 }, 32, true },
-				AdmissionRow{ "Full32ListenersBehindOneAddress_SixteenStrangerAddressesAnsweringPings", 32, FULL_32, { LISTENING, OWN_ADDRESSES, 16, 1 }, 32, true },
-				AdmissionRow{ "Full32_FourStrangerAddressesHandshaking", 32, FULL_32, { HANDSHAKING, OWN_ADDRESSES, 4, 4 }, 32, true },
-				AdmissionRow{ "Full8ListenersOwnAddresses_SixteenStrangerAddressesSendingPongs", 8, { { LISTENING, OWN_ADDRESSES, 8, 1 } }, { PONGING, OWN_ADDRESSES, 16, 1 }, 8, true },
-				AdmissionRow{ "Full8TwoListenersBehindOneAddress_OneStrangerAddressHeld", 8, { { LISTENING, ONE_ADDRESS, 1, 2 }, { TALKING, OWN_ADDRESSES, 6, 1 } }, { HELD, ONE_ADDRESS, 1, 4 }, 8, true },
+				AdmissionRow{ "Full32ListenersBehindOneAddress_OneStrangerAddressAnsweringPings", 32, FULL_32, { Comer::LISTENING, ONE_ADDRESS, 1, 4 }, 32, true },
+				AdmissionRow{ "Full32ListenersBehindOneAddress_SixteenStrangerAddressesAnsweringPings", 32, FULL_32, { Comer::LISTENING, OWN_ADDRESSES, 16, 1 }, 32, true },
+				AdmissionRow{ "Full32_FourStrangerAddressesHandshaking", 32, FULL_32, { Comer::HANDSHAKING, OWN_ADDRESSES, 4, 4 }, 32, true },
+				AdmissionRow{ "Full8ListenersOwnAddresses_SixteenStrangerAddressesSendingPongs", 8, { { Comer::LISTENING, OWN_ADDRESSES, 8, 1 } }, { Comer::PONGING, OWN_ADDRESSES, 16, 1 }, 8, true },
+				AdmissionRow{ "Full8TwoListenersBehindOneAddress_OneStrangerAddressHeld", 8, { { Comer::LISTENING, ONE_ADDRESS, 1, 2 }, { Comer::TALKING, OWN_ADDRESSES, 6, 1 } }, { Comer::HELD, ONE_ADDRESS, 1, 4 }, 8, true },
 				// Room left: an address takes a quarter of a quiet server's places
 				// and its share past that, a site a quarter at most, and the
 				// newcomer gets one of the places left.
-				AdmissionRow{ "Some32_OneStrangerAddressHandshaking", 32, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, ONE_ADDRESS, 1, 32 }, 11, false },
-				AdmissionRow{ "Some32_FourStrangerAddressesAnsweringPings", 32, SOME, { LISTENING, OWN_ADDRESSES, 4, 8 }, 28, false },
-				AdmissionRow{ "Some32_FourStrangerAddressesHeld", 32, { { TALKING, OWN_ADDRESSES, 2, 1 } }, { HELD, OWN_ADDRESSES, 4, 8 }, 14, false, false, 17 },
-				AdmissionRow{ "Some32_StrangerSiteOf16NetworksHeld", 32, { { TALKING, OWN_ADDRESSES, 4, 1 } }, { HELD, ONE_SITE, 16, 2 }, 12, false },
-				AdmissionRow{ "Some1024_FourStrangerAddressesSendingPongs", 1024, SOME, { PONGING, OWN_ADDRESSES, 4, 256 }, 256, false, false, 265 },
-				AdmissionRow{ "Some1024_FourStrangerAddressesAnsweringPings", 1024, SOME, { LISTENING, OWN_ADDRESSES, 4, 256 }, 256, false, false, 265 },
-				AdmissionRow{ "Some1024_SixteenStrangerAddressesHandshaking", 1024, { { LISTENING, ONE_ADDRESS, 1, 8 } }, { HANDSHAKING, OWN_ADDRESSES, 16, 64 }, 256, false, false, 292 },
-				AdmissionRow{ "Some1024_StrangerSiteOf64NetworksAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_SITE, 64, 16 }, 256, false, false, 264 },
-				AdmissionRow{ "Some1024_OneStrangerAddressAnsweringPings", 1024, { { TALKING, OWN_ADDRESSES, 8, 1 } }, { LISTENING, ONE_ADDRESS, 1, 1024 }, 256, false },
-				AdmissionRow{ "Some8_OneStrangerAddressAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, ONE_ADDRESS, 1, 4 }, 5, false },
+				AdmissionRow{ "Some32_OneStrangerAddressHandshaking", 32, { { Comer::LISTENING, ONE_ADDRESS, 1, 8 } }, { Comer::HANDSHAKING, ONE_ADDRESS, 1, 32 }, 11, false },
+				AdmissionRow{ "Some32_FourStrangerAddressesAnsweringPings", 32, SOME, { Comer::LISTENING, OWN_ADDRESSES, 4, 8 }, 28, false },
+				AdmissionRow{ "Some32_FourStrangerAddressesHeld", 32, { { Comer::TALKING, OWN_ADDRESSES, 2, 1 } }, { Comer::HELD, OWN_ADDRESSES, 4, 8 }, 14, false, false, 17 },
+				AdmissionRow{ "Some32_StrangerSiteOf16NetworksHeld", 32, { { Comer::TALKING, OWN_ADDRESSES, 4, 1 } }, { Comer::HELD, ONE_SITE, 16, 2 }, 12, false },
+				AdmissionRow{ "Some1024_FourStrangerAddressesSendingPongs", 1024, SOME, { Comer::PONGING, OWN_ADDRESSES, 4, 256 }, 256, false, false, 265 },
+				AdmissionRow{ "Some1024_FourStrangerAddressesAnsweringPings", 1024, SOME, { Comer::LISTENING, OWN_ADDRESSES, 4, 256 }, 256, false, false, 265 },
+				AdmissionRow{ "Some1024_SixteenStrangerAddressesHandshaking", 1024, { { Comer::LISTENING, ONE_ADDRESS, 1, 8 } }, { Comer::HANDSHAKING, OWN_ADDRESSES, 16, 64 }, 256, false, false, 292 },
+				AdmissionRow{ "Some1024_StrangerSiteOf64NetworksAnsweringPings", 1024, { { Comer::TALKING, OWN_ADDRESSES, 8, 1 } }, { Comer::LISTENING, ONE_SITE, 64, 16 }, 256, false, false, 264 },
+				AdmissionRow{ "Some1024_OneStrangerAddressAnsweringPings", 1024, { { Comer::TALKING, OWN_ADDRESSES, 8, 1 } }, { Comer::LISTENING, ONE_ADDRESS, 1, 1024 }, 256, false },
+				AdmissionRow{ "Some8_OneStrangerAddressAnsweringPings", 8, { { Comer::LISTENING, ONE_ADDRESS, 1, 2 } }, { Comer::LISTENING, ONE_ADDRESS, 1, 4 }, 5, false },
 				// A server of 8: sixteen stranger addresses' handshakes fill it, and
 				// the newcomer takes one's place; their players fill it, and it is
 				// full of players from many addresses.
-				AdmissionRow{ "Some8_SixteenStrangerAddressesHandshaking", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { HANDSHAKING, OWN_ADDRESSES, 16, 4 }, 8, false },
-				AdmissionRow{ "Full8_SixteenStrangerAddressesAnsweringPings", 8, { { LISTENING, ONE_ADDRESS, 1, 2 } }, { LISTENING, OWN_ADDRESSES, 16, 4 }, 8, true },
+				AdmissionRow{ "Some8_SixteenStrangerAddressesHandshaking", 8, { { Comer::LISTENING, ONE_ADDRESS, 1, 2 } }, { Comer::HANDSHAKING, OWN_ADDRESSES, 16, 4 }, 8, false },
+				AdmissionRow{ "Full8_SixteenStrangerAddressesAnsweringPings", 8, { { Comer::LISTENING, ONE_ADDRESS, 1, 2 } }, { Comer::LISTENING, OWN_ADDRESSES, 16, 4 }, 8, true },
 				// The multiplayer network's server, its players all listening (their
 				// talk would be multiplayer packets), of 32 and of the default size.
-				AdmissionRow{ "Multiplayer_Full32ListenersBehindOneAddress_OneStrangerAddressAnsweringPings", 32, { { LISTENING, ONE_ADDRESS, 1, 8 }, { LISTENING, OWN_ADDRESSES, 24, 1 } }, { LISTENING, ONE_ADDRESS, 1, 4 }, 32, true, true },
-				AdmissionRow{ "Multiplayer_Default_FourStrangerAddressesSendingPongs", 0, { { LISTENING, ONE_ADDRESS, 1, 8 }, { LISTENING, OWN_ADDRESSES, 8, 1 } }, { PONGING, OWN_ADDRESSES, 4, 256 }, 256, false, true, 265 }),
+				AdmissionRow{ "Multiplayer_Full32ListenersBehindOneAddress_OneStrangerAddressAnsweringPings", 32, { { Comer::LISTENING, ONE_ADDRESS, 1, 8 }, { Comer::LISTENING, OWN_ADDRESSES, 24, 1 } }, { Comer::LISTENING, ONE_ADDRESS, 1, 4 }, 32, true, true },
+				AdmissionRow{ "Multiplayer_Default_FourStrangerAddressesSendingPongs", 0, { { Comer::LISTENING, ONE_ADDRESS, 1, 8 }, { Comer::LISTENING, OWN_ADDRESSES, 8, 1 } }, { Comer::PONGING, OWN_ADDRESSES, 4, 256 }, 256, false, true, 265 }),
 		[](const ::testing::TestParamInfo<AdmissionRow> &p_info) { return std::string(p_info.param.name); });
 
 // A client that, once in, breaks the protocol (an unmasked frame) so that
@@ -519,10 +342,10 @@ class Bouncer {
 public:
 	int admitted = 0;
 	Bouncer(const std::string &p_source, int p_port, bool p_reopens) :
-			source(p_source), port(p_port) { comer.reset(new Comer(source, port, HELD, p_reopens)); }
+			source(p_source), port(p_port) { comer.reset(new Comer(source, port, Comer::HELD, p_reopens)); }
 	// Its connection is made (in the server's queue, or taken), its
 	// request sent.
-	bool waiting() const { return comer->is_open() && comer->requested; }
+	bool waiting() const { return comer->is_open() && comer->has_requested(); }
 	int closes() const { return comer->refused + comer->lost; }
 	void pump() {
 		comer->pump();
