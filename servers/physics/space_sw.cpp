@@ -233,6 +233,40 @@ static const int RECOVER_MAX_CONTACTS = 32;
 // A static body this near a body pushed by another holds it.
 static const real_t HOLD_DISTANCE = 0.05;
 
+// Bodies standing on a tested body and pressing it down while its floor
+// holds it up (riders stacked on a rising platform, the one on top not
+// carried yet): at most this many per test.
+static const int GIVE_WAY_MAX = 32;
+
+namespace {
+struct GivenWay {
+	const CollisionObjectSW *object = nullptr;
+	int shape = 0;
+};
+} // namespace
+
+static bool _has_given_way(const GivenWay *p_list, int p_count, const CollisionObjectSW *p_object, int p_shape) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_list[i].object == p_object && p_list[i].shape == p_shape) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// The cull's p_amount candidates less those that gave way, kept in order.
+static int _drop_given_way(CollisionObjectSW **r_objects, int *r_shapes, int p_amount, const GivenWay *p_list, int p_count) {
+	int kept = 0;
+	for (int i = 0; i < p_amount; i++) {
+		if (!_has_given_way(p_list, p_count, r_objects[i], r_shapes[i])) {
+			r_objects[kept] = r_objects[i];
+			r_shapes[kept] = r_shapes[i];
+			kept++;
+		}
+	}
+	return kept;
+}
+
 int SpaceSW::_cull_aabb_for_body(BodySW *p_body, const AABB &p_aabb) {
 	int amount = broadphase->cull_aabb(p_aabb, intersection_query_results, INTERSECTION_QUERY_MAX, intersection_query_subindex_results);
 	for (int i = 0; i < amount; i++) {
@@ -402,6 +436,15 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 
 	Transform body_transform = p_from;
 
+	// A moving body pressing this one down (along the space's gravity) while
+	// something holds it up gives way: this body comes out of its floor and
+	// leaves the overlap to the one on top, which comes out of it at its own
+	// move. Else the two pushes cancel and the floor passes through this
+	// body. What gave way is left out of the cast and the rest query too.
+	GivenWay gave_way[GIVE_WAY_MAX];
+	int gave_way_count = 0;
+	const Vector3 down = area ? area->get_gravity_vector().normalized() : Vector3();
+
 	// Depenetration first. Static bodies and the rest are gathered apart:
 	// what moves (a lift coming down) pushes the body only along what holds
 	// it, never into a static body it touches.
@@ -409,7 +452,12 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		Vector3 recover_motion;
 		Vector3 push;
 		bool collided = false;
-		const int amount = _cull_aabb_for_body(p_body, body_aabb);
+		const int amount = _drop_given_way(intersection_query_results, intersection_query_subindex_results, _cull_aabb_for_body(p_body, body_aabb), gave_way, gave_way_count);
+		// The moving bodies' shares, to find who presses down.
+		GivenWay pressing[GIVE_WAY_MAX];
+		Vector3 pressing_share[GIVE_WAY_MAX];
+		int pressing_count = 0;
+		bool held_up = false;
 		for (int j = 0; j < p_body->get_shape_count(); j++) {
 			const ShapeSW *body_shape = _moving_shape(p_body, j, p_exclude_raycast_shapes);
 			if (!body_shape) {
@@ -425,12 +473,29 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 				cbk.ptr = pairs;
 				if (CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0) && cbk.amount > 0) {
 					collided = true;
-					(_holds_still(col_obj) ? recover_motion : push) += _recovery_share(pairs, cbk.amount);
+					const Vector3 share = _recovery_share(pairs, cbk.amount);
+					const real_t along = share == Vector3() ? 0 : share.normalized().dot(down);
+					held_up = held_up || along <= -Math_SQRT12;
+					if (_holds_still(col_obj)) {
+						recover_motion += share;
+					} else if (along >= Math_SQRT12 && pressing_count < GIVE_WAY_MAX) {
+						pressing[pressing_count] = { col_obj, shape_idx };
+						pressing_share[pressing_count++] = share;
+					} else {
+						push += share;
+					}
 				}
 			}
 		}
 		if (!collided) {
 			break;
+		}
+		for (int k = 0; k < pressing_count; k++) {
+			if (held_up && gave_way_count < GIVE_WAY_MAX) {
+				gave_way[gave_way_count++] = pressing[k];
+			} else {
+				push += pressing_share[k];
+			}
 		}
 
 		if (push != Vector3()) {
@@ -473,7 +538,7 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		motion_aabb.position += p_motion;
 		motion_aabb = motion_aabb.merge(body_aabb);
 
-		const int amount = _cull_aabb_for_body(p_body, motion_aabb);
+		const int amount = _drop_given_way(intersection_query_results, intersection_query_subindex_results, _cull_aabb_for_body(p_body, motion_aabb), gave_way, gave_way_count);
 		bool stuck = false;
 		for (int j = 0; j < p_body->get_shape_count() && !stuck; j++) {
 			const ShapeSW *body_shape = _moving_shape(p_body, j, p_exclude_raycast_shapes);
@@ -524,7 +589,7 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		end.origin += p_motion;
 		AABB end_aabb = body_aabb;
 		end_aabb.position += p_motion;
-		const int amount = _cull_aabb_for_body(p_body, end_aabb);
+		const int amount = _drop_given_way(intersection_query_results, intersection_query_subindex_results, _cull_aabb_for_body(p_body, end_aabb), gave_way, gave_way_count);
 		PhysicsDirectSpaceStateSW::RestCallbackData rcd;
 		rcd.min_allowed_depth = test_motion_min_contact_depth;
 		rcd.pressing = p_motion;
@@ -559,7 +624,7 @@ bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Ve
 		const ShapeSW *body_shape = p_body->get_shape(best_shape);
 
 		body_aabb.position += p_motion * unsafe;
-		const int amount = _cull_aabb_for_body(p_body, body_aabb);
+		const int amount = _drop_given_way(intersection_query_results, intersection_query_subindex_results, _cull_aabb_for_body(p_body, body_aabb), gave_way, gave_way_count);
 		_rest_against(intersection_query_results, intersection_query_subindex_results, amount, body_shape, body_shape_xform, p_margin, rcd);
 
 		if (rcd.best_len != 0 && rcd.best_object) {

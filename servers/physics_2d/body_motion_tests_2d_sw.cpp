@@ -1,5 +1,6 @@
 #include "servers/physics_2d/body_motion_tests_2d_sw.h"
 
+#include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/body_direct_state_2d_sw.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
@@ -56,6 +57,61 @@ bool is_excluded(const ExcludedShapePair *p_pairs, int p_count, const Shape2DSW 
 		}
 	}
 	return false;
+}
+
+// One candidate shape's pairs in a recovery pass: [from, to) of the collector.
+struct PairSpan {
+	ExcludedShapePair pair;
+	int from = 0;
+	int to = 0;
+};
+
+bool may_give_way(const CollisionObject2DSW *p_object);
+
+// The spans (as bits) of moving bodies whose pairs push the tested body
+// down while another span pushes it up: each span's push is the sum of its
+// separations, down or up when within 45 degrees of p_down or of its
+// opposite. None when nothing holds it up.
+uint64_t pressing_down(const Vector2 *p_pairs, const PairSpan *p_spans, int p_count, const Vector2 &p_down) {
+	const real_t COSINE = Math_SQRT12;
+	if (p_down == Vector2()) {
+		return 0;
+	}
+	uint64_t pressing = 0;
+	bool held = false;
+	for (int k = 0; k < p_count; k++) {
+		Vector2 push;
+		for (int i = p_spans[k].from; i < p_spans[k].to; i++) {
+			push += p_pairs[i * 2 + 1] - p_pairs[i * 2 + 0];
+		}
+		const real_t length = push.length();
+		if (length == 0) {
+			continue;
+		}
+		const real_t along = push.dot(p_down) / length;
+		if (along >= COSINE && may_give_way(p_spans[k].pair.against_object)) {
+			pressing |= uint64_t(1) << k;
+		} else if (along <= -COSINE) {
+			held = true;
+		}
+	}
+	return held ? pressing : 0;
+}
+
+// A moving body (a character, a platform) pressing down on the tested one:
+// it gives way when something holds the tested one from below.
+bool may_give_way(const CollisionObject2DSW *p_object) {
+	if (p_object->get_type() != CollisionObject2DSW::TYPE_BODY) {
+		return false;
+	}
+	const Physics2DServer::BodyMode mode = static_cast<const Body2DSW *>(p_object)->get_mode();
+	return mode != Physics2DServer::BODY_MODE_STATIC;
+}
+
+// The space's down: its default gravity's direction, or none.
+Vector2 space_down(const Space2DSW *p_space) {
+	const Area2DSW *area = p_space->get_default_area();
+	return area ? area->get_gravity_vector().normalized() : Vector2();
 }
 
 } // namespace
@@ -120,6 +176,15 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 	Transform2D body_transform = p_from;
 	ExcludedShapePair excluded[MAX_EXCLUDED_SHAPE_PAIRS];
 	int excluded_count = 0;
+	// A body standing on this one and pressing it down while its floor holds
+	// it up (riders stacked on a rising platform, the one on top not carried
+	// yet): this body comes out of its floor and leaves the overlap to the
+	// one on top, which comes out of it at its own move. Else the two
+	// pushes cancel and the floor passes through this body. Kept over the
+	// passes and ignored by the later phases, as a one-way pair is.
+	ExcludedShapePair gave_way[MAX_EXCLUDED_SHAPE_PAIRS];
+	int gave_way_count = 0;
+	const Vector2 down = space_down(p_space);
 	const real_t step = Physics2DDirectBodyStateSW::singleton ? Physics2DDirectBodyStateSW::singleton->get_step() : 0;
 
 	// Phase 1: out of what it starts in, a part of each separation a pass.
@@ -132,6 +197,9 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 			excluded_count = 0;
 			bool collided = false;
 
+			// Each candidate's pairs in this pass, to find who presses down.
+			PairSpan spans[RECOVER_PAIRS];
+			int span_count = 0;
 			const int amount = cull_aabb_for_body(p_space, p_body, body_aabb);
 			for (int j = 0; j < p_body->get_shape_count(); j++) {
 				if (body_shape_skipped(p_body, j, p_exclude_raycast_shapes)) {
@@ -145,6 +213,10 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 						continue;
 					}
 					const int shape_idx = p_space->intersection_query_subindex_results[i];
+					if (is_excluded(gave_way, gave_way_count, body_shape, col_obj, shape_idx)) {
+						continue;
+					}
+					const int pairs_before = cbk.amount;
 					const Transform2D col_obj_shape_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
 					if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
 						cbk.valid_dir = one_way_dir(col_obj_shape_xform);
@@ -168,6 +240,11 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 					const int current_passed = cbk.passed;
 					if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj_shape_xform, Vector2(), Physics2DServerSW::_shape_col_cbk, &cbk, nullptr, recover_margin) && cbk.passed > current_passed) {
 						collided = true;
+						// Pairs are appended until the collector is full; a
+						// full one replaces in place and spans no longer hold.
+						if (cbk.amount > pairs_before && span_count < RECOVER_PAIRS) {
+							spans[span_count++] = { { body_shape, col_obj, shape_idx }, pairs_before, cbk.amount };
+						}
 					} else if (cbk.invalid_by_dir > 0 && excluded_count < MAX_EXCLUDED_SHAPE_PAIRS) {
 						excluded[excluded_count].local_shape = body_shape;
 						excluded[excluded_count].against_object = col_obj;
@@ -179,7 +256,19 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 			if (!collided || cbk.amount == 0) {
 				break;
 			}
+			const uint64_t pressing = cbk.amount < cbk.max ? pressing_down(sr, spans, span_count, down) : 0;
 			Vector2 recover_motion;
+			for (int k = 0; k < span_count; k++) {
+				if (pressing & (uint64_t(1) << k)) {
+					if (gave_way_count < MAX_EXCLUDED_SHAPE_PAIRS) {
+						gave_way[gave_way_count++] = spans[k].pair;
+					}
+					// Its pairs add nothing to the step.
+					for (int i = spans[k].from; i < spans[k].to; i++) {
+						sr[i * 2 + 1] = sr[i * 2 + 0];
+					}
+				}
+			}
 			for (int i = 0; i < cbk.amount; i++) {
 				recover_motion += (sr[i * 2 + 1] - sr[i * 2 + 0]) * RECOVER_FACTOR;
 			}
@@ -216,7 +305,7 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 					continue;
 				}
 				const int col_shape_idx = p_space->intersection_query_subindex_results[i];
-				if (is_excluded(excluded, excluded_count, body_shape, col_obj, col_shape_idx)) {
+				if (is_excluded(excluded, excluded_count, body_shape, col_obj, col_shape_idx) || is_excluded(gave_way, gave_way_count, body_shape, col_obj, col_shape_idx)) {
 					continue;
 				}
 				const Shape2DSW *against_shape = col_obj->get_shape(col_shape_idx);
@@ -316,7 +405,7 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 					continue;
 				}
 				const int shape_idx = p_space->intersection_query_subindex_results[i];
-				if (is_excluded(excluded, excluded_count, body_shape, col_obj, shape_idx)) {
+				if (is_excluded(excluded, excluded_count, body_shape, col_obj, shape_idx) || is_excluded(gave_way, gave_way_count, body_shape, col_obj, shape_idx)) {
 					continue;
 				}
 				const Transform2D col_obj_shape_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);

@@ -289,6 +289,7 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 		HOPS, // off its floor at many steps, but still on the other's head
 		SLIDES, // on its floor every step, but slid across the other's head
 		FALLS, // slid off the other's head onto the platform
+		SHOULDERS, // slid off the other's head onto its round shoulder
 	};
 	enum Floor {
 		KEEPS, // the one below on its floor at every step but the first two
@@ -313,28 +314,27 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 		{ "capsules, still", Vector3(), false, false, false, { { STAYS, KEEPS, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
 		// Carried by its floor's speed as it is at each move (not as it was
 		// at the last contact): on Bullet a capsule stays on a capsule, on
-		// the built-in server only under the snaps, which hold the one below
-		// a few steps behind its place.
-		{ "capsules, along at 2", Vector3(2, 0, 0), false, false, false, { { FALLS, KEEPS, 0, 0.08 }, { SLIDES, KEEPS, 0, 0.08 } } },
+		// the built-in server only under the snaps. Without them the one on
+		// top slides off the round head, and at 2 comes to stand on the
+		// other's shoulder, holding it back.
+		{ "capsules, along at 2", Vector3(2, 0, 0), false, false, false, { { SHOULDERS, KEEPS, 0, 0.35 }, { SLIDES, KEEPS, 0, 0.08 } } },
 		{ "capsules, along at 5", Vector3(0, 0, 5), false, false, false, { { FALLS, KEEPS, 0, 0.18 }, { STAYS, KEEPS, 0, 0.18 } } },
-		{ "capsules, along at 2, snaps", Vector3(2, 0, 0), false, true, true, { { STAYS, KEEPS, 0, 0.3 }, { FALLS, KEEPS, 0, 0.08 } } },
-		{ "capsules, rising at 2", Vector3(0, 2, 0), false, false, false, { { SLIDES, EITHER, 0, ANY }, { FALLS, EITHER, 0, ANY } } },
-		// The built-in server's one below stands a step later, under the
-		// one on top settling on it, and is carried a step less.
-		{ "box below, along at 2", Vector3(2, 0, 0), true, false, false, { { STAYS, KEEPS, 0, 0.11 }, { STAYS, KEEPS, 0, 0.08 } } },
-		{ "box below, along at 5", Vector3(0, 0, -5), true, false, false, { { STAYS, KEEPS, 0, 0.26 }, { STAYS, KEEPS, 0, 0.18 } } },
-		// The built-in server's one below loses its floor under a snap:
-		// with the snap on top, for good; its own snap lets go of it every
-		// few steps.
-		{ "box below, along at 2, snap on top", Vector3(2, 0, 0), true, true, false, { { STAYS, LOSES, 1.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
-		{ "box below, along at 2, snap below", Vector3(2, 0, 0), true, false, true, { { STAYS, FLICKERS, 0.1, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
-		{ "box below, along at 2, snaps", Vector3(-2, 0, 0), true, true, true, { { STAYS, LOSES, 1.5, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
-		{ "box below, still, snaps", Vector3(), true, true, true, { { STAYS, LOSES, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
-		// Rising: the built-in server's one below loses its floor and is
-		// carried a step into the platform; on Bullet the one below is
-		// pushed out from under the one on top, which falls.
-		{ "box below, rising at 2", Vector3(0, 2, 0), true, false, false, { { STAYS, LOSES, 0.02, 0.1 }, { FALLS, EITHER, 0.5, 1 } } },
-		{ "box below, rising at 5", Vector3(0, 5, 0), true, false, false, { { STAYS, LOSES, 0.07, 0.25 }, { FALLS, EITHER, 0.5, 1 } } },
+		{ "capsules, along at 2, snaps", Vector3(2, 0, 0), false, true, true, { { STAYS, KEEPS, 0, 0.08 }, { FALLS, KEEPS, 0, 0.08 } } },
+		{ "capsules, rising at 2", Vector3(0, 2, 0), false, false, false, { { FALLS, EITHER, 0, ANY }, { FALLS, EITHER, 0, ANY } } },
+		// On the built-in server the one on top, pressing down on the one
+		// below while the platform holds it up, gives way to it: the one
+		// below keeps its floor and its place a step behind, snapped or not,
+		// still, along or rising.
+		{ "box below, along at 2", Vector3(2, 0, 0), true, false, false, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, along at 5", Vector3(0, 0, -5), true, false, false, { { STAYS, KEEPS, 0, 0.18 }, { STAYS, KEEPS, 0, 0.18 } } },
+		{ "box below, along at 2, snap on top", Vector3(2, 0, 0), true, true, false, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, along at 2, snap below", Vector3(2, 0, 0), true, false, true, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, along at 2, snaps", Vector3(-2, 0, 0), true, true, true, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, still, snaps", Vector3(), true, true, true, { { STAYS, KEEPS, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
+		// Rising: on Bullet the one below is pushed out from under the one
+		// on top, which falls.
+		{ "box below, rising at 2", Vector3(0, 2, 0), true, false, false, { { STAYS, KEEPS, 0, 0.08 }, { FALLS, EITHER, 0.5, 1 } } },
+		{ "box below, rising at 5", Vector3(0, 5, 0), true, false, false, { { STAYS, KEEPS, 0, 0.18 }, { FALLS, EITHER, 0.5, 1 } } },
 	};
 	const int steps = 130;
 	// Off its floor at this many steps or more is "many"; keeping it allows
@@ -398,6 +398,12 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 			case FALLS:
 				EXPECT_GT(top_off, 0);
 				EXPECT_LE(feet, -1.5f);
+				EXPECT_GE(Vector2(head.x, head.z).length(), 2 * RIDER_RADIUS);
+				break;
+			case SHOULDERS:
+				EXPECT_GT(top_off, 0);
+				EXPECT_GT(feet, -1.5f);
+				EXPECT_LT(feet, -0.2f);
 				EXPECT_GE(Vector2(head.x, head.z).length(), 2 * RIDER_RADIUS);
 				break;
 		}

@@ -408,8 +408,9 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 	KinematicBody *bystander = add<KinematicBody>(root(), "Bystander", MADE_AT);
 	add_box(bystander, Vector3(RADIUS, HALF_HEIGHT, RADIUS));
 
+	// Tall enough for a stack of three teleported into it.
 	Area *area = add<Area>(root(), "Area", AREA_AT);
-	add_box(area, Vector3(2, 2, 2));
+	add_box(area, Vector3(2, 2 * HALF_HEIGHT * STACK_MAX, 2));
 	RidingAreaCounter *entered = memnew(RidingAreaCounter);
 	RidingAreaCounter *exited = memnew(RidingAreaCounter);
 	area->connect("body_entered", entered, "on_object");
@@ -507,10 +508,16 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 	// as they stand on it (the step moves a floor after its riders).
 	PhysicsServer *ps = PhysicsServer::get_singleton();
 	Transform seen;
+	// Likewise the one below each character, where the server has it as
+	// that character moves.
+	std::vector<Vector3> below_seen(riders.size());
 	const auto move_riders = [&]() {
 		seen = ps->body_get_state(platform->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM);
 		for (size_t i = 0; i < riders.size(); i++) {
 			KinematicBody *rider = riders[i];
+			if (i > 0) {
+				below_seen[i] = Transform(ps->body_get_state(riders[i - 1]->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM)).origin;
+			}
 			Vector3 &velocity = velocities[i];
 			velocity.y -= GRAVITY * STEP;
 			switch (p_row.move) {
@@ -605,7 +612,7 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 				in_floor = seen.affine_inverse().xform(at);
 				floor_top = PLATFORM_HALF.y + HALF_HEIGHT;
 			} else {
-				in_floor = at - riders[i - 1]->get_global_transform().origin;
+				in_floor = at - below_seen[i];
 				floor_top = 2 * HALF_HEIGHT;
 			}
 			out.below = MAX(out.below, floor_top - in_floor.y);
@@ -672,9 +679,19 @@ std::vector<Row> named_rows_3d() {
 
 // Rows whose riding is open, each with its STATUS line: their placement
 // (the bystander, the Area) is judged, their riding measured only. Riders
-// on one another's heads on any floor but a still one.
-bool riding_open_3d(const Row &p_row) {
-	return p_row.stack > 1 && p_row.motion != STILL;
+// on one another's heads on a moving floor: on Bullet all of them; on the
+// built-in server a top one on a round head (it slides off), and
+// move_and_collide on a floor going down (the top one lands on the one
+// below only after it).
+bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
+	if (p_row.stack == 1 || p_row.motion == STILL) {
+		return false;
+	}
+	if (p_kind == BULLET) {
+		return true;
+	}
+	const bool round_head = p_row.shape == "CapsuleShape" || p_row.shape == "SphereShape";
+	return round_head || (p_row.move == COLLIDE && p_row.motion == FALLING);
 }
 
 // move_and_collide has no floor: a floor moving away from it leaves it,
@@ -740,7 +757,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 			const Measured m = ride(row);
 			EXPECT_LE(m.pushed, 0.001f);
 			results[k][row.name()] = m;
-			if (riding_open_3d(row) || spawn_throws_stack(row)) {
+			if (riding_open_3d(ServerKind(k), row) || spawn_throws_stack(row)) {
 				continue;
 			}
 			EXPECT_TRUE(m.landed);
@@ -759,7 +776,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 		}
 	}
 	for (const Row &row : rows) {
-		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(row) || spawn_throws_stack(row)) {
+		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(BUILT_IN, row) || riding_open_3d(BULLET, row) || spawn_throws_stack(row)) {
 			continue;
 		}
 		SCOPED_TRACE("both servers: " + row.name());
@@ -773,6 +790,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 		}
 	}
 }
+
 
 // A box made in code and left on a floor falls asleep on each server, as its
 // can_sleep (true) says: the node tells the server so.
@@ -1012,12 +1030,18 @@ Measured RidingTable2DTest::ride(const Row &p_row) {
 	};
 	Physics2DServer *ps = Physics2DServer::get_singleton();
 	Transform2D seen;
+	// Likewise the one below each character, where the server has it as
+	// that character moves.
+	std::vector<Vector2> below_seen(riders.size());
 	const auto move_riders = [&]() {
 		seen = ps->body_get_state(platform->get_rid(), Physics2DServer::BODY_STATE_TRANSFORM);
 		const real_t angle = turns ? seen.get_rotation() : 0;
 		const Vector2 up = UP_2D.rotated(angle);
 		for (size_t i = 0; i < riders.size(); i++) {
 			KinematicBody2D *rider = riders[i];
+			if (i > 0) {
+				below_seen[i] = Transform2D(ps->body_get_state(riders[i - 1]->get_rid(), Physics2DServer::BODY_STATE_TRANSFORM)).get_origin();
+			}
 			if (turns) {
 				rider->set_global_transform(Transform2D(angle, rider->get_global_transform().get_origin()));
 			}
@@ -1112,7 +1136,7 @@ Measured RidingTable2DTest::ride(const Row &p_row) {
 				in_floor = seen.affine_inverse().xform(at);
 				floor_top = -(PLATFORM_HALF_2D.y + HALF_2D.y);
 			} else {
-				in_floor = (at - riders[i - 1]->get_global_transform().get_origin()).rotated(-angle);
+				in_floor = (at - below_seen[i]).rotated(-angle);
 				floor_top = -2 * HALF_2D.y;
 			}
 			out.below = MAX(out.below, in_floor.y - floor_top);
@@ -1169,10 +1193,17 @@ std::vector<Row> named_rows_2d() {
 	};
 }
 
-// Rows whose riding is open in 2D, each with its STATUS line: riders on
-// one another's heads on any floor but a still one.
+// Rows whose riding is open in 2D, each with its STATUS line, of riders on
+// one another's heads on a moving floor: on a turning floor; a top one on a
+// round head (it slides off when its floor starts along); move_and_collide
+// on a floor going down (the top one lands on the one below only after it).
 bool riding_open_2d(const Row &p_row) {
-	return p_row.stack > 1 && p_row.motion != STILL;
+	if (p_row.stack == 1 || p_row.motion == STILL) {
+		return false;
+	}
+	const bool round_head = p_row.shape == "CapsuleShape2D" || p_row.shape == "CircleShape2D";
+	const bool along = p_row.motion == SIDEWAYS || p_row.motion == STARTS_ON_LANDING;
+	return is_turn(p_row.motion) || (round_head && along) || (p_row.move == COLLIDE && p_row.motion == FALLING);
 }
 
 TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
@@ -1209,6 +1240,8 @@ TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
 		}
 	}
 }
+
+
 
 
 } // namespace riding_table_test
