@@ -22,6 +22,7 @@
 	F(lws_wsi_user)                   \
 	F(lws_write)                      \
 	F(lws_callback_on_writable)       \
+	F(lws_set_timeout)                \
 	F(lws_close_reason)               \
 	F(lws_is_first_fragment)          \
 	F(lws_is_final_fragment)          \

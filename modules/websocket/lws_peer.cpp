@@ -180,6 +180,7 @@ void LWSPeer::close(int p_code, String p_reason) {
 			data->was_clean_close = true;
 		}
 		lws_library().lws_callback_on_writable(wsi);
+		lws_library().lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, CLOSE_SEND_SEC);
 	} else {
 		close_code = -1;
 		close_reason = "";

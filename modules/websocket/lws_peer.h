@@ -43,6 +43,13 @@ public:
 
 	// Exponents above this would need rings larger than 2^30.
 	static const uint32_t MAX_SHIFT = 30;
+	// How long a close may wait for the connection to take its frame: a
+	// peer that stopped reading fills every buffer on the way, and the
+	// library writes the frame only when its socket has room, which then
+	// never comes. Past this the connection ends without the frame, still
+	// a close asked for (clean), as the relay's lingering ends one the
+	// library let go of.
+	static const int CLOSE_SEND_SEC = 2;
 
 	// Attaches the connection with rings of the given exponents; a refusal
 	// (an attached peer, rings that cannot be had) leaves it detached.
