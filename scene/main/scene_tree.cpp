@@ -8,6 +8,7 @@
 #include "core/object_db.h"
 #include "core/os/input.h"
 #include "core/os/keyboard.h"
+#include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/pair.h"
@@ -17,6 +18,7 @@
 #include "core/reference.h"
 #include "core/script_debugger.h"
 #include "core/sort_array.h"
+#include "core/thread_owned_objects.h"
 #include "core/translation.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree_timer.h"
@@ -1086,33 +1088,60 @@ Ref<Material> SceneTree::_make_debug_material(const Color &p_color) const {
 	return material;
 }
 
-Ref<Material> SceneTree::get_debug_navigation_material() {
-	if (debug_navigation_material.is_null()) {
-		debug_navigation_material = _make_debug_material(debug_navigation_color);
+template <class T>
+Ref<T> SceneTree::_keep_first_debug(Ref<T> &r_kept, const Ref<T> &p_made) {
+	MutexLock lock(debug_lock);
+	if (r_kept.is_null()) {
+		r_kept = p_made;
 	}
-	return debug_navigation_material;
+	return r_kept;
+}
+
+Ref<Material> SceneTree::_debug_material(Ref<Material> &r_kept, const Color *p_color) {
+	Color color;
+	{
+		MutexLock lock(debug_lock);
+		if (r_kept.is_valid()) {
+			return r_kept;
+		}
+		color = *p_color;
+	}
+	// Let go outside the lock when another thread's was kept first.
+	const Ref<Material> made = _make_debug_material(color);
+	const Ref<Material> kept = _keep_first_debug(r_kept, made);
+	if (kept == made) {
+		// The tree's now: a script thread that made it hands it over, so
+		// its shader's update runs at the main thread's next flush.
+		ThreadOwnedObjects::hand_over_own(made->get_instance_id());
+	}
+	return kept;
+}
+
+Color SceneTree::_get_debug_color(const Color *p_color) const {
+	MutexLock lock(debug_lock);
+	return *p_color;
+}
+
+void SceneTree::_set_debug_color(Color *r_color, const Color &p_color) {
+	MutexLock lock(debug_lock);
+	*r_color = p_color;
+}
+
+Ref<Material> SceneTree::get_debug_navigation_material() {
+	return _debug_material(debug_navigation_material, &debug_navigation_color);
 }
 
 Ref<Material> SceneTree::get_debug_navigation_disabled_material() {
-	if (debug_navigation_disabled_material.is_null()) {
-		debug_navigation_disabled_material = _make_debug_material(debug_navigation_disabled_color);
-	}
-	return debug_navigation_disabled_material;
+	return _debug_material(debug_navigation_disabled_material, &debug_navigation_disabled_color);
 }
 
 Ref<Material> SceneTree::get_debug_collision_material() {
-	if (debug_collision_material.is_null()) {
-		debug_collision_material = _make_debug_material(debug_collisions_color);
-	}
-	return debug_collision_material;
+	return _debug_material(debug_collision_material, &debug_collisions_color);
 }
 
-Ref<ArrayMesh> SceneTree::get_debug_contact_mesh() {
-	if (debug_contact_mesh.is_valid()) {
-		return debug_contact_mesh;
-	}
-	debug_contact_mesh = Ref<ArrayMesh>(memnew(ArrayMesh));
-	Ref<Material> material = _make_debug_material(debug_collision_contact_color);
+Ref<ArrayMesh> SceneTree::_make_debug_contact_mesh(const Color &p_color) const {
+	Ref<ArrayMesh> mesh = Ref<ArrayMesh>(memnew(ArrayMesh));
+	Ref<Material> material = _make_debug_material(p_color);
 
 	// An octahedron of radius 0.1.
 	static const Vector3 diamond[6] = {
@@ -1148,9 +1177,32 @@ Ref<ArrayMesh> SceneTree::get_debug_contact_mesh() {
 	arr[Mesh::ARRAY_VERTEX] = vertices;
 	arr[Mesh::ARRAY_INDEX] = indices;
 
-	debug_contact_mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arr, Array(), Mesh::ARRAY_COMPRESS_DEFAULT);
-	debug_contact_mesh->surface_set_material(0, material);
-	return debug_contact_mesh;
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arr, Array(), Mesh::ARRAY_COMPRESS_DEFAULT);
+	mesh->surface_set_material(0, material);
+	return mesh;
+}
+
+Ref<ArrayMesh> SceneTree::get_debug_contact_mesh() {
+	const Color color = get_debug_collision_contact_color();
+	{
+		MutexLock lock(debug_lock);
+		if (debug_contact_mesh.is_valid()) {
+			return debug_contact_mesh;
+		}
+	}
+	const Ref<ArrayMesh> made = _make_debug_contact_mesh(color);
+	if (made.is_null()) {
+		return made;
+	}
+	const Ref<ArrayMesh> kept = _keep_first_debug(debug_contact_mesh, made);
+	if (kept == made) {
+		ThreadOwnedObjects::hand_over_own(made->get_instance_id());
+		const Ref<Material> material = made->surface_get_material(0);
+		if (material.is_valid()) {
+			ThreadOwnedObjects::hand_over_own(material->get_instance_id());
+		}
+	}
+	return kept;
 }
 
 /* Timers */
@@ -1402,6 +1454,7 @@ static void _set_setting_info(const String &p_name, Variant::Type p_type, Proper
 
 SceneTree::SceneTree() {
 	singleton = this;
+	debug_lock = Mutex::create(false, "the scene tree's debug resources");
 
 	debug_collisions_color = _GLOBAL_DEF("debug/shapes/collision/shape_color", Color(0.0, 0.6, 0.7, 0.5), false);
 	debug_collision_contact_color = _GLOBAL_DEF("debug/shapes/collision/contact_color", Color(1.0, 0.2, 0.1, 0.8), false);
@@ -1502,6 +1555,10 @@ SceneTree::~SceneTree() {
 	}
 	pending_scenes.clear();
 	_drop_timer_listeners();
+	if (debug_lock) {
+		memdelete(debug_lock);
+		debug_lock = nullptr;
+	}
 	if (singleton == this) {
 		singleton = nullptr;
 		// The newest tree gave the debugger its dump hook along with the

@@ -13,6 +13,7 @@
 
 class ArrayMesh;
 class Material;
+class Mutex;
 class Node;
 class PackedScene;
 class SceneTreeTimer;
@@ -150,6 +151,13 @@ private:
 	// dies with the tree it was made on, so the tree frees them when it goes.
 	Vector<ObjectID> pending_scenes;
 
+	// The debug colours and what is made of them at the first request.
+	// Any thread may ask (one building collision shapes asks for the
+	// collision material as it builds their debug meshes), so they are read
+	// and kept under debug_lock. Making one calls the rendering server,
+	// which may wait for the main thread: it is made without the lock, and
+	// of two made at once the first kept is every caller's.
+	Mutex *debug_lock = nullptr;
 	Color debug_collisions_color;
 	Color debug_collision_contact_color;
 	Color debug_navigation_color;
@@ -198,6 +206,14 @@ private:
 	void _drop_timer_listeners();
 
 	Ref<Material> _make_debug_material(const Color &p_color) const;
+	// r_kept, made from *p_color at the first request (see debug_lock).
+	Ref<Material> _debug_material(Ref<Material> &r_kept, const Color *p_color);
+	Ref<ArrayMesh> _make_debug_contact_mesh(const Color &p_color) const;
+	// Under debug_lock: r_kept, first set to p_made when unset.
+	template <class T>
+	Ref<T> _keep_first_debug(Ref<T> &r_kept, const Ref<T> &p_made);
+	Color _get_debug_color(const Color *p_color) const;
+	void _set_debug_color(Color *r_color, const Color &p_color);
 
 	void _network_peer_connected(int p_id);
 	void _network_peer_disconnected(int p_id);
@@ -331,17 +347,17 @@ public:
 	bool is_debugging_navigation_hint() const { return false; }
 
 	// Setting a colour leaves a debug material already made as it is.
-	void set_debug_collisions_color(const Color &p_color) { debug_collisions_color = p_color; }
-	Color get_debug_collisions_color() const { return debug_collisions_color; }
-	void set_debug_collision_contact_color(const Color &p_color) { debug_collision_contact_color = p_color; }
-	Color get_debug_collision_contact_color() const { return debug_collision_contact_color; }
-	void set_debug_navigation_color(const Color &p_color) { debug_navigation_color = p_color; }
-	Color get_debug_navigation_color() const { return debug_navigation_color; }
-	void set_debug_navigation_disabled_color(const Color &p_color) { debug_navigation_disabled_color = p_color; }
-	Color get_debug_navigation_disabled_color() const { return debug_navigation_disabled_color; }
+	void set_debug_collisions_color(const Color &p_color) { _set_debug_color(&debug_collisions_color, p_color); }
+	Color get_debug_collisions_color() const { return _get_debug_color(&debug_collisions_color); }
+	void set_debug_collision_contact_color(const Color &p_color) { _set_debug_color(&debug_collision_contact_color, p_color); }
+	Color get_debug_collision_contact_color() const { return _get_debug_color(&debug_collision_contact_color); }
+	void set_debug_navigation_color(const Color &p_color) { _set_debug_color(&debug_navigation_color, p_color); }
+	Color get_debug_navigation_color() const { return _get_debug_color(&debug_navigation_color); }
+	void set_debug_navigation_disabled_color(const Color &p_color) { _set_debug_color(&debug_navigation_disabled_color, p_color); }
+	Color get_debug_navigation_disabled_color() const { return _get_debug_color(&debug_navigation_disabled_color); }
 	int get_collision_debug_contact_count() const { return max_contacts_displayed; }
 
-	// Made on first use and kept.
+	// Made on first use and kept; from any thread (see debug_lock).
 	Ref<Material> get_debug_navigation_material();
 	Ref<Material> get_debug_navigation_disabled_material();
 	Ref<Material> get_debug_collision_material();
