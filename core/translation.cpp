@@ -9,6 +9,8 @@
 #include "core/print_string.h"
 #include "core/project_settings.h"
 
+#include <cstring>
+
 #include "core/translation_locales.inc"
 
 // Codes that were renamed, old to new; an empty pair ends the table.
@@ -37,6 +39,19 @@ static bool _same_language(const String &p_a, const char *p_b) {
 		return false;
 	}
 	for (int i = 0; i < la; i++) {
+		if (p_a[i] != CharType(uint8_t(p_b[i]))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Whether p_a is the locale p_b, of p_b_length characters.
+static bool _is_locale(const String &p_a, const char *p_b, int p_b_length) {
+	if (p_a.length() != p_b_length) {
+		return false;
+	}
+	for (int i = 0; i < p_b_length; i++) {
 		if (p_a[i] != CharType(uint8_t(p_b[i]))) {
 			return false;
 		}
@@ -268,6 +283,7 @@ StringName TranslationServer::_translate_pass(const StringName &p_message, const
 	// "pt_BR": "pt" wins; asked "pt": "pt_BR" wins). A match of exactly the
 	// asked locale is therefore only remembered, while a match of another
 	// locale of the language ends the pass.
+	const int locale_length = int(strlen(p_locale));
 	StringName res;
 	bool near_match = false;
 	for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
@@ -276,7 +292,7 @@ StringName TranslationServer::_translate_pass(const StringName &p_message, const
 		if (!_same_language(l, p_locale)) {
 			continue;
 		}
-		const bool exact = l == p_locale;
+		const bool exact = _is_locale(l, p_locale, locale_length);
 		if (near_match && exact) {
 			continue;
 		}
