@@ -1031,11 +1031,14 @@ bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_f
 
 	btTransform body_transform = space_unscaled(p_from);
 	btVector3 initial_recover_motion(0, 0, 0);
+	RecoverGiveWay give_way;
+	T_TO_B(gravityDirection.normalized(), give_way.down);
 	for (int t = RECOVERING_MOVEMENT_CYCLES; 0 < t; --t) {
-		if (!recover_from_penetration(p_body, body_transform, RECOVERING_MOVEMENT_SCALE, p_infinite_inertia, initial_recover_motion)) {
+		if (!recover_from_penetration(p_body, body_transform, RECOVERING_MOVEMENT_SCALE, p_infinite_inertia, initial_recover_motion, nullptr, &give_way)) {
 			break;
 		}
 	}
+	give_way.adding = false;
 	body_transform.getOrigin() += initial_recover_motion;
 
 	btVector3 motion;
@@ -1058,6 +1061,8 @@ bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_f
 		shape_world_to.getOrigin() += motion;
 
 		TanduKinClosestConvexResultCallback btResult(shape_world_from.getOrigin(), shape_world_to.getOrigin(), p_body, p_infinite_inertia);
+		btResult.m_left_out = give_way.objects;
+		btResult.m_left_out_count = give_way.count;
 		btResult.m_collisionFilterGroup = int(p_body->get_collision_layer());
 		btResult.m_collisionFilterMask = int(p_body->get_collision_mask());
 		_world()->convexSweepTest(static_cast<btConvexShape *>(own_shape), shape_world_from, shape_world_to, btResult, _world()->getDispatchInfo().m_allowedCcdPenetration);
@@ -1069,7 +1074,7 @@ bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_f
 
 	btVector3 __rec(0, 0, 0);
 	RecoverResult r_recover_result;
-	const bool has_penetration = recover_from_penetration(p_body, body_transform, FINAL_RECOVERY_SCALE, p_infinite_inertia, __rec, &r_recover_result);
+	const bool has_penetration = recover_from_penetration(p_body, body_transform, FINAL_RECOVERY_SCALE, p_infinite_inertia, __rec, &r_recover_result, &give_way);
 
 	if (r_result) {
 		B_TO_T(motion + initial_recover_motion + __rec, r_result->motion);
@@ -1235,7 +1240,7 @@ bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btC
 	return true;
 }
 
-bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
+bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result, RecoverGiveWay *r_give_way) {
 	RecoverPenetrationBroadPhaseCallback recover_broad_result(p_body->get_bt_collision_object(), p_body->get_collision_layer(), p_body->get_collision_mask());
 	btTransform body_shape_position;
 	btTransform body_shape_position_recovered;
@@ -1245,6 +1250,13 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 	// so that a lift coming down cannot press it into or through its floor.
 	RecoverHolds holds;
 	btVector3 push(0, 0, 0);
+	// What each moving body pushed, to find who presses down while held up.
+	const int PRESSING_MAX = RecoverGiveWay::MAX;
+	const btCollisionObject *pressing[PRESSING_MAX];
+	btVector3 pressing_push[PRESSING_MAX];
+	int pressing_count = 0;
+	bool held_up = false;
+	const btScalar COSINE = Math_SQRT12;
 	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->get_shapes();
 	for (int kinIndex = kinematic_shapes.size() - 1; 0 <= kinIndex; --kinIndex) {
 		recover_broad_result.reset();
@@ -1279,6 +1291,11 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 			if (!p_body->get_bt_collision_object()->checkCollideWith(otherObject) || !otherObject->checkCollideWith(p_body->get_bt_collision_object())) {
 				continue;
 			}
+			if (r_give_way && r_give_way->has(otherObject)) {
+				continue;
+			}
+			const btVector3 delta_before = r_delta_recover_movement;
+			const btVector3 push_before = push;
 			// A static body corrects the accumulated recovery itself; any
 			// other pushes a copy that carries the pass's pushes so far,
 			// and what it adds becomes the push.
@@ -1308,9 +1325,27 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 			if (!holds_still) {
 				push = pushed - r_delta_recover_movement;
 			}
+			if (r_give_way) {
+				const btVector3 pushed_now = holds_still ? r_delta_recover_movement - delta_before : push - push_before;
+				const btScalar length = pushed_now.length();
+				const btScalar along = length > 0 ? pushed_now.dot(r_give_way->down) / length : 0;
+				held_up = held_up || along <= -COSINE;
+				if (!holds_still && along >= COSINE && pressing_count < PRESSING_MAX) {
+					pressing[pressing_count] = otherObject;
+					pressing_push[pressing_count++] = pushed_now;
+				}
+			}
 			if (r_recover_result && r_recover_result->hasPenetration && r_recover_result->other_collision_object == otherObject) {
 				r_recover_result->local_shape_most_recovered = kinIndex;
 			}
+		}
+	}
+	if (r_give_way && r_give_way->adding && held_up) {
+		for (int k = 0; k < pressing_count && r_give_way->count < RecoverGiveWay::MAX; k++) {
+			if (!r_give_way->has(pressing[k])) {
+				r_give_way->objects[r_give_way->count++] = pressing[k];
+			}
+			push -= pressing_push[k];
 		}
 	}
 	r_delta_recover_movement += holds.along(push);

@@ -137,7 +137,27 @@ class SpaceBullet : public RIDBullet {
 		btVector3 along(const btVector3 &p_push) const;
 	};
 
-	bool recover_from_penetration(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result = nullptr);
+	// The moving bodies that pressed a tested body down (along the space's
+	// gravity) while something held it up, in one motion test: that test
+	// leaves them out, so a character with another on its head comes out of
+	// its rising floor; the one on top comes out of it at its own move.
+	struct RecoverGiveWay {
+		static const int MAX = 16;
+		btVector3 down = btVector3(0, 0, 0);
+		bool adding = true; // the passes before the cast; the last only leaves them out
+		const btCollisionObject *objects[MAX];
+		int count = 0;
+		bool has(const btCollisionObject *p_object) const {
+			for (int i = 0; i < count; i++) {
+				if (objects[i] == p_object) {
+					return true;
+				}
+			}
+			return false;
+		}
+	};
+
+	bool recover_from_penetration(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result = nullptr, RecoverGiveWay *r_give_way = nullptr);
 	int recover_from_penetration_ray(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, int p_result_max, btVector3 &r_delta_recover_movement, PhysicsServer::SeparationResult *r_results);
 	bool RFP_convex_convex_test(const btConvexShape *p_shapeA, const btConvexShape *p_shapeB, btCollisionObject *p_objectB, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result, RecoverHolds *r_holds = nullptr);
 	bool RFP_convex_world_test(const btConvexShape *p_shapeA, const btCollisionShape *p_shapeB, btCollisionObject *p_objectA, btCollisionObject *p_objectB, int p_shapeId_A, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result, RecoverHolds *r_holds = nullptr);

@@ -71,6 +71,11 @@ bool TanduKinClosestConvexResultCallback::needsCollision(btBroadphaseProxy *p_pr
 	if (object->getType() == CollisionObjectBullet::TYPE_AREA) {
 		return false;
 	}
+	for (int i = 0; i < m_left_out_count; i++) {
+		if (m_left_out[i] == bt_object) {
+			return false;
+		}
+	}
 	return !(m_self_object->has_collision_exception(object) || object->has_collision_exception(m_self_object));
 }
 

@@ -59,6 +59,9 @@ class TanduKinClosestConvexResultCallback : public btCollisionWorld::ClosestConv
 public:
 	const RigidBodyBullet *m_self_object;
 	const bool m_infinite_inertia;
+	// Objects the motion leaves out (they gave way in its recovery).
+	const btCollisionObject *const *m_left_out = nullptr;
+	int m_left_out_count = 0;
 
 	TanduKinClosestConvexResultCallback(const btVector3 &p_from, const btVector3 &p_to, const RigidBodyBullet *p_self_object, bool p_infinite_inertia) :
 			btCollisionWorld::ClosestConvexResultCallback(p_from, p_to),

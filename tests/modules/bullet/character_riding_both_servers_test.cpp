@@ -317,24 +317,23 @@ TEST_P(RidingBothServersTest, ACharacterOnAnotherStaysOnlyOnAFlatTop) {
 		// the built-in server only under the snaps. Without them the one on
 		// top slides off the round head, and at 2 comes to stand on the
 		// other's shoulder, holding it back.
-		{ "capsules, along at 2", Vector3(2, 0, 0), false, false, false, { { SHOULDERS, KEEPS, 0, 0.35 }, { SLIDES, KEEPS, 0, 0.08 } } },
+		{ "capsules, along at 2", Vector3(2, 0, 0), false, false, false, { { SHOULDERS, KEEPS, 0, 0.35 }, { STAYS, KEEPS, 0, 0.08 } } },
 		{ "capsules, along at 5", Vector3(0, 0, 5), false, false, false, { { FALLS, KEEPS, 0, 0.18 }, { STAYS, KEEPS, 0, 0.18 } } },
-		{ "capsules, along at 2, snaps", Vector3(2, 0, 0), false, true, true, { { STAYS, KEEPS, 0, 0.08 }, { FALLS, KEEPS, 0, 0.08 } } },
-		{ "capsules, rising at 2", Vector3(0, 2, 0), false, false, false, { { FALLS, EITHER, 0, ANY }, { FALLS, EITHER, 0, ANY } } },
-		// On the built-in server the one on top, pressing down on the one
-		// below while the platform holds it up, gives way to it: the one
-		// below keeps its floor and its place a step behind, snapped or not,
-		// still, along or rising.
+		{ "capsules, along at 2, snaps", Vector3(2, 0, 0), false, true, true, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
+		// Rising, a capsule on the built-in server slides off the round
+		// head; on Bullet it stays.
+		{ "capsules, rising at 2", Vector3(0, 2, 0), false, false, false, { { FALLS, EITHER, 0, ANY }, { STAYS, KEEPS, 0, 0.08 } } },
+		// The one on top, pressing down on the one below while the platform
+		// holds it up, gives way to it: the one below keeps its floor and
+		// its place a step behind, snapped or not, still, along or rising.
 		{ "box below, along at 2", Vector3(2, 0, 0), true, false, false, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
 		{ "box below, along at 5", Vector3(0, 0, -5), true, false, false, { { STAYS, KEEPS, 0, 0.18 }, { STAYS, KEEPS, 0, 0.18 } } },
 		{ "box below, along at 2, snap on top", Vector3(2, 0, 0), true, true, false, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
 		{ "box below, along at 2, snap below", Vector3(2, 0, 0), true, false, true, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
 		{ "box below, along at 2, snaps", Vector3(-2, 0, 0), true, true, true, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
 		{ "box below, still, snaps", Vector3(), true, true, true, { { STAYS, KEEPS, 0, 0.02 }, { STAYS, KEEPS, 0, 0.02 } } },
-		// Rising: on Bullet the one below is pushed out from under the one
-		// on top, which falls.
-		{ "box below, rising at 2", Vector3(0, 2, 0), true, false, false, { { STAYS, KEEPS, 0, 0.08 }, { FALLS, EITHER, 0.5, 1 } } },
-		{ "box below, rising at 5", Vector3(0, 5, 0), true, false, false, { { STAYS, KEEPS, 0, 0.18 }, { FALLS, EITHER, 0.5, 1 } } },
+		{ "box below, rising at 2", Vector3(0, 2, 0), true, false, false, { { STAYS, KEEPS, 0, 0.08 }, { STAYS, KEEPS, 0, 0.08 } } },
+		{ "box below, rising at 5", Vector3(0, 5, 0), true, false, false, { { STAYS, KEEPS, 0, 0.18 }, { STAYS, KEEPS, 0, 0.18 } } },
 	};
 	const int steps = 130;
 	// Off its floor at this many steps or more is "many"; keeping it allows

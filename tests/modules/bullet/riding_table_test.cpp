@@ -679,19 +679,23 @@ std::vector<Row> named_rows_3d() {
 
 // Rows whose riding is open, each with its STATUS line: their placement
 // (the bystander, the Area) is judged, their riding measured only. Riders
-// on one another's heads on a moving floor: on Bullet all of them; on the
-// built-in server a top one on a round head (it slides off), and
-// move_and_collide on a floor going down (the top one lands on the one
-// below only after it).
+// on one another's heads on a moving floor: a top one on a round head (on
+// the built-in server it slides off; on Bullet when its floor sets off as
+// it lands), move_and_collide on a floor going down (the top one lands on
+// the one below only after it), and on Bullet on a turning floor a stack of
+// three or of convex polygons (a few hundredths too far round, or off its
+// floor a step or two).
 bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
 	if (p_row.stack == 1 || p_row.motion == STILL) {
 		return false;
 	}
-	if (p_kind == BULLET) {
-		return true;
-	}
 	const bool round_head = p_row.shape == "CapsuleShape" || p_row.shape == "SphereShape";
-	return round_head || (p_row.move == COLLIDE && p_row.motion == FALLING);
+	const bool collide_falling = p_row.move == COLLIDE && p_row.motion == FALLING;
+	if (p_kind == BULLET) {
+		const bool turning_tall = is_turn(p_row.motion) && (p_row.stack == STACK_MAX || p_row.shape == "ConvexPolygonShape");
+		return (round_head && p_row.motion == STARTS_ON_LANDING) || collide_falling || turning_tall;
+	}
+	return round_head || collide_falling;
 }
 
 // move_and_collide has no floor: a floor moving away from it leaves it,
@@ -790,6 +794,7 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 		}
 	}
 }
+
 
 
 // A box made in code and left on a floor falls asleep on each server, as its
@@ -1240,6 +1245,8 @@ TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
 		}
 	}
 }
+
+
 
 
 
