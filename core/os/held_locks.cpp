@@ -65,6 +65,6 @@ bool HeldLocks::report_held(const char *p_wait) {
 		return false;
 	}
 	const char *name = held[0].mutex->get_name();
-	REPORT_ERROR(String("The engine lock \"") + (name ? name : "unnamed") + "\" is held across a wait for " + p_wait + ": the thread waited for may need that lock to end the wait.");
+	REPORT_ERROR(String(REPORT_START) + (name ? name : "unnamed") + "\" is held across a wait for " + p_wait + ": the thread waited for may need that lock to end the wait.");
 	return true;
 }

@@ -50,6 +50,8 @@ public:
 	static int held_count();
 	// Before a wait for another thread: reports the engine lock the calling
 	// thread holds, naming it and p_wait (what is waited for); true when
-	// one is held.
+	// one is held. The report's text starts with REPORT_START, so that a
+	// logger can tell it from others (the tests fail on it).
 	static bool report_held(const char *p_wait);
+	static constexpr const char *REPORT_START = "The engine lock \"";
 };

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace tandu_test {
@@ -58,6 +59,12 @@ public:
 			}
 		}
 		terminal.log_error(p_function, p_file, p_line, p_code, p_rationale, p_type);
+		// A lock held across a wait for another thread is a hang waiting for
+		// its day: the test that meets it fails, whatever it checks. A test
+		// of the check itself captures the report.
+		if (p_code && strncmp(p_code, HeldLocks::REPORT_START, strlen(HeldLocks::REPORT_START)) == 0) {
+			ADD_FAILURE() << p_code;
+		}
 	}
 };
 
