@@ -68,13 +68,17 @@ static void _notify_translation_changed() {
 ///////////////////////////////////////////////////////////////////////////////
 
 void Translation::set_locale(const String &p_locale) {
-	const String univ_locale = TranslationServer::standardize_locale(p_locale);
-	if (TranslationServer::is_locale_valid(univ_locale)) {
-		locale = univ_locale;
-	} else {
-		const String trimmed_locale = _language_of(univ_locale);
+	String new_locale = TranslationServer::standardize_locale(p_locale);
+	if (!TranslationServer::is_locale_valid(new_locale)) {
+		const String trimmed_locale = _language_of(new_locale);
 		FAIL_IF(!TranslationServer::is_locale_valid(trimmed_locale));
-		locale = trimmed_locale;
+		new_locale = trimmed_locale;
+	}
+	TranslationServer *server = TranslationServer::get_singleton();
+	if (server) {
+		server->_set_translation_locale(this, new_locale);
+	} else {
+		locale = new_locale;
 	}
 	_notify_translation_changed();
 }
@@ -263,21 +267,142 @@ String TranslationServer::get_locale_name(const String &p_locale) const {
 	return String();
 }
 
+// What translate() reads: the translations of the set in its order, each
+// with the locale it had when the set was made. Never changed once
+// published, so a look-up needs no lock to read it.
+struct TranslationServer::TranslationSet {
+	struct Entry {
+		Ref<Translation> translation;
+		String locale;
+	};
+	Vector<Entry> entries;
+	TranslationSet *next_retired = nullptr;
+};
+
+void TranslationServer::_publish_set_locked() {
+	TranslationSet *set = memnew(TranslationSet);
+	FAIL_IF(set->entries.resize(translations.size()) != OK);
+	TranslationSet::Entry *entries = set->entries.ptrw();
+	int i = 0;
+	for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
+		entries[i].translation = E->get();
+		entries[i].locale = E->get()->locale;
+		i++;
+	}
+	TranslationSet *old = const_cast<TranslationSet *>(published_set.exchange(set, std::memory_order_seq_cst));
+	if (old) {
+		old->next_retired = retired_sets;
+		retired_sets = old;
+		retired_pending.store(true, std::memory_order_seq_cst);
+	}
+}
+
+void TranslationServer::_hand_over_retired() const {
+	// Before start-up names the main thread every look-up is counted, so
+	// any thread may free.
+	const Thread::ID main = Thread::get_main_id();
+	if (!main || Thread::get_caller_id() == main) {
+		_free_retired();
+		return;
+	}
+	MessageQueue *queue = MessageQueue::get_singleton();
+	if (!queue || reclaim_queued.exchange(true, std::memory_order_acq_rel)) {
+		return;
+	}
+	static const int direct_call = MessageQueue::register_direct_call(&_run_queued_free_retired, &_queued_free_retired_name);
+	if (direct_call < 0 || queue->push_direct_call(get_instance_id(), direct_call) != OK) {
+		// Not queued (the queue is full and said so): the sets wait for the
+		// next change or the next thread's look-up.
+		reclaim_queued.store(false, std::memory_order_release);
+	}
+}
+
+void TranslationServer::_free_retired() const {
+	TranslationSet *freeable = nullptr;
+	{
+		MutexLock lock(set_lock);
+		// Every retired set was swapped out before this read: a look-up
+		// counted after it reads a newer set. One still counted hands the
+		// freeing over again as it ends (see translate).
+		if (thread_readers.load(std::memory_order_seq_cst) != 0) {
+			return;
+		}
+		freeable = retired_sets;
+		retired_sets = nullptr;
+		retired_pending.store(false, std::memory_order_seq_cst);
+	}
+	// Outside the lock: a translation's last reference may go with its set.
+	while (freeable) {
+		TranslationSet *set = freeable;
+		freeable = set->next_retired;
+		memdelete(set);
+	}
+}
+
+void TranslationServer::_run_queued_free_retired(Object *p_server) {
+	const TranslationServer *server = static_cast<TranslationServer *>(p_server);
+	// Cleared first: a retirement made while this runs queues another.
+	server->reclaim_queued.store(false, std::memory_order_release);
+	server->_free_retired();
+}
+
+const StringName &TranslationServer::_queued_free_retired_name() {
+	static const StringName name = _scs_create("_free_retired_translation_sets");
+	return name;
+}
+
 void TranslationServer::add_translation(const Ref<Translation> &p_translation) {
 	// Every look-up reads each translation of the set.
 	FAIL_NULL(p_translation.ptr());
-	translations.insert(p_translation);
+	{
+		MutexLock lock(set_lock);
+		if (translations.has(p_translation)) {
+			return;
+		}
+		translations.insert(p_translation);
+		_publish_set_locked();
+	}
+	_hand_over_retired();
 }
 
 void TranslationServer::remove_translation(const Ref<Translation> &p_translation) {
-	translations.erase(p_translation);
+	{
+		MutexLock lock(set_lock);
+		if (!translations.erase(p_translation)) {
+			return;
+		}
+		_publish_set_locked();
+	}
+	_hand_over_retired();
 }
 
 void TranslationServer::clear() {
-	translations.clear();
+	{
+		MutexLock lock(set_lock);
+		translations.clear();
+		_publish_set_locked();
+	}
+	_hand_over_retired();
 }
 
-StringName TranslationServer::_translate_pass(const StringName &p_message, const char *p_locale) const {
+void TranslationServer::_set_translation_locale(Translation *p_translation, const String &p_locale) {
+	bool in_set = false;
+	{
+		MutexLock lock(set_lock);
+		p_translation->locale = p_locale;
+		for (const Set<Ref<Translation>>::Element *E = translations.front(); E && !in_set; E = E->next()) {
+			in_set = E->get().ptr() == p_translation;
+		}
+		if (in_set) {
+			_publish_set_locked();
+		}
+	}
+	if (in_set) {
+		_hand_over_retired();
+	}
+}
+
+StringName TranslationServer::_translate_pass(const TranslationSet *p_set, const StringName &p_message, const char *p_locale) const {
 	// A translation whose locale is exactly the asked one gives way to a
 	// later one of the same language with a more particular locale (asked
 	// "pt_BR": "pt" wins; asked "pt": "pt_BR" wins). A match of exactly the
@@ -286,9 +411,10 @@ StringName TranslationServer::_translate_pass(const StringName &p_message, const
 	const int locale_length = int(strlen(p_locale));
 	StringName res;
 	bool near_match = false;
-	for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
-		const Ref<Translation> &t = E->get();
-		const String &l = t->locale;
+	const TranslationSet::Entry *entries = p_set->entries.ptr();
+	const int count = p_set->entries.size();
+	for (int i = 0; i < count; i++) {
+		const String &l = entries[i].locale;
 		if (!_same_language(l, p_locale)) {
 			continue;
 		}
@@ -296,7 +422,7 @@ StringName TranslationServer::_translate_pass(const StringName &p_message, const
 		if (near_match && exact) {
 			continue;
 		}
-		const StringName r = t->get_message(p_message);
+		const StringName r = entries[i].translation->get_message(p_message);
 		if (!r) {
 			continue;
 		}
@@ -309,13 +435,28 @@ StringName TranslationServer::_translate_pass(const StringName &p_message, const
 	return res;
 }
 
-StringName TranslationServer::translate(const StringName &p_message) const {
-	StringName res = _translate_pass(p_message, locale_list[locale_row.load(std::memory_order_relaxed)]);
+StringName TranslationServer::_translate_in(const TranslationSet *p_set, const StringName &p_message) const {
+	StringName res = _translate_pass(p_set, p_message, locale_list[locale_row.load(std::memory_order_relaxed)]);
 	if (!res && fallback.length() >= 2) {
-		res = _translate_pass(p_message, fallback_text.get_data());
+		res = _translate_pass(p_set, p_message, fallback_text.get_data());
 	}
 	if (!res) {
 		return p_message;
+	}
+	return res;
+}
+
+StringName TranslationServer::translate(const StringName &p_message) const {
+	// The main thread frees retired sets only between its look-ups.
+	const Thread::ID main = Thread::get_main_id();
+	if (likely(main && Thread::get_caller_id() == main)) {
+		return _translate_in(published_set.load(std::memory_order_acquire), p_message);
+	}
+	thread_readers.fetch_add(1, std::memory_order_seq_cst);
+	const StringName res = _translate_in(published_set.load(std::memory_order_seq_cst), p_message);
+	// The last look-up to end hands over the sets retired while it ran.
+	if (thread_readers.fetch_sub(1, std::memory_order_seq_cst) == 1 && retired_pending.load(std::memory_order_seq_cst)) {
+		_hand_over_retired();
 	}
 	return res;
 }
@@ -385,11 +526,24 @@ void TranslationServer::_bind_methods() {
 
 TranslationServer::TranslationServer() {
 	locale_row.store(_locale_row("en"), std::memory_order_relaxed);
+	set_lock = Mutex::create(false, "the translation server's set");
+	published_set.store(memnew(TranslationSet), std::memory_order_release);
 	singleton = this;
 }
 
 TranslationServer::~TranslationServer() {
 	if (singleton == this) {
 		singleton = nullptr;
+	}
+	// No look-up runs any more.
+	TranslationSet *set = const_cast<TranslationSet *>(published_set.exchange(nullptr, std::memory_order_acq_rel));
+	while (set) {
+		TranslationSet *next = retired_sets;
+		retired_sets = next ? next->next_retired : nullptr;
+		memdelete(set);
+		set = next;
+	}
+	if (set_lock) {
+		memdelete(set_lock);
 	}
 }

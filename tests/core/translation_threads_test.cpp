@@ -9,6 +9,7 @@
 #include "core/translation.h"
 
 #include "core/array.h"
+#include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/io/resource_loader.h"
 #include "core/message_queue.h"
@@ -24,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +277,230 @@ TEST_F(TranslationThreadsTest, ALocaleSetOnAThreadIsReadWholeWhileTheMainThreadT
 	EXPECT_EQ(locale_utf8(server->translate("Yes")), "Yes");
 	server->set_locale("fr");
 	EXPECT_EQ(locale_utf8(server->translate("Yes")), "Oui");
+}
+
+// A translation that, armed, holds the main thread's look-up in itself
+// until the test's thread has made its change: the change lands in the
+// middle of a look-up, every time.
+class HeldTranslation : public Translation {
+	TDCLASS(HeldTranslation, Translation);
+
+public:
+	mutable std::atomic<tandu_test::Turns *> hold{ nullptr };
+
+	StringName get_message(const StringName &p_src_text) const override {
+		tandu_test::Turns *turns = Thread::get_caller_id() == Thread::get_main_id() ? hold.exchange(nullptr) : nullptr;
+		if (turns) {
+			turns->reach(1);
+			turns->wait_for(2);
+		}
+		return Translation::get_message(p_src_text);
+	}
+};
+
+using SetChange = std::function<void(TranslationServer *, HeldTranslation *)>;
+
+// Each change of the set a thread can make, made while the main thread's
+// look-up of "Yes" is held in the set's first translation (no text of its
+// own) before the second, X ("Ja-X"). The look-up answers from the set it
+// began with, whole, and the next one from the new set; the set swapped out
+// keeps its hold on X until the main thread's flush lets it go.
+TEST_F(TranslationThreadsTest, AChangeOfTheSetOnAThreadLeavesALookUpInProgressItsWholeSet) {
+	struct Row {
+		const char *name;
+		const char *x_locale;
+		bool x_in_set;
+		SetChange change;
+		const char *held_answer;
+		const char *next_answer;
+		// X's references the swapped-out set kept until the flush.
+		int x_held_by_old_set;
+	};
+	const Row rows[] = {
+		{ "add_translation", "de", false, [](TranslationServer *s, HeldTranslation *x) { s->add_translation(Ref<Translation>(x)); }, "Yes", "Ja-X", 0 },
+		{ "remove_translation", "de", true, [](TranslationServer *s, HeldTranslation *x) { s->remove_translation(Ref<Translation>(x)); }, "Ja-X", "Yes", 1 },
+		{ "clear", "de", true, [](TranslationServer *s, HeldTranslation *) { s->clear(); }, "Ja-X", "Yes", 1 },
+		{ "Translation.set_locale to the asked locale", "en", true, [](TranslationServer *, HeldTranslation *x) { x->set_locale("de"); }, "Yes", "Ja-X", 1 },
+		{ "Translation.set_locale away from it", "de", true, [](TranslationServer *, HeldTranslation *x) { x->set_locale("fr"); }, "Ja-X", "Yes", 1 },
+	};
+	server->set_locale("de");
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		// The set is ordered by the objects' addresses: the held one first.
+		Ref<HeldTranslation> first, x;
+		first.instance();
+		x.instance();
+		if (x.ptr() < first.ptr()) {
+			std::swap(first, x);
+		}
+		first->set_locale("de");
+		x->set_locale(row.x_locale);
+		x->add_message("Yes", "Ja-X");
+		server->add_translation(first);
+		if (row.x_in_set) {
+			server->add_translation(x);
+		}
+		MessageQueue::get_singleton()->flush();
+
+		tandu_test::Turns turns;
+		first->hold.store(&turns);
+		std::thread changer([&] {
+			turns.wait_for(1);
+			row.change(server, x.ptr());
+			turns.reach(2);
+		});
+		const std::string held = locale_utf8(server->translate("Yes"));
+		WITHIN_DEADLINE(changer.join());
+		EXPECT_EQ(held, row.held_answer);
+		EXPECT_EQ(locale_utf8(server->translate("Yes")), row.next_answer);
+
+		const int x_refs_before_flush = x->reference_get_count();
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(x_refs_before_flush - x->reference_get_count(), row.x_held_by_old_set);
+		server->clear();
+		MessageQueue::get_singleton()->flush();
+		// Nothing else keeps either translation.
+		EXPECT_EQ(first->reference_get_count(), 1);
+		EXPECT_EQ(x->reference_get_count(), 1);
+	}
+}
+
+// A look-up thread's answers, each one of the texts its message has in
+// the translations given, or the message itself.
+class AnswerCheck {
+	std::vector<StringName> messages;
+	std::vector<std::set<std::string>> allowed;
+
+public:
+	void add(const char *p_message, std::initializer_list<std::string> p_texts) {
+		messages.push_back(StringName(String(p_message)));
+		std::set<std::string> texts(p_texts);
+		texts.insert(p_message);
+		allowed.push_back(texts);
+	}
+	// Each message once; the answers no set gives.
+	int odd_answers(const TranslationServer *p_server) const {
+		int odd = 0;
+		for (size_t i = 0; i < messages.size(); i++) {
+			odd += !allowed[i].count(locale_utf8(p_server->translate(messages[i])));
+		}
+		return odd;
+	}
+};
+
+// Every change a script can make to the server's set (its bound methods but
+// the locale's, which has its own case above; and a translation's locale)
+// made over and over by a thread, as a loader thread adding what it loads
+// does, while the main thread translates every message each round and the
+// thread translates after each change: every answer is one a whole set
+// gives. ThreadSanitizer sees a look-up read a set being changed.
+TEST_F(TranslationThreadsTest, EveryChangeOfTheSetOnAThreadIsSeenWholeByEveryLookUp) {
+	const int CHANGES = 200;
+	Ref<Translation> german, austrian;
+	german.instance();
+	german->set_locale("de");
+	german->add_message("Yes", "Ja");
+	german->add_message("No", "Nein");
+	austrian.instance();
+	austrian->set_locale("de_AT");
+	austrian->add_message("Yes", "Jo");
+	AnswerCheck check;
+	check.add("Yes", { "Ja", "Jo", "Loaded" });
+	check.add("No", { "Nein" });
+	check.add("Maybe", {});
+
+	struct Row {
+		const char *method;
+		// One change; p_round counts them.
+		std::function<void(TranslationServer *, int p_round)> change;
+	};
+	const Row rows[] = {
+		{ "add_translation", [&](TranslationServer *s, int p_round) {
+			 // A loader thread's translation, made and added there.
+			 Ref<Translation> loaded;
+			 loaded.instance();
+			 loaded->set_locale(p_round % 2 ? "de" : "de_AT");
+			 loaded->add_message("Yes", "Loaded");
+			 s->add_translation(loaded);
+			 s->add_translation(p_round % 2 ? german : austrian);
+		 } },
+		{ "remove_translation", [&](TranslationServer *s, int p_round) {
+			 s->remove_translation(p_round % 2 ? german : austrian);
+			 s->add_translation(p_round % 2 ? austrian : german);
+		 } },
+		{ "clear", [&](TranslationServer *s, int p_round) {
+			 s->clear();
+			 s->add_translation(p_round % 2 ? german : austrian);
+		 } },
+		{ "Translation.set_locale", [&](TranslationServer *s, int p_round) {
+			 german->set_locale(p_round % 2 ? "fr" : "de");
+			 austrian->set_locale(p_round % 3 ? "de_AT" : "de");
+		 } },
+	};
+
+	// The rows are the server's own list of changes.
+	ClassDB::register_class<TranslationServer>();
+	const std::set<std::string> not_changes = { "set_locale", "get_locale", "get_locale_name", "translate" };
+	std::set<std::string> bound_changes;
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("TranslationServer", &methods, true);
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+		const std::string name = locale_utf8(E->get().name);
+		if (!not_changes.count(name)) {
+			bound_changes.insert(name);
+		}
+	}
+	std::set<std::string> row_changes;
+	for (const Row &row : rows) {
+		if (std::string(row.method).find('.') == std::string::npos) {
+			row_changes.insert(row.method);
+		}
+	}
+	EXPECT_EQ(row_changes, bound_changes);
+
+	server->set_locale("de_AT");
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.method);
+		server->clear();
+		server->add_translation(german);
+		server->add_translation(austrian);
+		MessageQueue::get_singleton()->flush();
+		std::atomic<bool> done{ false };
+		std::atomic<int> odd_on_thread{ 0 };
+		tandu_test::Turns turns;
+		std::thread changer([&] {
+			turns.wait_for(1);
+			for (int i = 0; i < CHANGES; i++) {
+				row.change(server, i);
+				odd_on_thread.fetch_add(check.odd_answers(server));
+			}
+			done.store(true);
+		});
+		// Translating before the thread begins: each of its changes lands
+		// beside the look-ups.
+		turns.reach(1);
+		int rounds = 0;
+		int odd = 0;
+		auto translate_until_done = [&] {
+			while (!done.load()) {
+				odd += check.odd_answers(server);
+				MessageQueue::get_singleton()->flush();
+				rounds++;
+			}
+			return rounds;
+		};
+		WITHIN_DEADLINE(translate_until_done());
+		WITHIN_DEADLINE(changer.join());
+		EXPECT_GT(rounds, 0);
+		EXPECT_EQ(odd, 0);
+		EXPECT_EQ(odd_on_thread.load(), 0);
+		german->set_locale("de");
+		austrian->set_locale("de_AT");
+	}
+	server->clear();
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(german->reference_get_count(), 1);
+	EXPECT_EQ(austrian->reference_get_count(), 1);
 }
 
 } // namespace translation_threads_test
