@@ -279,9 +279,9 @@ TEST_F(TranslationThreadsTest, ALocaleSetOnAThreadIsReadWholeWhileTheMainThreadT
 	EXPECT_EQ(locale_utf8(server->translate("Yes")), "Oui");
 }
 
-// A translation that, armed, holds the main thread's look-up in itself
-// until the test's thread has made its change: the change lands in the
-// middle of a look-up, every time.
+// A translation that, armed, holds the next look-up that reads it until
+// the test has made its change on the other thread: the change lands in
+// the middle of a look-up, every time.
 class HeldTranslation : public Translation {
 	TDCLASS(HeldTranslation, Translation);
 
@@ -289,7 +289,7 @@ public:
 	mutable std::atomic<tandu_test::Turns *> hold{ nullptr };
 
 	StringName get_message(const StringName &p_src_text) const override {
-		tandu_test::Turns *turns = Thread::get_caller_id() == Thread::get_main_id() ? hold.exchange(nullptr) : nullptr;
+		tandu_test::Turns *turns = hold.exchange(nullptr);
 		if (turns) {
 			turns->reach(1);
 			turns->wait_for(2);
@@ -300,12 +300,14 @@ public:
 
 using SetChange = std::function<void(TranslationServer *, HeldTranslation *)>;
 
-// Each change of the set a thread can make, made while the main thread's
-// look-up of "Yes" is held in the set's first translation (no text of its
-// own) before the second, X ("Ja-X"). The look-up answers from the set it
-// began with, whole, and the next one from the new set; the set swapped out
-// keeps its hold on X until the main thread's flush lets it go.
-TEST_F(TranslationThreadsTest, AChangeOfTheSetOnAThreadLeavesALookUpInProgressItsWholeSet) {
+// Each change of the set, made on one thread while a look-up of "Yes" on
+// the other is held in the set's first translation (no text of its own)
+// before the second, X ("Ja-X"): a thread's change beside the main thread's
+// look-up, and the main thread's change beside a thread's look-up. The
+// look-up answers from the set it began with, whole, and the next one from
+// the new set. The set swapped out keeps its hold on X while the look-up
+// may read it, and lets it go on the main thread after that.
+TEST_F(TranslationThreadsTest, AChangeOfTheSetLeavesALookUpInProgressOnTheOtherThreadItsWholeSet) {
 	struct Row {
 		const char *name;
 		const char *x_locale;
@@ -313,7 +315,7 @@ TEST_F(TranslationThreadsTest, AChangeOfTheSetOnAThreadLeavesALookUpInProgressIt
 		SetChange change;
 		const char *held_answer;
 		const char *next_answer;
-		// X's references the swapped-out set kept until the flush.
+		// X's references the swapped-out set kept.
 		int x_held_by_old_set;
 	};
 	const Row rows[] = {
@@ -325,43 +327,56 @@ TEST_F(TranslationThreadsTest, AChangeOfTheSetOnAThreadLeavesALookUpInProgressIt
 	};
 	server->set_locale("de");
 	for (const Row &row : rows) {
-		SCOPED_TRACE(row.name);
-		// The set is ordered by the objects' addresses: the held one first.
-		Ref<HeldTranslation> first, x;
-		first.instance();
-		x.instance();
-		if (x.ptr() < first.ptr()) {
-			std::swap(first, x);
-		}
-		first->set_locale("de");
-		x->set_locale(row.x_locale);
-		x->add_message("Yes", "Ja-X");
-		server->add_translation(first);
-		if (row.x_in_set) {
-			server->add_translation(x);
-		}
-		MessageQueue::get_singleton()->flush();
+		for (const bool look_up_on_thread : { false, true }) {
+			SCOPED_TRACE(std::string(row.name) + (look_up_on_thread ? ", the look-up on a thread" : ", the change on a thread"));
+			// The set is ordered by the objects' addresses: the held one first.
+			Ref<HeldTranslation> first, x;
+			first.instance();
+			x.instance();
+			if (x.ptr() < first.ptr()) {
+				std::swap(first, x);
+			}
+			first->set_locale("de");
+			x->set_locale(row.x_locale);
+			x->add_message("Yes", "Ja-X");
+			server->add_translation(first);
+			if (row.x_in_set) {
+				server->add_translation(x);
+			}
+			MessageQueue::get_singleton()->flush();
 
-		tandu_test::Turns turns;
-		first->hold.store(&turns);
-		std::thread changer([&] {
-			turns.wait_for(1);
-			row.change(server, x.ptr());
-			turns.reach(2);
-		});
-		const std::string held = locale_utf8(server->translate("Yes"));
-		WITHIN_DEADLINE(changer.join());
-		EXPECT_EQ(held, row.held_answer);
-		EXPECT_EQ(locale_utf8(server->translate("Yes")), row.next_answer);
-
-		const int x_refs_before_flush = x->reference_get_count();
-		MessageQueue::get_singleton()->flush();
-		EXPECT_EQ(x_refs_before_flush - x->reference_get_count(), row.x_held_by_old_set);
-		server->clear();
-		MessageQueue::get_singleton()->flush();
-		// Nothing else keeps either translation.
-		EXPECT_EQ(first->reference_get_count(), 1);
-		EXPECT_EQ(x->reference_get_count(), 1);
+			tandu_test::Turns turns;
+			first->hold.store(&turns);
+			std::string held;
+			int x_refs_while_readable = 0;
+			if (look_up_on_thread) {
+				std::thread looker([&] { held = locale_utf8(server->translate("Yes")); });
+				turns.wait_for(1);
+				row.change(server, x.ptr());
+				MessageQueue::get_singleton()->flush();
+				x_refs_while_readable = x->reference_get_count();
+				turns.reach(2);
+				WITHIN_DEADLINE(looker.join());
+			} else {
+				std::thread changer([&] {
+					turns.wait_for(1);
+					row.change(server, x.ptr());
+					turns.reach(2);
+				});
+				held = locale_utf8(server->translate("Yes"));
+				WITHIN_DEADLINE(changer.join());
+				x_refs_while_readable = x->reference_get_count();
+			}
+			EXPECT_EQ(held, row.held_answer);
+			EXPECT_EQ(locale_utf8(server->translate("Yes")), row.next_answer);
+			MessageQueue::get_singleton()->flush();
+			EXPECT_EQ(x_refs_while_readable - x->reference_get_count(), row.x_held_by_old_set);
+			server->clear();
+			MessageQueue::get_singleton()->flush();
+			// Nothing else keeps either translation.
+			EXPECT_EQ(first->reference_get_count(), 1);
+			EXPECT_EQ(x->reference_get_count(), 1);
+		}
 	}
 }
 
