@@ -125,16 +125,16 @@ void _lws_make_protocols(void *p_obj, lws_callback_function *p_callback, PoolVec
 	proto[0].name = "default";
 	proto[0].callback = p_callback;
 	proto[0].per_session_data_size = data_size;
-	proto[0].rx_buffer_size = 65536;
-	proto[0].tx_packet_size = 65536;
+	proto[0].rx_buffer_size = LWS_PROTOCOL_BUFFER_SIZE;
+	proto[0].tx_packet_size = LWS_PROTOCOL_BUFFER_SIZE;
 
 	int pos = names_len + 1;
 	for (int i = 0; i < len; i++) {
 		proto[i + 1].name = names + pos;
 		proto[i + 1].callback = p_callback;
 		proto[i + 1].per_session_data_size = data_size;
-		proto[i + 1].rx_buffer_size = 65536;
-		proto[i + 1].tx_packet_size = 65536;
+		proto[i + 1].rx_buffer_size = LWS_PROTOCOL_BUFFER_SIZE;
+		proto[i + 1].tx_packet_size = LWS_PROTOCOL_BUFFER_SIZE;
 		pos += int(pnr[i].ascii().length()) + 1;
 		names[pos - 1] = '\0';
 	}

@@ -21,6 +21,11 @@ struct _LWSRef {
 	char *protocol_names;
 };
 
+// What the library receives a connection's frames into, and its largest
+// write, for every protocol: one whole message of the default buffer size.
+// The library allocates the receive buffer for each connection it holds.
+const int LWS_PROTOCOL_BUFFER_SIZE = 65536;
+
 _LWSRef *_lws_create_ref(void *p_obj);
 void _lws_free_ref(_LWSRef *ref);
 // True when the context and the record went now.

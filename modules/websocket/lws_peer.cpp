@@ -69,6 +69,10 @@ Error LWSPeer::_read_fragment(const void *in, size_t len, bool p_first, bool p_f
 	return OK;
 }
 
+size_t LWSPeer::get_buffer_bytes() const {
+	return in_buffer.get_capacity_bytes() + out_buffer.get_capacity_bytes() + size_t(transfer_buffer.size());
+}
+
 Error LWSPeer::_size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
 	Error err = in_buffer.resize(int(p_in_pkt_size), int(p_in_buf_size));
 	if (err == OK) {

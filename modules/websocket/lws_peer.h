@@ -72,6 +72,9 @@ public:
 	Error _take_received(const uint8_t **r_buffer, int &r_size);
 	int _received_count() const { return in_buffer.packets_left(); }
 	Error write_wsi();
+	// The bytes its rings and transfer buffer hold, used or not: what an
+	// attached peer costs beyond itself.
+	size_t get_buffer_bytes() const;
 	void send_close_status(struct lws *wsi);
 	// The code and reason of a received close payload.
 	static String get_close_reason(void *in, size_t len, int &r_code);

@@ -54,6 +54,8 @@ public:
 	}
 
 	int packets_left() const { return _packets.data_left(); }
+	// The bytes both rings hold, used or not.
+	size_t get_capacity_bytes() const { return size_t(_packets.size()) * sizeof(_Packet) + size_t(_payload.size()) * sizeof(T); }
 	// Room for one more message of p_size elements.
 	bool has_room(uint32_t p_size) const { return _packets.space_left() > 0 && (uint32_t)_payload.space_left() >= p_size; }
 

@@ -1,11 +1,14 @@
 #include "core/io/peer_admission.h"
 #include "modules/enet/enet_socket_layer.h"
 #include "modules/enet/networked_multiplayer_enet.h"
+#include "modules/websocket/lws_peer.h"
+#include "modules/websocket/lws_relay.h"
 #include "modules/websocket/lws_server.h"
 
 #include "enet/enet_test_util.h"
 #include "support/child_process.h"
 #include "support/hand_made_websocket_client.h"
+#include "support/heap_in_use.h"
 #include "support/wait_deadline.h"
 #include "websocket/websocket_test_util.h"
 
@@ -383,6 +386,43 @@ public:
 	}
 };
 
+// --- What the server side may hold ---
+
+// The heap the server keeps once a flood is over, beside its players: its
+// tables grown to their largest (the sites let in lately, the poll's lists,
+// the waiting room) and the allocator's own blocks of them.
+const uint64_t KEPT_BYTES = 512 * 1024;
+// And for each stranger address gone: what the server remembers of it (its
+// recent admissions, a strike, a count).
+const uint64_t KEPT_PER_ADDRESS_BYTES = 1024;
+// libwebsockets' own state of a connection beside its receive buffer: its
+// record and the handshake's headers (some 9 KiB with a handshake under
+// way, as measured).
+const uint64_t LIBRARY_CONNECTION_BYTES = 16 * 1024;
+// The commands an ENet connection has in flight at most on either end,
+// each with its packet: the connect and its verify, acknowledgements, and
+// the server's messages of peers come and gone.
+const uint64_t ENET_COMMANDS_IN_FLIGHT = 16;
+// A system message's packet, header included.
+const uint64_t ENET_MESSAGE_BYTES = 64;
+// What a hand-made WebSocket stranger grows by once connected: a frame in
+// part and pings to answer.
+const uint64_t WEBSOCKET_END_BYTES = 256;
+
+// One WebSocket connection taken, at most: its relay's buffers, its peer's
+// rings and transfer buffer (as a player's, made with the same settings),
+// and the library's receive buffer and state.
+uint64_t websocket_connection_bytes(const WebSocketPeer &p_player) {
+	const LWSPeer &peer = static_cast<const LWSPeer &>(p_player);
+	return sizeof(LWSRelay) + sizeof(LWSPeer) + peer.get_buffer_bytes() + LWS_PROTOCOL_BUFFER_SIZE + LWS_PRE + LIBRARY_CONNECTION_BYTES;
+}
+
+// One ENet connection, on either end, beside the peer its host made at its
+// start: its channels and its commands in flight.
+uint64_t enet_connection_bytes(int p_channels) {
+	return uint64_t(p_channels) * sizeof(ENetChannel) + ENET_COMMANDS_IN_FLIGHT * (sizeof(ENetOutgoingCommand) + sizeof(ENetPacket) + ENET_MESSAGE_BYTES);
+}
+
 class PeerAdmissionInNamespace : public ::testing::TestWithParam<Row> {};
 
 // Players already in a default server (listening, talking, pinging or
@@ -393,8 +433,9 @@ class PeerAdmissionInNamespace : public ::testing::TestWithParam<Row> {};
 // handshakes started again as fast as they end. In every row: no player is
 // closed or loses the server's messages, a fresh newcomer and the
 // household's next player both get in within 2 s, the server holds no more
-// than its places, and no poll takes more than a frame of the thread's
-// processor.
+// than its places, its heap no more than those places' connections cost and
+// all but what it keeps once the strangers leave, and no poll takes more
+// than a frame of the thread's processor.
 TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	const Row &row = GetParam();
 	if (!getenv(NAMESPACE_ENV)) {
@@ -444,6 +485,22 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	// The server polls once a frame, as a game's loop does; the ends as
 	// fast as they can.
 	uint64_t next_frame_usec = 0;
+	const auto taken = [&]() {
+		if (!enet) {
+			return lws->get_taken_count();
+		}
+		int n = 0;
+		const ENetHost *host = enet_server->get_host();
+		for (size_t i = 0; i < host->peerCount; i++) {
+			n += host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+		}
+		return n;
+	};
+
+	// The process's heap and the places the server holds at most, read once
+	// a frame after the server's poll.
+	uint64_t heap_most = 0;
+	int taken_most = 0;
 	const auto pump = [&]() {
 		const uint64_t now_usec = OS::get_singleton()->get_ticks_usec();
 		const bool frame = now_usec >= next_frame_usec;
@@ -453,6 +510,8 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 		if (enet) {
 			if (frame) {
 				enet_server->poll();
+				heap_most = MAX(heap_most, heap_in_use_bytes());
+				taken_most = MAX(taken_most, taken());
 			}
 			const uint8_t *data = nullptr;
 			int size = 0;
@@ -471,6 +530,8 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 		} else {
 			if (frame) {
 				ws_server->poll();
+				heap_most = MAX(heap_most, heap_in_use_bytes());
+				taken_most = MAX(taken_most, taken());
 			}
 			for (auto *list : { &ws_players, &ws_strangers, &ws_newcomers }) {
 				for (std::unique_ptr<HandMadeWebSocketClient> &e : *list) {
@@ -503,24 +564,16 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 		}
 		return n;
 	};
-	const auto taken = [&]() {
-		if (!enet) {
-			return lws->get_taken_count();
-		}
-		int n = 0;
-		const ENetHost *host = enet_server->get_host();
-		for (size_t i = 0; i < host->peerCount; i++) {
-			n += host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
-		}
-		return n;
-	};
-
 	for (int i = 0; i < row.household; i++) {
 		add(household_address(row.ipv6), false, false, row.players, ws_players, enet_players);
 	}
 	ASSERT_TRUE(ws_pump_until([&]() { return players_in() == row.household && int(log.connected.size()) == row.household; }, pump, 10000)) << players_in() << " of " << row.household << " players in";
 	player_ids.insert(log.connected.begin(), log.connected.end());
+	ASSERT_TRUE(enet || ws_server->has_peer(*player_ids.begin()));
+	const uint64_t connection = enet ? enet_connection_bytes(enet_server->get_channel_count()) : websocket_connection_bytes(*ws_server->get_peer(*player_ids.begin()).ptr());
 
+	// The heap with the players in, before any stranger or newcomer.
+	const uint64_t heap_players = heap_in_use_bytes();
 	// The strangers, holding all they can: at least every address's share
 	// taken (with its handshakes under way).
 	for (int a = 0; a < addresses; a++) {
@@ -528,6 +581,11 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 			add(stranger_address(row.ipv6, a), true, true, row.players, ws_strangers, enet_strangers);
 		}
 	}
+	// The strangers' ends as made; all the heap holds past it is the
+	// server's, or what those ends grew by.
+	const uint64_t heap_made = heap_in_use_bytes();
+	heap_most = heap_made;
+	taken_most = taken();
 	// Until the strangers took all they can: each is in, or was turned away
 	// at least once (one that comes and goes went through a handshake, in
 	// or turned away; a WebSocket one that never finishes is held or was
@@ -589,9 +647,19 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	// A frame's processor at most; a sanitizer build does the same work that
 	// many times slower.
 	EXPECT_LE(clock.get_longest_usec(), PollClock::FRAME_USEC * uint64_t(deadline_sec(1))) << "longest poll, in us of processor";
-	for (std::unique_ptr<EnetEnd> &e : enet_newcomers) {
-		e->leave();
-	}
+	// The heap held no more than the places taken cost, and what the
+	// strangers' own ends grew by.
+	const uint64_t kept = KEPT_BYTES + uint64_t(addresses) * KEPT_PER_ADDRESS_BYTES;
+	const uint64_t flood_bound = uint64_t(taken_most) * connection + uint64_t(stranger_count) * (enet ? connection : WEBSOCKET_END_BYTES) + kept;
+	EXPECT_LE(heap_most - heap_made, flood_bound) << "heap bytes held past the strangers' own, with " << taken_most << " places taken at most";
+	// The strangers and newcomers gone, the server gives back all but what
+	// it keeps.
+	std::vector<std::unique_ptr<EnetEnd>>().swap(enet_strangers);
+	std::vector<std::unique_ptr<EnetEnd>>().swap(enet_newcomers);
+	std::vector<std::unique_ptr<HandMadeWebSocketClient>>().swap(ws_strangers);
+	std::vector<std::unique_ptr<HandMadeWebSocketClient>>().swap(ws_newcomers);
+	const bool fell_back = ws_pump_until([&]() { return heap_in_use_bytes() <= heap_players + kept; }, pump, 1000 * deadline_sec(5));
+	EXPECT_TRUE(fell_back) << int64_t(heap_in_use_bytes() - heap_players) << " heap bytes more than before the strangers came, " << kept << " kept at most; " << taken() << " places taken";
 	if (enet) {
 		enet_server->close_connection(0);
 	} else {
@@ -608,7 +676,9 @@ TEST(PeerAdmissionTable, RunsInANetworkOfItsOwn) {
 	ASSERT_GT(n, 0);
 	const std::string self(buf, size_t(n));
 	const std::string script = "ip link set lo up && ip -6 route add local 2001:db8::/32 dev lo && echo 1 > /proc/sys/net/ipv6/ip_nonlocal_bind && exec '" + self + "' --gtest_filter='Rows/PeerAdmissionInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(NAMESPACE_ENV) + "=1" }, 600);
+	// Without the C library's per-thread cache of freed blocks, which counts
+	// as in use: the heap the rows weigh is then what is held.
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(NAMESPACE_ENV) + "=1", "GLIBC_TUNABLES=glibc.malloc.tcache_count=0" }, 600);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tandu_test {
+
+// The bytes of the process's heap that are allocated now, as the allocator
+// counts them: what a test weighs to see that memory stays bounded and is
+// given back. Every heap block counts, the engine's and the system
+// libraries' alike (libwebsockets and ENet allocate with the C allocator).
+// The C library's count in a plain build; the sanitizer's in a sanitizer
+// build, whose allocator the C library's count does not see. The
+// sanitizer's counts the bytes asked for, not its red zones around them,
+// so a bound holds alike in both. Any thread may call it; the C library
+// walks its lists of free blocks for it, so a test reads it once a frame,
+// not once a step.
+uint64_t heap_in_use_bytes();
+
+} // namespace tandu_test
