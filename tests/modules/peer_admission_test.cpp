@@ -678,7 +678,7 @@ TEST(PeerAdmissionTable, RunsInANetworkOfItsOwn) {
 	const std::string script = "ip link set lo up && ip -6 route add local 2001:db8::/32 dev lo && echo 1 > /proc/sys/net/ipv6/ip_nonlocal_bind && exec '" + self + "' --gtest_filter='Rows/PeerAdmissionInNamespace.*'";
 	// Without the C library's per-thread cache of freed blocks, which counts
 	// as in use: the heap the rows weigh is then what is held.
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(NAMESPACE_ENV) + "=1", "GLIBC_TUNABLES=glibc.malloc.tcache_count=0" }, 600);
+	ChildRun run = run_child_process("/usr/bin/unshare", unshare_network_script_args(script), "/tmp", { std::string(NAMESPACE_ENV) + "=1", "GLIBC_TUNABLES=glibc.malloc.tcache_count=0" }, 600);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}

@@ -126,10 +126,31 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 	return result;
 }
 
+// "-rn" (a user and a network namespace) where the system makes them; as
+// root where it makes no user namespace (a chroot), "-n" alone. Asked of
+// the system once a process.
+static const char *unshare_network_flag() {
+	static const char *flag = []() {
+		if (run_child_process("/usr/bin/unshare", { "-rn", "/bin/true" }, "/", {}, 30).status == 0) {
+			return "-rn";
+		}
+		if (geteuid() == 0 && run_child_process("/usr/bin/unshare", { "-n", "/bin/true" }, "/", {}, 30).status == 0) {
+			return "-n";
+		}
+		return "-rn";
+	}();
+	return flag;
+}
+
+std::vector<std::string> unshare_network_script_args(const std::string &p_script) {
+	return { unshare_network_flag(), "/bin/sh", "-c", p_script };
+}
+
 std::vector<std::string> args_in_network_of_its_own(const std::string &p_program, const std::vector<std::string> &p_args) {
 	// The shell brings the loopback up, then becomes the program ($0 and its
 	// arguments), so that the child's id is the program's.
-	std::vector<std::string> args = { "-rn", "/bin/sh", "-c", "ip link set lo up && exec \"$0\" \"$@\"", p_program };
+	std::vector<std::string> args = unshare_network_script_args("ip link set lo up && exec \"$0\" \"$@\"");
+	args.push_back(p_program);
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	return args;
 }

@@ -59,6 +59,12 @@ bool can_run_in_network_of_its_own(std::string *r_why = nullptr);
 // network of its own (run_child_process("/usr/bin/unshare", these, ...)).
 std::vector<std::string> args_in_network_of_its_own(const std::string &p_program, const std::vector<std::string> &p_args);
 
+// The arguments that make /usr/bin/unshare run the shell script p_script
+// in a network namespace of its own: in a user namespace too where the
+// system allows one, else (as root in a chroot, which may make no user
+// namespace) in a network namespace alone.
+std::vector<std::string> unshare_network_script_args(const std::string &p_script);
+
 // A child's output without its terminal colour codes (ESC [ ... m).
 std::string without_colour_codes(const std::string &p_text);
 

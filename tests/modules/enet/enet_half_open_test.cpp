@@ -2522,7 +2522,7 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 	const char *cases = getenv("TANDU_ENET_NAMESPACE_CASES");
 	const std::string filter = cases && *cases ? cases : "ENetInNamespace.*";
 	const std::string script = "ip link set lo up && " + sink + " && " + addresses + " && exec '" + self + "' --gtest_filter='" + filter + "'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
+	ChildRun run = run_child_process("/usr/bin/unshare", unshare_network_script_args(script), "/tmp", { std::string(ENET_NAMESPACE_ENV) + "=1" }, 400);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}

@@ -164,7 +164,7 @@ TEST(ENetRefusalFlood, RunsInANetworkOfItsOwn) {
 			std::to_string(NAMESPACE_IPV6_ADDRESSES) + "); do printf 'addr add 2001:db8:%x::1/128 dev lo nodad\\n' $((0x7000 + i)); done | ip -batch -"
 													   " && exec '" +
 			self + "' --gtest_filter='ENetRefusalsInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(REFUSAL_NAMESPACE_ENV) + "=1" }, 120);
+	ChildRun run = run_child_process("/usr/bin/unshare", unshare_network_script_args(script), "/tmp", { std::string(REFUSAL_NAMESPACE_ENV) + "=1" }, 120);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}

@@ -863,7 +863,7 @@ TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 		self.assign(buf, size_t(n));
 	}
 	std::string script = "ip link set lo up && ip route add 239.0.0.0/8 dev lo && exec '" + self + "' --gtest_filter='UPNPInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(UPNP_NAMESPACE_ENV) + "=1" }, 120);
+	ChildRun run = run_child_process("/usr/bin/unshare", unshare_network_script_args(script), "/tmp", { std::string(UPNP_NAMESPACE_ENV) + "=1" }, 120);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}

@@ -462,7 +462,7 @@ TEST(WebSocketAdmission, RunsInANetworkOfItsOwn) {
 		script += " && ip -6 addr add " + site_address(i) + "/128 dev lo nodad";
 	}
 	script += " && exec '" + self + "' --gtest_filter='Rows/WebSocketAdmissionInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(ADMISSION_NAMESPACE_ENV) + "=1" }, 900);
+	ChildRun run = run_child_process("/usr/bin/unshare", unshare_network_script_args(script), "/tmp", { std::string(ADMISSION_NAMESPACE_ENV) + "=1" }, 900);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}

@@ -248,7 +248,7 @@ TEST(WebSocketQuietFlood, RunsInANetworkOfItsOwn) {
 	ASSERT_GT(n, 0);
 	const std::string self(buf, size_t(n));
 	const std::string script = std::string("ip link set lo up && ip -6 addr add ") + NAMESPACE_FLOOD_SOURCE + "/128 dev lo nodad && exec '" + self + "' --gtest_filter='WebSocketQuietFloodInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(QUIET_NAMESPACE_ENV) + "=1" }, 120);
+	ChildRun run = run_child_process("/usr/bin/unshare", unshare_network_script_args(script), "/tmp", { std::string(QUIET_NAMESPACE_ENV) + "=1" }, 120);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
@@ -403,7 +403,7 @@ TEST(WebSocketHeldServer, RunsInANetworkOfItsOwn) {
 		script += std::string(" && ip -6 addr add ") + source + "/128 dev lo nodad";
 	}
 	script += " && exec '" + self + "' --gtest_filter='Senders/WebSocketHeldServerInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(HELD_NAMESPACE_ENV) + "=1" }, 600);
+	ChildRun run = run_child_process("/usr/bin/unshare", unshare_network_script_args(script), "/tmp", { std::string(HELD_NAMESPACE_ENV) + "=1" }, 600);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
