@@ -8,6 +8,7 @@
 
 #include "rovozazu_scene_suite.h"
 
+#include "support/heap_in_use.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 #include "support/wait_deadline.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -657,12 +657,12 @@ TEST_F(ROVozazuCallOutFree, FreesThroughAnEngineCallInALoopGoWholeBeforeTheStepE
 		uint64_t held = 0;
 		{
 			const Object::CallOutScope step(nullptr);
-			const uint64_t before = mallinfo2().uordblks;
+			const uint64_t before = heap_in_use_bytes();
 			Variant n = NODES;
 			const Variant *args[1] = { &n };
 			Variant::CallError ce;
 			node->call("run", args, 1, ce);
-			const uint64_t after = mallinfo2().uordblks;
+			const uint64_t after = heap_in_use_bytes();
 			held = after > before ? after - before : 0;
 		}
 		EXPECT_LT(held, HELD_AT_MOST);
