@@ -46,6 +46,10 @@ public:
 		// An emission holds the target of a one-shot slot it called and is
 		// about to remove the slot.
 		ONE_SHOT_LEAVES,
+		// A script's new functions are half published: of the two steps
+		// (the script's tables swapped, the call records' epoch moved) the
+		// first is done and the second not; the detail is empty.
+		SCRIPT_TABLES_HALF_PUBLISHED,
 	};
 	typedef void (*Hook)(Point p_point, const String &p_detail);
 

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/io/file_access_encrypted.h"
 #include "core/os/file_access.h"
+#include "core/os/pause_points.h"
 #include "core/script_debugger.h"
 #include "modules/rovozazu/rovozazu_callback_names.h"
 #include "modules/rovozazu/rovozazu_compiler.h"
@@ -46,9 +47,15 @@ void ROVozazu::_retire_tables(ROVozazuClassTables *p_tables) {
 
 void ROVozazu::_publish_tables(ROVozazuClassTables *p_tables) {
 	FAIL_NULL(p_tables);
-	// Call records naming the old functions are not used again.
+	ROVozazuClassTables *old = published_tables.exchange(p_tables, std::memory_order_acq_rel);
+	PausePoints::reach(PausePoints::SCRIPT_TABLES_HALF_PUBLISHED, String());
+	// Then call records naming the old functions are not used again: a
+	// record is stamped with the epoch read before its look-up, so one made
+	// under the new epoch found the new tables. Moved before the swap, a
+	// look-up between the two would stamp the old functions new, and they
+	// would be called from its record after they went.
 	ROVozazuFunction::scripts_recompiling();
-	_retire_tables(published_tables.exchange(p_tables, std::memory_order_acq_rel));
+	_retire_tables(old);
 }
 
 // A script kept inside another file (a scene's own script) has no file of

@@ -650,7 +650,7 @@ TEST_P(PeerAdmissionInNamespace, NoPlayerGoesAndNewcomersGetIn) {
 	// The heap held no more than the places taken cost, and what the
 	// strangers' own ends grew by.
 	const uint64_t kept = KEPT_BYTES + uint64_t(addresses) * KEPT_PER_ADDRESS_BYTES;
-	const uint64_t flood_bound = uint64_t(taken_most) * connection + uint64_t(stranger_count) * (enet ? connection : WEBSOCKET_END_BYTES) + kept;
+	const uint64_t flood_bound = uint64_t(heap_count_slack() * double(uint64_t(taken_most) * connection + uint64_t(stranger_count) * (enet ? connection : WEBSOCKET_END_BYTES))) + kept;
 	EXPECT_LE(heap_most - heap_made, flood_bound) << "heap bytes held past the strangers' own, with " << taken_most << " places taken at most";
 	// The strangers and newcomers gone, the server gives back all but what
 	// it keeps.

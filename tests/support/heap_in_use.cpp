@@ -30,4 +30,18 @@ uint64_t heap_in_use_bytes() {
 #endif
 }
 
+double heap_count_slack() {
+#if defined(__SANITIZE_THREAD__)
+	return 1.25;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+	return 1.25;
+#else
+	return 1.0;
+#endif
+#else
+	return 1.0;
+#endif
+}
+
 } // namespace tandu_test

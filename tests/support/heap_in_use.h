@@ -16,4 +16,12 @@ namespace tandu_test {
 // not once a step.
 uint64_t heap_in_use_bytes();
 
+// How much more than the bytes asked for heap_in_use_bytes() may read for
+// the same blocks: the thread sanitizer's allocator counts each block's
+// whole size class, up to a quarter more (its classes are a quarter of a
+// power of two apart); the C library's and the address sanitizer's count
+// what was asked. A bound from the code's own sizes is this many times
+// itself.
+double heap_count_slack();
+
 } // namespace tandu_test
