@@ -33,16 +33,6 @@ namespace call_out_free_test {
 
 using namespace tandu_test;
 
-Ref<ROVozazu> compiled(const std::string &p_source) {
-	Ref<ROVozazu> script;
-	script.instance();
-	script->set_source_code(String::utf8(p_source.c_str()));
-	if (script->reload() != OK) {
-		return Ref<ROVozazu>();
-	}
-	return script;
-}
-
 bool code_holds(const ROVozazuFunction *p_function, int p_opcode) {
 	const int *code = p_function->get_code();
 	for (int ip = 0; ip < p_function->get_code_size(); ip += ROVozazuFunction::get_instruction_length(code + ip)) {
@@ -258,8 +248,8 @@ private:
 };
 
 void sweep_every_operation_that_calls_out() {
-	const Ref<ROVozazu> helper = compiled(HELPER);
-	const Ref<ROVozazu> dropper = compiled(DROPPER);
+	const Ref<ROVozazu> helper = ::tandu_test::compiled_rovozazu(HELPER);
+	const Ref<ROVozazu> dropper = ::tandu_test::compiled_rovozazu(DROPPER);
 	ASSERT_TRUE(helper.is_valid());
 	ASSERT_TRUE(dropper.is_valid());
 	SceneTree *tree = memnew(SceneTree);
@@ -291,7 +281,7 @@ void sweep_every_operation_that_calls_out() {
 						not_reached.push_back(row_name);
 						continue;
 					}
-					const Ref<ROVozazu> row = compiled(row_source(code));
+					const Ref<ROVozazu> row = ::tandu_test::compiled_rovozazu(row_source(code));
 					if (row.is_null()) {
 						faults.push_back(row_name + ": does not compile");
 						continue;
@@ -356,7 +346,7 @@ TEST_F(ROVozazuCallOutFree, AMemberPassedToAnEmissionReachesEveryHandlerAfterAnE
 		{ "String", "\"the score\"", Variant("the score") },
 		{ "Array", "[10, 20]", Variant(scores) },
 	};
-	const Ref<ROVozazu> events_script = compiled(R"(extends Reference
+	const Ref<ROVozazu> events_script = ::tandu_test::compiled_rovozazu(R"(extends Reference
 signal level_done(score)
 var victim
 var got = []
@@ -371,7 +361,7 @@ func record(s):
 		for (int victim_parent = 0; victim_parent < 2; victim_parent++) {
 			for (int in_step = 0; in_step < 2; in_step++) {
 				SCOPED_TRACE(std::string(c.name) + (victim_parent ? " freeing the parent" : " freeing the node") + (in_step ? " in a step" : ""));
-				const Ref<ROVozazu> level = compiled(std::string("extends Node\nvar events\nvar score = ") + c.score + "\nfunc finish():\n\tevents.emit_signal(\"level_done\", score)\n\treturn score\n");
+				const Ref<ROVozazu> level = ::tandu_test::compiled_rovozazu(std::string("extends Node\nvar events\nvar score = ") + c.score + "\nfunc finish():\n\tevents.emit_signal(\"level_done\", score)\n\treturn score\n");
 				ASSERT_TRUE(level.is_valid());
 				Node *parent = memnew(Node);
 				Node *node = memnew(Node);
@@ -434,7 +424,7 @@ TEST_F(ROVozazuCallOutFree, ALevelOfTheChainThatFreesItsNodeEndsTheWalkOverTheLe
 			const std::string first = std::string("\tfunc ") + c.callback + (c.by_tree ? "():\n" : "(p):\n") + "\t\ttrail.append(\"first\")\n\t\tvictim.free()\n" + (c.by_tree ? "" : "\t\treturn null\n");
 			const std::string second = std::string("\tfunc ") + c.callback + (c.by_tree ? "():\n" : "(p):\n") + "\t\tm = 2\n\t\ttrail.append(\"second\")\n" + (c.by_tree ? "" : "\t\treturn null\n");
 			const std::string source = std::string("extends Node\nclass Base extends Node:\n\tvar trail\n\tvar victim\n\tvar m = 1\n") + (base_frees ? first : second) + "class Derived extends Base:\n" + (base_frees ? second : first);
-			const Ref<ROVozazu> outer = compiled(source);
+			const Ref<ROVozazu> outer = ::tandu_test::compiled_rovozazu(source);
 			ASSERT_TRUE(outer.is_valid());
 			const Map<StringName, Ref<ROVozazu>>::Element *D = outer->get_subclasses().find("Derived");
 			ASSERT_TRUE(D);
@@ -476,7 +466,7 @@ TEST_F(ROVozazuCallOutFree, ALevelOfTheChainThatFreesItsNodeEndsTheWalkOverTheLe
 // function ends on its next use of a member, with a report, and nothing it
 // reads is freed.
 void free_a_node_while_a_thread_runs_its_method() {
-	const Ref<ROVozazu> worker = compiled(R"(extends Node
+	const Ref<ROVozazu> worker = ::tandu_test::compiled_rovozazu(R"(extends Node
 var count = 0
 var text = "counted"
 func work(started):
@@ -530,7 +520,7 @@ TEST_F(ROVozazuCallOutFree, ANodeTheMainThreadFreesWhileAThreadRunsItsMethodLeav
 // as a call on the freed instance, on a thread no main thread names and on
 // the main thread, which keeps that record.
 TEST_F(ROVozazuCallOutFree, AnOwnFunctionCalledAfterASetterFreedTheNodeIsRefused) {
-	const Ref<ROVozazu> script = compiled(R"(extends Node
+	const Ref<ROVozazu> script = ::tandu_test::compiled_rovozazu(R"(extends Node
 var hp = 1 setget set_hp
 func set_hp(v):
 	free()
@@ -574,7 +564,7 @@ TEST_F(ROVozazuCallOutFree, AnAncestorFreedFromTheExitOfANodeBeingFreedTakesAllW
 		{ "the freed node's _exit_tree", false, false },
 		{ "the freed node's tree_exiting", false, true },
 	};
-	const Ref<ROVozazu> script = compiled(R"(extends Node
+	const Ref<ROVozazu> script = ::tandu_test::compiled_rovozazu(R"(extends Node
 var g
 var by_signal = false
 func _ready():
@@ -640,14 +630,14 @@ TEST_F(ROVozazuCallOutFree, FreesThroughAnEngineCallInALoopGoWholeBeforeTheStepE
 		{ "call", "call(\"kill\", o)" },
 		{ "a FuncRef", "funcref(self, \"kill\").call_func(o)" },
 	};
-	const Ref<ROVozazu> pool_script = compiled("extends Node\nfunc despawn(o):\n\to.free()\n");
+	const Ref<ROVozazu> pool_script = ::tandu_test::compiled_rovozazu("extends Node\nfunc despawn(o):\n\to.free()\n");
 	ASSERT_TRUE(pool_script.is_valid());
 	const int NODES = 20000;
 	// A node is a few hundred bytes: every one kept would hold megabytes.
 	const uint64_t HELD_AT_MOST = 512 * 1024;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		const Ref<ROVozazu> spawner = compiled(std::string("extends Node\nsignal spawned(o)\nvar pool\nfunc _init():\n\tconnect(\"spawned\", self, \"kill\")\nfunc kill(o):\n\to.free()\nfunc run(n):\n\tfor i in range(n):\n\t\tvar o = Node.new()\n\t\t") + c.free_call + "\n");
+		const Ref<ROVozazu> spawner = ::tandu_test::compiled_rovozazu(std::string("extends Node\nsignal spawned(o)\nvar pool\nfunc _init():\n\tconnect(\"spawned\", self, \"kill\")\nfunc kill(o):\n\to.free()\nfunc run(n):\n\tfor i in range(n):\n\t\tvar o = Node.new()\n\t\t") + c.free_call + "\n");
 		ASSERT_TRUE(spawner.is_valid());
 		Node *pool = memnew(Node);
 		pool->set_script(pool_script.get_ref_ptr());

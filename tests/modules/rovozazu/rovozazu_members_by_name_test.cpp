@@ -68,20 +68,10 @@ std::string source(const char *p_members) {
 			"func make_inner():\n\tinner = Inner.new()\n\tinner.set_all()\nfunc read_inner():\n\treturn inner.read()\n";
 }
 
-Ref<ROVozazu> compiled(const std::string &p_source) {
-	Ref<ROVozazu> script;
-	script.instance();
-	script->set_source_code(String::utf8(p_source.c_str()));
-	if (script->reload() != OK) {
-		return Ref<ROVozazu>();
-	}
-	return script;
-}
-
 TEST_F(ROVozazuMembersByName, EachMemberKeepsItsValueUnderItsNameAcrossAReload) {
 	for (const Change &change : CHANGES) {
 		SCOPED_TRACE(change.name);
-		Ref<ROVozazu> script = compiled(source(BEFORE));
+		Ref<ROVozazu> script = ::tandu_test::compiled_rovozazu(source(BEFORE));
 		ASSERT_TRUE(script.is_valid()) << source(BEFORE);
 		Variant::CallError ce;
 		Variant obj = script->_new(nullptr, 0, ce);

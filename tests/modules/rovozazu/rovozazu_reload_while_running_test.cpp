@@ -89,24 +89,14 @@ std::string script_source(int p_form, const After &p_after, int p_step) {
 	return text;
 }
 
-Ref<ROVozazu> compiled(const std::string &p_source) {
-	Ref<ROVozazu> script;
-	script.instance();
-	script->set_source_code(String::utf8(p_source.c_str()));
-	if (script->reload() != OK) {
-		return Ref<ROVozazu>();
-	}
-	return script;
-}
-
 TEST_F(ROVozazuReloadWhileRunning, ACallGoesOnInItsOwnCodeAndTheOldCodeGoesWhenItEnds) {
 	::tandu_test::ReportCapture capture;
-	Ref<ROVozazu> helper_script = compiled("extends Reference\nfunc reload_other(s, src):\n\ts.source_code = src\n\treturn s.reload(true)\n");
+	Ref<ROVozazu> helper_script = ::tandu_test::compiled_rovozazu("extends Reference\nfunc reload_other(s, src):\n\ts.source_code = src\n\treturn s.reload(true)\n");
 	ASSERT_TRUE(helper_script.is_valid());
 	for (int f = 0; f < int(sizeof(FORMS) / sizeof(FORMS[0])); f++) {
 		for (const After &after : AFTERS) {
 			SCOPED_TRACE(std::string(FORMS[f].name) + ": " + after.body);
-			Ref<ROVozazu> script = compiled(script_source(f, after, 1));
+			Ref<ROVozazu> script = ::tandu_test::compiled_rovozazu(script_source(f, after, 1));
 			ASSERT_TRUE(script.is_valid()) << script_source(f, after, 1);
 			Variant::CallError ce;
 			Variant obj = script->_new(nullptr, 0, ce);
@@ -154,7 +144,7 @@ const char *const THREAD_SOURCE = "extends Reference\n"
 
 TEST_F(ROVozazuReloadWhileRunning, TheMainThreadReloadsWhileAThreadRunsALongFunction) {
 	::tandu_test::ReportCapture capture;
-	Ref<ROVozazu> script = compiled(THREAD_SOURCE);
+	Ref<ROVozazu> script = ::tandu_test::compiled_rovozazu(THREAD_SOURCE);
 	ASSERT_TRUE(script.is_valid());
 	Variant::CallError ce;
 	Variant obj = script->_new(nullptr, 0, ce);
@@ -188,7 +178,7 @@ TEST_F(ROVozazuReloadWhileRunning, AYieldedCallWhoseScriptWasReloadedIsRefused) 
 	for (const char *source : sources) {
 		SCOPED_TRACE(source);
 		::tandu_test::ReportCapture capture;
-		Ref<ROVozazu> script = compiled(source);
+		Ref<ROVozazu> script = ::tandu_test::compiled_rovozazu(source);
 		ASSERT_TRUE(script.is_valid());
 		Variant::CallError ce;
 		Variant obj = script->_new(nullptr, 0, ce);

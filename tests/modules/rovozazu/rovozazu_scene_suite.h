@@ -1,10 +1,13 @@
 #pragma once
 
 #include "modules/rovozazu/register_types.h"
+#include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_language.h"
 #include "scene/scene_test_util.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tandu_test {
 
@@ -19,6 +22,17 @@ inline void start_rovozazu_for_scenes() {
 
 inline void stop_rovozazu_for_scenes() {
 	unregister_rovozazu_types();
+}
+
+// A script of the source, compiled; null when it does not compile.
+inline Ref<ROVozazu> compiled_rovozazu(const std::string &p_source) {
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code(String::utf8(p_source.c_str()));
+	if (script->reload() != OK) {
+		return Ref<ROVozazu>();
+	}
+	return script;
 }
 
 class ROVozazuSceneSuite : public ::testing::Test {

@@ -22,16 +22,6 @@ namespace tables_publish_test {
 
 class ROVozazuTablesPublish : public ::tandu_test::ROVozazuSceneSuite {};
 
-Ref<ROVozazu> compiled(const std::string &p_source) {
-	Ref<ROVozazu> script;
-	script.instance();
-	script->set_source_code(String::utf8(p_source.c_str()));
-	if (script->reload() != OK) {
-		return Ref<ROVozazu>();
-	}
-	return script;
-}
-
 std::string target_source(int p_generation) {
 	const std::string g = std::to_string(p_generation);
 	return "func f():\n\treturn " + g + "\nfunc own():\n\treturn f()\n";
@@ -58,11 +48,11 @@ TEST_F(ROVozazuTablesPublish, ACallBetweenTheTwoStepsLeavesNoRecordOfAnOldFuncti
 		{ "another script's call of the function", [](Variant &caller, Variant &target) { return caller.call("other", target); } },
 		{ "the class's own call of it", [](Variant &, Variant &target) { return target.call("own"); } },
 	};
-	Ref<ROVozazu> caller_script = compiled("func other(t):\n\treturn t.f()\n");
+	Ref<ROVozazu> caller_script = ::tandu_test::compiled_rovozazu("func other(t):\n\treturn t.f()\n");
 	ASSERT_TRUE(caller_script.is_valid());
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		Ref<ROVozazu> script = compiled(target_source(1));
+		Ref<ROVozazu> script = ::tandu_test::compiled_rovozazu(target_source(1));
 		ASSERT_TRUE(script.is_valid());
 		Variant::CallError ce;
 		Variant target = script->_new(nullptr, 0, ce);
