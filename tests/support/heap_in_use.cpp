@@ -2,10 +2,18 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+#define TANDU_TEST_THREAD_SANITIZER_HEAP
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TANDU_TEST_THREAD_SANITIZER_HEAP
+#endif
+#endif
+
+#if defined(TANDU_TEST_THREAD_SANITIZER_HEAP) || defined(__SANITIZE_ADDRESS__)
 #define TANDU_TEST_SANITIZER_HEAP
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define TANDU_TEST_SANITIZER_HEAP
 #endif
 #endif
@@ -31,14 +39,8 @@ uint64_t heap_in_use_bytes() {
 }
 
 double heap_count_slack() {
-#if defined(__SANITIZE_THREAD__)
+#ifdef TANDU_TEST_THREAD_SANITIZER_HEAP
 	return 1.25;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-	return 1.25;
-#else
-	return 1.0;
-#endif
 #else
 	return 1.0;
 #endif
