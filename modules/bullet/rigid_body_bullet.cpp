@@ -13,6 +13,7 @@
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 
@@ -719,7 +720,13 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 				// No step yet to divide a move by: a placement.
 				_place_kinematic(p_global_transform);
 			} else {
-				bt_body.setLinearVelocity((p_global_transform.getOrigin() - bt_body.getWorldTransform().getOrigin()) * (1 / delta));
+				// Both velocities now, not the turn only at the step: a rider
+				// reading its floor between a move in `_process` and the step
+				// would take the turn of the step before.
+				btVector3 linear, angular;
+				btTransformUtil::calculateVelocity(bt_body.getWorldTransform(), p_global_transform, delta, linear, angular);
+				bt_body.setLinearVelocity(linear);
+				bt_body.setAngularVelocity(angular);
 			}
 		}
 		motion_state.move_body(p_global_transform);

@@ -682,9 +682,7 @@ std::vector<Row> named_rows_3d() {
 // on one another's heads on a moving floor: a top one on a round head (on
 // the built-in server it slides off; on Bullet when its floor sets off as
 // it lands), move_and_collide on a floor going down (the top one lands on
-// the one below only after it), and on Bullet on a turning floor a stack of
-// three or of convex polygons (a few hundredths too far round, or off its
-// floor a step or two).
+// the one below only after it).
 bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
 	if (p_row.stack == 1 || p_row.motion == STILL) {
 		return false;
@@ -692,10 +690,23 @@ bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
 	const bool round_head = p_row.shape == "CapsuleShape" || p_row.shape == "SphereShape";
 	const bool collide_falling = p_row.move == COLLIDE && p_row.motion == FALLING;
 	if (p_kind == BULLET) {
-		const bool turning_tall = is_turn(p_row.motion) && (p_row.stack == STACK_MAX || p_row.shape == "ConvexPolygonShape");
-		return (round_head && p_row.motion == STARTS_ON_LANDING) || collide_falling || turning_tall;
+		return (round_head && p_row.motion == STARTS_ON_LANDING) || collide_falling;
 	}
 	return round_head || collide_falling;
+}
+
+// Kept as modelled (a STATUS line): the shape margin Bullet rounds a convex
+// polygon's edges with (0.04) lets a convex character on another's head on
+// a turning floor lose it for a step (two with move_and_collide); with a
+// margin of 0.001 it keeps it every step.
+int bullet_margin_steps_off(ServerKind p_kind, const Row &p_row) {
+	const bool stacked_convex = p_row.shape == "ConvexPolygonShape" && p_row.stack > 1;
+	return p_kind == BULLET && stacked_convex && is_turn(p_row.motion) ? 2 : 0;
+}
+
+// A step off its floor is a step it is not carried.
+float bullet_margin_lag(ServerKind p_kind, const Row &p_row) {
+	return bullet_margin_steps_off(p_kind, p_row) * floor_step_3d(p_row.motion);
 }
 
 // move_and_collide has no floor: a floor moving away from it leaves it,
@@ -717,10 +728,11 @@ float bullet_slow_turn_lag(ServerKind p_kind, Motion p_motion) {
 
 // Bullet builds a convex polygon with its shape margin (0.04) round its
 // points, as modelled: such a character stands that much higher on its
-// floor, and the one on its head higher by both.
+// floor, and each one up higher by two more (the head below's and its own
+// feet's).
 float bullet_margin_lift(const Row &p_row, int p_index) {
 	const float BULLET_MARGIN = 0.04f;
-	return p_row.shape == "ConvexPolygonShape" ? BULLET_MARGIN * (p_index + 1) : 0;
+	return p_row.shape == "ConvexPolygonShape" ? BULLET_MARGIN * (2 * p_index + 1) : 0;
 }
 
 // Rows a server leaves out, each with its reason (a STATUS line).
@@ -767,10 +779,10 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 			EXPECT_TRUE(m.landed);
 			EXPECT_LE(m.below, BELOW_3D);
 			if (!floor_leaves_collider(row)) {
-				EXPECT_EQ(m.off_floor, 0);
+				EXPECT_LE(m.off_floor, bullet_margin_steps_off(ServerKind(k), row));
 			}
 			EXPECT_LE(m.axis_drift, 0.01f);
-			EXPECT_LE(m.slip, 2 * floor_step_3d(row.motion) + SLIP_3D + bullet_slow_turn_lag(ServerKind(k), row.motion));
+			EXPECT_LE(m.slip, 2 * floor_step_3d(row.motion) + SLIP_3D + bullet_slow_turn_lag(ServerKind(k), row.motion) + bullet_margin_lag(ServerKind(k), row));
 			if (row.placement == TELEPORTED_THROUGH_AREA) {
 				EXPECT_EQ(m.area_entered, row.stack);
 				EXPECT_EQ(m.area_exited, row.stack);
@@ -790,7 +802,8 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 		for (size_t i = 0; i < a.on_floor_place.size(); i++) {
 			// A step of the floor apart at most, where one server's player
 			// in idle mode moves it a step before the other's.
-			EXPECT_LE(a.on_floor_place[i].distance_to(b.on_floor_place[i]), AGREE_3D + floor_step_3d(row.motion) + bullet_slow_turn_lag(BULLET, row.motion) + bullet_margin_lift(row, int(i))) << "character " << i;
+			const Vector3 on_bullet = b.on_floor_place[i] - Vector3(0, bullet_margin_lift(row, int(i)), 0);
+			EXPECT_LE(a.on_floor_place[i].distance_to(on_bullet), AGREE_3D + floor_step_3d(row.motion) + bullet_slow_turn_lag(BULLET, row.motion) + bullet_margin_lag(BULLET, row)) << "character " << i;
 		}
 	}
 }
