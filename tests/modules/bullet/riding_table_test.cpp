@@ -12,7 +12,9 @@
 //
 // In every row, from the step the characters land on:
 // - never below its floor by more than BELOW (as the floor stood when the
-//   character moved: the step moves the floor after its riders);
+//   character moved: the step moves the floor after its riders), nor
+//   deeper than that, right after its move, in whatever holds it up (the
+//   platform, the one below, a shoulder it slid onto; not asked of Bullet);
 // - on its floor at every step (the slides' is_on_floor, a collision from
 //   below for move_and_collide);
 // - carried with its floor: about a turning axis its distance stays within
@@ -21,6 +23,8 @@
 // - the bystander standing where the characters were made is never pushed;
 // - in 3D, the two servers leave the riders at the same place on their floor
 //   within AGREE.
+// Rows kept as modelled are judged for what of this still holds
+// (riding_as_modelled_3d, riding_as_modelled_2d).
 
 #include "scene/2d/physics_nodes_2d_test_util.h"
 #include "scene/3d/physics_nodes_3d_test_util.h"
@@ -39,6 +43,7 @@
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/cylinder_shape.h"
+#include "scene/resources/world_2d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,7 +199,14 @@ struct Measured {
 	int area_entered = 0, area_exited = 0;
 	bool landed = false; // every character stood on its floor within the landing's deadline
 	std::vector<Vector3> on_floor_place; // each character, in its first floor's frame, at the end
+	// Deepest any character stands in what holds it up, right after its
+	// move (as its floors stood then): the one below, a shoulder, the
+	// platform, whichever it came to; not measured on Bullet.
+	float sunk = 0;
 };
+
+// Contact pairs a depth query takes: every body a character can touch.
+const int SUNK_PAIRS = 16;
 
 class RidingAreaCounter : public Object {
 	TDCLASS(RidingAreaCounter, Object);
@@ -398,6 +410,35 @@ protected:
 	Measured ride(const Row &p_row);
 };
 
+// How deep character p_index stands in what holds it up, the platform or
+// the ones below it (those above move after it, and come out of it at their
+// own move). The built-in server's pairs are world points; Bullet's are in
+// each object's own frame, as modelled, so it is not asked.
+float sunk_3d(ServerKind p_kind, const std::vector<KinematicBody *> &p_riders, size_t p_index) {
+	if (p_kind != BUILT_IN) {
+		return 0;
+	}
+	KinematicBody *rider = p_riders[p_index];
+	CollisionShape *cs = Object::cast_to<CollisionShape>(rider->get_child(0));
+	PhysicsDirectSpaceState *space = PhysicsServer::get_singleton()->space_get_direct_state(rider->get_world()->get_space());
+	if (!space) {
+		return 0;
+	}
+	Set<RID> exclude;
+	for (size_t j = p_index; j < p_riders.size(); j++) {
+		exclude.insert(p_riders[j]->get_rid());
+	}
+	Vector3 pairs[2 * SUNK_PAIRS];
+	int count = 0;
+	float deepest = 0;
+	if (space->collide_shape(cs->get_shape()->get_rid(), rider->get_global_transform() * cs->get_transform(), 0, pairs, SUNK_PAIRS, count, exclude)) {
+		for (int c = 0; c < count; c++) {
+			deepest = MAX(deepest, pairs[2 * c].distance_to(pairs[2 * c + 1]));
+		}
+	}
+	return deepest;
+}
+
 Measured RidingTable3DTest::ride(const Row &p_row) {
 	Measured out;
 	const FloorPath path = { p_row.motion, SPEED_3D };
@@ -511,6 +552,8 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 	// Likewise the one below each character, where the server has it as
 	// that character moves.
 	std::vector<Vector3> below_seen(riders.size());
+	// From the landing on.
+	bool judging = false;
 	const auto move_riders = [&]() {
 		seen = ps->body_get_state(platform->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM);
 		for (size_t i = 0; i < riders.size(); i++) {
@@ -539,6 +582,9 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 				} break;
 				default:
 					break;
+			}
+			if (judging) {
+				out.sunk = MAX(out.sunk, sunk_3d(kind, riders, i));
 			}
 		}
 	};
@@ -600,6 +646,7 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 	}
 	const float axis_distance = STAND_RADIUS;
 
+	judging = true;
 	for (int s = 0; s < STEPS; s++) {
 		frame();
 		for (size_t i = 0; i < riders.size(); i++) {
@@ -677,22 +724,37 @@ std::vector<Row> named_rows_3d() {
 	};
 }
 
-// Rows whose riding is open, each with its STATUS line: their placement
-// (the bystander, the Area) is judged, their riding measured only. Riders
-// on one another's heads on a moving floor: a top one on a round head (on
-// the built-in server it slides off; on Bullet when its floor sets off as
-// it lands), move_and_collide on a floor going down (the top one lands on
-// the one below only after it).
-bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
+// Riders on one another's heads on a moving floor whose riding is kept as
+// modelled (a STATUS line), judged for what still holds: nobody sinks into
+// what holds it up, pushes the bystander or misses the Area, and the stack
+// lands unless it is move_and_collide's on a floor going down.
+// - A top one on a round head (capsule, sphere) stands off its top by the
+//   step it rides behind, on a slope, and the plain slide slides down it as
+//   on any slope; the snap holds it on rising and sideways floors.
+// - move_and_collide carries nothing: on a floor going down each one
+//   leaves its floor and falls back to it, and the stack never stands on
+//   its floors all at once.
+bool round_head_3d(const Row &p_row) {
+	return p_row.shape == "CapsuleShape" || p_row.shape == "SphereShape";
+}
+
+bool stack_never_lands_whole(const Row &p_row) {
+	return p_row.stack > 1 && p_row.move == COLLIDE && p_row.motion == FALLING;
+}
+
+bool riding_as_modelled_3d(ServerKind p_kind, const Row &p_row) {
 	if (p_row.stack == 1 || p_row.motion == STILL) {
 		return false;
 	}
-	const bool round_head = p_row.shape == "CapsuleShape" || p_row.shape == "SphereShape";
-	const bool collide_falling = p_row.move == COLLIDE && p_row.motion == FALLING;
-	if (p_kind == BULLET) {
-		return (round_head && p_row.motion == STARTS_ON_LANDING) || collide_falling;
-	}
-	return round_head || collide_falling;
+	return stack_never_lands_whole(p_row) || (p_kind == BUILT_IN && round_head_3d(p_row));
+}
+
+// Rows whose riding is open on Bullet, with its STATUS line: a top one on a
+// round head on a floor that sets off as it lands slides off, and there is
+// no depth query to judge where it comes to (Bullet's pairs are in each
+// object's own frame); their placement is judged, their riding measured.
+bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
+	return p_kind == BULLET && p_row.stack > 1 && round_head_3d(p_row) && p_row.motion == STARTS_ON_LANDING && !stack_never_lands_whole(p_row);
 }
 
 // Kept as modelled (a STATUS line): the shape margin Bullet rounds a convex
@@ -776,23 +838,27 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 			if (riding_open_3d(ServerKind(k), row) || spawn_throws_stack(row)) {
 				continue;
 			}
-			EXPECT_TRUE(m.landed);
+			EXPECT_LE(m.sunk, BELOW_3D);
+			EXPECT_EQ(m.area_entered, row.placement == TELEPORTED_THROUGH_AREA ? row.stack : 0);
+			EXPECT_EQ(m.area_exited, row.placement == TELEPORTED_THROUGH_AREA ? row.stack : 0);
+			EXPECT_TRUE(m.landed || stack_never_lands_whole(row));
+			if (riding_as_modelled_3d(ServerKind(k), row)) {
+				if (ServerKind(k) == BULLET) {
+					// No depth query there: its rows here have flat heads.
+					EXPECT_LE(m.below, BELOW_3D);
+				}
+				continue;
+			}
 			EXPECT_LE(m.below, BELOW_3D);
 			if (!floor_leaves_collider(row)) {
 				EXPECT_LE(m.off_floor, bullet_margin_steps_off(ServerKind(k), row));
 			}
 			EXPECT_LE(m.axis_drift, 0.01f);
 			EXPECT_LE(m.slip, 2 * floor_step_3d(row.motion) + SLIP_3D + bullet_slow_turn_lag(ServerKind(k), row.motion) + bullet_margin_lag(ServerKind(k), row));
-			if (row.placement == TELEPORTED_THROUGH_AREA) {
-				EXPECT_EQ(m.area_entered, row.stack);
-				EXPECT_EQ(m.area_exited, row.stack);
-			} else {
-				EXPECT_EQ(m.area_entered, 0);
-			}
 		}
 	}
 	for (const Row &row : rows) {
-		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(BUILT_IN, row) || riding_open_3d(BULLET, row) || spawn_throws_stack(row)) {
+		if (server_lacks(BUILT_IN, row) || server_lacks(BULLET, row) || riding_open_3d(BULLET, row) || riding_as_modelled_3d(BUILT_IN, row) || riding_as_modelled_3d(BULLET, row) || spawn_throws_stack(row)) {
 			continue;
 		}
 		SCOPED_TRACE("both servers: " + row.name());
@@ -935,6 +1001,27 @@ protected:
 	Measured ride(const Row &p_row);
 };
 
+// As sunk_3d.
+float sunk_2d(const std::vector<KinematicBody2D *> &p_riders, size_t p_index) {
+	KinematicBody2D *rider = p_riders[p_index];
+	CollisionShape2D *cs = Object::cast_to<CollisionShape2D>(rider->get_child(0));
+	Set<RID> exclude;
+	for (size_t j = p_index; j < p_riders.size(); j++) {
+		exclude.insert(p_riders[j]->get_rid());
+	}
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	Physics2DDirectSpaceState *space = ps->space_get_direct_state(rider->get_world_2d()->get_space());
+	Vector2 pairs[2 * SUNK_PAIRS];
+	int count = 0;
+	float deepest = 0;
+	if (space && space->collide_shape(cs->get_shape()->get_rid(), rider->get_global_transform() * cs->get_transform(), Vector2(), 0, pairs, SUNK_PAIRS, count, exclude)) {
+		for (int c = 0; c < count; c++) {
+			deepest = MAX(deepest, pairs[2 * c].distance_to(pairs[2 * c + 1]));
+		}
+	}
+	return deepest;
+}
+
 // A plank turns its top, and its riders with it: a rider whose up stayed
 // still would slide down the tilt, which is the slide and not the carry. So
 // on a turning floor the characters are a rotating room's: their up, their
@@ -1051,6 +1138,7 @@ Measured RidingTable2DTest::ride(const Row &p_row) {
 	// Likewise the one below each character, where the server has it as
 	// that character moves.
 	std::vector<Vector2> below_seen(riders.size());
+	bool judging = false;
 	const auto move_riders = [&]() {
 		seen = ps->body_get_state(platform->get_rid(), Physics2DServer::BODY_STATE_TRANSFORM);
 		const real_t angle = turns ? seen.get_rotation() : 0;
@@ -1084,6 +1172,9 @@ Measured RidingTable2DTest::ride(const Row &p_row) {
 				} break;
 				default:
 					break;
+			}
+			if (judging) {
+				out.sunk = MAX(out.sunk, sunk_2d(riders, i));
 			}
 		}
 	};
@@ -1141,6 +1232,7 @@ Measured RidingTable2DTest::ride(const Row &p_row) {
 		local.push_back(seen.affine_inverse().xform(rider->get_global_transform().get_origin()));
 	}
 
+	judging = true;
 	for (int s = 0; s < STEPS; s++) {
 		frame();
 		const real_t angle = turns ? seen.get_rotation() : 0;
@@ -1211,17 +1303,20 @@ std::vector<Row> named_rows_2d() {
 	};
 }
 
-// Rows whose riding is open in 2D, each with its STATUS line, of riders on
-// one another's heads on a moving floor: on a turning floor; a top one on a
-// round head (it slides off when its floor starts along); move_and_collide
-// on a floor going down (the top one lands on the one below only after it).
-bool riding_open_2d(const Row &p_row) {
+// Riders on one another's heads on a moving floor whose riding is kept as
+// modelled in 2D (a STATUS line), judged as in 3D (riding_as_modelled_3d):
+// a top one on a round head (capsule, circle) on a floor setting off
+// along; move_and_collide on a floor going down; and every stack on a
+// turning floor: the game turns the one below, whose transform reaches the
+// server at the step, so the one on top stands on a head tilted by a
+// step's turn and slides down it as on any slope (a round one off it).
+bool riding_as_modelled_2d(const Row &p_row) {
 	if (p_row.stack == 1 || p_row.motion == STILL) {
 		return false;
 	}
 	const bool round_head = p_row.shape == "CapsuleShape2D" || p_row.shape == "CircleShape2D";
 	const bool along = p_row.motion == SIDEWAYS || p_row.motion == STARTS_ON_LANDING;
-	return is_turn(p_row.motion) || (round_head && along) || (p_row.move == COLLIDE && p_row.motion == FALLING);
+	return is_turn(p_row.motion) || (round_head && along) || stack_never_lands_whole(p_row);
 }
 
 TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
@@ -1239,10 +1334,16 @@ TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
 		SCOPED_TRACE("2D: " + row.name());
 		const Measured m = ride(row);
 		EXPECT_LE(m.pushed, 0.01f);
-		if (riding_open_2d(row) || spawn_throws_stack(row)) {
+		if (spawn_throws_stack(row)) {
 			continue;
 		}
-		EXPECT_TRUE(m.landed);
+		EXPECT_LE(m.sunk, BELOW_2D);
+		EXPECT_EQ(m.area_entered, row.placement == TELEPORTED_THROUGH_AREA ? row.stack : 0);
+		EXPECT_EQ(m.area_exited, row.placement == TELEPORTED_THROUGH_AREA ? row.stack : 0);
+		EXPECT_TRUE(m.landed || stack_never_lands_whole(row));
+		if (riding_as_modelled_2d(row)) {
+			continue;
+		}
 		EXPECT_LE(m.below, BELOW_2D);
 		if (!floor_leaves_collider(row, true)) {
 			EXPECT_EQ(m.off_floor, 0);
@@ -1250,12 +1351,6 @@ TEST_F(RidingTable2DTest, EveryRiderKeepsItsFloor) {
 		EXPECT_LE(m.axis_drift, 0.01f);
 		const float top_radius = Vector2(STAND_RADIUS_2D, PLATFORM_HALF_2D.y + (2 * row.stack - 1) * HALF_2D.y).length();
 		EXPECT_LE(m.slip, 2 * floor_step_2d(row.motion, top_radius) + SLIP_2D);
-		if (row.placement == TELEPORTED_THROUGH_AREA) {
-			EXPECT_EQ(m.area_entered, row.stack);
-			EXPECT_EQ(m.area_exited, row.stack);
-		} else {
-			EXPECT_EQ(m.area_entered, 0);
-		}
 	}
 }
 
