@@ -58,4 +58,10 @@ public:
 	// ERR_UNAVAILABLE and -1 where a socket has none of its own.
 	virtual Error set_receive_buffer_size(int p_bytes) { return ERR_UNAVAILABLE; }
 	virtual int get_receive_buffer_size() const { return -1; }
+	// How long the datagram read last waited in the system's buffer before
+	// that read, by the system's own time of its arrival: a reader that
+	// falls behind can tell its own delay from its peers'. The system keeps
+	// arrival times from the first call on (so that one may find none);
+	// ERR_UNAVAILABLE where it keeps none.
+	virtual Error get_last_read_wait_usec(uint64_t &r_usec) const { return ERR_UNAVAILABLE; }
 };

@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -302,6 +304,22 @@ int NetSocketPosix::get_receive_buffer_size() const {
 		return -1;
 	}
 	return bytes;
+}
+
+Error NetSocketPosix::get_last_read_wait_usec(uint64_t &r_usec) const {
+	FAIL_IF_V(!is_open(), ERR_UNCONFIGURED);
+	// The arrival time the system stamped on the last datagram read; the
+	// first ask turns the stamps on.
+	timespec arrived = {};
+	if (ioctl(_sock, SIOCGSTAMPNS, &arrived) != 0) {
+		return ERR_UNAVAILABLE;
+	}
+	timespec now = {};
+	clock_gettime(CLOCK_REALTIME, &now);
+	const int64_t waited = (int64_t(now.tv_sec) - int64_t(arrived.tv_sec)) * 1000000 + (int64_t(now.tv_nsec) - int64_t(arrived.tv_nsec)) / 1000;
+	// The system's clock set back since the arrival reads as no wait.
+	r_usec = waited > 0 ? uint64_t(waited) : 0;
+	return OK;
 }
 
 void NetSocketPosix::set_blocking_enabled(bool p_enabled) {

@@ -64,6 +64,7 @@ public:
 	void set_reuse_address_enabled(bool p_enabled) override;
 	Error set_receive_buffer_size(int p_bytes) override;
 	int get_receive_buffer_size() const override;
+	Error get_last_read_wait_usec(uint64_t &r_usec) const override;
 	virtual void set_reuse_port_enabled(bool p_enabled);
 
 	NetSocketPosix() {}

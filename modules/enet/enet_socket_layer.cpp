@@ -336,6 +336,15 @@ void release_tables() {
 	}
 }
 
+uint32_t get_last_read_wait_msec(const ENetHost *p_host) {
+	const SocketRecord *record = record_of(p_host);
+	uint64_t waited = 0;
+	if (!record || record->socket->get_last_read_wait_usec(waited) != OK) {
+		return 0;
+	}
+	return uint32_t(MIN(waited / 1000, uint64_t(UINT32_MAX)));
+}
+
 } // namespace enet_layer
 
 // ENet's platform functions. ENet calls them from its own code, so these
@@ -392,6 +401,9 @@ ENetSocket enet_socket_create(ENetSocketType type) {
 	IP::Type ip_type = IP::TYPE_ANY;
 	sock->open(NetSocket::SOCKET_UDP, ip_type);
 	sock->set_blocking_enabled(false);
+	// Turns the system's arrival times on from the first datagram.
+	uint64_t unused = 0;
+	sock->get_last_read_wait_usec(unused);
 	SocketRecord *record = memnew(SocketRecord);
 	if (!record) {
 		sock->close();

@@ -45,6 +45,11 @@ bool set_address_ip(const ENetHost *p_host, ENetAddress *r_address, const IP_Add
 // token that is no longer in the table.
 IP_Address get_address_ip(const ENetHost *p_host, const ENetAddress &p_address);
 
+// How long the datagram p_host read last waited in its socket, in
+// milliseconds (0 where the system keeps no arrival times): how far the
+// host's reading is behind what reached it.
+uint32_t get_last_read_wait_msec(const ENetHost *p_host);
+
 // Binds a host made without an address (so that the address can take a
 // token of the host's own table) and sets the host's address; the wildcard
 // binds every local address.

@@ -214,6 +214,13 @@ void NetworkedMultiplayerENet::_strike(const uint8_t *p_site, uint32_t p_now) {
 int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 	const enet_uint32 connect_id = connect_gate.get_admitted_connect_id();
 	const uint32_t now = p_host->serviceTime;
+	// Ages are judged by the socket's clock: a server that reads this
+	// request late (a long frame, a flood) has not read the answers that
+	// reached it meanwhile either, so a handshake has had only its age less
+	// that wait to finish. Counted on the server's own, a household whose
+	// answers wait unread behind the request would be given up for the
+	// server's delay.
+	const uint32_t guard_msec = HALF_OPEN_GUARD_MSEC + MIN(enet_layer::get_last_read_wait_msec(p_host), ENetConnectGate::PROVEN_MSEC);
 	uint8_t newcomer[16];
 	_address_group(p_host, p_host->receivedAddress, newcomer);
 	if (half_open_marks.size() != int(p_host->peerCount) && half_open_marks.resize(int(p_host->peerCount)) != OK) {
@@ -278,7 +285,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 		if (memcmp(entry.address, newcomer, 16) == 0) {
 			own++;
 			const bool same_port = peer.address.host == p_host->receivedAddress.host && peer.address.port == p_host->receivedAddress.port;
-			own_counted += entry.age >= HALF_OPEN_GUARD_MSEC || same_port ? 1 : 0;
+			own_counted += entry.age >= guard_msec || same_port ? 1 : 0;
 		}
 		if (half_open_scan.push_back(entry)) {
 			return 0;
@@ -323,7 +330,7 @@ int NetworkedMultiplayerENet::_admit_request(ENetHost *p_host) {
 			// its own place.
 			const int held = last - first;
 			const bool others = memcmp(scan[first].address, newcomer, 16) != 0;
-			if (others && scan[first].age >= HALF_OPEN_GUARD_MSEC && (held > most || (held == most && victim >= 0 && scan[first].age > scan[victim].age))) {
+			if (others && scan[first].age >= guard_msec && (held > most || (held == most && victim >= 0 && scan[first].age > scan[victim].age))) {
 				most = held;
 				victim = first;
 			}

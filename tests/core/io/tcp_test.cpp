@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace tandu_test;
@@ -418,6 +420,73 @@ TEST(NetSocket, OpensEachKindOnceAndChecksAddresses) {
 		s->close();
 		EXPECT_FALSE(s->is_open());
 		EXPECT_REPORT(EXPECT_EQ(s->poll(NetSocket::POLL_READABLE, 0), ERR_UNCONFIGURED), "Condition ' !is_open() ' is true. returned: ERR_UNCONFIGURED");
+	}
+}
+
+// A datagram left unread waits in the socket, and the socket tells how
+// long by the system's time of its arrival: no less than it was left, no
+// more than from its send to its read. One read at once waits less than
+// that read took.
+TEST(NetSocket, TellsHowLongTheLastDatagramWaitedUnread) {
+	const IP::Type families[] = { IP::TYPE_IPV4, IP::TYPE_IPV6 };
+	const int LEFT_MSEC = 120;
+	for (IP::Type family : families) {
+		SCOPED_TRACE(int(family));
+		const IP_Address loopback(family == IP::TYPE_IPV4 ? "127.0.0.1" : "::1");
+		Ref<NetSocket> receiver = Ref<NetSocket>(NetSocket::create());
+		Ref<NetSocket> sender = Ref<NetSocket>(NetSocket::create());
+		IP::Type t = family;
+		ASSERT_EQ(receiver->open(NetSocket::SOCKET_UDP, t), OK);
+		t = family;
+		ASSERT_EQ(sender->open(NetSocket::SOCKET_UDP, t), OK);
+		receiver->set_blocking_enabled(false);
+		const int port = tandu_test::free_udp_port(family == IP::TYPE_IPV6);
+		ASSERT_EQ(receiver->bind(loopback, port), OK);
+		// The first ask turns the arrival times on; the system may start
+		// stamping a moment later (a datagram read unstamped waited 0).
+		uint64_t waited = 0;
+		receiver->get_last_read_wait_usec(waited);
+		bool stamped = false;
+		for (tandu_test::PollDeadline deadline(5000); deadline.running() && !stamped;) {
+			const uint8_t probe = 0;
+			int sent = 0;
+			ASSERT_EQ(sender->sendto(&probe, 1, sent, loopback, port), OK);
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			uint8_t buf[4];
+			int got = 0;
+			IP_Address from;
+			uint16_t from_port = 0;
+			while (receiver->recvfrom(buf, 4, got, from, from_port) == OK) {
+				stamped = receiver->get_last_read_wait_usec(waited) == OK && waited >= 4000;
+			}
+		}
+		ASSERT_TRUE(stamped) << "the system never stamped a datagram's arrival";
+		for (int left : { 0, LEFT_MSEC }) {
+			SCOPED_TRACE(left);
+			const uint8_t datagram[4] = { 1, 2, 3, 4 };
+			int sent = 0;
+			const auto sent_at = std::chrono::steady_clock::now();
+			ASSERT_EQ(sender->sendto(datagram, 4, sent, loopback, port), OK);
+			if (left > 0) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(left));
+			}
+			uint8_t buf[4];
+			int got = 0;
+			IP_Address from;
+			uint16_t from_port = 0;
+			Error err = ERR_BUSY;
+			for (tandu_test::PollDeadline deadline(5000); deadline.running() && err == ERR_BUSY;) {
+				err = receiver->recvfrom(buf, 4, got, from, from_port);
+			}
+			ASSERT_EQ(err, OK);
+			const int64_t sent_to_read_usec = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent_at).count();
+			ASSERT_EQ(receiver->get_last_read_wait_usec(waited), OK);
+			EXPECT_GE(int64_t(waited), int64_t(left) * 1000);
+			// The system's clock and the steady one tick apart by a little.
+			EXPECT_LE(int64_t(waited), sent_to_read_usec + 2000);
+		}
+		receiver->close();
+		EXPECT_REPORT(EXPECT_EQ(receiver->get_last_read_wait_usec(waited), ERR_UNCONFIGURED), "Condition ' !is_open() ' is true. returned: ERR_UNCONFIGURED");
 	}
 }
 

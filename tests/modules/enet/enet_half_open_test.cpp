@@ -1505,7 +1505,8 @@ bool room_for_descriptors(int p_count) {
 // the proof and stops there, p_proofs_per_second times a second at most:
 // each port sends a request, echoes the answer, ignores ENet's verify that
 // follows and asks anew, as soon as it may. Holds the half-open room with
-// as many addresses as it has.
+// as many addresses as it has. A distant one echoes each answer
+// p_echo_delay_msec after it came.
 class ManyAddressProver {
 	std::thread thread;
 	std::atomic<bool> stop_asked{ false };
@@ -1515,12 +1516,18 @@ public:
 	std::atomic<int> proofs{ 0 };
 	std::atomic<int> verified{ 0 };
 
-	ManyAddressProver(const std::vector<IP_Address> &p_addresses, const IP_Address &p_server, int p_server_port, int p_proofs_per_second) {
+	ManyAddressProver(const std::vector<IP_Address> &p_addresses, const IP_Address &p_server, int p_server_port, int p_proofs_per_second, int p_echo_delay_msec = 0) {
 		thread = std::thread([=]() {
 			struct Port {
 				int fd;
 				int64_t asked_msec;
 			};
+			struct Echo {
+				int64_t due_msec;
+				int fd;
+				std::vector<uint8_t> bytes;
+			};
+			std::deque<Echo> echoes;
 			std::vector<Port> ports;
 			const int poller = epoll_create1(0);
 			for (const IP_Address &a : p_addresses) {
@@ -1551,15 +1558,19 @@ public:
 					ssize_t got;
 					while ((got = recv(port.fd, buf, sizeof(buf), 0)) >= 0) {
 						if (size_t(got) == sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge)) {
-							const std::vector<uint8_t> echo = echo_of(std::vector<uint8_t>(buf, buf + got));
-							sendto(port.fd, echo.data(), echo.size(), MSG_DONTWAIT, (const sockaddr *)&to, len);
-							proofs++;
+							echoes.push_back({ msec + p_echo_delay_msec, port.fd, echo_of(std::vector<uint8_t>(buf, buf + got)) });
 						} else if (size_t(got) > sizeof(ENetProtocolHeader) + sizeof(ENetProtocolAcknowledge)) {
 							// ENet's verify: never acknowledged; ask anew.
 							verified++;
 							port.asked_msec = -1000000;
 						}
 					}
+				}
+				while (!echoes.empty() && echoes.front().due_msec <= msec) {
+					const Echo &echo = echoes.front();
+					sendto(echo.fd, echo.bytes.data(), echo.bytes.size(), MSG_DONTWAIT, (const sockaddr *)&to, len);
+					proofs++;
+					echoes.pop_front();
 				}
 				// New requests in turn, a port asking again 100 ms after its
 				// last went unanswered, within the rate.
@@ -1766,12 +1777,31 @@ struct HouseholdRow {
 	// The household's players' addresses, by number: one address (behind
 	// one router) or addresses of one /64.
 	std::function<IP_Address(int)> player;
+	// The server's frames stop for a while once the household's handshakes
+	// are under way (a level loading), the players and the sender going on:
+	// it then reads the sender's requests that reached it first, before the
+	// household's answers, and must not take their lateness for theirs.
+	bool server_stalls = false;
 };
+
+// The server's handshakes under way from the addresses.
+int half_open_from(const Ref<NetworkedMultiplayerENet> &p_server, const std::vector<IP_Address> &p_addresses) {
+	const ENetHost *host = p_server->get_host();
+	int n = 0;
+	for (size_t i = 0; i < host->peerCount; i++) {
+		if (host->peers[i].state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+			const IP_Address from = enet_layer::get_address_ip(host, host->peers[i].address);
+			n += std::find(p_addresses.begin(), p_addresses.end(), from) != p_addresses.end() ? 1 : 0;
+		}
+	}
+	return n;
+}
 
 // Eight players behind one address, or of one /64, 150 ms away, joining at
 // once while a sender proves requests from hundreds of addresses 3,000 times
 // a second and never finishes: every player of the household joins within
-// 5 s, as one player does, and stays.
+// 5 s, as one player does, and stays; also when the server's frames stop
+// for longer than the guard while their handshakes are under way.
 TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSender) {
 	const HouseholdRow rows[] = {
 		{ "600 /64s of one /48, a household behind one IPv6 address", "::1",
@@ -1789,10 +1819,20 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 		{ "300 IPv4 addresses, a household behind one IPv4 address", "127.0.0.1",
 				[](int n) { char a[64]; snprintf(a, sizeof(a), "127.21.%d.%d", n / 200, n % 200 + 1); return IP_Address(a); }, 300,
 				[](int) { return IP_Address("127.0.3.2"); } },
+		{ "600 IPv4 addresses, a household behind one IPv4 address, the server stalling", "127.0.0.1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "127.22.%d.%d", n / 200, n % 200 + 1); return IP_Address(a); }, 600,
+				[](int) { return IP_Address("127.0.3.3"); }, true },
+		{ "600 IPv6 sites, a household behind one IPv6 address, the server stalling", "::1",
+				[](int n) { char a[64]; snprintf(a, sizeof(a), "2001:db8:a%03x::1", n); return IP_Address(a); }, 600,
+				[](int) { return IP_Address("2001:db8:b004::1"); }, true },
 	};
 	const int PROOFS_PER_SECOND = 3000;
 	const int HOUSEHOLD = 8;
 	const int ROUND_TRIP_MSEC = 150;
+	// Past the guard a handshake under way has before it may be given up.
+	const int SERVER_STALL_MSEC = int(NetworkedMultiplayerENet::HALF_OPEN_GUARD_MSEC) * 3 / 2;
+	// Well within the household's round trip.
+	const int SENDER_ECHO_DELAY_MSEC = 40;
 	for (const HouseholdRow &row : rows) {
 		SCOPED_TRACE(row.name);
 		ASSERT_TRUE(room_for_descriptors(row.senders + 64));
@@ -1810,7 +1850,9 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 		for (int n = 0; n < row.senders; n++) {
 			addresses.push_back(row.sender(n));
 		}
-		ManyAddressProver prover(addresses, server_ip, port, PROOFS_PER_SECOND);
+		// A stalling row's sender is distant: its proofs in flight when the
+		// stall comes reach the server before the household's answers.
+		ManyAddressProver prover(addresses, server_ip, port, PROOFS_PER_SECOND, row.server_stalls ? SENDER_ECHO_DELAY_MSEC : 0);
 		// The sender fills the room and goes on turning it over.
 		frames_until([]() { return false; }, [&]() { server->poll(); }, 2000);
 		EXPECT_EQ(prover.opened, row.senders);
@@ -1824,9 +1866,20 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 		DistantPlayers players;
 		players.join(row.server, links, HOUSEHOLD);
 		const auto joined_at = std::chrono::steady_clock::now();
+		// The stall comes once half the household or more are in their
+		// handshakes together.
+		int stalled_with = 0;
 		auto frame = [&]() {
 			server->poll();
 			players.poll(server_log, msec_since(joined_at));
+			if (!row.server_stalls || stalled_with > 0) {
+				return;
+			}
+			const int under_way = half_open_from(server, household);
+			if (under_way >= HOUSEHOLD / 2) {
+				stalled_with = under_way;
+				frames_until([]() { return false; }, [&]() { players.poll(server_log, msec_since(joined_at)); }, SERVER_STALL_MSEC);
+			}
 		};
 		const bool all_in = frames_until([&]() { return players.all_in(server_log); }, frame, 5000);
 		frames_until([]() { return false; }, frame, 2000);
@@ -1837,6 +1890,10 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 			times += " " + std::to_string(t);
 		}
 		printf("household row %s: %d proofs; joins in ms:%s\n", row.name, proofs, times.c_str());
+		if (row.server_stalls) {
+			printf("household row %s: the server stalled with %d handshakes under way\n", row.name, stalled_with);
+			EXPECT_GE(stalled_with, HOUSEHOLD / 2) << "the household's handshakes never stood together";
+		}
 		EXPECT_TRUE(all_in) << "joins in ms:" << times;
 		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
 		EXPECT_FALSE(players.any_let_go());
