@@ -14,7 +14,8 @@
 // - never below its floor by more than BELOW (as the floor stood when the
 //   character moved: the step moves the floor after its riders), nor
 //   deeper than that, right after its move, in whatever holds it up (the
-//   platform, the one below, a shoulder it slid onto; not asked of Bullet);
+//   platform, the one below, a shoulder it slid onto; on Bullet only the
+//   round ones are asked);
 // - on its floor at every step (the slides' is_on_floor, a collision from
 //   below for move_and_collide);
 // - carried with its floor: about a turning axis its distance stays within
@@ -201,7 +202,7 @@ struct Measured {
 	std::vector<Vector3> on_floor_place; // each character, in its first floor's frame, at the end
 	// Deepest any character stands in what holds it up, right after its
 	// move (as its floors stood then): the one below, a shoulder, the
-	// platform, whichever it came to; not measured on Bullet.
+	// platform, whichever it came to (sunk_3d says what Bullet is asked).
 	float sunk = 0;
 };
 
@@ -410,13 +411,45 @@ protected:
 	Measured ride(const Row &p_row);
 };
 
+// The depth of a round character worked out: upright capsules and balls are segments swept by a ball, so the depth in another
+// is the two radii less the segments' distance, and in the platform its
+// top less the lowest point, all where the server has them.
+bool round_head_3d(const Row &p_row) {
+	return p_row.shape == "CapsuleShape" || p_row.shape == "SphereShape";
+}
+
+float sunk_round_3d(const Row &p_row, const std::vector<KinematicBody *> &p_riders, size_t p_index, const Transform &p_platform) {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	const bool ball = p_row.shape == "SphereShape";
+	const float radius = ball ? HALF_HEIGHT : RADIUS;
+	const float half_segment = HALF_HEIGHT - radius;
+	const auto at = [&](size_t p_rider) { return Transform(ps->body_get_state(p_riders[p_rider]->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM)).origin; };
+	// Its own place as its move left it; the others as the server has them.
+	const Vector3 centre = p_riders[p_index]->get_global_transform().origin;
+	float deepest = 0;
+	const Vector3 in_platform = p_platform.affine_inverse().xform(centre);
+	if (std::fabs(in_platform.x) <= PLATFORM_HALF.x && std::fabs(in_platform.z) <= PLATFORM_HALF.z) {
+		deepest = MAX(deepest, PLATFORM_HALF.y - (in_platform.y - HALF_HEIGHT));
+	}
+	for (size_t j = 0; j < p_index; j++) {
+		const Vector3 other = at(j);
+		const float across = Vector2(centre.x - other.x, centre.z - other.z).length();
+		// Two upright segments of the same length: the gap between their
+		// spans of height.
+		const float up = MAX(0.0f, std::fabs(centre.y - other.y) - 2 * half_segment);
+		deepest = MAX(deepest, 2 * radius - Vector2(across, up).length());
+	}
+	return deepest;
+}
+
 // How deep character p_index stands in what holds it up, the platform or
 // the ones below it (those above move after it, and come out of it at their
 // own move). The built-in server's pairs are world points; Bullet's are in
-// each object's own frame, as modelled, so it is not asked.
-float sunk_3d(ServerKind p_kind, const std::vector<KinematicBody *> &p_riders, size_t p_index) {
-	if (p_kind != BUILT_IN) {
-		return 0;
+// each object's own frame, as modelled, so there it is worked out for the
+// round ones and not asked of the rest.
+float sunk_3d(ServerKind p_kind, const Row &p_row, const std::vector<KinematicBody *> &p_riders, size_t p_index, const Transform &p_platform) {
+	if (p_kind == BULLET) {
+		return round_head_3d(p_row) ? sunk_round_3d(p_row, p_riders, p_index, p_platform) : 0;
 	}
 	KinematicBody *rider = p_riders[p_index];
 	CollisionShape *cs = Object::cast_to<CollisionShape>(rider->get_child(0));
@@ -584,7 +617,7 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 					break;
 			}
 			if (judging) {
-				out.sunk = MAX(out.sunk, sunk_3d(kind, riders, i));
+				out.sunk = MAX(out.sunk, sunk_3d(kind, p_row, riders, i, seen));
 			}
 		}
 	};
@@ -730,14 +763,11 @@ std::vector<Row> named_rows_3d() {
 // lands unless it is move_and_collide's on a floor going down.
 // - A top one on a round head (capsule, sphere) stands off its top by the
 //   step it rides behind, on a slope, and the plain slide slides down it as
-//   on any slope; the snap holds it on rising and sideways floors.
+//   on any slope; the snap holds it on rising and sideways floors. On
+//   Bullet only a floor setting off as they land throws it off.
 // - move_and_collide carries nothing: on a floor going down each one
 //   leaves its floor and falls back to it, and the stack never stands on
 //   its floors all at once.
-bool round_head_3d(const Row &p_row) {
-	return p_row.shape == "CapsuleShape" || p_row.shape == "SphereShape";
-}
-
 bool stack_never_lands_whole(const Row &p_row) {
 	return p_row.stack > 1 && p_row.move == COLLIDE && p_row.motion == FALLING;
 }
@@ -746,15 +776,16 @@ bool riding_as_modelled_3d(ServerKind p_kind, const Row &p_row) {
 	if (p_row.stack == 1 || p_row.motion == STILL) {
 		return false;
 	}
-	return stack_never_lands_whole(p_row) || (p_kind == BUILT_IN && round_head_3d(p_row));
+	const bool slides_off = round_head_3d(p_row) && (p_kind == BUILT_IN || p_row.motion == STARTS_ON_LANDING);
+	return stack_never_lands_whole(p_row) || slides_off;
 }
 
-// Rows whose riding is open on Bullet, with its STATUS line: a top one on a
-// round head on a floor that sets off as it lands slides off, and there is
-// no depth query to judge where it comes to (Bullet's pairs are in each
-// object's own frame); their placement is judged, their riding measured.
+// A row whose riding is open, with its STATUS line: on Bullet the capsule
+// on top of three with the plain slide, on a floor that sets off as they
+// land, slides off and comes to stand 0.0215 deep in what it slid onto.
+// Its placement is judged, its riding measured only.
 bool riding_open_3d(ServerKind p_kind, const Row &p_row) {
-	return p_kind == BULLET && p_row.stack > 1 && round_head_3d(p_row) && p_row.motion == STARTS_ON_LANDING && !stack_never_lands_whole(p_row);
+	return p_kind == BULLET && p_row.shape == "CapsuleShape" && p_row.motion == STARTS_ON_LANDING && p_row.stack == STACK_MAX && p_row.move == SLIDE;
 }
 
 // Kept as modelled (a STATUS line): the shape margin Bullet rounds a convex
@@ -843,8 +874,8 @@ TEST_F(RidingTable3DTest, EveryRiderKeepsItsFloorOnBothServers) {
 			EXPECT_EQ(m.area_exited, row.placement == TELEPORTED_THROUGH_AREA ? row.stack : 0);
 			EXPECT_TRUE(m.landed || stack_never_lands_whole(row));
 			if (riding_as_modelled_3d(ServerKind(k), row)) {
-				if (ServerKind(k) == BULLET) {
-					// No depth query there: its rows here have flat heads.
+				if (ServerKind(k) == BULLET && !round_head_3d(row)) {
+					// No depth asked there of a flat head.
 					EXPECT_LE(m.below, BELOW_3D);
 				}
 				continue;
