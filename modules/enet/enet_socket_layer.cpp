@@ -180,7 +180,10 @@ int free_entry(AddressTable &r_table, const ENetHost *p_host) {
 		for (int n = 0; n < enet_layer::MAX_IPV6_ENDPOINTS; n++) {
 			const int i = r_table.eviction_hand;
 			r_table.eviction_hand = (r_table.eviction_hand + 1) % enet_layer::MAX_IPV6_ENDPOINTS;
-			if (!r_table.held_at_count[i] && r_table.entries[i].last_seen <= r_table.counted_at) {
+			// Heard from at the count itself is heard from since: the sender
+			// whose arrival made the count takes its entry at that clock, and
+			// ENet may make its peer before the next count sees it.
+			if (!r_table.held_at_count[i] && r_table.entries[i].last_seen < r_table.counted_at) {
 				return i;
 			}
 		}

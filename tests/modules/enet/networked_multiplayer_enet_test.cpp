@@ -1590,6 +1590,31 @@ TEST_F(HeldEntryTest, AFloodOfNewSendersCountsThePeersOncePerRound) {
 	}
 }
 
+// A peer ENet makes for a new sender, before the next datagram is read,
+// keeps the entry that sender was given wherever in the table's rounds it
+// came: also the sender whose arrival made the table count its peers
+// (before the peer existed) and take an entry.
+TEST_F(HeldEntryTest, APeerMadeForANewSenderKeepsItsEntryWhereverItCame) {
+	const int M = enet_layer::MAX_IPV6_ENDPOINTS;
+	const int arrivals[] = { 0, 1, M - 1, M, M + 1, 2 * M - 1, 2 * M, 2 * M + 1, 3 * M };
+	for (int before : arrivals) {
+		SCOPED_TRACE(before);
+		WatchedHostRecord record(1);
+		for (int i = 0; i < before; i++) {
+			ENetAddress a = {};
+			ASSERT_TRUE(enet_layer::set_address_ip(&record.host, &a, held_entry_sender(i)));
+		}
+		ENetPeer &peer = record.peers[0];
+		ASSERT_TRUE(enet_layer::set_address_ip(&record.host, &peer.address, IP_Address("::1")));
+		peer.state = ENET_PEER_STATE_ACKNOWLEDGING_CONNECT;
+		for (int i = 0; i < 2 * M + 1; i++) {
+			ENetAddress a = {};
+			ASSERT_TRUE(enet_layer::set_address_ip(&record.host, &a, held_entry_sender(before + i)));
+		}
+		EXPECT_EQ(enet_layer::get_address_ip(&record.host, peer.address), IP_Address("::1"));
+	}
+}
+
 // Peers holding every entry: new senders are refused in one line, the
 // peers keep theirs, and a freed entry serves the next sender.
 TEST_F(HeldEntryTest, AFullTableRefusesNewSendersInOneLine) {
