@@ -865,6 +865,13 @@ void NetworkedMultiplayerENet::_poll_events() {
 			} break;
 		}
 	}
+	// A service call that hands out an event returns before it sends, so
+	// what the poll's last calls and handlers queued (a handshake's answer,
+	// the news of a newcomer, acknowledgements) goes now, not a frame later,
+	// or after the frame's stall.
+	if (host && active) {
+		enet_host_flush(host);
+	}
 }
 
 bool NetworkedMultiplayerENet::is_server() const {

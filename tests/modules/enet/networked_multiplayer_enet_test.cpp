@@ -1183,6 +1183,15 @@ public:
 		peer->close_connection(0);
 		peer->create_client(address, port);
 	}
+	// A server that loads the first newcomer's data for longer than a
+	// poll may last.
+	bool loaded = false;
+	void load_newcomer(int p_id) {
+		if (!loaded) {
+			loaded = true;
+			OS::get_singleton()->delay_usec(NetworkedMultiplayerENet::POLL_WALL_LIMIT_USEC + 4000);
+		}
+	}
 
 	static void ensure_registered() {
 		if (!ClassDB::class_exists("ENetHandlerActs")) {
@@ -1197,8 +1206,59 @@ protected:
 		ClassDB::bind_method("tell_the_rest", &ENetHandlerActs::tell_the_rest);
 		ClassDB::bind_method("drop_again", &ENetHandlerActs::drop_again);
 		ClassDB::bind_method("reconnect", &ENetHandlerActs::reconnect);
+		ClassDB::bind_method("load_newcomer", &ENetHandlerActs::load_newcomer);
 	}
 };
+
+// Two newcomers finish their handshakes in one server poll whose first
+// "peer_connected" handler outlasts the poll: what the poll queued after
+// it (the news of the second) goes out with that poll, so the players hear
+// of both with no further server frame.
+TEST_F(ENetNetworkTest, WhatAPollQueuedGoesOutWithItAfterALongHandler) {
+	ENetHandlerActs::ensure_registered();
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	ENetSignalLog *a_log = log_for(a.ptr());
+	ENetHandlerActs acts;
+	server->connect("peer_connected", &acts, "load_newcomer");
+	Ref<ENetPeerClass> newcomers[2];
+	for (Ref<ENetPeerClass> &n : newcomers) {
+		n.instance();
+		ASSERT_EQ(n->create_client("127.0.0.1", port), OK);
+		clients.push_back(n);
+	}
+	auto half_open = [&]() {
+		int count = 0;
+		for (size_t i = 0; i < server->get_host()->peerCount; i++) {
+			count += server->get_host()->peers[i].state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ? 1 : 0;
+		}
+		return count;
+	};
+	// Both answered by the server, then heard by their ends, whose
+	// acknowledgements then wait for the server's next poll together.
+	ASSERT_TRUE(pump_until([&]() { return half_open() == 2; }, [&]() { poll_all(); }));
+	ASSERT_TRUE(pump_until([&]() { return newcomers[0]->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && newcomers[1]->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; },
+			[&]() {
+				a->poll();
+				newcomers[0]->poll();
+				newcomers[1]->poll();
+			}));
+	// Their acknowledgements leave at their next poll at the latest.
+	a->poll();
+	newcomers[0]->poll();
+	newcomers[1]->poll();
+	const std::string first = std::to_string(newcomers[0]->get_unique_id());
+	const std::string second = std::to_string(newcomers[1]->get_unique_id());
+	ASSERT_TRUE(pump_until([&]() { return half_open() == 0; }, [&]() { server->poll(); }));
+	EXPECT_TRUE(acts.loaded);
+	server->disconnect("peer_connected", &acts, "load_newcomer");
+	EXPECT_TRUE(pump_until([&]() { return a_log->has("peer_connected " + first) && a_log->has("peer_connected " + second); },
+			[&]() {
+				a->poll();
+				newcomers[0]->poll();
+				newcomers[1]->poll();
+			}));
+}
 
 // A handler may close, drop or reopen from inside the poll that signals
 // it; the poll then goes on with what the handler left, not with the
