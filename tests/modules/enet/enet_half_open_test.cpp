@@ -1833,74 +1833,94 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 	const int SERVER_STALL_MSEC = int(NetworkedMultiplayerENet::HALF_OPEN_GUARD_MSEC) * 3 / 2;
 	// Well within the household's round trip.
 	const int SENDER_ECHO_DELAY_MSEC = 40;
+	// A stalling row's sender goes slower: what the socket gathers in the
+	// stall fits it, also where the machine keeps the server behind before.
+	const int STALL_PROOFS_PER_SECOND = 1000;
+	// Tries of a stalling row, each from the start: a try in which the
+	// machine let the socket overflow (losing the household's answers with
+	// the sender's, whatever the engine does) is made again, the last one
+	// weighed as it is.
+	const int STALL_ROW_TRIES = 3;
 	for (const HouseholdRow &row : rows) {
 		SCOPED_TRACE(row.name);
 		ASSERT_TRUE(room_for_descriptors(row.senders + 64));
-		const IP_Address server_ip(row.server);
-		Ref<NetworkedMultiplayerENet> server;
-		server.instance();
-		const int port = free_udp_port(!server_ip.is_ipv4());
-		server->set_bind_ip(server_ip);
-		ASSERT_EQ(server->create_server(port), OK);
-		ENetSignalLog server_log;
-		server_log.watch(server.ptr());
-		ReportCapture capture;
+		const int proofs_per_second = row.server_stalls ? STALL_PROOFS_PER_SECOND : PROOFS_PER_SECOND;
+		for (int attempt = 1;; attempt++) {
+			const IP_Address server_ip(row.server);
+			Ref<NetworkedMultiplayerENet> server;
+			server.instance();
+			const int port = free_udp_port(!server_ip.is_ipv4());
+			server->set_bind_ip(server_ip);
+			ASSERT_EQ(server->create_server(port), OK);
+			ENetSignalLog server_log;
+			server_log.watch(server.ptr());
+			ReportCapture capture;
 
-		std::vector<IP_Address> addresses;
-		for (int n = 0; n < row.senders; n++) {
-			addresses.push_back(row.sender(n));
-		}
-		// A stalling row's sender is distant: its proofs in flight when the
-		// stall comes reach the server before the household's answers.
-		ManyAddressProver prover(addresses, server_ip, port, PROOFS_PER_SECOND, row.server_stalls ? SENDER_ECHO_DELAY_MSEC : 0);
-		// The sender fills the room and goes on turning it over.
-		frames_until([]() { return false; }, [&]() { server->poll(); }, 2000);
-		EXPECT_EQ(prover.opened, row.senders);
+			std::vector<IP_Address> addresses;
+			for (int n = 0; n < row.senders; n++) {
+				addresses.push_back(row.sender(n));
+			}
+			// A stalling row's sender is distant: its proofs in flight when the
+			// stall comes reach the server before the household's answers.
+			ManyAddressProver prover(addresses, server_ip, port, proofs_per_second, row.server_stalls ? SENDER_ECHO_DELAY_MSEC : 0);
+			// The sender fills the room and goes on turning it over.
+			frames_until([]() { return false; }, [&]() { server->poll(); }, 2000);
+			EXPECT_EQ(prover.opened, row.senders);
 
-		std::vector<IP_Address> household;
-		for (int i = 0; i < HOUSEHOLD; i++) {
-			household.push_back(row.player(i));
-		}
-		RelayLinks links(distant_paths(server_ip, port, household, std::vector<int>(HOUSEHOLD, ROUND_TRIP_MSEC)));
-		ASSERT_TRUE(links.is_open());
-		DistantPlayers players;
-		players.join(row.server, links, HOUSEHOLD);
-		const auto joined_at = std::chrono::steady_clock::now();
-		// The stall comes once half the household or more are in their
-		// handshakes together.
-		int stalled_with = 0;
-		auto frame = [&]() {
-			server->poll();
-			players.poll(server_log, msec_since(joined_at));
-			if (!row.server_stalls || stalled_with > 0) {
-				return;
+			std::vector<IP_Address> household;
+			for (int i = 0; i < HOUSEHOLD; i++) {
+				household.push_back(row.player(i));
 			}
-			const int under_way = half_open_from(server, household);
-			if (under_way >= HOUSEHOLD / 2) {
-				stalled_with = under_way;
-				frames_until([]() { return false; }, [&]() { players.poll(server_log, msec_since(joined_at)); }, SERVER_STALL_MSEC);
+			RelayLinks links(distant_paths(server_ip, port, household, std::vector<int>(HOUSEHOLD, ROUND_TRIP_MSEC)));
+			ASSERT_TRUE(links.is_open());
+			const int64_t lost_before = receive_buffer_losses();
+			DistantPlayers players;
+			players.join(row.server, links, HOUSEHOLD);
+			const auto joined_at = std::chrono::steady_clock::now();
+			// The stall comes once half the household or more are in their
+			// handshakes together.
+			int stalled_with = 0;
+			auto frame = [&]() {
+				server->poll();
+				players.poll(server_log, msec_since(joined_at));
+				if (!row.server_stalls || stalled_with > 0) {
+					return;
+				}
+				const int under_way = half_open_from(server, household);
+				if (under_way >= HOUSEHOLD / 2) {
+					stalled_with = under_way;
+					frames_until([]() { return false; }, [&]() { players.poll(server_log, msec_since(joined_at)); }, SERVER_STALL_MSEC);
+				}
+			};
+			const bool all_in = frames_until([&]() { return players.all_in(server_log); }, frame, 5000);
+			frames_until([]() { return false; }, frame, 2000);
+			const int proofs = prover.proofs;
+			prover.stop();
+			const int64_t lost = receive_buffer_losses() - lost_before;
+			std::string times;
+			for (int64_t t : players.joined_msec) {
+				times += " " + std::to_string(t);
 			}
-		};
-		const bool all_in = frames_until([&]() { return players.all_in(server_log); }, frame, 5000);
-		frames_until([]() { return false; }, frame, 2000);
-		const int proofs = prover.proofs;
-		prover.stop();
-		std::string times;
-		for (int64_t t : players.joined_msec) {
-			times += " " + std::to_string(t);
+			printf("household row %s: %d proofs; joins in ms:%s; %lld lost in the sockets\n", row.name, proofs, times.c_str(), (long long)lost);
+			if (row.server_stalls && lost > 0 && attempt < STALL_ROW_TRIES) {
+				printf("household row %s: try %d of %d weighed nothing (the sockets overflowed); again\n", row.name, attempt, STALL_ROW_TRIES);
+				players.close_all();
+				server->close_connection(0);
+				continue;
+			}
+			if (row.server_stalls) {
+				printf("household row %s: the server stalled with %d handshakes under way\n", row.name, stalled_with);
+				EXPECT_GE(stalled_with, HOUSEHOLD / 2) << "the household's handshakes never stood together";
+			}
+			EXPECT_TRUE(all_in) << "joins in ms:" << times;
+			EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
+			EXPECT_FALSE(players.any_let_go());
+			// The sender was at it all along.
+			EXPECT_GT(proofs, proofs_per_second);
+			players.close_all();
+			server->close_connection(0);
+			break;
 		}
-		printf("household row %s: %d proofs; joins in ms:%s\n", row.name, proofs, times.c_str());
-		if (row.server_stalls) {
-			printf("household row %s: the server stalled with %d handshakes under way\n", row.name, stalled_with);
-			EXPECT_GE(stalled_with, HOUSEHOLD / 2) << "the household's handshakes never stood together";
-		}
-		EXPECT_TRUE(all_in) << "joins in ms:" << times;
-		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
-		EXPECT_FALSE(players.any_let_go());
-		// The sender was at it all along.
-		EXPECT_GT(proofs, PROOFS_PER_SECOND);
-		players.close_all();
-		server->close_connection(0);
 	}
 }
 
