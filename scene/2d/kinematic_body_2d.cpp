@@ -115,7 +115,8 @@ Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const 
 	}
 
 	const float delta = Engine::get_singleton()->is_in_physics_frame() ? get_physics_process_delta_time() : get_process_delta_time();
-	Vector2 motion = carry.motion(delta) + p_linear_velocity * delta;
+	Vector2 carried = carry.motion(delta);
+	Vector2 motion = carried + p_linear_velocity * delta;
 
 	on_floor = false;
 	on_floor_body = RID();
@@ -135,6 +136,9 @@ Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const 
 	}
 
 	const float floor_threshold = Math::cos(p_floor_max_angle + KINEMATIC_FLOOR_ANGLE_THRESHOLD);
+	// Stopped on a slope: only the floor's carry goes on, and nothing of
+	// the body's own velocity is left.
+	bool stopped = false;
 	while (p_max_slides) {
 		Collision collision;
 		bool found_collision = false;
@@ -157,17 +161,33 @@ Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const 
 			}
 			found_collision = true;
 			colliders.push_back(collision);
+			// The floor's carry is followed through the slide on its own:
+			// its share of what this sweep went is the part of the motion done.
+			const bool carries = carried != Vector2() || collision.collider_vel != Vector2();
+			const Vector2 swept = motion - collision.remainder;
+			const real_t length = motion.length_squared();
+			const Vector2 carried_done = length > 0 ? carried * CLAMP(swept.dot(motion) / length, 0, 1) : Vector2();
+			carried -= carried_done;
 			motion = collision.remainder;
 
 			if (p_floor_direction == Vector2()) {
 				on_wall = true;
 			} else if (collision.normal.dot(p_floor_direction) >= floor_threshold) {
 				_stand_on(collision);
-				if (p_stop_on_slope && (body_velocity_normal + p_floor_direction).length() < 0.01 && collision.travel.length() < 1) {
+				// Only the body's own move is taken back, and the floor's carry
+				// goes on alone, or a rider would be left behind. Out of a
+				// floor that moves the push is the floor's too.
+				const Vector2 own = carries ? swept - carried_done : collision.travel;
+				if (p_stop_on_slope && (body_velocity_normal + p_floor_direction).length() < 0.01 && own.length() < 1) {
 					Transform2D gt = get_global_transform();
-					gt.columns[2] -= collision.travel.project(p_floor_direction.tangent());
+					gt.columns[2] -= own.project(p_floor_direction.tangent());
 					set_global_transform(gt);
-					return Vector2();
+					if (!carries) {
+						return Vector2();
+					}
+					motion = carried;
+					body_velocity = Vector2();
+					stopped = true;
 				}
 			} else if (collision.normal.dot(-p_floor_direction) >= floor_threshold) {
 				on_ceiling = true;
@@ -175,6 +195,7 @@ Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const 
 				on_wall = true;
 			}
 			motion = motion.slide(collision.normal);
+			carried = carried.slide(collision.normal);
 			body_velocity = body_velocity.slide(collision.normal);
 		}
 		if (!found_collision || motion == Vector2()) {
@@ -182,7 +203,7 @@ Vector2 KinematicBody2D::move_and_slide(const Vector2 &p_linear_velocity, const 
 		}
 		--p_max_slides;
 	}
-	return body_velocity;
+	return stopped ? Vector2() : body_velocity;
 }
 
 Vector2 KinematicBody2D::move_and_slide_with_snap(const Vector2 &p_linear_velocity, const Vector2 &p_snap, const Vector2 &p_floor_direction, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {

@@ -166,20 +166,39 @@ void KinematicBody::_stand_on(const Collision &p_collision) {
 	carry.stand(floor_velocity, p_collision.collision_point, get_global_transform().origin, floor_transform.origin, turn, placed, p_collision.normal);
 }
 
-bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity) {
+bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_carried, Vector3 &r_velocity) {
 	colliders.push_back(p_collision);
+	// The floor's carry is followed through the slide on its own: its share
+	// of what this sweep went is the part of the motion done.
+	const bool carries = r_carried != Vector3() || p_collision.collider_velocity != Vector3();
+	const Vector3 swept = r_motion - p_collision.remainder;
+	const real_t length = r_motion.length_squared();
+	const Vector3 carried_done = length > 0 ? r_carried * CLAMP(swept.dot(r_motion) / length, 0, 1) : Vector3();
+	r_carried -= carried_done;
 	r_motion = p_collision.remainder;
 	const Vector3 n = p_collision.normal;
+	bool stopped = false;
 	if (p_floor_normal == Vector3()) {
 		on_wall = true;
 	} else if (n.dot(p_floor_normal) >= p_floor_limit) {
 		_stand_on(p_collision);
 		if (p_stop_on_slope && (p_direction + p_floor_normal).length() < KINEMATIC_STOP_ON_SLOPE_THRESHOLD) {
-			// Pushed straight into the floor: stay where the step began.
+			// Pushed straight into the floor: take back the body's own move
+			// and go on with the floor's carry alone, or a rider would be
+			// left behind. On a floor that moves, only the sinking into it is
+			// the body's (the push out is the floor's); on a still one the
+			// whole travel goes back.
+			Vector3 own = p_collision.travel;
+			if (carries) {
+				const Vector3 up = p_floor_normal / p_floor_normal.length();
+				own = up * MIN((p_collision.travel - carried_done).dot(up), real_t(0));
+			}
 			Transform gt = get_global_transform();
-			gt.origin -= p_collision.travel;
+			gt.origin -= own;
 			set_global_transform(gt);
-			return true;
+			r_motion = r_carried;
+			r_velocity = Vector3();
+			stopped = true;
 		}
 	} else if (n.dot(-p_floor_normal) >= p_floor_limit) {
 		on_ceiling = true;
@@ -187,9 +206,10 @@ bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &
 		on_wall = true;
 	}
 	r_motion -= n * r_motion.dot(n);
+	r_carried -= n * r_carried.dot(n);
 	r_velocity -= n * r_velocity.dot(n);
 	r_velocity = _locked(r_velocity);
-	return false;
+	return stopped;
 }
 
 Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Vector3 &p_floor_normal, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {
@@ -201,7 +221,8 @@ Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Ve
 		carry.update(ps->body_get_state(on_floor_body, PhysicsServer::BODY_STATE_LINEAR_VELOCITY), ps->body_get_state(on_floor_body, PhysicsServer::BODY_STATE_ANGULAR_VELOCITY));
 	}
 	const float delta = Engine::get_singleton()->is_in_physics_frame() ? get_physics_process_delta_time() : get_process_delta_time();
-	Vector3 motion = carry.motion(delta) + velocity * delta;
+	Vector3 carried = carry.motion(delta);
+	Vector3 motion = carried + velocity * delta;
 
 	on_floor = false;
 	on_floor_body = RID();
@@ -218,14 +239,15 @@ Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Ve
 
 	// A negative count would never reach 0: it counts as none.
 	int slides = MAX(p_max_slides, 0);
+	// Stopped on a slope: only the floor's carry goes on, and nothing of
+	// the body's own velocity is left.
+	bool stopped = false;
 	while (slides > 0) {
 		Collision collision;
 		bool found = false;
 		if (move_and_collide(motion, p_infinite_inertia, collision, true, false)) {
 			found = true;
-			if (_slide_contact(collision, p_floor_normal, p_stop_on_slope, floor_limit, direction, motion, velocity)) {
-				return Vector3();
-			}
+			stopped = _slide_contact(collision, p_floor_normal, p_stop_on_slope, floor_limit, direction, motion, carried, velocity) || stopped;
 		} else {
 			motion = Vector3();
 		}
@@ -233,16 +255,14 @@ Vector3 KinematicBody::move_and_slide(const Vector3 &p_linear_velocity, const Ve
 			found = true;
 			collision.remainder = motion;
 			collision.travel = Vector3();
-			if (_slide_contact(collision, p_floor_normal, p_stop_on_slope, floor_limit, direction, motion, velocity)) {
-				return Vector3();
-			}
+			stopped = _slide_contact(collision, p_floor_normal, p_stop_on_slope, floor_limit, direction, motion, carried, velocity) || stopped;
 		}
 		if (!found || motion == Vector3()) {
 			break;
 		}
 		slides--;
 	}
-	return velocity;
+	return stopped ? Vector3() : velocity;
 }
 
 Vector3 KinematicBody::move_and_slide_with_snap(const Vector3 &p_linear_velocity, const Vector3 &p_snap, const Vector3 &p_floor_normal, bool p_stop_on_slope, int p_max_slides, float p_floor_max_angle, bool p_infinite_inertia) {

@@ -56,7 +56,7 @@ private:
 	// Records one slide contact: floor, wall or ceiling. True when the
 	// body stopped on a slope, the slide then ending at once.
 	void _stand_on(const Collision &p_collision);
-	bool _slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity);
+	bool _slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_carried, Vector3 &r_velocity);
 
 	// Records that scripts keep outlive the body: they forget it as soon
 	// as it is freed, though its memory may go only later.

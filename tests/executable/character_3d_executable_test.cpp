@@ -85,9 +85,10 @@ TEST(Character3DExecutableTest, ARiderComesWithItsMovingPlatformOnBothServers) {
 		{ "script slide later", true },
 		{ "script snap first", true },
 		{ "script snap later", true },
-		// Pushed straight into the floor, it is held where it stands.
-		{ "animation slide first stop_on_slope", false },
-		{ "script snap first stop_on_slope", false },
+		// Pushed straight into the floor, it is held where it stands on
+		// its floor, and its floor still carries it.
+		{ "animation slide first stop_on_slope", true },
+		{ "script snap first stop_on_slope", true },
 		// Taken out of the level and put back elsewhere: placed, not moved.
 		{ "animation snap again", true },
 		{ "script slide again", true },

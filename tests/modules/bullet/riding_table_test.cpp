@@ -131,8 +131,10 @@ struct Row {
 	int stack; // characters, one on another's head
 	Placement placement;
 	Move move;
+	// As platformers write their slide: a still one stays put on a slope.
+	bool stop_on_slope = false;
 	std::string name() const {
-		return shape + ", " + MOTION_NAMES[motion] + ", " + DRIVER_NAMES[driver] + ", stack of " + std::to_string(stack) + ", " + PLACEMENT_NAMES[placement] + ", " + MOVE_NAMES[move];
+		return shape + ", " + MOTION_NAMES[motion] + ", " + DRIVER_NAMES[driver] + ", stack of " + std::to_string(stack) + ", " + PLACEMENT_NAMES[placement] + ", " + MOVE_NAMES[move] + (stop_on_slope ? ", stopping on slopes" : "");
 	}
 	bool operator<(const Row &p_other) const { return name() < p_other.name(); }
 };
@@ -152,6 +154,25 @@ std::vector<Row> generate(const std::vector<std::string> &p_shapes, const std::v
 				row.stack = 1 + index % STACK_MAX;
 				row.placement = Placement((index / STACK_MAX + m) % PLACEMENT_MAX);
 				row.move = Move((index / (STACK_MAX * PLACEMENT_MAX) + d + m) % MOVE_MAX);
+				rows.push_back(row);
+				index++;
+			}
+		}
+	}
+	// Each shape stopping on slopes, on a floor of each kind, with both
+	// slides (move_and_collide has no such flag).
+	const Motion stopping_on[] = { STILL, RISING, FALLING, SIDEWAYS, TURN_5, TURN_30 };
+	for (const std::string &shape : p_shapes) {
+		for (const Motion motion : stopping_on) {
+			for (const Move move : { SLIDE, SLIDE_WITH_SNAP }) {
+				Row row;
+				row.shape = shape;
+				row.motion = motion;
+				row.driver = Driver(index % DRIVER_MAX);
+				row.stack = 1;
+				row.placement = PLACED_BEFORE_ADDING;
+				row.move = move;
+				row.stop_on_slope = true;
 				rows.push_back(row);
 				index++;
 			}
@@ -598,11 +619,11 @@ Measured RidingTable3DTest::ride(const Row &p_row) {
 			velocity.y -= GRAVITY * STEP;
 			switch (p_row.move) {
 				case SLIDE:
-					velocity = rider->move_and_slide(velocity, UP);
+					velocity = rider->move_and_slide(velocity, UP, p_row.stop_on_slope);
 					on_floor[i] = rider->is_on_floor();
 					break;
 				case SLIDE_WITH_SNAP:
-					velocity = rider->move_and_slide_with_snap(velocity, SNAP, UP);
+					velocity = rider->move_and_slide_with_snap(velocity, SNAP, UP, p_row.stop_on_slope);
 					on_floor[i] = rider->is_on_floor();
 					break;
 				case COLLIDE: {
@@ -1186,11 +1207,11 @@ Measured RidingTable2DTest::ride(const Row &p_row) {
 			velocity -= up * GRAVITY_2D * STEP;
 			switch (p_row.move) {
 				case SLIDE:
-					velocity = rider->move_and_slide(velocity, up);
+					velocity = rider->move_and_slide(velocity, up, p_row.stop_on_slope);
 					on_floor[i] = rider->is_on_floor();
 					break;
 				case SLIDE_WITH_SNAP:
-					velocity = rider->move_and_slide_with_snap(velocity, -up * SNAP_2D, up);
+					velocity = rider->move_and_slide_with_snap(velocity, -up * SNAP_2D, up, p_row.stop_on_slope);
 					on_floor[i] = rider->is_on_floor();
 					break;
 				case COLLIDE: {
