@@ -252,6 +252,10 @@ private:
 	std::vector<Link> links;
 	std::thread thread;
 	std::atomic<bool> stop_asked{ false };
+	// How long past its due the thread carried a datagram at most: on a
+	// machine that keeps the thread from its processor, longer paths than
+	// the links' own.
+	std::atomic<int64_t> most_late_usec{ 0 };
 
 	static bool _lost(std::mt19937 &r_draws, double p_loss) {
 		return p_loss > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(r_draws) < p_loss;
@@ -287,6 +291,10 @@ private:
 				}
 				while (!l.held.empty() && l.held.front().due <= now) {
 					const Held &h = l.held.front();
+					const int64_t late = std::chrono::duration_cast<std::chrono::microseconds>(now - h.due).count();
+					if (late > most_late_usec) {
+						most_late_usec = late;
+					}
 					if (h.to_server) {
 						sendto(l.back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&l.server, l.server_len);
 					} else if (l.client_known) {
@@ -335,6 +343,7 @@ public:
 		return true;
 	}
 	int port(size_t p_link) const { return socket_port(links[p_link].front); }
+	int64_t get_most_late_msec() const { return most_late_usec / 1000; }
 };
 
 // One path per player address, with the round trip of the same place.
@@ -1836,11 +1845,14 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 	// A stalling row's sender goes slower: what the socket gathers in the
 	// stall fits it, also where the machine keeps the server behind before.
 	const int STALL_PROOFS_PER_SECOND = 1000;
-	// Tries of a stalling row, each from the start: a try in which the
-	// machine let the socket overflow (losing the household's answers with
-	// the sender's, whatever the engine does) is made again, the last one
-	// weighed as it is.
-	const int STALL_ROW_TRIES = 3;
+	// Tries of a row, each from the start: a try in which the machine let a
+	// socket overflow (losing the household's answers with the sender's,
+	// whatever the engine does) or held the links' thread back past what
+	// any path adds (so that the household's answers came later than the
+	// guard allows an honest one) is made again, the last one weighed as
+	// it is.
+	const int ROW_TRIES = 3;
+	const int64_t LINKS_LATE_MSEC = 250;
 	for (const HouseholdRow &row : rows) {
 		SCOPED_TRACE(row.name);
 		ASSERT_TRUE(room_for_descriptors(row.senders + 64));
@@ -1901,9 +1913,10 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 			for (int64_t t : players.joined_msec) {
 				times += " " + std::to_string(t);
 			}
-			printf("household row %s: %d proofs; joins in ms:%s; %lld lost in the sockets\n", row.name, proofs, times.c_str(), (long long)lost);
-			if (row.server_stalls && lost > 0 && attempt < STALL_ROW_TRIES) {
-				printf("household row %s: try %d of %d weighed nothing (the sockets overflowed); again\n", row.name, attempt, STALL_ROW_TRIES);
+			const int64_t late = links.get_most_late_msec();
+			printf("household row %s: %d proofs; joins in ms:%s; %lld lost in the sockets; the links %lld ms late at most\n", row.name, proofs, times.c_str(), (long long)lost, (long long)late);
+			if ((lost > 0 || late > LINKS_LATE_MSEC) && attempt < ROW_TRIES) {
+				printf("household row %s: try %d of %d weighed nothing (the sockets overflowed or the links were held back); again\n", row.name, attempt, ROW_TRIES);
 				players.close_all();
 				server->close_connection(0);
 				continue;
