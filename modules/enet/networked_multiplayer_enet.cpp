@@ -94,6 +94,52 @@ static bool _is_half_open(const ENetPeer &p_peer) {
 	return p_peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT;
 }
 
+// A client that hears one of the door's answers sent again in the poll
+// that brings ENet's verify acknowledges both in one datagram, the answer
+// first. ENet reads a half-open peer's acknowledgement of anything but
+// its verify as an error and drops the rest of the datagram, the verify's
+// acknowledgement with it, so the handshake waited for the verify to go
+// again. The leading acknowledgements of nothing the peer was sent (the
+// door's answers, on the system channel under another number than the
+// verify's) are taken out before ENet reads the datagram.
+static void _drop_stray_acknowledgements(ENetHost *p_host, ENetPeer &r_peer, enet_uint16 p_field) {
+	if ((p_field & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) || p_host->checksum) {
+		return;
+	}
+	int verify = -1;
+	for (ENetList *list : { &r_peer.sentReliableCommands, &r_peer.outgoingCommands }) {
+		for (ENetListIterator c = enet_list_begin(list); c != enet_list_end(list) && verify < 0; c = enet_list_next(c)) {
+			const ENetOutgoingCommand *command = (const ENetOutgoingCommand *)c;
+			if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_VERIFY_CONNECT) {
+				verify = command->reliableSequenceNumber;
+			}
+		}
+	}
+	if (verify < 0) {
+		return;
+	}
+	uint8_t *data = p_host->receivedData;
+	const size_t length = p_host->receivedDataLength;
+	const size_t header = (p_field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : offsetof(ENetProtocolHeader, sentTime);
+	size_t at = header;
+	size_t kept = header;
+	// ENet puts a datagram's acknowledgements first.
+	while (at + sizeof(ENetProtocolAcknowledge) <= length && (data[at] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) {
+		ENetProtocolAcknowledge ack;
+		memcpy(&ack, data + at, sizeof(ack));
+		const bool stray = ack.header.channelID == 0xFF && ENET_NET_TO_HOST_16(ack.receivedReliableSequenceNumber) != verify;
+		if (!stray) {
+			memmove(data + kept, data + at, sizeof(ack));
+			kept += sizeof(ack);
+		}
+		at += sizeof(ack);
+	}
+	if (kept < at) {
+		memmove(data + kept, data + at, length - at);
+		p_host->receivedDataLength = length - (at - kept);
+	}
+}
+
 int NetworkedMultiplayerENet::_intercept(ENetHost *p_host, ENetEvent *r_event) {
 	NetworkedMultiplayerENet *self = servicing;
 	if (!self || self->host != p_host || !self->server || p_host->receivedDataLength < 2) {
@@ -102,7 +148,11 @@ int NetworkedMultiplayerENet::_intercept(ENetHost *p_host, ENetEvent *r_event) {
 	// The header's peer field, flags and session cleared: one that names no
 	// peer is a connect request, the echo of a proof, or nothing ENet reads.
 	const enet_uint16 field = enet_uint16((p_host->receivedData[0] << 8) | p_host->receivedData[1]);
-	if ((field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+	const enet_uint16 peer_id = field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+	if (peer_id != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+		if (peer_id < p_host->peerCount && _is_half_open(p_host->peers[peer_id])) {
+			_drop_stray_acknowledgements(p_host, p_host->peers[peer_id], field);
+		}
 		return 0;
 	}
 	const bool room = self->peer_map.size() < self->max_players;

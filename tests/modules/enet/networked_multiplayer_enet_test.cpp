@@ -1260,6 +1260,66 @@ TEST_F(ENetNetworkTest, WhatAPollQueuedGoesOutWithItAfterALongHandler) {
 			}));
 }
 
+// A client that hears one of the door's answers again in the poll that
+// brings the server's verify acknowledges both in one datagram, the
+// answer first: the server finishes the handshake on that datagram, not
+// on its verify sent again.
+TEST_F(ENetNetworkTest, AVerifysAcknowledgementBehindAnAnswersIsRead) {
+	open_server();
+	ENetSignalLog *server_log = log_for(server.ptr());
+	ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
+	ASSERT_TRUE(raw);
+	ENetAddress addr = {};
+	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
+	addr.port = uint16_t(port);
+	ENetPeer *peer = enet_host_connect(raw, &addr, 3, 4242);
+	// The client hears the verify and is serviced no more: its
+	// acknowledgement of it waits in its list.
+	bool verified = false;
+	ASSERT_TRUE(pump_until([&]() { return verified; }, [&]() {
+		ENetEvent ev;
+		while (!verified && enet_host_service(raw, &ev, 0) > 0) {
+			verified = ev.type == ENET_EVENT_TYPE_CONNECT;
+		}
+		server->poll();
+	}));
+	const ENetAcknowledgement *pending = nullptr;
+	for (ENetListIterator c = enet_list_begin(&peer->acknowledgements); c != enet_list_end(&peer->acknowledgements); c = enet_list_next(c)) {
+		const ENetAcknowledgement *a = (const ENetAcknowledgement *)c;
+		if ((a->command.header.command & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_VERIFY_CONNECT) {
+			pending = a;
+		}
+	}
+	ASSERT_TRUE(pending) << "the client acknowledged the verify already";
+	// The datagram its next send makes, with an answer's acknowledgement
+	// ahead of the verify's.
+	uint8_t datagram[sizeof(ENetProtocolHeader) + 2 * sizeof(ENetProtocolAcknowledge)] = {};
+	ENetProtocolHeader header;
+	header.peerID = ENET_HOST_TO_NET_16(enet_uint16(peer->outgoingPeerID | (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT) | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME));
+	header.sentTime = ENET_HOST_TO_NET_16(enet_uint16(enet_time_get()));
+	memcpy(datagram, &header, sizeof(header));
+	ENetProtocolAcknowledge acks[2] = {};
+	acks[0].header.command = ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
+	acks[0].header.channelID = 0xFF;
+	acks[0].header.reliableSequenceNumber = ENET_HOST_TO_NET_16(0x4242);
+	acks[0].receivedReliableSequenceNumber = ENET_HOST_TO_NET_16(0x4242);
+	// The answer's time is the door's cookie, any value: one ENet reads as
+	// past, as it does half the time.
+	acks[0].receivedSentTime = ENET_HOST_TO_NET_16(enet_uint16(enet_time_get() - 50));
+	acks[1].header.command = ENET_PROTOCOL_COMMAND_ACKNOWLEDGE;
+	acks[1].header.channelID = pending->command.header.channelID;
+	acks[1].header.reliableSequenceNumber = ENET_HOST_TO_NET_16(pending->command.header.reliableSequenceNumber);
+	acks[1].receivedReliableSequenceNumber = ENET_HOST_TO_NET_16(pending->command.header.reliableSequenceNumber);
+	acks[1].receivedSentTime = ENET_HOST_TO_NET_16(enet_uint16(pending->sentTime));
+	memcpy(datagram + sizeof(header), acks, sizeof(acks));
+	ENetBuffer buffer;
+	buffer.data = datagram;
+	buffer.dataLength = sizeof(datagram);
+	ASSERT_EQ(enet_socket_send(raw->socket, &peer->address, &buffer, 1), int(sizeof(datagram)));
+	EXPECT_TRUE(pump_until([&]() { return server_log->has("peer_connected 4242"); }, [&]() { server->poll(); }));
+	enet_host_destroy(raw);
+}
+
 // A handler may close, drop or reopen from inside the poll that signals
 // it; the poll then goes on with what the handler left, not with the
 // connection it was handling.
