@@ -832,9 +832,15 @@ bool floor_leaves_collider(const Row &p_row, bool p_tilts = false) {
 
 // Bullet reads a kinematic floor's turn from its quaternion's angle in
 // single precision: under about 10 degrees a second the turn it gives is up
-// to 15% off, and a rider falls behind by that part of its arc.
+// to 15% off, and a rider falls behind by that part of its arc; with the
+// x87 arithmetic of 32-bit x86 so up to about 20 degrees a second.
+#if defined(__i386__)
+const float BULLET_SLOW_TURN_DEG = 20.0f;
+#else
+const float BULLET_SLOW_TURN_DEG = 10.0f;
+#endif
 float bullet_slow_turn_lag(ServerKind p_kind, Motion p_motion) {
-	if (p_kind != BULLET || !is_turn(p_motion) || turn_rate(p_motion) > Math::deg2rad(10.0f)) {
+	if (p_kind != BULLET || !is_turn(p_motion) || turn_rate(p_motion) > Math::deg2rad(BULLET_SLOW_TURN_DEG)) {
 		return 0;
 	}
 	return 0.15f * turn_rate(p_motion) * STAND_RADIUS * (STEPS + 2) * STEP;
