@@ -246,11 +246,16 @@ TEST_F(TranslationThreadsTest, ALocaleSetOnAThreadIsReadWholeWhileTheMainThreadT
 	const Vector<String> every_locale = TranslationServer::get_all_locales();
 	tandu_test::Turns turns;
 	std::atomic<bool> done{ false };
+	// Reads made so far: the thread goes round the locales again until one
+	// came beside its changes, however the machine shares its processors.
+	std::atomic<int> reads_seen{ 0 };
 	std::thread setter([&] {
 		turns.wait_for(1);
-		for (int i = 0; i < every_locale.size(); i++) {
-			server->set_locale(every_locale[i]);
-		}
+		do {
+			for (int i = 0; i < every_locale.size(); i++) {
+				server->set_locale(every_locale[i]);
+			}
+		} while (reads_seen.load() == 0);
 		done.store(true);
 	});
 	// Reading before the thread begins: every one of its changes lands
@@ -265,6 +270,7 @@ TEST_F(TranslationThreadsTest, ALocaleSetOnAThreadIsReadWholeWhileTheMainThreadT
 			const std::string text = locale_utf8(server->translate("Yes"));
 			odd_texts += text != "Yes" && text != "Ja" && text != "Oui";
 			reads++;
+			reads_seen.store(reads);
 		}
 		return reads;
 	};
@@ -482,10 +488,13 @@ TEST_F(TranslationThreadsTest, EveryChangeOfTheSetOnAThreadIsSeenWholeByEveryLoo
 		MessageQueue::get_singleton()->flush();
 		std::atomic<bool> done{ false };
 		std::atomic<int> odd_on_thread{ 0 };
+		// Look-up rounds made so far: the thread changes on until one came
+		// beside its changes, however the machine shares its processors.
+		std::atomic<int> rounds_seen{ 0 };
 		tandu_test::Turns turns;
 		std::thread changer([&] {
 			turns.wait_for(1);
-			for (int i = 0; i < CHANGES; i++) {
+			for (int i = 0; i < CHANGES || rounds_seen.load() == 0; i++) {
 				row.change(server, i);
 				odd_on_thread.fetch_add(check.odd_answers(server));
 			}
@@ -501,6 +510,7 @@ TEST_F(TranslationThreadsTest, EveryChangeOfTheSetOnAThreadIsSeenWholeByEveryLoo
 				odd += check.odd_answers(server);
 				MessageQueue::get_singleton()->flush();
 				rounds++;
+				rounds_seen.store(rounds);
 			}
 			return rounds;
 		};
