@@ -71,20 +71,12 @@ void on_stop(int) {
 	}
 }
 
-class RacedObject : public Object {
+// Tells the row when its destructor ran.
+template <class T>
+class Raced : public T {
 public:
 	std::atomic<bool> *destroyed = nullptr;
-	~RacedObject() {
-		if (destroyed) {
-			destroyed->store(true, std::memory_order_release);
-		}
-	}
-};
-
-class RacedReference : public Reference {
-public:
-	std::atomic<bool> *destroyed = nullptr;
-	~RacedReference() {
+	~Raced() {
 		if (destroyed) {
 			destroyed->store(true, std::memory_order_release);
 		}
@@ -99,13 +91,13 @@ struct FreeKind {
 
 const FreeKind FREE_KINDS[] = {
 	{ "a plain object, freed", [](std::atomic<bool> *p_destroyed) -> Object * {
-		 RacedObject *o = memnew(RacedObject);
+		 Raced<Object> *o = memnew(Raced<Object>);
 		 o->destroyed = p_destroyed;
 		 return o;
 	 },
 			[](Object *p_object) { memdelete(p_object); } },
 	{ "a counted object, its last reference dropped", [](std::atomic<bool> *p_destroyed) -> Object * {
-		 RacedReference *r = memnew(RacedReference);
+		 Raced<Reference> *r = memnew(Raced<Reference>);
 		 r->init_ref();
 		 r->destroyed = p_destroyed;
 		 return r;
