@@ -1670,6 +1670,14 @@ struct DistantPlayers {
 		}
 		return true;
 	}
+	// When each got in, as the rows print it (" 120 340 -1").
+	std::string join_times() const {
+		std::string times;
+		for (int64_t t : joined_msec) {
+			times += " " + std::to_string(t);
+		}
+		return times;
+	}
 	// Whether any was given up, refused or dropped on the way.
 	bool any_let_go() const {
 		for (const std::unique_ptr<ENetSignalLog> &log : logs) {
@@ -1690,6 +1698,56 @@ struct DistantPlayers {
 
 // The round trips of the distant players, 100 to 300 ms.
 const std::vector<int> DISTANT_ROUND_TRIPS = { 100, 130, 160, 190, 220, 250, 280, 300 };
+
+// A default server, its signals logged and its reports held, under a
+// ManyAddressProver: the stage of the rows in which one sender with many
+// addresses holds the half-open room while players come to join.
+class ServerUnderProver {
+public:
+	const IP_Address server_ip;
+	int port = 0;
+	Ref<NetworkedMultiplayerENet> server;
+	ENetSignalLog server_log;
+	std::unique_ptr<ReportCapture> capture;
+	std::unique_ptr<ManyAddressProver> prover;
+
+	explicit ServerUnderProver(const char *p_server) :
+			server_ip(p_server) {}
+
+	// Opens the server on a free port of its address, then sets the sender
+	// on it from one port of each of p_sender(0) .. p_sender(p_senders - 1);
+	// the server's error where it did not open.
+	Error open(const std::function<IP_Address(int)> &p_sender, int p_senders, int p_proofs_per_second, int p_echo_delay_msec = 0) {
+		server.instance();
+		port = free_udp_port(!server_ip.is_ipv4());
+		server->set_bind_ip(server_ip);
+		const Error err = server->create_server(port);
+		if (err != OK) {
+			return err;
+		}
+		server_log.watch(server.ptr());
+		capture.reset(new ReportCapture);
+		std::vector<IP_Address> addresses;
+		for (int n = 0; n < p_senders; n++) {
+			addresses.push_back(p_sender(n));
+		}
+		prover.reset(new ManyAddressProver(addresses, server_ip, port, p_proofs_per_second, p_echo_delay_msec));
+		return OK;
+	}
+
+	// Polls the server at 60 frames a second for 2 s, in which the sender
+	// fills the room and goes on turning it over; the most handshakes the
+	// server had under way at once.
+	int fill_room() {
+		int most_half_open = 0;
+		frames_until([]() { return false; }, [&]() {
+			server->poll();
+			most_half_open = std::max(most_half_open, half_open_peers(server));
+		},
+				2000);
+		return most_half_open;
+	}
+};
 
 struct ManyAddressRow {
 	const char *name;
@@ -1719,28 +1777,13 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 	for (const ManyAddressRow &row : rows) {
 		SCOPED_TRACE(row.name);
 		ASSERT_TRUE(room_for_descriptors(row.senders + 64));
-		const IP_Address server_ip(row.server);
-		Ref<NetworkedMultiplayerENet> server;
-		server.instance();
-		const int port = free_udp_port(!server_ip.is_ipv4());
-		server->set_bind_ip(server_ip);
-		ASSERT_EQ(server->create_server(port), OK);
-		ENetSignalLog server_log;
-		server_log.watch(server.ptr());
-		ReportCapture capture;
-
-		std::vector<IP_Address> addresses;
-		for (int n = 0; n < row.senders; n++) {
-			addresses.push_back(row.sender(n));
-		}
-		ManyAddressProver prover(addresses, server_ip, port, PROOFS_PER_SECOND);
+		ServerUnderProver stage(row.server);
+		ASSERT_EQ(stage.open(row.sender, row.senders, PROOFS_PER_SECOND), OK);
+		Ref<NetworkedMultiplayerENet> &server = stage.server;
+		const ENetSignalLog &server_log = stage.server_log;
+		ManyAddressProver &prover = *stage.prover;
 		// The sender fills the room and goes on turning it over.
-		int most_half_open = 0;
-		frames_until([]() { return false; }, [&]() {
-			server->poll();
-			most_half_open = std::max(most_half_open, half_open_peers(server));
-		},
-				2000);
+		const int most_half_open = stage.fill_room();
 		EXPECT_EQ(prover.opened, row.senders);
 		EXPECT_GE(most_half_open, int(NetworkedMultiplayerENet::HALF_OPEN_ROOM)) << "the sender never held the room";
 
@@ -1748,7 +1791,7 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 		for (size_t i = 0; i < DISTANT_ROUND_TRIPS.size(); i++) {
 			player_addresses.push_back(row.player(int(i)));
 		}
-		RelayLinks links(distant_paths(server_ip, port, player_addresses, DISTANT_ROUND_TRIPS));
+		RelayLinks links(distant_paths(stage.server_ip, stage.port, player_addresses, DISTANT_ROUND_TRIPS));
 		ASSERT_TRUE(links.is_open());
 		DistantPlayers players;
 		players.join(row.server, links, DISTANT_ROUND_TRIPS.size());
@@ -1762,10 +1805,7 @@ TEST_F(ENetInNamespace, ASenderWithManyAddressesKeepsNoDistantPlayerOut) {
 		frames_until([]() { return false; }, frame, 3000);
 		const int proofs = prover.proofs;
 		prover.stop();
-		std::string times;
-		for (int64_t t : players.joined_msec) {
-			times += " " + std::to_string(t);
-		}
+		const std::string times = players.join_times();
 		printf("many-address row %s: %d proofs; joins in ms:%s\n", row.name, proofs, times.c_str());
 		EXPECT_TRUE(all_in) << "joins in ms:" << times;
 		EXPECT_TRUE(players.all_in(server_log)) << "a player did not stay";
@@ -1858,32 +1898,22 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 		ASSERT_TRUE(room_for_descriptors(row.senders + 64));
 		const int proofs_per_second = row.server_stalls ? STALL_PROOFS_PER_SECOND : PROOFS_PER_SECOND;
 		for (int attempt = 1;; attempt++) {
-			const IP_Address server_ip(row.server);
-			Ref<NetworkedMultiplayerENet> server;
-			server.instance();
-			const int port = free_udp_port(!server_ip.is_ipv4());
-			server->set_bind_ip(server_ip);
-			ASSERT_EQ(server->create_server(port), OK);
-			ENetSignalLog server_log;
-			server_log.watch(server.ptr());
-			ReportCapture capture;
-
-			std::vector<IP_Address> addresses;
-			for (int n = 0; n < row.senders; n++) {
-				addresses.push_back(row.sender(n));
-			}
 			// A stalling row's sender is distant: its proofs in flight when the
 			// stall comes reach the server before the household's answers.
-			ManyAddressProver prover(addresses, server_ip, port, proofs_per_second, row.server_stalls ? SENDER_ECHO_DELAY_MSEC : 0);
+			ServerUnderProver stage(row.server);
+			ASSERT_EQ(stage.open(row.sender, row.senders, proofs_per_second, row.server_stalls ? SENDER_ECHO_DELAY_MSEC : 0), OK);
+			Ref<NetworkedMultiplayerENet> &server = stage.server;
+			const ENetSignalLog &server_log = stage.server_log;
+			ManyAddressProver &prover = *stage.prover;
 			// The sender fills the room and goes on turning it over.
-			frames_until([]() { return false; }, [&]() { server->poll(); }, 2000);
+			stage.fill_room();
 			EXPECT_EQ(prover.opened, row.senders);
 
 			std::vector<IP_Address> household;
 			for (int i = 0; i < HOUSEHOLD; i++) {
 				household.push_back(row.player(i));
 			}
-			RelayLinks links(distant_paths(server_ip, port, household, std::vector<int>(HOUSEHOLD, ROUND_TRIP_MSEC)));
+			RelayLinks links(distant_paths(stage.server_ip, stage.port, household, std::vector<int>(HOUSEHOLD, ROUND_TRIP_MSEC)));
 			ASSERT_TRUE(links.is_open());
 			const int64_t lost_before = receive_buffer_losses();
 			DistantPlayers players;
@@ -1909,10 +1939,7 @@ TEST_F(ENetInNamespace, PlayersBehindOneAddressJoinTogetherPastAManyAddressSende
 			const int proofs = prover.proofs;
 			prover.stop();
 			const int64_t lost = receive_buffer_losses() - lost_before;
-			std::string times;
-			for (int64_t t : players.joined_msec) {
-				times += " " + std::to_string(t);
-			}
+			const std::string times = players.join_times();
 			const int64_t late = links.get_most_late_msec();
 			printf("household row %s: %d proofs; joins in ms:%s; %lld lost in the sockets; the links %lld ms late at most\n", row.name, proofs, times.c_str(), (long long)lost, (long long)late);
 			if ((lost > 0 || late > LINKS_LATE_MSEC) && attempt < ROW_TRIES) {
@@ -2183,10 +2210,7 @@ TEST_F(ENetInNamespace, DistantPlayersJoinThroughForgedFloods) {
 			receiver.sample(server, flood.sent_datagrams, per_second / 60);
 			const int reached = int(double(requests) / seconds);
 			const int64_t lost = receive_buffer_losses() - lost_before;
-			std::string times;
-			for (int64_t t : players.joined_msec) {
-				times += " " + std::to_string(t);
-			}
+			const std::string times = players.join_times();
 			printf("forged flood at %d a second over %s reached %d a second; joins in ms:%s; %d of %d moves read; %lld lost in the socket; longest poll %.1f ms; %llu answered, %llu unanswered\n", per_second, row.address, reached, times.c_str(), moves_read, moves_sent, (long long)lost, longest_frame,
 					(unsigned long long)server->get_connect_gate().get_answered(), (unsigned long long)server->get_connect_gate().get_unanswered());
 			// The flood came at the row's rate, or near enough to weigh the

@@ -113,6 +113,15 @@ protected:
 		ASSERT_EQ(server->create_server(port), OK);
 	}
 
+	// The server's port on the IPv4 loopback, as a raw ENet host reaches it
+	// (or, as a raw server, takes it).
+	ENetAddress server_address() const {
+		ENetAddress addr = {};
+		enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
+		addr.port = uint16_t(port);
+		return addr;
+	}
+
 	// A client that joined; each client already there has heard of it.
 	Ref<ENetPeerClass> join(const String &p_address = "127.0.0.1", int p_compression = ENetPeerClass::COMPRESS_NONE, int p_client_port = 0) {
 		Ref<ENetPeerClass> c;
@@ -467,9 +476,7 @@ TEST_F(ENetNetworkTest, ClientsAskingWithAReservedIdAgainAndAgainAreCounted) {
 	for (int i = 0; i < asks; i++) {
 		ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
 		ASSERT_TRUE(raw);
-		ENetAddress addr = {};
-		enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
-		addr.port = uint16_t(port);
+		const ENetAddress addr = server_address();
 		ENetPeer *peer = enet_host_connect(raw, &addr, 3, 0);
 		ASSERT_TRUE(peer);
 		// Its handshake done, the server hears its acknowledgement next and
@@ -642,9 +649,7 @@ TEST_F(ENetNetworkTest, ServersRefuseDuplicateAndReservedIdsAndWhileRefusing) {
 		server->set_refuse_new_connections(k.refusing);
 		ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
 		ASSERT_TRUE(raw);
-		ENetAddress addr = {};
-		enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
-		addr.port = uint16_t(port);
+		const ENetAddress addr = server_address();
 		ENetPeer *peer = enet_host_connect(raw, &addr, 3, k.id);
 		ASSERT_TRUE(peer);
 		size_t events_before = server_log->events.size();
@@ -685,9 +690,7 @@ TEST_F(ENetNetworkTest, HostilePacketsAreDroppedAndTheConnectionKept) {
 
 	// A raw client with a valid id sends what a peer never would.
 	ENetHost *raw = enet_host_create(nullptr, 1, 4, 0, 0);
-	ENetAddress addr = {};
-	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
-	addr.port = uint16_t(port);
+	const ENetAddress addr = server_address();
 	const enet_uint32 raw_id = 4242;
 	ENetPeer *peer = enet_host_connect(raw, &addr, 4, raw_id);
 	bool up = pump_until([&]() { return peer->state == ENET_PEER_STATE_CONNECTED; }, [&]() {
@@ -752,9 +755,7 @@ TEST_F(ENetNetworkTest, HostilePacketsAreDroppedAndTheConnectionKept) {
 TEST_F(ENetNetworkTest, AClientIgnoresAnnouncementsOfTheServerItselfAndKnownIds) {
 	// A raw server announces what a real one never would.
 	port = free_udp_port();
-	ENetAddress addr = {};
-	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
-	addr.port = uint16_t(port);
+	const ENetAddress addr = server_address();
 	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
 	ASSERT_TRUE(raw);
 	Ref<ENetPeerClass> c;
@@ -811,9 +812,7 @@ TEST_F(ENetNetworkTest, AClientIgnoresAnnouncementsOfTheServerItselfAndKnownIds)
 // kept as a connected peer until it took it back.
 TEST_F(ENetNetworkTest, AClientHearsOfNoMorePeersThanAServerCanHold) {
 	port = free_udp_port();
-	ENetAddress addr = {};
-	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
-	addr.port = uint16_t(port);
+	const ENetAddress addr = server_address();
 	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
 	ASSERT_TRUE(raw);
 	Ref<ENetPeerClass> c;
@@ -874,9 +873,7 @@ TEST_F(ENetNetworkTest, AClientHearsOfNoMorePeersThanAServerCanHold) {
 TEST_F(ENetNetworkTest, AHostileServersMadeUpSendersGetABoundedPathCache) {
 	ensure_scene_types();
 	port = free_udp_port();
-	ENetAddress addr = {};
-	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
-	addr.port = uint16_t(port);
+	const ENetAddress addr = server_address();
 	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
 	ASSERT_TRUE(raw);
 
@@ -1210,15 +1207,26 @@ protected:
 	}
 };
 
+// A server with one player in, a, whose log is a_log: the stage of the rows
+// in which a game's handler acts from inside a poll.
+class ENetHandlerTest : public ENetNetworkTest {
+protected:
+	Ref<ENetPeerClass> a;
+	ENetSignalLog *a_log = nullptr;
+
+	void SetUp() override {
+		ENetHandlerActs::ensure_registered();
+		ASSERT_NO_FATAL_FAILURE(open_server());
+		a = join();
+		a_log = log_for(a.ptr());
+	}
+};
+
 // Two newcomers finish their handshakes in one server poll whose first
 // "peer_connected" handler outlasts the poll: what the poll queued after
 // it (the news of the second) goes out with that poll, so the players hear
 // of both with no further server frame.
-TEST_F(ENetNetworkTest, WhatAPollQueuedGoesOutWithItAfterALongHandler) {
-	ENetHandlerActs::ensure_registered();
-	open_server();
-	Ref<ENetPeerClass> a = join();
-	ENetSignalLog *a_log = log_for(a.ptr());
+TEST_F(ENetHandlerTest, WhatAPollQueuedGoesOutWithItAfterALongHandler) {
 	ENetHandlerActs acts;
 	server->connect("peer_connected", &acts, "load_newcomer");
 	Ref<ENetPeerClass> newcomers[2];
@@ -1269,9 +1277,7 @@ TEST_F(ENetNetworkTest, AVerifysAcknowledgementBehindAnAnswersIsRead) {
 	ENetSignalLog *server_log = log_for(server.ptr());
 	ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
 	ASSERT_TRUE(raw);
-	ENetAddress addr = {};
-	enet_layer::set_address_ip(nullptr, &addr, IP_Address("127.0.0.1"));
-	addr.port = uint16_t(port);
+	const ENetAddress addr = server_address();
 	ENetPeer *peer = enet_host_connect(raw, &addr, 3, 4242);
 	// The client hears the verify and is serviced no more: its
 	// acknowledgement of it waits in its list.
@@ -1323,12 +1329,7 @@ TEST_F(ENetNetworkTest, AVerifysAcknowledgementBehindAnAnswersIsRead) {
 // A handler may close, drop or reopen from inside the poll that signals
 // it; the poll then goes on with what the handler left, not with the
 // connection it was handling.
-TEST_F(ENetNetworkTest, HandlersThatCloseDropOrReopenAreFollowed) {
-	ENetHandlerActs::ensure_registered();
-	open_server();
-	Ref<ENetPeerClass> a = join();
-	ENetSignalLog *a_log = log_for(a.ptr());
-
+TEST_F(ENetHandlerTest, HandlersThatCloseDropOrReopenAreFollowed) {
 	// The server turns the next client away as it arrives: nobody else
 	// hears of it, so nobody keeps a peer that is gone.
 	{
