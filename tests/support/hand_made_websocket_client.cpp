@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace tandu_test {
 
@@ -18,6 +20,7 @@ const char *const REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: webso
 
 const uint8_t OPCODE_TEXT = 0x1;
 const uint8_t OPCODE_BINARY = 0x2;
+const uint8_t OPCODE_CLOSE = 0x8;
 const uint8_t OPCODE_PING = 0x9;
 const uint8_t OPCODE_PONG = 0xA;
 
@@ -25,6 +28,9 @@ const uint8_t OPCODE_PONG = 0xA;
 // unasked pong goes.
 const uint64_t TALK_EVERY_MSEC = 500;
 const uint64_t PONG_EVERY_MSEC = 10000;
+
+// The status of a close frame that leaves as a player does (RFC 6455 7.4.1).
+const char *const NORMAL_CLOSURE = "\x03\xe8";
 
 } // namespace
 
@@ -42,6 +48,10 @@ HandMadeWebSocketClient::~HandMadeWebSocketClient() {
 uint64_t HandMadeWebSocketClient::_now_msec() {
 	// From the microseconds: a test's clock may put those forward.
 	return OS::get_singleton()->get_ticks_usec() / 1000;
+}
+
+uint64_t HandMadeWebSocketClient::_real_now_msec() {
+	return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
 std::string HandMadeWebSocketClient::_frame(uint8_t p_opcode, const std::string &p_payload) {
@@ -67,7 +77,10 @@ void HandMadeWebSocketClient::_end() {
 	_close();
 }
 
-void HandMadeWebSocketClient::leave() {
+void HandMadeWebSocketClient::leave(bool p_close_frame) {
+	if (p_close_frame && is_in()) {
+		_send_now(_frame(OPCODE_CLOSE, std::string(NORMAL_CLOSURE, 2)));
+	}
 	_close();
 	reopens = false;
 }
@@ -79,19 +92,36 @@ void HandMadeWebSocketClient::_close() {
 	}
 	upgraded = false;
 	requested = false;
+	trickled = 0;
+	next_trickle_msec = 0;
 	received.clear();
 	late.clear();
 }
 
-void HandMadeWebSocketClient::_send_now(const std::string &p_bytes) {
+bool HandMadeWebSocketClient::_send_now(const std::string &p_bytes) {
 	if (fd < 0) {
-		return;
+		return false;
 	}
 	if (send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
 		last_sent_msec = _now_msec();
-	} else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
+		return true;
+	}
+	if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
 		_end();
 	}
+	return false;
+}
+
+void HandMadeWebSocketClient::_trickle() {
+	const uint64_t now = _real_now_msec();
+	const size_t length = strlen(REQUEST);
+	if (kind != TRICKLING || !requested || trickled + 1 >= length || now < next_trickle_msec) {
+		return;
+	}
+	if (_send_now(std::string(1, REQUEST[trickled]))) {
+		trickled++;
+	}
+	next_trickle_msec = now + TRICKLE_EVERY_MSEC;
 }
 
 bool HandMadeWebSocketClient::_receive() {
@@ -158,10 +188,13 @@ void HandMadeWebSocketClient::pump() {
 			if (ready.revents & POLLOUT) {
 				requested = true;
 				const std::string request = REQUEST;
-				_send_now(kind == HANDSHAKING ? request.substr(0, request.size() - 1) : request);
+				if (kind != TRICKLING) {
+					_send_now(kind == HANDSHAKING ? request.substr(0, request.size() - 1) : request);
+				}
 			}
 		}
 	}
+	_trickle();
 	if (!_receive()) {
 		return;
 	}

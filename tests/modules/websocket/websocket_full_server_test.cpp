@@ -2,21 +2,12 @@
 #include "modules/websocket/websocket_server.h"
 
 #include "support/free_port.h"
-#include "support/source_bound_socket.h"
+#include "support/hand_made_websocket_client.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,101 +15,6 @@
 using namespace tandu_test;
 
 namespace {
-
-const char *const FULL_UPGRADE_REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-										 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-
-// A WebSocket client over a raw socket from a source address of its own
-// choosing: a player who sends a message every half second once in, and
-// answers pings; or one that never sends its request (still in its
-// handshake when the server fills).
-class RawWebSocketPlayer {
-	int fd = -1;
-	bool sends_request;
-	std::string received;
-	std::chrono::steady_clock::time_point next_message = std::chrono::steady_clock::now();
-
-	void _send(const std::string &p_bytes) {
-		if (fd >= 0 && send(fd, p_bytes.data(), p_bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) {
-			_close();
-		}
-	}
-	void _close() {
-		if (fd >= 0) {
-			close(fd);
-			fd = -1;
-		}
-	}
-	// A frame from the client: masked, with a zero key.
-	static std::string _frame(uint8_t p_opcode, const std::string &p_payload) {
-		return std::string(1, char(0x80 | p_opcode)) + char(0x80 | p_payload.size()) + std::string(4, '\0') + p_payload;
-	}
-
-public:
-	bool upgraded = false;
-	bool requested = false;
-
-	RawWebSocketPlayer(const char *p_source, int p_port, bool p_sends_request) :
-			sends_request(p_sends_request) {
-		fd = tandu_test::connect_from(p_source, p_port);
-	}
-	~RawWebSocketPlayer() { _close(); }
-	RawWebSocketPlayer(const RawWebSocketPlayer &) = delete;
-	RawWebSocketPlayer &operator=(const RawWebSocketPlayer &) = delete;
-
-	bool is_open() const { return fd >= 0; }
-
-	// Leaves the game: a close frame first when p_close_frame, then the
-	// socket closed, with nothing waited for.
-	void leave(bool p_close_frame) {
-		if (p_close_frame && upgraded) {
-			_send(_frame(0x8, std::string("\x03\xe8", 2)));
-		}
-		_close();
-	}
-
-	void pump() {
-		if (fd < 0) {
-			return;
-		}
-		if (sends_request && !requested) {
-			pollfd ready = { fd, POLLOUT, 0 };
-			if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
-				requested = true;
-				_send(FULL_UPGRADE_REQUEST);
-			}
-		}
-		char buf[1024];
-		const ssize_t n = fd >= 0 ? recv(fd, buf, sizeof(buf), MSG_DONTWAIT) : -1;
-		if (n > 0) {
-			received.append(buf, size_t(n));
-		} else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
-			_close();
-			return;
-		}
-		const size_t head_end = received.find("\r\n\r\n");
-		if (!upgraded && head_end != std::string::npos) {
-			upgraded = received.rfind("HTTP/1.1 101", 0) == 0;
-			received.erase(0, head_end + 4);
-			if (!upgraded) {
-				_close();
-				return;
-			}
-		}
-		while (upgraded && received.size() >= 2 && (uint8_t(received[1]) & 0x7F) < 126 && received.size() >= 2 + size_t(uint8_t(received[1]) & 0x7F)) {
-			const size_t length = uint8_t(received[1]) & 0x7F;
-			if ((uint8_t(received[0]) & 0x0F) == 0x9) {
-				_send(_frame(0xA, received.substr(2, length)));
-			}
-			received.erase(0, 2 + length);
-		}
-		const auto now = std::chrono::steady_clock::now();
-		if (upgraded && now >= next_message) {
-			next_message = now + std::chrono::milliseconds(500);
-			_send(_frame(0x2, "move"));
-		}
-	}
-};
 
 struct FullServerRow {
 	const char *name;
@@ -160,31 +56,31 @@ TEST(WebSocketFullServer, StrangersNeverCloseAPlayerAlreadyIn) {
 		const int port = tandu_test::free_tcp_port();
 		ASSERT_EQ(server->listen(port), OK);
 
-		std::vector<std::unique_ptr<RawWebSocketPlayer>> players;
+		std::vector<std::unique_ptr<HandMadeWebSocketClient>> players;
 		for (int i = 0; i < row.shared; i++) {
-			players.emplace_back(new RawWebSocketPlayer("127.0.8.1", port, true));
+			players.emplace_back(new HandMadeWebSocketClient("127.0.8.1", port, HandMadeWebSocketClient::TALKING, false));
 		}
 		for (int i = 0; i < row.alone; i++) {
 			const std::string source = "127.0.9." + std::to_string(i + 1);
-			players.emplace_back(new RawWebSocketPlayer(source.c_str(), port, true));
+			players.emplace_back(new HandMadeWebSocketClient(source, port, HandMadeWebSocketClient::TALKING, false));
 		}
-		std::vector<std::unique_ptr<RawWebSocketPlayer>> handshakes;
+		std::vector<std::unique_ptr<HandMadeWebSocketClient>> handshakes;
 		for (int i = 0; i < row.handshaking; i++) {
-			handshakes.emplace_back(new RawWebSocketPlayer("127.0.10.1", port, false));
+			handshakes.emplace_back(new HandMadeWebSocketClient("127.0.10.1", port, HandMadeWebSocketClient::SILENT, false));
 		}
 		const auto pump = [&]() {
 			server->poll();
-			for (std::unique_ptr<RawWebSocketPlayer> &p : players) {
+			for (std::unique_ptr<HandMadeWebSocketClient> &p : players) {
 				p->pump();
 			}
-			for (std::unique_ptr<RawWebSocketPlayer> &h : handshakes) {
+			for (std::unique_ptr<HandMadeWebSocketClient> &h : handshakes) {
 				h->pump();
 			}
 		};
 		const auto players_in = [&]() {
 			int n = 0;
-			for (const std::unique_ptr<RawWebSocketPlayer> &p : players) {
-				n += p->upgraded && p->is_open();
+			for (const std::unique_ptr<HandMadeWebSocketClient> &p : players) {
+				n += p->is_in();
 			}
 			return n;
 		};
@@ -193,16 +89,16 @@ TEST(WebSocketFullServer, StrangersNeverCloseAPlayerAlreadyIn) {
 		// A frame or two from each player before the strangers come.
 		ws_pump_until([]() { return false; }, pump, 600);
 
-		std::vector<std::unique_ptr<RawWebSocketPlayer>> strangers;
+		std::vector<std::unique_ptr<HandMadeWebSocketClient>> strangers;
 		for (int a = 0; a < row.stranger_addresses; a++) {
 			const std::string source = "127.0.11." + std::to_string(a + 1);
 			for (int i = 0; i < row.per_stranger; i++) {
-				strangers.emplace_back(new RawWebSocketPlayer(source.c_str(), port, true));
+				strangers.emplace_back(new HandMadeWebSocketClient(source, port, HandMadeWebSocketClient::TALKING, false));
 			}
 		}
 		const auto strangers_pump = [&]() {
 			pump();
-			for (std::unique_ptr<RawWebSocketPlayer> &s : strangers) {
+			for (std::unique_ptr<HandMadeWebSocketClient> &s : strangers) {
 				s->pump();
 			}
 		};
@@ -210,8 +106,8 @@ TEST(WebSocketFullServer, StrangersNeverCloseAPlayerAlreadyIn) {
 		// player's messages to go on.
 		ws_pump_until([]() { return false; }, strangers_pump, 1500);
 		int strangers_in = 0;
-		for (const std::unique_ptr<RawWebSocketPlayer> &s : strangers) {
-			strangers_in += s->upgraded && s->is_open();
+		for (const std::unique_ptr<HandMadeWebSocketClient> &s : strangers) {
+			strangers_in += s->is_in();
 		}
 		EXPECT_EQ(players_in(), int(players.size()));
 		EXPECT_EQ(log.count("client_disconnected clean") + log.count("client_disconnected unclean"), 0);
@@ -252,21 +148,21 @@ TEST(WebSocketFullServer, APlayerWhoLeavesAndComesBackAtOnceGetsIn) {
 		log.watch_server(server.ptr());
 		const int port = tandu_test::free_tcp_port();
 		ASSERT_EQ(server->listen(port), OK);
-		std::vector<std::unique_ptr<RawWebSocketPlayer>> players;
+		std::vector<std::unique_ptr<HandMadeWebSocketClient>> players;
 		for (int i = 0; i < players_count; i++) {
 			const std::string source = "127.0.12." + std::to_string(i < PeerAdmission::ADDRESS_SHARE ? 1 : i + 1);
-			players.emplace_back(new RawWebSocketPlayer(source.c_str(), port, true));
+			players.emplace_back(new HandMadeWebSocketClient(source, port, HandMadeWebSocketClient::TALKING, false));
 		}
 		const auto pump = [&]() {
 			server->poll();
-			for (std::unique_ptr<RawWebSocketPlayer> &p : players) {
+			for (std::unique_ptr<HandMadeWebSocketClient> &p : players) {
 				p->pump();
 			}
 		};
 		const auto players_in = [&]() {
 			int n = 0;
-			for (const std::unique_ptr<RawWebSocketPlayer> &p : players) {
-				n += p->upgraded && p->is_open();
+			for (const std::unique_ptr<HandMadeWebSocketClient> &p : players) {
+				n += p->is_in();
 			}
 			return n;
 		};
@@ -274,9 +170,9 @@ TEST(WebSocketFullServer, APlayerWhoLeavesAndComesBackAtOnceGetsIn) {
 		ASSERT_EQ(log.count("client_connected default"), players_count);
 
 		players[0]->leave(row.close_frame);
-		players[0].reset(new RawWebSocketPlayer("127.0.12.1", port, true));
-		ASSERT_TRUE(ws_pump_until([&]() { return players[0]->upgraded || !players[0]->is_open(); }, pump, 10000)) << "the returning player was neither let in nor turned away";
-		EXPECT_TRUE(players[0]->upgraded && players[0]->is_open()) << "the returning player was turned away";
+		players[0].reset(new HandMadeWebSocketClient("127.0.12.1", port, HandMadeWebSocketClient::TALKING, false));
+		ASSERT_TRUE(ws_pump_until([&]() { return players[0]->is_in() || !players[0]->is_open(); }, pump, 10000)) << "the returning player was neither let in nor turned away";
+		EXPECT_TRUE(players[0]->is_in()) << "the returning player was turned away";
 		EXPECT_EQ(players_in(), players_count);
 		EXPECT_EQ(log.count("client_connected default"), players_count + 1);
 		server->stop();

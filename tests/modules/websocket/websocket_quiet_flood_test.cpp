@@ -4,19 +4,14 @@
 
 #include "support/child_process.h"
 #include "support/free_port.h"
+#include "support/hand_made_websocket_client.h"
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,142 +27,54 @@ namespace {
 const char *QUIET_NAMESPACE_ENV = "TANDU_WEBSOCKET_QUIET_IN_NAMESPACE";
 const char *NAMESPACE_FLOOD_SOURCE = "2001:db8:8::1";
 
-const char *const UPGRADE_REQUEST = "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-									"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-
-sockaddr_storage socket_address(const char *p_ip, int p_port, socklen_t &r_len) {
-	sockaddr_storage addr = {};
-	if (strchr(p_ip, ':')) {
-		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
-		a->sin6_family = AF_INET6;
-		inet_pton(AF_INET6, p_ip, &a->sin6_addr);
-		a->sin6_port = htons(uint16_t(p_port));
-		r_len = sizeof(*a);
-	} else {
-		sockaddr_in *a = (sockaddr_in *)&addr;
-		a->sin_family = AF_INET;
-		inet_pton(AF_INET, p_ip, &a->sin_addr);
-		a->sin_port = htons(uint16_t(p_port));
-		r_len = sizeof(*a);
-	}
-	return addr;
-}
-
 // Connections from one source address that do as little as they can: each
-// sends the upgrade request and then nothing, or (slowly) its request one
-// byte a second, never finishing it. Pumped from the test's loop.
+// sends the upgrade request and then nothing but the pongs that keep it
+// (a listener), or (slowly) its request one byte a second, never finishing
+// it. Pumped from the test's loop.
 class QuietFlood {
-	struct Connection {
-		int fd = -1;
-		size_t sent = 0;
-		// What the server sent that is not read yet, past its answer once
-		// that is in.
-		std::string received;
-		bool upgraded = false;
-	};
-	std::vector<Connection> connections;
-	bool slow;
-	std::string request = UPGRADE_REQUEST;
-	std::chrono::steady_clock::time_point next_byte = std::chrono::steady_clock::now();
-
-	// Held connections stay as long as they like: each ping the server
-	// sends (a short frame) is answered with its pong, masked with a zero key.
-	static void answer_pings(Connection &r_connection) {
-		std::string &in = r_connection.received;
-		while (r_connection.upgraded && in.size() >= 2 && (uint8_t(in[1]) & 0x7F) < 126 && in.size() >= 2 + size_t(uint8_t(in[1]) & 0x7F)) {
-			const size_t length = uint8_t(in[1]) & 0x7F;
-			if ((uint8_t(in[0]) & 0x0F) == 0x9) {
-				std::string pong = std::string(1, char(0x8A)) + char(0x80 | length) + std::string(4, '\0') + in.substr(2, length);
-				send(r_connection.fd, pong.data(), pong.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-			}
-			in.erase(0, 2 + length);
-		}
-	}
+	std::vector<std::unique_ptr<HandMadeWebSocketClient>> connections;
 
 public:
-	int answered = 0;
-
-	QuietFlood(const char *p_source, const char *p_server, int p_port, int p_count, bool p_slow) :
-			slow(p_slow) {
-		socklen_t from_len = 0;
-		const sockaddr_storage from = socket_address(p_source, 0, from_len);
-		socklen_t to_len = 0;
-		const sockaddr_storage to = socket_address(p_server, p_port, to_len);
+	QuietFlood(const char *p_source, int p_port, int p_count, bool p_slow) {
 		for (int i = 0; i < p_count; i++) {
-			Connection c;
-			c.fd = socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-			if (c.fd < 0 || bind(c.fd, (const sockaddr *)&from, from_len) != 0) {
-				if (c.fd >= 0) {
-					close(c.fd);
-				}
-				continue;
-			}
-			connect(c.fd, (const sockaddr *)&to, to_len);
-			connections.push_back(c);
+			connections.emplace_back(new HandMadeWebSocketClient(p_source, p_port, p_slow ? HandMadeWebSocketClient::TRICKLING : HandMadeWebSocketClient::LISTENING, false));
 		}
 	}
-	~QuietFlood() {
-		for (Connection &c : connections) {
-			if (c.fd >= 0) {
-				close(c.fd);
-			}
+	// Connections whose socket was made and bound, their connect begun.
+	int made() const {
+		int n = 0;
+		for (const std::unique_ptr<HandMadeWebSocketClient> &c : connections) {
+			n += c->opened;
 		}
+		return n;
 	}
-	int made() const { return int(connections.size()); }
-	// Connections whose connect is done: taken by the server's system, if
-	// maybe not yet by the server.
+	// Connections whose connect is done (their request begun): taken by the
+	// server's system, if maybe not yet by the server.
 	int connected() const {
 		int n = 0;
-		for (const Connection &c : connections) {
-			pollfd ready = { c.fd, POLLOUT, 0 };
-			n += c.fd >= 0 && poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0;
+		for (const std::unique_ptr<HandMadeWebSocketClient> &c : connections) {
+			n += c->is_open() && c->has_requested();
 		}
 		return n;
 	}
 	int open() const {
 		int n = 0;
-		for (const Connection &c : connections) {
-			n += c.fd >= 0;
+		for (const std::unique_ptr<HandMadeWebSocketClient> &c : connections) {
+			n += c->is_open();
+		}
+		return n;
+	}
+	// Handshakes the server answered with its upgrade.
+	int answered() const {
+		int n = 0;
+		for (const std::unique_ptr<HandMadeWebSocketClient> &c : connections) {
+			n += c->upgrades;
 		}
 		return n;
 	}
 	void pump() {
-		const auto now = std::chrono::steady_clock::now();
-		const bool byte_due = now >= next_byte;
-		if (byte_due) {
-			next_byte = now + std::chrono::seconds(1);
-		}
-		for (Connection &c : connections) {
-			if (c.fd < 0) {
-				continue;
-			}
-			// The slow ones never send the request's last byte.
-			const size_t want = slow ? (byte_due ? std::min(c.sent + 1, request.size() - 1) : c.sent) : request.size();
-			if (c.sent < want) {
-				const ssize_t n = send(c.fd, request.data() + c.sent, want - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-				if (n > 0) {
-					c.sent += size_t(n);
-				} else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN && errno != EINPROGRESS) {
-					close(c.fd);
-					c.fd = -1;
-					continue;
-				}
-			}
-			char buf[512];
-			const ssize_t n = recv(c.fd, buf, sizeof(buf), MSG_DONTWAIT);
-			if (n > 0) {
-				c.received.append(buf, size_t(n));
-				const size_t head_end = c.received.find("\r\n\r\n");
-				if (!c.upgraded && head_end != std::string::npos) {
-					c.upgraded = true;
-					answered += c.received.rfind("HTTP/1.1 101", 0) == 0;
-					c.received.erase(0, head_end + 4);
-				}
-				answer_pings(c);
-			} else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
-				close(c.fd);
-				c.fd = -1;
-			}
+		for (std::unique_ptr<HandMadeWebSocketClient> &c : connections) {
+			c->pump();
 		}
 	}
 };
@@ -187,18 +94,18 @@ void run_quiet_floods(bool p_ipv6) {
 		const int port = tandu_test::free_tcp_port(true);
 		ASSERT_EQ(server->listen(port), OK);
 		const int share = server->get_max_connections_per_address();
-		QuietFlood flood(flood_source, server_address, port, 1100, slow);
+		QuietFlood flood(flood_source, port, 1100, slow);
 		ASSERT_EQ(flood.made(), 1100);
 		// Until the server has taken or turned away every one: 1,100 accepts and
 		// closes take well over ten seconds on a loaded machine.
-		ws_pump_until([&]() { return flood.open() <= share && (slow || flood.answered >= share); }, [&]() {
+		ws_pump_until([&]() { return flood.open() <= share && (slow || flood.answered() >= share); }, [&]() {
 			server->poll();
 			flood.pump();
 		},
 				60000);
 		EXPECT_LE(flood.open(), share);
 		if (!slow) {
-			EXPECT_EQ(flood.answered, share);
+			EXPECT_EQ(flood.answered(), share);
 		}
 
 		int joined = 0;
@@ -322,7 +229,7 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 	ASSERT_EQ(server->listen(port), OK);
 	std::vector<std::unique_ptr<QuietFlood>> floods;
 	for (const std::string &source : c.sources) {
-		floods.emplace_back(new QuietFlood(source.c_str(), server_address, port, c.per_source, c.slow));
+		floods.emplace_back(new QuietFlood(source.c_str(), port, c.per_source, c.slow));
 		ASSERT_EQ(floods.back()->made(), c.per_source) << source;
 	}
 	const auto total = [&](int (QuietFlood::*p_count)() const) {
@@ -332,13 +239,7 @@ TEST_P(WebSocketHeldServerInNamespace, AnHonestClientStillJoinsAtOnce) {
 		}
 		return n;
 	};
-	const auto answered = [&]() {
-		int n = 0;
-		for (const std::unique_ptr<QuietFlood> &flood : floods) {
-			n += flood->answered;
-		}
-		return n;
-	};
+	const auto answered = [&]() { return total(&QuietFlood::answered); };
 	const auto pump = [&]() {
 		server->poll();
 		for (const std::unique_ptr<QuietFlood> &flood : floods) {
