@@ -99,21 +99,24 @@ TEST(HandMadeWebSocketClient, ATricklingClientSendsItsRequestByteByByte) {
 	EXPECT_FALSE(client.is_in());
 }
 
+// The ways leave() may end a connection let in, and what the server then
+// reads after the request, before the connection ends.
 struct LeavingRow {
 	const char *name;
 	bool close_frame;
-	// What the server reads after the request, before the connection ends.
 	std::string after_request;
 };
 
+const LeavingRow LEAVING_ROWS[] = {
+	{ "its socket closed", false, "" },
+	// A close frame of a normal closure, masked with a zero key.
+	{ "a close frame, then its socket closed", true, std::string("\x88\x82\0\0\0\0\x03\xe8", 8) },
+};
+
 // A client let in that leaves closes its connection; asked to, with a
-// close frame of a normal closure first (masked, with a zero key).
+// close frame first.
 TEST(HandMadeWebSocketClient, AClientInLeavesWithACloseFrameWhenAsked) {
-	const LeavingRow rows[] = {
-		{ "its socket closed", false, "" },
-		{ "a close frame, then its socket closed", true, std::string("\x88\x82\0\0\0\0\x03\xe8", 8) },
-	};
-	for (const LeavingRow &row : rows) {
+	for (const LeavingRow &row : LEAVING_ROWS) {
 		SCOPED_TRACE(row.name);
 		HandMadeServerEnd server;
 		ASSERT_TRUE(server.is_listening());
