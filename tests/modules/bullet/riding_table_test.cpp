@@ -159,22 +159,26 @@ std::vector<Row> generate(const std::vector<std::string> &p_shapes, const std::v
 			}
 		}
 	}
-	// Each shape stopping on slopes, on a floor of each kind, with both
-	// slides (move_and_collide has no such flag).
+	// Each shape stopping on slopes, alone and in every stack (a player on
+	// another's head), on a floor of each kind, with both slides
+	// (move_and_collide has no such flag). The stack is the outer loop so
+	// that the single ones keep their drivers as more stacks come.
 	const Motion stopping_on[] = { STILL, RISING, FALLING, SIDEWAYS, TURN_5, TURN_30 };
-	for (const std::string &shape : p_shapes) {
-		for (const Motion motion : stopping_on) {
-			for (const Move move : { SLIDE, SLIDE_WITH_SNAP }) {
-				Row row;
-				row.shape = shape;
-				row.motion = motion;
-				row.driver = Driver(index % DRIVER_MAX);
-				row.stack = 1;
-				row.placement = PLACED_BEFORE_ADDING;
-				row.move = move;
-				row.stop_on_slope = true;
-				rows.push_back(row);
-				index++;
+	for (int stack = 1; stack <= STACK_MAX; stack++) {
+		for (const std::string &shape : p_shapes) {
+			for (const Motion motion : stopping_on) {
+				for (const Move move : { SLIDE, SLIDE_WITH_SNAP }) {
+					Row row;
+					row.shape = shape;
+					row.motion = motion;
+					row.driver = Driver(index % DRIVER_MAX);
+					row.stack = stack;
+					row.placement = PLACED_BEFORE_ADDING;
+					row.move = move;
+					row.stop_on_slope = true;
+					rows.push_back(row);
+					index++;
+				}
 			}
 		}
 	}
