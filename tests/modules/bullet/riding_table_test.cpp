@@ -779,6 +779,11 @@ std::vector<Row> named_rows_3d() {
 		{ "CapsuleShape", FALLING, SCRIPT_PHYSICS_BEFORE, 1, PLACED_BEFORE_ADDING, SLIDE },
 		{ "BoxShape", FALLING, SCRIPT_PHYSICS_AFTER, 1, PLACED_BEFORE_ADDING, SLIDE },
 		{ "BoxShape", RISING, SCRIPT_PHYSICS_BEFORE, 1, PLACED_BEFORE_ADDING, SLIDE },
+		// Stopping on slopes, the one below coming down onto a lift going
+		// down (the teleport leaves it above its floor): its way down was
+		// taken back, and it hung where it fell from, off its floor 96 of
+		// 100 steps.
+		{ "BoxShape", FALLING, SCRIPT_PHYSICS_BEFORE, 2, TELEPORTED_THROUGH_AREA, SLIDE, true },
 	};
 }
 
