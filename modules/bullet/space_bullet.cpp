@@ -1297,13 +1297,9 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 			const btVector3 delta_before = r_delta_recover_movement;
 			const btVector3 push_before = push;
 			// A static body corrects the accumulated recovery itself; any
-			// other pushes a copy of it, and what it adds joins the push.
-			// The copy leaves out what the other moving bodies pushed in this
-			// pass, as the built-in server measures each share from one
-			// place: a floor's answer to a body pressing from above stayed
-			// when that body gave way, a lift out of nothing that came and
-			// went with the broad phase's order.
-			btVector3 pushed = r_delta_recover_movement;
+			// other pushes a copy that carries the pass's pushes so far,
+			// and what it adds becomes the push.
+			btVector3 pushed = r_delta_recover_movement + push;
 			btVector3 &correction = holds_still ? r_delta_recover_movement : pushed;
 			RecoverHolds *hold = holds_still ? &holds : nullptr;
 			if (otherObject->getCollisionShape()->isCompound()) {
@@ -1327,7 +1323,7 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 				penetration = true;
 			}
 			if (!holds_still) {
-				push += pushed - r_delta_recover_movement;
+				push = pushed - r_delta_recover_movement;
 			}
 			if (r_give_way) {
 				const btVector3 pushed_now = holds_still ? r_delta_recover_movement - delta_before : push - push_before;

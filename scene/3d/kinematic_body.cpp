@@ -183,18 +183,19 @@ bool KinematicBody::_slide_contact(const Collision &p_collision, const Vector3 &
 	} else if (n.dot(p_floor_normal) >= p_floor_limit) {
 		_stand_on(p_collision);
 		if (p_stop_on_slope && (p_direction + p_floor_normal).length() < KINEMATIC_STOP_ON_SLOPE_THRESHOLD) {
-			// Pushed straight into the floor: the body's own move stops and
-			// the floor's carry goes on alone, or a rider would be left
-			// behind. On a still floor the whole travel goes back. On one
-			// that moves the travel is the floor's push out and the body's
-			// own way down to it: neither goes back. Taking back that way
-			// down left a rider that landed on a lift going down hanging
-			// where it fell from, for the lift to leave it again.
-			if (!carries) {
-				Transform gt = get_global_transform();
-				gt.origin -= p_collision.travel;
-				set_global_transform(gt);
+			// Pushed straight into the floor: take back the body's own move
+			// and go on with the floor's carry alone, or a rider would be
+			// left behind. On a floor that moves, only the sinking into it is
+			// the body's (the push out is the floor's); on a still one the
+			// whole travel goes back.
+			Vector3 own = p_collision.travel;
+			if (carries) {
+				const Vector3 up = p_floor_normal / p_floor_normal.length();
+				own = up * MIN((p_collision.travel - carried_done).dot(up), real_t(0));
 			}
+			Transform gt = get_global_transform();
+			gt.origin -= own;
+			set_global_transform(gt);
 			r_motion = r_carried;
 			r_velocity = Vector3();
 			stopped = true;

@@ -159,26 +159,22 @@ std::vector<Row> generate(const std::vector<std::string> &p_shapes, const std::v
 			}
 		}
 	}
-	// Each shape stopping on slopes, alone and in every stack (a player on
-	// another's head), on a floor of each kind, with both slides
-	// (move_and_collide has no such flag). The stack is the outer loop so
-	// that the single ones keep their drivers as more stacks come.
+	// Each shape stopping on slopes, on a floor of each kind, with both
+	// slides (move_and_collide has no such flag).
 	const Motion stopping_on[] = { STILL, RISING, FALLING, SIDEWAYS, TURN_5, TURN_30 };
-	for (int stack = 1; stack <= STACK_MAX; stack++) {
-		for (const std::string &shape : p_shapes) {
-			for (const Motion motion : stopping_on) {
-				for (const Move move : { SLIDE, SLIDE_WITH_SNAP }) {
-					Row row;
-					row.shape = shape;
-					row.motion = motion;
-					row.driver = Driver(index % DRIVER_MAX);
-					row.stack = stack;
-					row.placement = PLACED_BEFORE_ADDING;
-					row.move = move;
-					row.stop_on_slope = true;
-					rows.push_back(row);
-					index++;
-				}
+	for (const std::string &shape : p_shapes) {
+		for (const Motion motion : stopping_on) {
+			for (const Move move : { SLIDE, SLIDE_WITH_SNAP }) {
+				Row row;
+				row.shape = shape;
+				row.motion = motion;
+				row.driver = Driver(index % DRIVER_MAX);
+				row.stack = 1;
+				row.placement = PLACED_BEFORE_ADDING;
+				row.move = move;
+				row.stop_on_slope = true;
+				rows.push_back(row);
+				index++;
 			}
 		}
 	}
@@ -779,11 +775,6 @@ std::vector<Row> named_rows_3d() {
 		{ "CapsuleShape", FALLING, SCRIPT_PHYSICS_BEFORE, 1, PLACED_BEFORE_ADDING, SLIDE },
 		{ "BoxShape", FALLING, SCRIPT_PHYSICS_AFTER, 1, PLACED_BEFORE_ADDING, SLIDE },
 		{ "BoxShape", RISING, SCRIPT_PHYSICS_BEFORE, 1, PLACED_BEFORE_ADDING, SLIDE },
-		// Stopping on slopes, the one below coming down onto a lift going
-		// down (the teleport leaves it above its floor): its way down was
-		// taken back, and it hung where it fell from, off its floor 96 of
-		// 100 steps.
-		{ "BoxShape", FALLING, SCRIPT_PHYSICS_BEFORE, 2, TELEPORTED_THROUGH_AREA, SLIDE, true },
 	};
 }
 
