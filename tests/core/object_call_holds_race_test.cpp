@@ -85,29 +85,35 @@ public:
 
 struct FreeKind {
 	const char *name;
+	const char *tag; // in the row's name
 	std::function<Object *(std::atomic<bool> *)> make;
 	std::function<void(Object *)> free;
 };
 
 const FreeKind FREE_KINDS[] = {
-	{ "a plain object, freed", [](std::atomic<bool> *p_destroyed) -> Object * {
+	{ "a plain object, freed", "Free", [](std::atomic<bool> *p_destroyed) -> Object * {
 		 Raced<Object> *o = memnew(Raced<Object>);
 		 o->destroyed = p_destroyed;
 		 return o;
 	 },
 			[](Object *p_object) { memdelete(p_object); } },
-	{ "a counted object, its last reference dropped", [](std::atomic<bool> *p_destroyed) -> Object * {
+	{ "a plain object, freed as a script frees it", "ScriptFree", [](std::atomic<bool> *p_destroyed) -> Object * {
+		 Raced<Object> *o = memnew(Raced<Object>);
+		 o->destroyed = p_destroyed;
+		 return o;
+	 },
+			[](Object *p_object) {
+				Variant::CallError ce;
+				p_object->call("free", nullptr, 0, ce);
+				EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+			} },
+	{ "a counted object, its last reference dropped", "LastReference", [](std::atomic<bool> *p_destroyed) -> Object * {
 		 Raced<Reference> *r = memnew(Raced<Reference>);
 		 r->init_ref();
 		 r->destroyed = p_destroyed;
 		 return r;
 	 },
-			[](Object *p_object) {
-				Reference *r = Object::cast_to<Reference>(p_object);
-				if (r->unreference()) {
-					memdelete(r);
-				}
-			} },
+			tandu_test::let_go_of_last_reference },
 };
 
 struct HoldKind {
@@ -243,7 +249,7 @@ std::vector<RaceRow> race_rows() {
 }
 
 std::string race_row_name(const ::testing::TestParamInfo<RaceRow> &p_info) {
-	return std::string(p_info.param.hold->made_by_holder ? "Light" : "Ordered") + (p_info.param.free == &FREE_KINDS[0] ? "Free" : "LastReference");
+	return std::string(p_info.param.hold->made_by_holder ? "Light" : "Ordered") + p_info.param.free->tag;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHoldAndFree, FreeBesideAStoppedHoldTest, ::testing::ValuesIn(race_rows()), race_row_name);

@@ -174,12 +174,7 @@ const ReceiverKind RECEIVER_KINDS[] = {
 		 r->init_ref();
 		 return r;
 	 },
-			[](Object *p_object) {
-				Reference *r = Object::cast_to<Reference>(p_object);
-				if (r->unreference()) {
-					memdelete(r);
-				}
-			} },
+			tandu_test::let_go_of_last_reference },
 };
 
 // The free does its part at once while the call runs (the notice, the
@@ -466,12 +461,7 @@ const FreeKind FREE_KINDS[] = {
 		 r->init_ref();
 		 return r;
 	 },
-			[](Object *p_object) {
-				Reference *r = Object::cast_to<Reference>(p_object);
-				if (r->unreference()) {
-					memdelete(r);
-				}
-			} },
+			tandu_test::let_go_of_last_reference },
 };
 
 // A call that holds its receiver, made on the handler's thread.
@@ -637,12 +627,7 @@ const ReceiverKind ONE_SHOT_RECEIVER_KINDS[] = {
 		 r->init_ref();
 		 return r;
 	 },
-			[](Object *p_object) {
-				Reference *r = Object::cast_to<Reference>(p_object);
-				if (r->unreference()) {
-					memdelete(r);
-				}
-			} },
+			tandu_test::let_go_of_last_reference },
 };
 
 void register_one_shot_classes() {
