@@ -196,41 +196,50 @@ TEST_P(FreeBesideAStoppedHoldTest, TheObjectNoLongerHeldIsDestroyedAtOnce) {
 			std::atomic_signal_fence(std::memory_order_seq_cst);
 		}
 	});
-	yield_until([&]() { return made.load(std::memory_order_acquire); });
+	WITHIN_DEADLINE(yield_until([&]() { return made.load(std::memory_order_acquire); }));
 
+	// Only a holder stopped past its hold of the object has it freed beside
+	// it. Stopped inside that hold, the free would leave the object to it,
+	// and the hold's end would release it under the locks of the object
+	// registry and the allocator, where a later stop could catch it and
+	// the free beside it wait for those locks for ever; so too after a free
+	// that left the object wrongly, which ends the row.
 	std::mt19937 random(197);
 	int between_stores = 0;
 	int left_unheld = 0;
+	int stops_made = 0;
 	int i = 0;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(tandu_test::deadline_sec(20));
-	while (between_stores < STOPS_BETWEEN_STORES && i < POOL && std::chrono::steady_clock::now() < deadline) {
+	while (between_stores < STOPS_BETWEEN_STORES && i < POOL && left_unheld == 0 && std::chrono::steady_clock::now() < deadline) {
 		const ObjectID freed = ids[i];
 		const ObjectID other = ids[POOL];
 		std::this_thread::sleep_for(std::chrono::microseconds(random() % 50));
 		const int stop = stops.load(std::memory_order_relaxed) + 1;
 		pthread_kill(holding.native_handle(), SIGUSR2);
 		WITHIN_DEADLINE(yield_until([&]() { return stops.load(std::memory_order_acquire) == stop; }));
-		const bool unheld = stopped_phase.load(std::memory_order_relaxed) == ENDED_FREED;
-		const int depth = stopped_depth.load(std::memory_order_relaxed);
-		const ObjectID id = stopped_id.load(std::memory_order_relaxed);
-		// One of the hold's two stores made, not the other.
-		if (unheld && ((depth == 0 && id == other) || (depth == 1 && id == freed))) {
-			between_stores++;
+		stops_made++;
+		if (stopped_phase.load(std::memory_order_relaxed) == ENDED_FREED) {
+			const int depth = stopped_depth.load(std::memory_order_relaxed);
+			const ObjectID id = stopped_id.load(std::memory_order_relaxed);
+			// One of the hold's two stores made, not the other.
+			if ((depth == 0 && id == other) || (depth == 1 && id == freed)) {
+				between_stores++;
+			}
+			row.free->free(pool[i]);
+			if (!destroyed[i].load(std::memory_order_acquire)) {
+				left_unheld++;
+			}
+			// The holder takes the next object once it goes on.
+			i++;
+			next.store(i, std::memory_order_relaxed);
 		}
-		row.free->free(pool[i]);
-		if (unheld && !destroyed[i].load(std::memory_order_acquire)) {
-			left_unheld++;
-		}
-		// The holder takes the next object once it goes on.
-		i++;
-		next.store(i, std::memory_order_relaxed);
 		frees_done.store(stop, std::memory_order_release);
 	}
 	finish = true;
 	WITHIN_DEADLINE(holding.join());
 	sigaction(SIGUSR2, &previous, nullptr);
 	EXPECT_EQ(left_unheld, 0) << "frees that left an object no call held, of " << i;
-	EXPECT_GE(between_stores, STOPS_BETWEEN_STORES) << "stops between a hold's two stores, of " << i;
+	EXPECT_GE(between_stores, STOPS_BETWEEN_STORES) << "stops between a hold's two stores, of " << stops_made;
 	// Whatever was left is released as its hold ends.
 	EXPECT_EQ(ObjectCallHolds::left_to_holders(), 0);
 	for (int j = i; j <= POOL; j++) {
