@@ -225,7 +225,8 @@ TEST_P(FreeBesideAStoppedHoldTest, TheObjectNoLongerHeldIsDestroyedAtOnce) {
 			if ((depth == 0 && id == other) || (depth == 1 && id == freed)) {
 				between_stores++;
 			}
-			row.free->free(pool[i]);
+			// A free that waited for the stopped holder would wait for ever.
+			WITHIN_DEADLINE_SEC(10, row.free->free(pool[i]));
 			if (!destroyed[i].load(std::memory_order_acquire)) {
 				left_unheld++;
 			}
